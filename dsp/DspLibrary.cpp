@@ -1,0 +1,1 @@
+// Anchors the DSP library while it has no other translation unit.

@@ -1,0 +1,217 @@
+#include "core/DisplayLaws.h"
+#include "core/ParamConversion.h"
+#include "core/ParamTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace radiruzadir::vadorudeda::vst3;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double W = 1.0 - 0.78;
+
+double bandMiddle(int step)   // step 1..7
+{
+    return 0.78 + (step - 0.5) * W / 7.0;
+}
+
+struct Case
+{
+    std::uint32_t id;
+    double in;
+    double expected;
+    double tolerance;
+};
+
+}   // namespace
+
+TEST(ParamConversion, Classes)
+{
+    EXPECT_TRUE(isOversamplingParam(84));
+    EXPECT_TRUE(isOversamplingParam(6116));
+    EXPECT_FALSE(isOversamplingParam(85));
+    for (std::uint32_t id : {6u, 7u, 12u, 13u, 16u, 17u, 21u, 22u, 117u})
+        EXPECT_TRUE(isSyncTimeParam(id)) << id;
+    for (std::uint32_t id : {8u, 9u, 14u, 15u, 18u, 19u, 23u, 24u})
+        EXPECT_TRUE(isPitchSkewParam(id)) << id;
+    int syncCount = 0, skewCount = 0;
+    for (std::uint32_t id = 0; id < 7000; ++id) {
+        syncCount += isSyncTimeParam(id);
+        skewCount += isPitchSkewParam(id);
+    }
+    EXPECT_EQ(syncCount, 9);
+    EXPECT_EQ(skewCount, 8);
+    EXPECT_EQ(kSyncBandWidth, 0.21999999999999997);
+}
+
+TEST(ParamConversion, ToNormalized)
+{
+    const Case cases[] = {
+        // Oversampling factors.
+        {84, 1, 0, 0},
+        {84, 2, 1.0 / 3.0, 0},
+        {84, 3, 1.0 / 3.0, 0},
+        {84, 4, 2.0 / 3.0, 0},
+        {84, 7, 2.0 / 3.0, 0},
+        {6116, 8, 1, 0},
+        {6116, 100, 1, 0},
+        {6116, 0, 0, 0},
+        {6116, kNaN, 0, 0},
+        {6116, kInf, 0, 0},
+        // Tempo-syncable times.
+        {6, 120, 0.78, 0},
+        {6, 4000, 0.78, 0},
+        {117, 4000, 0.78, 0},
+        {6, 0.1, 0, 0},
+        {6, 0.05, 0, 0},
+        {6, 0.0, 0, 0},
+        {6, -0.0, 0, 0},
+        {6, kNaN, 0, 0},
+        {6, std::sqrt(0.1 * 120.0), 0.39, 1e-12},   // geometric middle of the time range
+        {6, -1, bandMiddle(1), 1e-15},
+        {6, -7, bandMiddle(7), 1e-15},
+        {6, -9, bandMiddle(7), 1e-15},
+        {6, -0.4, bandMiddle(1), 1e-15},
+        {117, -4, bandMiddle(4), 1e-15},
+        {22, -kInf, bandMiddle(7), 1e-15},
+        // Toggles (ID 6042 "Micro On").
+        {6042, 0.49, 0, 0},
+        {6042, 0.5, 1, 0},
+        {6042, -3, 0, 0},
+        {6042, kNaN, 0, 0},
+        // Linear.
+        {1, 12, 1, 0},
+        {1, -18, 0, 0},
+        {1, -6, 0.5, 1e-15},
+        {1, -100, 0, 0},
+        {1, kNaN, 0, 0},
+        {0, 70, 0.7, 1e-15},
+        {96, 50, 0.5, 0},   // not in the table: converts like ID 0
+    };
+    for (const Case& c : cases) {
+        const double n = toNormalized(c.id, c.in);
+        if (c.tolerance == 0)
+            EXPECT_EQ(n, c.expected) << "id " << c.id << " plain " << c.in;
+        else
+            EXPECT_NEAR(n, c.expected, c.tolerance) << "id " << c.id << " plain " << c.in;
+    }
+}
+
+TEST(ParamConversion, ToPlain)
+{
+    const Case cases[] = {
+        {84, 0, 1, 0},
+        {84, 1.0 / 6.0 - 1e-9, 1, 0},
+        {84, 1.0 / 6.0, 2, 0},
+        {84, 1.0 / 3.0, 2, 0},
+        {84, 0.5 - 1e-9, 2, 0},
+        {84, 0.5, 4, 0},
+        {84, 5.0 / 6.0, 8, 0},
+        {6116, 1, 8, 0},
+        {6116, kNaN, 1, 0},
+        {6116, -1, 1, 0},
+        {6116, 2, 8, 0},
+        {6, 0, 0.1, 1e-15},
+        {6, 0.78, 120, 0},   // the split is the largest time, not a step
+        {117, 0.78, 4000, 0},
+        {6, 0.39, std::sqrt(0.1 * 120.0), 1e-12},
+        {6, 0.78 + 1e-12, -1, 0},
+        {6, 1, -7, 0},
+        {6, 2, -7, 0},
+        {6, kNaN, 0.1, 1e-15},
+        {6042, 0.5, 1, 0},
+        {6042, 0.4999, 0, 0},
+        {6042, kNaN, 0, 0},
+        {1, 0.5, -6, 0},
+        {1, 1.5, 6, 0},
+        {1, -0.5, -18, 0},
+        {1, kNaN, -18, 0},
+    };
+    for (const Case& c : cases) {
+        const double p = toPlain(c.id, c.in);
+        if (c.tolerance == 0)
+            EXPECT_EQ(p, c.expected) << "id " << c.id << " normalized " << c.in;
+        else
+            EXPECT_NEAR(p, c.expected, c.tolerance) << "id " << c.id << " normalized " << c.in;
+    }
+    EXPECT_LT(toPlain(6, 0.7799), 120.0);
+    EXPECT_GT(toPlain(6, 0.7799), 119.0);
+}
+
+TEST(ParamConversion, RoundTrips)
+{
+    // Steps come back as themselves, factors as their quantised factor, times above
+    // the limit as the limit.
+    for (std::uint32_t id : {6u, 117u})
+        for (int k = 1; k <= 7; ++k)
+            EXPECT_EQ(toPlain(id, toNormalized(id, -k)), -k) << id << " step " << k;
+    const std::pair<double, double> factors[] = {{1, 1}, {2, 2}, {3, 2}, {4, 4}, {5, 4}, {6, 4}, {7, 4}, {8, 8}};
+    for (auto [in, out] : factors) {
+        EXPECT_EQ(toPlain(84, toNormalized(84, in)), out);
+        EXPECT_EQ(toPlain(6116, toNormalized(6116, in)), out);
+    }
+    EXPECT_EQ(toPlain(6, toNormalized(6, 4000)), 120.0);
+    EXPECT_EQ(toPlain(6, toNormalized(6, 120)), 120.0);
+    EXPECT_EQ(toPlain(117, toNormalized(117, 4000)), 4000.0);
+    for (double t : {0.1, 1.0, 7.5, 33.3, 119.9})
+        EXPECT_NEAR(toPlain(6, toNormalized(6, t)), t, t * 1e-12) << t;
+
+    // Every parameter's default survives the trip (choices exactly, the rest to rounding).
+    for (std::uint32_t id : kStateParamIds) {
+        const ParamDesc& d = findParamDesc(id);
+        const double back = toPlain(id, toNormalized(id, d.defaultValue));
+        EXPECT_NEAR(back, d.defaultValue, 1e-9 * (1.0 + std::fabs(d.defaultValue))) << d.title;
+    }
+}
+
+TEST(DisplayLaws, Levels)
+{
+    EXPECT_EQ(levelToMeterNorm(0.0), 0.0);
+    EXPECT_NEAR(levelToMeterNorm(0.001), 0.0, 1e-12);   // -60 dBFS
+    EXPECT_NEAR(levelToMeterNorm(1.0), 60.0 / 66.0, 1e-12);
+    EXPECT_NEAR(levelToMeterNorm(1.995), 1.0, 1e-4);
+    EXPECT_EQ(levelToMeterNorm(2.0), 1.0);
+    EXPECT_EQ(levelToMeterNorm(std::nan("")), 0.0);
+    EXPECT_EQ(levelToReverbNorm(1e-5), 0.0);
+    EXPECT_EQ(levelToReverbNorm(std::nan("")), 0.0);
+    EXPECT_EQ(levelToReverbNorm(kInf), 0.0);
+    EXPECT_NEAR(levelToReverbNorm(1e-4), 0.0, 1e-12);                  // -80 dB
+    EXPECT_NEAR(levelToReverbNorm(std::pow(10.0, -0.6)), 1.0, 1e-12);   // -12 dB
+}
+
+TEST(DisplayLaws, SimpleLaws)
+{
+    EXPECT_EQ(bipolarToNorm(-1), 0.0);
+    EXPECT_EQ(bipolarToNorm(0), 0.5);
+    EXPECT_EQ(bipolarToNorm(3), 1.0);
+    EXPECT_EQ(unitToNorm(-0.5), 0.0);
+    EXPECT_EQ(scaledToNorm(0.1), 0.5);
+    EXPECT_EQ(algorithmInfoToNorm(1), 0.0);
+    EXPECT_EQ(algorithmInfoToNorm(48), 1.0);
+    EXPECT_EQ(flagToNorm(0), 0.0);
+    EXPECT_EQ(flagToNorm(7), 1.0);
+    EXPECT_EQ(sampleRateToNorm(48000), 0.125);
+    EXPECT_EQ(tempoToNorm(120), 0.12);
+    EXPECT_EQ(tickToNorm(65535), 1.0);
+    EXPECT_EQ(tickToNorm(65536), 0.0);
+    EXPECT_EQ(globalOversamplingToNorm(4), 2.0 / 3.0);
+    EXPECT_EQ(saturationOversamplingToNorm(1), 0.0);
+}
+
+TEST(DisplayLaws, VoiceCurves)
+{
+    EXPECT_NEAR(deadSpaceTimeSkew(0.1), 0.1, 1e-12);
+    EXPECT_NEAR(deadSpaceTimeSkew(120), 8000.0, 1e-9);
+    EXPECT_NEAR(deadSpaceTimeSkew(500), 8000.0, 1e-9);
+    EXPECT_GT(deadSpaceTimeSkew(10), 10.0);   // the curve stretches short times upward
+    EXPECT_EQ(pitchSkew(0), 0.0);
+    EXPECT_NEAR(pitchSkew(120), 1200.0, 1e-9);
+    EXPECT_NEAR(pitchSkew(-120), -1200.0, 1e-9);
+    EXPECT_NEAR(pitchSkew(-300), -1200.0, 1e-9);
+    EXPECT_NEAR(pitchSkew(60), 1200.0 * std::pow(0.5, 0.72), 1e-9);
+}
