@@ -1,0 +1,88 @@
+#include "dsp/Biquad.h"
+
+#include <algorithm>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+namespace {
+
+struct Angle
+{
+    float cw;
+    float alpha;
+};
+
+Angle angleOf(double sampleRate, float freqHz, float q)
+{
+    const float fmax = static_cast<float>(0.48 * sampleRate);
+    const float fc = std::max(10.0f, std::min(freqHz, fmax));
+    const float w = fc * 6.2831855f / static_cast<float>(sampleRate);
+    return {std::cos(w), std::sin(w) / (2.0f * q)};
+}
+
+// A design fed a non-finite value or a Q that is not positive would produce
+// non-finite or unstable coefficients; such a section passes its input through.
+bool usable(double sampleRate, float freqHz, float q)
+{
+    return std::isfinite(sampleRate) && sampleRate > 0.0 && std::isfinite(q) && q > 0.0f &&
+           !std::isnan(freqHz);
+}
+
+// Extreme gains can still overflow; such a section also falls back to pass-through.
+void keepFinite(Biquad& s)
+{
+    if (!std::isfinite(s.b0) || !std::isfinite(s.b1) || !std::isfinite(s.b2) ||
+        !std::isfinite(s.a1) || !std::isfinite(s.a2))
+        s.setIdentity();
+}
+
+} // namespace
+
+void designLowPass(Biquad& s, double sampleRate, float freqHz, float q)
+{
+    if (!usable(sampleRate, freqHz, q) || freqHz >= 30000.0f) {
+        s.setIdentity();
+        return;
+    }
+    const Angle a = angleOf(sampleRate, freqHz, q);
+    const float n = 1.0f / (1.0f + a.alpha);
+    s.b0 = (1.0f - a.cw) * 0.5f * n;
+    s.b2 = s.b0;
+    s.b1 = (1.0f - a.cw) * n;
+    s.a1 = -2.0f * a.cw * n;
+    s.a2 = (1.0f - a.alpha) * n;
+}
+
+void designHighPass(Biquad& s, double sampleRate, float freqHz, float q)
+{
+    if (!usable(sampleRate, freqHz, q) || freqHz <= 0.0f) {
+        s.setIdentity();
+        return;
+    }
+    const Angle a = angleOf(sampleRate, freqHz, q);
+    const float n = 1.0f / (1.0f + a.alpha);
+    s.b0 = (1.0f + a.cw) * 0.5f * n;
+    s.b2 = s.b0;
+    s.b1 = -(1.0f + a.cw) * n;
+    s.a1 = -2.0f * a.cw * n;
+    s.a2 = (1.0f - a.alpha) * n;
+}
+
+void designPeaking(Biquad& s, double sampleRate, float freqHz, float q, float gainDb)
+{
+    if (!usable(sampleRate, freqHz, q) || !std::isfinite(gainDb)) {
+        s.setIdentity();
+        return;
+    }
+    const Angle a = angleOf(sampleRate, freqHz, q);
+    const float A = std::pow(10.0f, gainDb / 40.0f);
+    const float n = 1.0f / (1.0f + a.alpha / A);
+    s.b0 = (1.0f + a.alpha * A) * n;
+    s.b1 = -2.0f * a.cw * n;
+    s.a1 = s.b1;
+    s.b2 = (1.0f - a.alpha * A) * n;
+    s.a2 = (1.0f - a.alpha / A) * n;
+    keepFinite(s);
+}
+
+} // namespace radiruzadir::vadorudeda::vst3

@@ -1,0 +1,63 @@
+#pragma once
+// One second-order section in transposed direct form II, with the low-pass, high-pass
+// and peaking designs of the audio-EQ cookbook. The EQ curve display computes its
+// curves from these same designs.
+
+#include <cmath>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+struct Biquad
+{
+    // Coefficients normalised by a0; the default section is the identity.
+    float b0 = 1.0f;
+    float b1 = 0.0f;
+    float b2 = 0.0f;
+    float a1 = 0.0f;
+    float a2 = 0.0f;
+    float s1 = 0.0f;
+    float s2 = 0.0f;
+
+    float process(float x)
+    {
+        const float y = b0 * x + s1;
+        const float n1 = b1 * x - a1 * y + s2;
+        const float n2 = b2 * x - a2 * y;
+        // A non-finite sample (or an overflow) would stay in the recursion for good:
+        // the section drops it, restarts from silence and outputs silence.
+        if (!std::isfinite(n1) || !std::isfinite(n2)) [[unlikely]] {
+            s1 = 0.0f;
+            s2 = 0.0f;
+            return 0.0f;
+        }
+        s1 = n1;
+        s2 = n2;
+        return y;
+    }
+
+    void clear()
+    {
+        s1 = 0.0f;
+        s2 = 0.0f;
+    }
+
+    void setIdentity()
+    {
+        b0 = 1.0f;
+        b1 = b2 = a1 = a2 = 0.0f;
+        clear();
+    }
+};
+
+// The designs write b0, b1, b2, a1 and a2 and keep the state, except in their
+// pass-through cases, which also clear it. Frequencies are limited to
+// 10 Hz .. 0.48 x sampleRate.
+
+// Pass-through at 30000 Hz and above.
+void designLowPass(Biquad& section, double sampleRate, float freqHz, float q);
+// Pass-through at 0 Hz and below.
+void designHighPass(Biquad& section, double sampleRate, float freqHz, float q);
+// No pass-through case: a 0 dB band is computed like any other.
+void designPeaking(Biquad& section, double sampleRate, float freqHz, float q, float gainDb);
+
+} // namespace radiruzadir::vadorudeda::vst3

@@ -1,0 +1,117 @@
+#include "dsp/Compressor.h"
+
+#include "dsp/DspMath.h"
+#include "dsp/SoftClip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+namespace {
+
+constexpr CompressorModel kModels[Compressor::kModelCount] = {
+    {1.0f, 1.0f, 6.0f, 0.0f, 0.0f},        // Clean
+    {0.72f, 0.82f, 3.0f, 0.12f, 0.0f},     // VCA Tight
+    {0.38f, 0.58f, 2.0f, 0.0f, 1.035f},    // FET Fast
+    {1.8f, 2.2f, 10.0f, 0.72f, 0.0f},      // Opto Smooth
+    {1.05f, 1.45f, 8.0f, 0.35f, 1.018f},   // Glue Bus
+};
+
+// Clamps a setting; a NaN takes the given neutral value instead of slipping through.
+float clampSetting(float v, float lo, float hi, float ifNaN)
+{
+    return std::isnan(v) ? ifNaN : std::clamp(v, lo, hi);
+}
+
+} // namespace
+
+const CompressorModel& Compressor::model(int32_t number)
+{
+    return kModels[std::clamp(number, 1, kModelCount) - 1];
+}
+
+void Compressor::prepare(double rate)
+{
+    sampleRate = rate;
+    reset();
+}
+
+void Compressor::reset()
+{
+    envelope = 0.0f;
+    gainDb = 0.0f;
+    lastAttackMs = -1.0f;
+    lastReleaseMs = -1.0f;
+    gateValid = false;
+}
+
+void Compressor::process(float inL, float inR, float sideL, float sideR, bool useSidechain, int32_t modelNumber,
+                         float thresholdDb, float ratio, float attackMs, float releaseMs, float* outL, float* outR)
+{
+    const CompressorModel& m = model(modelNumber);
+    const float threshold = clampSetting(thresholdDb, -60.0f, 0.0f, 0.0f);
+    ratio = clampSetting(ratio, 1.0f, 20.0f, 1.0f);
+    const float attack = clampSetting(attackMs, 0.05f, 200.0f, 0.05f) * m.attackScale;
+    const float release = clampSetting(releaseMs, 5.0f, 3000.0f, 5.0f) * m.releaseScale;
+
+    // Detector.
+    // A non-finite detector sample would stay in the envelope for good: the detector
+    // hears silence in its place.
+    float a = useSidechain ? sideR : inR;
+    float b = useSidechain ? sideL : inL;
+    if (!std::isfinite(a))
+        a = 0.0f;
+    if (!std::isfinite(b))
+        b = 0.0f;
+    const float peak = std::max(std::fabs(a), std::fabs(b));
+    const float rms = std::sqrt((a * a + b * b) * 0.5f + 1e-12f);
+    float level = peak + (rms - peak) * m.rmsShare;
+    if (!(level <= std::numeric_limits<float>::max())) // the squares overflowed
+        level = peak;
+
+    if (attack != lastAttackMs || release != lastReleaseMs) {
+        lastAttackMs = attack;
+        lastReleaseMs = release;
+        attackCoef = onePoleCoef(sampleRate, attack);
+        releaseCoef = onePoleCoef(sampleRate, release);
+    }
+
+    envelope = (envelope - level) * (envelope < level ? attackCoef : releaseCoef) + level;
+
+    const float halfKnee = m.kneeDb * 0.5f;
+    if (!gateValid || threshold != gateThresholdDb || halfKnee != gateHalfKneeDb) {
+        gateThresholdDb = threshold;
+        gateHalfKneeDb = halfKnee;
+        gateValid = true;
+        gateLevel = std::pow(10.0f, (threshold - halfKnee) / 20.0f) * 0.5f;
+    }
+
+    float reduction = 0.0f;
+    if (envelope >= gateLevel) {
+        const float over = 20.0f * std::log10(std::max(envelope, 1e-9f)) - threshold;
+        const float slope = 1.0f - 1.0f / ratio;
+        if (over >= halfKnee) {
+            reduction = slope * over;
+        } else if (over > -halfKnee) {
+            const float k = halfKnee + over;
+            reduction = k * k * slope / (2.0f * std::max(m.kneeDb, 0.001f));
+        }
+    }
+
+    const float target = -std::max(reduction, 0.0f);
+    gainDb = (gainDb - target) * (target < gainDb ? attackCoef : releaseCoef) + target;
+
+    const float gain = gainDb == 0.0f ? 1.0f : dbToGain(gainDb);
+    float yL = gain * inL;
+    float yR = gain * inR;
+    if (m.clipDrive > 0.0f) {
+        yL = softClip(m.clipDrive * yL) / m.clipDrive;
+        yR = softClip(m.clipDrive * yR) / m.clipDrive;
+    }
+    *outL = yL;
+    *outR = yR;
+}
+
+} // namespace radiruzadir::vadorudeda::vst3

@@ -1,0 +1,152 @@
+#pragma once
+// Float ring buffer with fractional reads in milliseconds (linear, 4-point cubic or a
+// blend of the two). It tracks how many of its most recent slots were written since the
+// last clear, so clearing costs nothing and old contents are never heard: a slot not
+// written since then reads as 0.
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+struct DelayLine
+{
+    double sampleRate = 48000.0;
+    std::vector<float> buffer; // sized once in prepare
+    int32_t writeIndex = 0;    // slot of the next sample
+    int32_t written = 0;       // how many of the most recent slots hold samples written since the last clear
+
+    // Allocates max(16, ceil(maxDelayMs x sampleRate / 1000) + 8) zeros, all counted as written.
+    void prepare(double sampleRate, float maxDelayMs);
+    // Nothing counts as written any more; the write position restarts at 0.
+    void clear()
+    {
+        writeIndex = 0;
+        written = 0;
+    }
+    // Nothing counts as written any more; the write position stays.
+    void invalidate() { written = 0; }
+
+    int32_t size() const { return static_cast<int32_t>(buffer.size()); }
+
+    // Stores x unchanged (callers pass finite values); ignored before prepare.
+    void write(float x)
+    {
+        const int32_t n = size();
+        if (n == 0)
+            return;
+        buffer[static_cast<size_t>(writeIndex)] = x;
+        if (written < n)
+            ++written;
+        if (++writeIndex >= n)
+            writeIndex = 0;
+    }
+
+    // Each read returns 0 before prepare or for a non-finite delay; delays are clamped
+    // to 0 .. size - 4 samples.
+    float readLinear(float delayMs) const
+    {
+        Taps taps;
+        if (!locate(delayMs, taps))
+            return 0.0f;
+        const float y0 = fetch(taps.i0, taps.direct);
+        const float y1 = fetch(taps.i1, taps.direct);
+        return y0 + taps.t * (y1 - y0);
+    }
+
+    float readCubic(float delayMs) const
+    {
+        Taps taps;
+        if (!locate(delayMs, taps))
+            return 0.0f;
+        const Four y = fetchFour(taps);
+        return cubic(y, taps.t);
+    }
+
+    // cubic + (linear - cubic) x blend, both from the same four samples.
+    float readBlend(float delayMs, float blend) const
+    {
+        Taps taps;
+        if (!locate(delayMs, taps))
+            return 0.0f;
+        const Four y = fetchFour(taps);
+        const float c = cubic(y, taps.t);
+        const float l = y.y0 + taps.t * (y.y1 - y.y0);
+        return c + (l - c) * blend;
+    }
+
+    // blend > 0.9999: linear; blend < 0.0001 (or NaN): cubic; else the blended read.
+    float read(float delayMs, float blend) const
+    {
+        if (blend > 0.9999f)
+            return readLinear(delayMs);
+        if (!(blend >= 0.0001f))
+            return readCubic(delayMs);
+        return readBlend(delayMs, blend);
+    }
+
+private:
+    struct Taps
+    {
+        int32_t im1, i0, i1, i2;
+        float t;
+        bool direct; // the whole neighbourhood is known to be written
+    };
+    struct Four
+    {
+        float ym1, y0, y1, y2;
+    };
+
+    bool locate(float delayMs, Taps& taps) const
+    {
+        const int32_t n = size();
+        if (n == 0 || !std::isfinite(delayMs))
+            return false;
+        double d = static_cast<double>(delayMs) * sampleRate * 0.001;
+        const double maxD = static_cast<double>(n - 4);
+        d = d < 0.0 ? 0.0 : (d > maxD ? maxD : d);
+        double pos = static_cast<double>(writeIndex) - 1.0 - d;
+        if (pos < 0.0)
+            pos += n;
+        else if (pos >= n)
+            pos -= n;
+        int32_t i = static_cast<int32_t>(pos);
+        taps.t = static_cast<float>(pos - i);
+        if (i >= n) // pos rounded up onto n
+            i -= n;
+        taps.i0 = i;
+        taps.im1 = i == 0 ? n - 1 : i - 1;
+        taps.i1 = i + 1 >= n ? i + 1 - n : i + 1;
+        taps.i2 = i + 2 >= n ? i + 2 - n : i + 2;
+        taps.direct = written == n || (d >= 2.0 && written > d + 3.0);
+        return true;
+    }
+
+    float fetch(int32_t j, bool direct) const
+    {
+        if (!direct) {
+            const int32_t age = j < writeIndex ? writeIndex - 1 - j : writeIndex + size() - 1 - j;
+            if (age >= written)
+                return 0.0f;
+        }
+        return buffer[static_cast<size_t>(j)];
+    }
+
+    Four fetchFour(const Taps& taps) const
+    {
+        return {fetch(taps.im1, taps.direct), fetch(taps.i0, taps.direct), fetch(taps.i1, taps.direct),
+                fetch(taps.i2, taps.direct)};
+    }
+
+    // 4-point Catmull-Rom.
+    static float cubic(const Four& y, float t)
+    {
+        const float c3 = 1.5f * y.y0 - 0.5f * y.ym1 - 1.5f * y.y1 + 0.5f * y.y2;
+        const float c2 = y.ym1 - 2.5f * y.y0 + 2.0f * y.y1 - 0.5f * y.y2;
+        const float c1 = 0.5f * y.y1 - 0.5f * y.ym1;
+        return ((c3 * t + c2) * t + c1) * t + y.y0;
+    }
+};
+
+} // namespace radiruzadir::vadorudeda::vst3

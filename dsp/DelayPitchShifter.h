@@ -1,0 +1,50 @@
+#pragma once
+// Two-tap delay-line pitch shifter with Hann crossfades, plus or minus two octaves.
+// Each tap sweeps its delay across the window at the playback-rate ratio and fades out
+// as it wraps. At zero pitch it crossfades (20 ms) to the untouched input and then
+// returns the input itself.
+
+#include "dsp/DelayLine.h"
+
+#include <cstdint>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+struct DelayPitchShifter
+{
+    double sampleRate = 48000.0;
+    float interpolationTarget = 0.0f; // 1 = linear reads, 0 = cubic reads
+    float interpolation = 0.0f;       // smoothed read mode
+    float slowCoef = 0.0f;            // 20 ms
+    float dryMix = 1.0f;              // smoothed dry pass-through
+    float ratio = 1.0f;               // smoothed playback-rate ratio
+    float windowMs = 8.0f;            // smoothed window length
+    float ratioCoef = 0.0f;           // 8 ms
+    float windowCoef = 0.0f;          // 14 ms
+    float cents = 0.0f;               // pitch in force, -2400..2400
+    float ratioTarget = 1.0f;
+    int32_t retuneGuard = 0; // samples left during which a small retune is deferred
+    float pendingCents = 0.0f;
+    bool pending = false;
+    float phase = 0.0f; // tap phase, 0 <= phase < 1
+    float windowTargetMs = 8.0f;
+    float windowMaxMs = 18.0f;
+    DelayLine line;
+
+    static constexpr float kMaxCents = 2400.0f;
+    static constexpr int32_t kRetuneGuardSamples = 8;
+
+    // windowMs (clamped to 0.45..80) becomes the longest and the current window.
+    void prepare(double sampleRate, float windowMs);
+    void reset();
+    void setPitch(float cents);
+    // Returns the window stored: max(0.45, min(ms, the prepared window)).
+    float setWindow(float ms);
+    void setLinearInterpolation(bool linear) { interpolationTarget = linear ? 1.0f : 0.0f; }
+    float process(float x);
+
+private:
+    void applyPitch(float c);
+};
+
+} // namespace radiruzadir::vadorudeda::vst3

@@ -1,1 +1,0 @@
-// Anchors the DSP library while it has no other translation unit.

@@ -1,0 +1,40 @@
+#pragma once
+// High-pass, four-band peaking bank and low-pass in series (Q 0.70710677 for the cuts).
+// set() is cheap when nothing changed, so callers call it on every settings update.
+
+#include "dsp/Biquad.h"
+#include "dsp/PeakingEqBank.h"
+
+#include <span>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+struct FilterStrip
+{
+    double sampleRate = 48000.0;
+    float highPassHz = 20.0f;
+    float lowPassHz = 20000.0f;
+    float gainsDb[4] = {};
+    float freqsHz[4] = {250.0f, 1000.0f, 3500.0f, 8000.0f};
+    Biquad highPass;
+    Biquad lowPass;
+    PeakingEqBank bank = [] {
+        PeakingEqBank fourBand;
+        fourBand.sixBand = false;
+        return fourBand;
+    }();
+
+    static constexpr float kCutQ = 0.70710677f;
+    // Band frequencies for callers that have none of their own.
+    static constexpr float kDefaultFreqsHz[4] = {250.0f, 1000.0f, 3500.0f, 8000.0f};
+
+    void prepare(double sampleRate);
+    // Redesigns only when one of the ten values changed (a NaN always counts as a change).
+    void set(float highPassHz, float lowPassHz, std::span<const float, 4> gainsDb,
+             std::span<const float, 4> freqsHz);
+    void clear();
+
+    float process(float x) { return lowPass.process(bank.process(highPass.process(x))); }
+};
+
+} // namespace radiruzadir::vadorudeda::vst3

@@ -1,0 +1,89 @@
+#pragma once
+// Fades a switchable stage in and out. Switching on mutes the stage for a short hold
+// (its owner sees takeActivated() and clears its buffers), then ramps it in linearly;
+// switching off ramps it out and then reports it inactive, so the owner can stop
+// running it.
+
+#include <cmath>
+#include <cstdint>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+struct ModuleSwitch
+{
+    enum State : int32_t { Off = 0, Hold = 1, Ramp = 2, On = 3 };
+
+    bool initialised = false;
+    bool activated = false; // one-shot: true only on the call that switched the stage on
+    int32_t fadeSamples = 1;
+    int32_t holdSamples = 0;
+    int32_t rampRemaining = 0;
+    int32_t holdRemaining = 0;
+    float gain = 0.0f;
+    float target = 0.0f;
+    float rampStep = 0.0f;
+    int32_t state = Off;
+
+    void init(double sampleRate, float fadeMs, float holdMs);
+    void reset();
+
+    // The fade gain for this sample, 0..1.
+    float process(float newTarget)
+    {
+        if (!(newTarget > 0.0f) || !std::isfinite(newTarget))
+            newTarget = 0.0f;
+        else if (newTarget > 1.0f)
+            newTarget = 1.0f;
+        activated = false;
+
+        if (!initialised) {
+            initialised = true;
+            state = newTarget > 0.0f ? On : Off;
+            gain = newTarget;
+            target = newTarget;
+            return newTarget;
+        }
+
+        if (newTarget != target) {
+            rampRemaining = fadeSamples;
+            rampStep = (newTarget - gain) / static_cast<float>(fadeSamples);
+            target = newTarget;
+            if (state == Off && newTarget > 0.0f) {
+                holdRemaining = holdSamples;
+                activated = true;
+                state = holdSamples > 0 ? Hold : Ramp;
+            } else if (state != Hold) {
+                state = Ramp;
+            }
+        }
+
+        if (state == Hold) {
+            if (target == 0.0f) {
+                state = Off;
+                gain = 0.0f;
+                rampRemaining = 0;
+                holdRemaining = 0;
+            } else {
+                if (holdRemaining > 0)
+                    --holdRemaining;
+                if (holdRemaining == 0)
+                    state = Ramp;
+            }
+            return 0.0f;
+        }
+
+        if (rampRemaining > 0) {
+            gain += rampStep;
+            if (--rampRemaining == 0) {
+                gain = target;
+                state = target > 0.0f ? On : Off;
+            }
+        }
+        return gain < 0.0f ? 0.0f : (gain > 1.0f ? 1.0f : gain);
+    }
+
+    bool isActive() const { return state != Off; }
+    bool takeActivated() const { return activated; }
+};
+
+} // namespace radiruzadir::vadorudeda::vst3

@@ -1,0 +1,145 @@
+#include "dsp/SaturatorOversampler.h"
+
+#include "dsp/SoftClip.h"
+
+#include <algorithm>
+#include <iterator>
+#include <cmath>
+#include <numbers>
+
+#if defined(__AVX2__) && defined(__FMA__)
+#include <immintrin.h>
+#endif
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+namespace {
+
+// Zeroth-order modified Bessel function of the first kind, 33 terms of its series.
+double besselI0(double x)
+{
+    double term = 1.0;
+    double sum = 1.0;
+    const double x2 = x * x;
+    for (int k = 1; k <= 32; ++k) {
+        term *= x2 / (4.0 * k * k);
+        sum += term;
+    }
+    return sum;
+}
+
+#if defined(__AVX2__) && defined(__FMA__)
+float horizontalSum(__m256 v)
+{
+    __m128 s = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    s = _mm_add_ps(s, _mm_movehl_ps(s, s));
+    s = _mm_add_ss(s, _mm_movehdup_ps(s));
+    return _mm_cvtss_f32(s);
+}
+#endif
+
+// sum over j = 0..64 of a[j] * b[j]
+float dot65(const float* a, const float* b)
+{
+#if defined(__AVX2__) && defined(__FMA__)
+    __m256 acc0 = _mm256_setzero_ps();
+    __m256 acc1 = _mm256_setzero_ps();
+    for (int j = 0; j < 64; j += 16) {
+        acc0 = _mm256_fmadd_ps(_mm256_loadu_ps(a + j), _mm256_loadu_ps(b + j), acc0);
+        acc1 = _mm256_fmadd_ps(_mm256_loadu_ps(a + j + 8), _mm256_loadu_ps(b + j + 8), acc1);
+    }
+    return horizontalSum(_mm256_add_ps(acc0, acc1)) + a[64] * b[64];
+#else
+    float acc = 0.0f;
+    for (int j = 0; j < 65; ++j)
+        acc += a[j] * b[j];
+    return acc;
+#endif
+}
+
+// taps[m] s[m] + sum over j < m of taps[j] (s[j] + s[2m - j]); m is a multiple of 16.
+float symmetricDot(const float* taps, const float* s, int m)
+{
+#if defined(__AVX2__) && defined(__FMA__)
+    const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    __m256 acc0 = _mm256_setzero_ps();
+    __m256 acc1 = _mm256_setzero_ps();
+    const float* tail = s + 2 * m; // s[2m - j] = tail[-j]
+    for (int j = 0; j < m; j += 16) {
+        const __m256 back0 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(tail - j - 7), reverse);
+        const __m256 back1 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(tail - j - 15), reverse);
+        acc0 = _mm256_fmadd_ps(_mm256_loadu_ps(taps + j), _mm256_add_ps(_mm256_loadu_ps(s + j), back0), acc0);
+        acc1 = _mm256_fmadd_ps(_mm256_loadu_ps(taps + j + 8), _mm256_add_ps(_mm256_loadu_ps(s + j + 8), back1),
+                               acc1);
+    }
+    return taps[m] * s[m] + horizontalSum(_mm256_add_ps(acc0, acc1));
+#else
+    float acc = taps[m] * s[m];
+    for (int j = 0; j < m; ++j)
+        acc += taps[j] * (s[j] + s[2 * m - j]);
+    return acc;
+#endif
+}
+
+} // namespace
+
+void SaturatorOversampler::design(int32_t requested)
+{
+    factor = requested >= 8 ? 8 : requested >= 4 ? 4 : requested >= 2 ? 2 : 1;
+    std::fill(std::begin(taps), std::end(taps), 0.0f);
+    for (auto& row : phases)
+        std::fill(std::begin(row), std::end(row), 0.0f);
+    tapCount = 64 * factor + 1;
+
+    if (factor > 1) {
+        const int n = tapCount;
+        const double m = 32.0 * factor; // centre tap
+        const double beta = 8.6;
+        const double k0 = besselI0(beta);
+        const double fc = 0.45 / factor; // cycles per sub-sample
+        double prototype[kMaxTaps];
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i) {
+            const double d = i - m;
+            const double r = std::max(0.0, 1.0 - (d / m) * (d / m));
+            const double window = besselI0(beta * std::sqrt(r)) / k0;
+            const double sinc = d == 0.0 ? 2.0 * fc : std::sin(2.0 * std::numbers::pi * fc * d) / (std::numbers::pi * d);
+            prototype[i] = sinc * window;
+            sum += prototype[i];
+        }
+        for (int i = 0; i < n; ++i)
+            taps[i] = static_cast<float>(prototype[i] / sum);
+        for (int p = 0; p < factor; ++p)
+            for (int j = 0; j < kBranchTaps && p + j * factor < n; ++j)
+                phases[p][j] = static_cast<float>(factor) * taps[p + j * factor];
+    }
+    clearHistories();
+}
+
+void SaturatorOversampler::clearHistories()
+{
+    std::fill(std::begin(upHistory), std::end(upHistory), 0.0f);
+    std::fill(std::begin(downHistory), std::end(downHistory), 0.0f);
+    upIndex = 0;
+}
+
+float SaturatorOversampler::process(float x, float drive)
+{
+    upIndex = (upIndex + kUpSize - 1) & (kUpSize - 1);
+    upHistory[upIndex] = x;
+    upHistory[upIndex + kUpSize] = x;
+    const float* recent = upHistory + upIndex; // recent[j] = input j samples ago
+
+    for (int p = 0; p < factor; ++p) {
+        const float u = dot65(phases[p], recent);
+        const float clipped = softClip(drive * u) / drive;
+        downIndex = (downIndex + kDownSize - 1) & (kDownSize - 1);
+        downHistory[downIndex] = clipped;
+        downHistory[downIndex + kDownSize] = clipped;
+    }
+    // s[k]: the sub-sample of age F - 1 + k, so s[0] is this period's first sub-sample.
+    const float* s = downHistory + downIndex + factor - 1;
+    return symmetricDot(taps, s, 32 * factor);
+}
+
+} // namespace radiruzadir::vadorudeda::vst3

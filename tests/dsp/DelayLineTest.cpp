@@ -1,0 +1,154 @@
+// Delay lines measured: fractional-delay accuracy of each read mode on sines, clamping
+// of the delay, and that nothing written before a clear is ever heard again.
+
+#include "dsp/DelayLine.h"
+#include "support/SignalAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using namespace radiruzadir::vadorudeda::vst3;
+using testsupport::kTwoPi;
+
+namespace {
+
+enum class Mode { Linear, Cubic, Blend };
+
+float readWith(const DelayLine& line, Mode mode, float ms)
+{
+    switch (mode) {
+    case Mode::Linear: return line.readLinear(ms);
+    case Mode::Cubic: return line.readCubic(ms);
+    case Mode::Blend: return line.readBlend(ms, 0.5f);
+    }
+    return 0.0f;
+}
+
+// Worst deviation of the read from the ideally delayed sine.
+double worstDelayError(Mode mode, double fs, double freqHz, double delaySamples)
+{
+    DelayLine line;
+    line.prepare(fs, 50.0f);
+    const float ms = static_cast<float>(delaySamples * 1000.0 / fs);
+    double worst = 0.0;
+    const int start = static_cast<int>(delaySamples) + 4;
+    for (int n = 0; n < start + 2000; ++n) {
+        line.write(static_cast<float>(std::sin(kTwoPi * freqHz * n / fs)));
+        const double ideal = std::sin(kTwoPi * freqHz * (n - delaySamples) / fs);
+        if (n >= start)
+            worst = std::max(worst, std::fabs(readWith(line, mode, ms) - ideal));
+    }
+    return worst;
+}
+
+} // namespace
+
+TEST(DelayLine, SizeCoversTheLongestDelayWithSpareSamples)
+{
+    DelayLine line;
+    EXPECT_EQ(line.readLinear(1.0f), 0.0f); // unprepared: reads 0, writes ignored
+    line.write(1.0f);
+    EXPECT_EQ(line.readCubic(0.0f), 0.0f);
+    line.prepare(48000.0, 10.0f);
+    EXPECT_EQ(line.size(), 488);
+    line.prepare(48000.0, 0.1f);
+    EXPECT_EQ(line.size(), 16);
+    line.prepare(44100.0, 1000.0f);
+    EXPECT_EQ(line.size(), 44108);
+}
+
+TEST(DelayLine, FractionalReadsDelaySinesAccurately)
+{
+    // Worst-case error bounds per mode at 1 kHz and 6 kHz (48 kHz), fractional delays.
+    struct Case
+    {
+        Mode mode;
+        double freq;
+        double bound;
+    };
+    const Case cases[] = {
+        {Mode::Linear, 1000.0, 2.5e-3}, {Mode::Linear, 6000.0, 8e-2},
+        {Mode::Cubic, 1000.0, 1e-4},    {Mode::Cubic, 6000.0, 1.2e-2},
+        {Mode::Blend, 1000.0, 1.3e-3},  {Mode::Blend, 6000.0, 4.5e-2},
+    };
+    for (const Case& c : cases)
+        for (const double delay : {2.0, 7.25, 10.5, 31.8, 100.37, 2000.999})
+            EXPECT_LT(worstDelayError(c.mode, 48000.0, c.freq, delay), c.bound)
+                << "mode " << static_cast<int>(c.mode) << " " << c.freq << " Hz, delay " << delay;
+
+    // Whole-sample delays are exact in every mode.
+    for (const Mode mode : {Mode::Linear, Mode::Cubic, Mode::Blend})
+        EXPECT_LT(worstDelayError(mode, 48000.0, 3000.0, 48.0), 1e-6);
+
+    // The cubic read is far closer than the linear one; blending lands between them.
+    const double lin = worstDelayError(Mode::Linear, 48000.0, 2000.0, 12.5);
+    const double cub = worstDelayError(Mode::Cubic, 48000.0, 2000.0, 12.5);
+    const double mid = worstDelayError(Mode::Blend, 48000.0, 2000.0, 12.5);
+    EXPECT_LT(cub * 10.0, lin);
+    EXPECT_LT(mid, lin);
+    EXPECT_GT(mid, cub);
+}
+
+TEST(DelayLine, ReadSelectsTheModeByBlendAndClampsTheDelay)
+{
+    DelayLine line;
+    line.prepare(48000.0, 10.0f);
+    for (int n = 0; n < 1000; ++n)
+        line.write(static_cast<float>(std::sin(0.37 * n) + 0.3 * std::sin(1.9 * n)));
+    const float ms = 0.1234f;
+    EXPECT_EQ(line.read(ms, 1.0f), line.readLinear(ms));
+    EXPECT_EQ(line.read(ms, 0.0f), line.readCubic(ms));
+    EXPECT_EQ(line.read(ms, std::numeric_limits<float>::quiet_NaN()), line.readCubic(ms));
+    EXPECT_FLOAT_EQ(line.read(ms, 0.5f), 0.5f * (line.readLinear(ms) + line.readCubic(ms)));
+
+    // Negative delays read the newest sample, too long ones size - 4 samples back.
+    line.prepare(48000.0, 1.0f); // 56 samples
+    for (int n = 1; n <= 200; ++n)
+        line.write(static_cast<float>(n));
+    EXPECT_EQ(line.readLinear(-5.0f), 200.0f);
+    EXPECT_EQ(line.readCubic(-5.0f), 200.0f);
+    EXPECT_EQ(line.readLinear(1000.0f), 200.0f - 52.0f);
+    EXPECT_EQ(line.readCubic(1000.0f), 200.0f - 52.0f);
+    EXPECT_EQ(line.readLinear(std::numeric_limits<float>::quiet_NaN()), 0.0f);
+    EXPECT_EQ(line.readCubic(std::numeric_limits<float>::infinity()), 0.0f);
+}
+
+TEST(DelayLine, NothingWrittenBeforeAClearIsHeard)
+{
+    const double fs = 48000.0;
+    for (const bool invalidateOnly : {false, true}) {
+        DelayLine line, fresh;
+        line.prepare(fs, 20.0f);
+        fresh.prepare(fs, 20.0f);
+        for (int n = 0; n < 5000; ++n) // loud old contents, write position anywhere
+            line.write(n % 2 ? 0.9f : -0.9f);
+        if (invalidateOnly)
+            line.invalidate();
+        else
+            line.clear();
+        // After k new writes every read, at any delay and in any mode, equals that of a
+        // line that never held anything: the new signal where it reaches, 0 beyond.
+        for (int k = 1; k <= 1100; ++k) {
+            const float x = static_cast<float>(0.5 * std::sin(0.05 * k));
+            line.write(x);
+            fresh.write(x);
+            for (double delay = 0.0; delay < 990.0; delay += 3.7) {
+                const float ms = static_cast<float>(delay * 1000.0 / fs);
+                for (const Mode mode : {Mode::Linear, Mode::Cubic, Mode::Blend})
+                    ASSERT_NEAR(readWith(line, mode, ms), readWith(fresh, mode, ms), 1e-6f)
+                        << "after " << k << " writes, delay " << delay << (invalidateOnly ? " (invalidate)" : "");
+            }
+        }
+    }
+    // Right after a clear every read is 0.
+    DelayLine line;
+    line.prepare(fs, 10.0f);
+    for (int n = 0; n < 1000; ++n)
+        line.write(1.0f);
+    line.clear();
+    for (double ms = -1.0; ms < 12.0; ms += 0.01)
+        ASSERT_EQ(line.read(static_cast<float>(ms), 0.3f), 0.0f);
+}

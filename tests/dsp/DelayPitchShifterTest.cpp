@@ -1,0 +1,176 @@
+// Pitch shifter measured: output pitch over plus or minus two octaves in both read
+// modes, level, exact pass-through at zero pitch, clamping and retune deferral.
+
+#include "dsp/DelayPitchShifter.h"
+#include "support/SignalAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+using namespace radiruzadir::vadorudeda::vst3;
+
+namespace {
+
+constexpr double kRate = 48000.0;
+
+std::vector<float> shift(DelayPitchShifter& ps, const std::vector<float>& in)
+{
+    std::vector<float> out(in.size());
+    for (size_t n = 0; n < in.size(); ++n)
+        out[n] = ps.process(in[n]);
+    return out;
+}
+
+// Pitch of the steady second half of one second of output.
+double measuredPitch(const std::vector<float>& out)
+{
+    const size_t half = out.size() / 2;
+    return testsupport::peakFrequency(out.data() + half, out.size() - half, kRate);
+}
+
+} // namespace
+
+TEST(DelayPitchShifter, ShiftsASineByTheRequestedInterval)
+{
+    // A whole number of input periods per half window makes each tap's wrap
+    // phase-continuous and the two taps coherent, so the output is a clean sine at
+    // exactly the shifted pitch.
+    struct Window
+    {
+        float ms;
+        double inputHz;
+    };
+    for (const Window w : {Window{8.0f, 1000.0}, Window{10.0f, 600.0}, Window{18.0f, 1000.0}}) {
+        for (const bool linear : {false, true}) {
+            for (const int semitones : {-24, -19, -12, -7, -3, -1, 1, 2, 5, 12, 19, 24}) {
+                DelayPitchShifter ps;
+                ps.prepare(kRate, w.ms);
+                ps.setLinearInterpolation(linear);
+                ps.reset();
+                ps.setPitch(100.0f * static_cast<float>(semitones));
+                const auto in = testsupport::makeSine(w.inputHz, kRate, 48000, 0.5);
+                const auto out = shift(ps, in);
+                const double expected = w.inputHz * std::exp2(semitones / 12.0);
+                EXPECT_NEAR(testsupport::centsBetween(measuredPitch(out), expected), 0.0, 0.5)
+                    << semitones << " semitones, window " << w.ms << (linear ? " linear" : " cubic");
+                // The level is kept.
+                EXPECT_NEAR(testsupport::toDb(testsupport::rms(out.data() + 24000, 24000) /
+                                              testsupport::rms(in.data() + 24000, 24000)),
+                            0.0, 0.5)
+                    << semitones;
+            }
+        }
+    }
+}
+
+TEST(DelayPitchShifter, AnyInputLandsWithinOneWrapRateOfTheShiftedPitch)
+{
+    // Otherwise the output repeats every half wrap period (two taps, half a window
+    // apart), which splits it into lines twice the wrap rate |ratio - 1| / window apart
+    // around the shifted pitch; the strongest is the nearest one.
+    for (const double inputHz : {220.0, 333.0, 1234.5}) {
+        for (const int semitones : {-24, -12, -5, 3, 12, 24}) {
+            DelayPitchShifter ps;
+            ps.prepare(kRate, 8.0f);
+            ps.setPitch(100.0f * static_cast<float>(semitones));
+            const auto out = shift(ps, testsupport::makeSine(inputHz, kRate, 48000, 0.5));
+            const double ratio = std::exp2(semitones / 12.0);
+            const double wrapHz = std::fabs(ratio - 1.0) / 0.008;
+            EXPECT_LE(std::fabs(measuredPitch(out) - inputHz * ratio), wrapHz + 1.0)
+                << inputHz << " Hz, " << semitones << " semitones";
+        }
+    }
+}
+
+TEST(DelayPitchShifter, ZeroPitchPassesTheInputBitForBit)
+{
+    DelayPitchShifter ps;
+    ps.prepare(kRate, 8.0f);
+    std::vector<float> noise(9600);
+    uint32_t s = 12345u;
+    for (float& x : noise) {
+        s = s * 1664525u + 1013904223u;
+        x = static_cast<float>(s >> 8) / 8388608.0f - 1.0f;
+    }
+    // Straight after prepare and reset.
+    for (const float x : noise) {
+        const float y = ps.process(x);
+        ASSERT_EQ(std::memcmp(&x, &y, sizeof(float)), 0);
+    }
+
+    // After a shift and a return to zero, once the 20 ms crossfade to dry has ended.
+    ps.setPitch(700.0f);
+    const auto shifted = shift(ps, noise);
+    EXPECT_GT(testsupport::rms(shifted.data(), shifted.size()), 0.1);
+    double difference = 0.0;
+    for (size_t n = 0; n < noise.size(); ++n)
+        difference += std::fabs(shifted[n] - noise[n]);
+    EXPECT_GT(difference / noise.size(), 0.1); // it was shifting
+    ps.setPitch(0.0f);
+    for (int n = 0; n < 9600; ++n) // 200 ms: ten crossfade time constants
+        ps.process(noise[static_cast<size_t>(n)]);
+    for (const float x : noise) {
+        const float y = ps.process(x);
+        ASSERT_EQ(std::memcmp(&x, &y, sizeof(float)), 0);
+    }
+}
+
+TEST(DelayPitchShifter, PitchAndWindowAreClampedAndNonFiniteInputIsSilence)
+{
+    DelayPitchShifter ps;
+    ps.prepare(kRate, 34.0f);
+    EXPECT_EQ(ps.setWindow(200.0f), 34.0f);
+    EXPECT_EQ(ps.setWindow(0.1f), 0.45f);
+    EXPECT_EQ(ps.setWindow(std::numeric_limits<float>::quiet_NaN()), 0.45f);
+
+    // Beyond two octaves the shift stops at two octaves.
+    for (const float cents : {3000.0f, -3000.0f}) {
+        DelayPitchShifter clamped;
+        clamped.prepare(kRate, 8.0f);
+        clamped.setPitch(cents);
+        const auto out = shift(clamped, testsupport::makeSine(1000.0, kRate, 48000, 0.5));
+        EXPECT_NEAR(testsupport::centsBetween(measuredPitch(out), 1000.0 * (cents > 0 ? 4.0 : 0.25)), 0.0, 0.5);
+    }
+
+    // NaN and infinite samples are written as silence: the output recovers at once.
+    DelayPitchShifter bad;
+    bad.prepare(kRate, 8.0f);
+    bad.setPitch(500.0f);
+    auto in = testsupport::makeSine(1000.0, kRate, 9600, 0.5);
+    in[3000] = std::numeric_limits<float>::quiet_NaN();
+    in[3001] = std::numeric_limits<float>::infinity();
+    const auto out = shift(bad, in);
+    for (size_t n = 3002; n < out.size(); ++n)
+        ASSERT_TRUE(std::isfinite(out[n])) << n;
+    EXPECT_GT(testsupport::rms(out.data() + 6000, 3600), 0.3);
+}
+
+TEST(DelayPitchShifter, SmallRetunesWaitForTheGuardInLinearModeOnly)
+{
+    DelayPitchShifter ps;
+    ps.prepare(kRate, 8.0f);
+    ps.setLinearInterpolation(true);
+    ps.setPitch(100.0f);
+    ps.process(0.0f);
+    ps.setPitch(100.3f); // within 8 samples of the retune: deferred
+    EXPECT_EQ(ps.cents, 100.0f);
+    int waited = 0;
+    while (ps.cents != 100.3f && waited < 100) {
+        ps.process(0.0f);
+        ++waited;
+    }
+    EXPECT_EQ(waited, 7); // the guard's remaining samples
+    ps.setPitch(100.3f);  // unchanged: drops nothing, applies nothing
+    EXPECT_FALSE(ps.pending);
+
+    DelayPitchShifter cubic;
+    cubic.prepare(kRate, 8.0f);
+    cubic.setPitch(100.0f);
+    cubic.process(0.0f);
+    cubic.setPitch(100.3f);
+    EXPECT_EQ(cubic.cents, 100.3f); // cubic mode applies it at once
+}

@@ -1,0 +1,302 @@
+// Filters measured: coefficients pinned for the designs shared with the EQ curve
+// display, and magnitude responses measured with sines against the analytic response
+// of the audio-EQ cookbook designs (double precision) for sections, banks and strips.
+
+#include "dsp/Biquad.h"
+#include "dsp/FilterStrip.h"
+#include "dsp/PeakingEqBank.h"
+#include "support/SignalAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <limits>
+#include <vector>
+
+using namespace radiruzadir::vadorudeda::vst3;
+using testsupport::kTwoPi;
+
+namespace {
+
+enum class Kind { LowPass, HighPass, Peaking };
+
+// The cookbook transfer function in double precision, evaluated at freqHz.
+std::complex<double> analytic(Kind kind, double fs, double f0, double q, double gainDb, double freqHz)
+{
+    if ((kind == Kind::LowPass && f0 >= 30000.0) || (kind == Kind::HighPass && f0 <= 0.0))
+        return 1.0;
+    const double fc = std::max(10.0, std::min(f0, 0.48 * fs));
+    const double w0 = kTwoPi * fc / fs;
+    const double cw = std::cos(w0), alpha = std::sin(w0) / (2.0 * q);
+    double b[3] = {}, a[3] = {};
+    switch (kind) {
+    case Kind::LowPass:
+        b[0] = b[2] = (1 - cw) / 2, b[1] = 1 - cw, a[0] = 1 + alpha, a[1] = -2 * cw, a[2] = 1 - alpha;
+        break;
+    case Kind::HighPass:
+        b[0] = b[2] = (1 + cw) / 2, b[1] = -(1 + cw), a[0] = 1 + alpha, a[1] = -2 * cw, a[2] = 1 - alpha;
+        break;
+    case Kind::Peaking: {
+        const double A = std::pow(10.0, gainDb / 40.0);
+        b[0] = 1 + alpha * A, b[1] = -2 * cw, b[2] = 1 - alpha * A;
+        a[0] = 1 + alpha / A, a[1] = -2 * cw, a[2] = 1 - alpha / A;
+        break;
+    }
+    }
+    const std::complex<double> z1 = std::polar(1.0, -kTwoPi * freqHz / fs);
+    const std::complex<double> z2 = z1 * z1;
+    return (b[0] + b[1] * z1 + b[2] * z2) / (a[0] + a[1] * z1 + a[2] * z2);
+}
+
+// Steady-state gain in dB of `process` for a sine at freqHz.
+double measureGainDb(const std::function<float(float)>& process, double fs, double freqHz)
+{
+    const size_t settle = static_cast<size_t>(0.4 * fs);
+    const size_t length = static_cast<size_t>(0.4 * fs);
+    const auto in = testsupport::makeSine(freqHz, fs, settle + length, 0.25);
+    std::vector<float> out(in.size());
+    for (size_t n = 0; n < in.size(); ++n)
+        out[n] = process(in[n]);
+    const auto fitIn = testsupport::fitSine(in.data() + settle, length, freqHz, fs);
+    const auto fitOut = testsupport::fitSine(out.data() + settle, length, freqHz, fs);
+    return testsupport::toDb(fitOut.amplitude / fitIn.amplitude);
+}
+
+void expectGainNear(double measuredDb, double expectedDb, const std::string& what)
+{
+    // Deep in a stop band single-precision state noise dominates: judge it coarsely.
+    // (Single-precision coefficients of low-frequency sections add a few hundredths.)
+    const double tolerance = expectedDb > -40.0 ? 0.05 : 0.5;
+    EXPECT_NEAR(measuredDb, expectedDb, tolerance) << what;
+}
+
+const std::array<double, 11> kProbeHz = {20.0, 45.0, 100.0, 250.0, 700.0, 1000.0, 2500.0, 5000.0, 9000.0, 15000.0, 21000.0};
+
+} // namespace
+
+TEST(BiquadDesign, CoefficientsArePinned)
+{
+    struct Row
+    {
+        Kind kind;
+        double fs;
+        float freq, q, gainDb;
+        float b0, b1, b2, a1, a2;
+    };
+    const float q = 0.70710677f;
+    const Row rows[] = {
+        {Kind::LowPass, 48000.0, 1000.0f, q, 0.0f, 0.003916127f, 0.007832253f, 0.003916127f, -1.815341080f, 0.831005587f},
+        {Kind::HighPass, 44100.0, 120.0f, q, 0.0f, 0.987983304f, -1.975966608f, 0.987983304f, -1.975822202f, 0.976111014f},
+        {Kind::Peaking, 48000.0, 1000.0f, 0.85f, 6.0f, 1.051309640f, -1.880664052f, 0.845582587f, -1.880664052f, 0.896892228f},
+        {Kind::Peaking, 96000.0, 3200.0f, 0.8f, -9.0f, 0.884457213f, -1.605953461f, 0.757374204f, -1.605953461f, 0.641831417f},
+        {Kind::Peaking, 48000.0, 60.0f, 0.85f, 12.0f, 1.006886594f, -1.995318244f, 0.988493192f, -1.995318244f, 0.995379786f},
+        // Requests beyond 0.48 x fs design at 23040 Hz, below 10 Hz at 10 Hz (a low-pass
+        // from 30000 Hz up is a pass-through instead).
+        {Kind::HighPass, 48000.0, 100000.0f, q, 0.0f, 0.003621682f, -0.007243363f, 0.003621682f, 1.822694923f, 0.837181649f},
+        {Kind::HighPass, 48000.0, 2.0f, q, 0.0f, 0.999074828f, -1.998149655f, 0.999074828f, -1.998148799f, 0.998150511f},
+    };
+    for (const Row& r : rows) {
+        Biquad s;
+        switch (r.kind) {
+        case Kind::LowPass: designLowPass(s, r.fs, r.freq, r.q); break;
+        case Kind::HighPass: designHighPass(s, r.fs, r.freq, r.q); break;
+        case Kind::Peaking: designPeaking(s, r.fs, r.freq, r.q, r.gainDb); break;
+        }
+        const float tolerance = 1e-6f;
+        EXPECT_NEAR(s.b0, r.b0, tolerance) << r.freq;
+        EXPECT_NEAR(s.b1, r.b1, tolerance) << r.freq;
+        EXPECT_NEAR(s.b2, r.b2, tolerance) << r.freq;
+        EXPECT_NEAR(s.a1, r.a1, tolerance) << r.freq;
+        EXPECT_NEAR(s.a2, r.a2, tolerance) << r.freq;
+    }
+    // The reference low-pass to seven decimals.
+    Biquad lp;
+    designLowPass(lp, 48000.0, 1000.0f, q);
+    EXPECT_NEAR(lp.b0, 0.0039161f, 6e-8f);
+    EXPECT_NEAR(lp.b1, 0.0078322f, 6e-8f);
+    EXPECT_NEAR(lp.a1, -1.8153410f, 6e-8f);
+    EXPECT_NEAR(lp.a2, 0.8310055f, 6e-8f);
+}
+
+TEST(BiquadDesign, MeasuredResponseMatchesTheCookbook)
+{
+    struct Case
+    {
+        Kind kind;
+        double fs;
+        float freq, q, gainDb;
+    };
+    const Case cases[] = {
+        {Kind::LowPass, 48000.0, 1000.0f, 0.70710677f, 0.0f},  {Kind::LowPass, 44100.0, 8000.0f, 2.0f, 0.0f},
+        {Kind::HighPass, 48000.0, 150.0f, 0.70710677f, 0.0f},  {Kind::HighPass, 96000.0, 3000.0f, 0.5f, 0.0f},
+        {Kind::Peaking, 48000.0, 1000.0f, 0.85f, 6.0f},        {Kind::Peaking, 48000.0, 60.0f, 0.85f, -12.0f},
+        {Kind::Peaking, 44100.0, 7000.0f, 0.8f, 9.0f},         {Kind::Peaking, 96000.0, 350.0f, 0.9f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        Biquad s;
+        if (c.kind == Kind::LowPass)
+            designLowPass(s, c.fs, c.freq, c.q);
+        else if (c.kind == Kind::HighPass)
+            designHighPass(s, c.fs, c.freq, c.q);
+        else
+            designPeaking(s, c.fs, c.freq, c.q, c.gainDb);
+        std::vector<double> probes(kProbeHz.begin(), kProbeHz.end());
+        probes.push_back(c.freq);
+        for (const double f : probes) {
+            if (f >= 0.47 * c.fs)
+                continue;
+            s.clear();
+            const double measured = measureGainDb([&](float x) { return s.process(x); }, c.fs, f);
+            const double expected = testsupport::toDb(std::abs(analytic(c.kind, c.fs, c.freq, c.q, c.gainDb, f)));
+            expectGainNear(measured, expected, "design " + std::to_string(static_cast<int>(c.kind)) + " at " +
+                                                   std::to_string(c.freq) + " Hz, probe " + std::to_string(f));
+        }
+    }
+}
+
+TEST(BiquadDesign, PassThroughCasesAreExactAndClearTheState)
+{
+    Biquad s;
+    designLowPass(s, 48000.0, 500.0f, 0.70710677f);
+    for (int n = 0; n < 100; ++n)
+        s.process(0.7f);
+    designLowPass(s, 48000.0, 30000.0f, 0.70710677f);
+    for (const float x : {0.3f, -0.9f, 1e-3f})
+        EXPECT_EQ(s.process(x), x);
+
+    designHighPass(s, 48000.0, 500.0f, 0.70710677f);
+    for (int n = 0; n < 100; ++n)
+        s.process(0.7f);
+    designHighPass(s, 48000.0, 0.0f, 0.70710677f);
+    for (const float x : {0.3f, -0.9f, 1e-3f})
+        EXPECT_EQ(s.process(x), x);
+}
+
+TEST(BiquadDesign, NonFiniteSamplesAndSettingsNeverStickInTheState)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    Biquad s, fresh;
+    designPeaking(s, 48000.0, 1000.0f, 0.85f, 6.0f);
+    designPeaking(fresh, 48000.0, 1000.0f, 0.85f, 6.0f);
+    const auto sine = testsupport::makeSine(440.0, 48000.0, 512, 0.5);
+    for (const float bad : {nan, inf, -inf}) {
+        for (int n = 0; n < 64; ++n)
+            s.process(sine[static_cast<size_t>(n)]);
+        EXPECT_EQ(s.process(bad), 0.0f);
+        fresh.clear();
+        for (size_t n = 0; n < sine.size(); ++n) // the section restarts from silence
+            EXPECT_EQ(s.process(sine[n]), fresh.process(sine[n]));
+    }
+
+    // Unusable settings design a pass-through instead of non-finite coefficients.
+    for (const float gain : {nan, inf, 4000.0f, -4000.0f}) {
+        designPeaking(s, 48000.0, 1000.0f, 0.85f, gain);
+        EXPECT_EQ(s.process(0.25f), 0.25f) << gain;
+    }
+    designLowPass(s, 48000.0, nan, 0.7f);
+    EXPECT_EQ(s.process(0.25f), 0.25f);
+    designHighPass(s, 48000.0, 1000.0f, 0.0f);
+    EXPECT_EQ(s.process(0.25f), 0.25f);
+}
+
+TEST(PeakingEqBank, SixAndFourBandLayoutsMeasureAsTheProductOfTheirBands)
+{
+    const double fs = 48000.0;
+    const float sixGains[6] = {6.0f, -4.0f, 3.0f, -8.0f, 5.0f, -2.0f};
+    const float sixFreqs[6] = {60.0f, 350.0f, 750.0f, 1500.0f, 3200.0f, 7000.0f};
+    PeakingEqBank six;
+    six.prepare(fs, true);
+    six.setSixBand(sixGains, sixFreqs);
+
+    const float fourGains[4] = {-5.0f, 4.0f, 7.0f, -3.0f};
+    const float fourFreqs[4] = {180.0f, 1200.0f, 4000.0f, 30000.0f}; // the last one clamps to 23040 Hz
+    PeakingEqBank four;
+    four.prepare(fs, true);
+    four.setFourBand(fourGains, fourFreqs);
+    EXPECT_FALSE(four.sixBand);
+    EXPECT_EQ(four.fourBandFreqs[3], 23040.0f);
+
+    std::vector<double> probes(kProbeHz.begin(), kProbeHz.end());
+    probes.insert(probes.end(), {60.0, 350.0, 750.0, 1500.0, 3200.0, 7000.0, 180.0, 1200.0, 4000.0});
+    for (const double f : probes) {
+        std::complex<double> h6 = 1.0, h4 = 1.0;
+        for (int k = 0; k < 6; ++k)
+            h6 *= analytic(Kind::Peaking, fs, sixFreqs[k], 0.85, sixGains[k], f);
+        for (int k = 0; k < 4; ++k)
+            h4 *= analytic(Kind::Peaking, fs, std::min(fourFreqs[k], 23040.0f), 0.8, fourGains[k], f);
+        six.clear();
+        four.clear();
+        expectGainNear(measureGainDb([&](float x) { return six.process(x); }, fs, f), testsupport::toDb(std::abs(h6)),
+                       "six-band at " + std::to_string(f));
+        expectGainNear(measureGainDb([&](float x) { return four.process(x); }, fs, f), testsupport::toDb(std::abs(h4)),
+                       "four-band at " + std::to_string(f));
+    }
+}
+
+TEST(PeakingEqBank, FlatBandsPassTheInputBitForBitOnceDrained)
+{
+    testsupport::ScopedFlushToZero ftz;
+    const float flat[6] = {};
+    const float freqs[6] = {60.0f, 350.0f, 750.0f, 1500.0f, 3200.0f, 7000.0f};
+    const float boost[6] = {3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 3.0f};
+    PeakingEqBank bank;
+    bank.prepare(48000.0, true);
+    bank.setSixBand(boost, freqs);
+    const auto noise = testsupport::makeSine(997.0, 48000.0, 4800, 0.8);
+    for (const float x : noise)
+        bank.process(x);
+    bank.setSixBand(flat, freqs);
+    for (int n = 0; n < 48000; ++n) // drain the states (flush-to-zero brings them to 0)
+        bank.process(0.0f);
+    for (const float x : noise)
+        ASSERT_EQ(bank.process(x), x);
+}
+
+TEST(FilterStrip, MeasuresAsHighPassBandsAndLowPassInSeries)
+{
+    for (const double fs : {44100.0, 96000.0}) {
+        FilterStrip strip;
+        strip.prepare(fs);
+        const float gains[4] = {3.0f, -3.0f, 6.0f, -6.0f};
+        strip.set(80.0f, 12000.0f, gains, FilterStrip::kDefaultFreqsHz);
+        std::vector<double> probes(kProbeHz.begin(), kProbeHz.end());
+        probes.insert(probes.end(), {80.0, 3500.0, 8000.0, 12000.0});
+        for (const double f : probes) {
+            std::complex<double> h = analytic(Kind::HighPass, fs, 80.0, 0.70710677, 0.0, f) *
+                                     analytic(Kind::LowPass, fs, 12000.0, 0.70710677, 0.0, f);
+            for (int k = 0; k < 4; ++k)
+                h *= analytic(Kind::Peaking, fs, FilterStrip::kDefaultFreqsHz[k], 0.8, gains[k], f);
+            strip.clear();
+            expectGainNear(measureGainDb([&](float x) { return strip.process(x); }, fs, f),
+                           testsupport::toDb(std::abs(h)), "strip at " + std::to_string(f));
+        }
+    }
+}
+
+TEST(FilterStrip, OpenStripPassesTheInputAndBadSettingsStayFinite)
+{
+    testsupport::ScopedFlushToZero ftz;
+    FilterStrip strip;
+    strip.prepare(48000.0);
+    const float flat[4] = {};
+    strip.set(0.0f, 30000.0f, flat, FilterStrip::kDefaultFreqsHz);
+    const auto sine = testsupport::makeSine(1234.0, 48000.0, 2048, 0.9);
+    for (const float x : sine)
+        ASSERT_EQ(strip.process(x), x);
+
+    // A NaN gain designs that band flat (and counts as a change on every call).
+    const float nanGain[4] = {std::numeric_limits<float>::quiet_NaN(), 0.0f, 6.0f, 0.0f};
+    const float plain[4] = {0.0f, 0.0f, 6.0f, 0.0f};
+    strip.set(100.0f, 9000.0f, nanGain, FilterStrip::kDefaultFreqsHz);
+    strip.set(100.0f, 9000.0f, nanGain, FilterStrip::kDefaultFreqsHz);
+    FilterStrip reference;
+    reference.prepare(48000.0);
+    reference.set(100.0f, 9000.0f, plain, FilterStrip::kDefaultFreqsHz);
+    strip.clear();
+    for (const float x : sine)
+        ASSERT_EQ(strip.process(x), reference.process(x));
+}

@@ -1,0 +1,141 @@
+#pragma once
+// Measurement helpers for the DSP tests: test signals, sine fitting, spectra (FFTW),
+// level and pitch estimates, and a flush-to-zero scope like the engine's.
+
+#include <fftw3.h>
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstddef>
+#include <numbers>
+#include <vector>
+
+namespace testsupport {
+
+inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+inline std::vector<float> makeSine(double freqHz, double sampleRate, size_t count, double amplitude = 1.0,
+                                   double phase = 0.0)
+{
+    std::vector<float> out(count);
+    for (size_t n = 0; n < count; ++n)
+        out[n] = static_cast<float>(amplitude * std::sin(kTwoPi * freqHz * static_cast<double>(n) / sampleRate + phase));
+    return out;
+}
+
+inline double toDb(double linear) { return 20.0 * std::log10(std::max(linear, 1e-30)); }
+
+inline double rms(const float* x, size_t count)
+{
+    double sum = 0.0;
+    for (size_t n = 0; n < count; ++n)
+        sum += static_cast<double>(x[n]) * x[n];
+    return count > 0 ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
+}
+
+// Amplitude and phase (of a sine, radians, referred to sample 0 of the excerpt) of the
+// component at freqHz, estimated with a Hann window (leakage from other components
+// well apart is small).
+struct SineFit
+{
+    double amplitude;
+    double phase;
+};
+
+inline SineFit fitSine(const float* x, size_t count, double freqHz, double sampleRate)
+{
+    std::complex<double> acc = 0.0;
+    double windowSum = 0.0;
+    for (size_t n = 0; n < count; ++n) {
+        const double w = 0.5 - 0.5 * std::cos(kTwoPi * (static_cast<double>(n) + 0.5) / static_cast<double>(count));
+        const double a = kTwoPi * freqHz * static_cast<double>(n) / sampleRate;
+        acc += w * static_cast<double>(x[n]) * std::complex<double>(std::cos(a), -std::sin(a));
+        windowSum += w;
+    }
+    acc *= 2.0 / windowSum;
+    // x = A sin(wn + phi) = A cos(wn + phi - pi/2): the correlation yields A e^{j(phi - pi/2)}.
+    return {std::abs(acc), std::arg(acc) + std::numbers::pi / 2.0};
+}
+
+// Phase difference b - a wrapped into -pi..pi.
+inline double wrapPhase(double p)
+{
+    while (p > std::numbers::pi)
+        p -= kTwoPi;
+    while (p < -std::numbers::pi)
+        p += kTwoPi;
+    return p;
+}
+
+// Amplitude spectrum (sine amplitude per bin) with a 4-term Blackman-Harris window;
+// count / 2 + 1 bins of sampleRate / count Hz.
+inline std::vector<double> amplitudeSpectrum(const float* x, size_t count)
+{
+    const int n = static_cast<int>(count);
+    std::vector<double> in(count);
+    double windowSum = 0.0;
+    for (size_t i = 0; i < count; ++i) {
+        const double p = kTwoPi * static_cast<double>(i) / static_cast<double>(count);
+        const double w = 0.35875 - 0.48829 * std::cos(p) + 0.14128 * std::cos(2 * p) - 0.01168 * std::cos(3 * p);
+        in[i] = w * x[i];
+        windowSum += w;
+    }
+    std::vector<fftw_complex> out(count / 2 + 1);
+    fftw_plan plan = fftw_plan_dft_r2c_1d(n, in.data(), out.data(), FFTW_ESTIMATE);
+    fftw_execute(plan);
+    fftw_destroy_plan(plan);
+    std::vector<double> amp(count / 2 + 1);
+    for (size_t k = 0; k < amp.size(); ++k)
+        amp[k] = 2.0 * std::hypot(out[k][0], out[k][1]) / windowSum;
+    return amp;
+}
+
+// Sum of the power of the spectrum in bins [from, to) (amplitude^2 / 2 each).
+inline double bandPower(const std::vector<double>& amp, size_t from, size_t to)
+{
+    double p = 0.0;
+    for (size_t k = from; k < std::min(to, amp.size()); ++k)
+        p += amp[k] * amp[k] * 0.5;
+    return p;
+}
+
+// Frequency of the strongest spectral peak, refined by parabolic interpolation of the
+// log magnitude (bins below minHz are ignored).
+inline double peakFrequency(const float* x, size_t count, double sampleRate, double minHz = 20.0)
+{
+    const std::vector<double> amp = amplitudeSpectrum(x, count);
+    const double binHz = sampleRate / static_cast<double>(count);
+    size_t best = std::max<size_t>(1, static_cast<size_t>(minHz / binHz));
+    for (size_t k = best; k + 1 < amp.size(); ++k)
+        if (amp[k] > amp[best])
+            best = k;
+    double offset = 0.0;
+    if (best > 0 && best + 1 < amp.size()) {
+        const double a = std::log(amp[best - 1] + 1e-30);
+        const double b = std::log(amp[best] + 1e-30);
+        const double c = std::log(amp[best + 1] + 1e-30);
+        const double d = a - 2 * b + c;
+        if (d < 0.0)
+            offset = 0.5 * (a - c) / d;
+    }
+    return (static_cast<double>(best) + offset) * binHz;
+}
+
+inline double centsBetween(double f, double reference) { return 1200.0 * std::log2(f / reference); }
+
+// Flush-to-zero and denormals-are-zero while in scope, as around the engine.
+class ScopedFlushToZero
+{
+public:
+    ScopedFlushToZero() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040); }
+    ~ScopedFlushToZero() { _mm_setcsr(saved_); }
+    ScopedFlushToZero(const ScopedFlushToZero&) = delete;
+    ScopedFlushToZero& operator=(const ScopedFlushToZero&) = delete;
+
+private:
+    unsigned saved_;
+};
+
+} // namespace testsupport
