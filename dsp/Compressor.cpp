@@ -85,12 +85,12 @@ void Compressor::process(float inL, float inR, float sideL, float sideR, bool us
         gateThresholdDb = threshold;
         gateHalfKneeDb = halfKnee;
         gateValid = true;
-        gateLevel = std::pow(10.0f, (threshold - halfKnee) / 20.0f) * 0.5f;
+        gateLevel = dbToGain(threshold - halfKnee) * 0.5f;
     }
 
     float reduction = 0.0f;
     if (envelope >= gateLevel) {
-        const float over = 20.0f * std::log10(std::max(envelope, 1e-9f)) - threshold;
+        const float over = gainToDb(std::max(envelope, 1e-9f)) - threshold;
         const float slope = 1.0f - 1.0f / ratio;
         if (over >= halfKnee) {
             reduction = slope * over;

@@ -135,8 +135,14 @@ private:
 
     Four fetchFour(const Taps& taps) const
     {
-        return {fetch(taps.im1, taps.direct), fetch(taps.i0, taps.direct), fetch(taps.i1, taps.direct),
-                fetch(taps.i2, taps.direct)};
+        const float ym1 = fetch(taps.im1, taps.direct);
+        const float y0 = fetch(taps.i0, taps.direct);
+        const float y1 = fetch(taps.i1, taps.direct);
+        // Below one sample of delay the fourth point would be the slot about to be
+        // written, i.e. the oldest sample in the line. The quadratic continuation of the
+        // three newest samples stands in for it.
+        const float y2 = taps.i2 == writeIndex ? 3.0f * (y1 - y0) + ym1 : fetch(taps.i2, taps.direct);
+        return {ym1, y0, y1, y2};
     }
 
     // 4-point Catmull-Rom.

@@ -14,7 +14,11 @@ inline float onePoleCoef(double sampleRate, float ms)
     return std::exp(-1.0f / std::max(1.0f, samples));
 }
 
-inline float dbToGain(float dB) { return std::pow(10.0f, dB / 20.0f); }
+// 10^(dB / 20), by the faster base-2 exponential.
+inline float dbToGain(float dB) { return std::exp2(dB * 0.16609640474436813f); }
+
+// 20 log10(gain), by the faster base-2 logarithm.
+inline float gainToDb(float gain) { return std::log2(gain) * 6.0205999132796239f; }
 
 inline float lerp(float a, float b, float t) { return (b - a) * t + a; }
 

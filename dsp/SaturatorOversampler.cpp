@@ -38,8 +38,8 @@ float horizontalSum(__m256 v)
 }
 #endif
 
-// sum over j = 0..64 of a[j] * b[j]
-float dot65(const float* a, const float* b)
+// sum over j = 0..63 of a[j] * b[j]
+float dot64(const float* a, const float* b)
 {
 #if defined(__AVX2__) && defined(__FMA__)
     __m256 acc0 = _mm256_setzero_ps();
@@ -48,17 +48,18 @@ float dot65(const float* a, const float* b)
         acc0 = _mm256_fmadd_ps(_mm256_loadu_ps(a + j), _mm256_loadu_ps(b + j), acc0);
         acc1 = _mm256_fmadd_ps(_mm256_loadu_ps(a + j + 8), _mm256_loadu_ps(b + j + 8), acc1);
     }
-    return horizontalSum(_mm256_add_ps(acc0, acc1)) + a[64] * b[64];
+    return horizontalSum(_mm256_add_ps(acc0, acc1));
 #else
     float acc = 0.0f;
-    for (int j = 0; j < 65; ++j)
+    for (int j = 0; j < 64; ++j)
         acc += a[j] * b[j];
     return acc;
 #endif
 }
 
-// taps[m] s[m] + sum over j < m of taps[j] (s[j] + s[2m - j]); m is a multiple of 16.
-float symmetricDot(const float* taps, const float* s, int m)
+// taps[m] s[m] + sum over j < m of taps[j] (s[j] + s[2m - j]), with s[0] taken as `s0`
+// instead of from memory (it is stored only afterwards); m is a multiple of 16.
+float symmetricDot(const float* taps, const float* s, float s0, int m)
 {
 #if defined(__AVX2__) && defined(__FMA__)
     const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
@@ -66,16 +67,19 @@ float symmetricDot(const float* taps, const float* s, int m)
     __m256 acc1 = _mm256_setzero_ps();
     const float* tail = s + 2 * m; // s[2m - j] = tail[-j]
     for (int j = 0; j < m; j += 16) {
+        __m256 front0 = _mm256_loadu_ps(s + j);
+        if (j == 0)
+            front0 = _mm256_blend_ps(front0, _mm256_set1_ps(s0), 1);
         const __m256 back0 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(tail - j - 7), reverse);
         const __m256 back1 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(tail - j - 15), reverse);
-        acc0 = _mm256_fmadd_ps(_mm256_loadu_ps(taps + j), _mm256_add_ps(_mm256_loadu_ps(s + j), back0), acc0);
+        acc0 = _mm256_fmadd_ps(_mm256_loadu_ps(taps + j), _mm256_add_ps(front0, back0), acc0);
         acc1 = _mm256_fmadd_ps(_mm256_loadu_ps(taps + j + 8), _mm256_add_ps(_mm256_loadu_ps(s + j + 8), back1),
                                acc1);
     }
     return taps[m] * s[m] + horizontalSum(_mm256_add_ps(acc0, acc1));
 #else
-    float acc = taps[m] * s[m];
-    for (int j = 0; j < m; ++j)
+    float acc = taps[m] * s[m] + taps[0] * (s0 + s[2 * m]);
+    for (int j = 1; j < m; ++j)
         acc += taps[j] * (s[j] + s[2 * m - j]);
     return acc;
 #endif
@@ -125,21 +129,30 @@ void SaturatorOversampler::clearHistories()
 
 float SaturatorOversampler::process(float x, float drive)
 {
+    // The newest input and this period's first clipped sub-sample are used from
+    // registers: reading them back right after storing them would stall the vector loads.
+    const float* older = upHistory + upIndex; // older[j] = input j + 1 samples ago
+    float clipped[kMaxFactor];
+    for (int p = 0; p < factor; ++p) {
+        const float u = phases[p][0] * x + dot64(phases[p] + 1, older);
+        clipped[p] = softClip(drive * u) / drive;
+    }
+
+    // s[k]: the sub-sample of age F - 1 + k once this period's F are pushed, so s[0] is
+    // this period's first sub-sample.
+    const int32_t base = (downIndex - factor) & (kDownSize - 1);
+    const float* s = downHistory + base + factor - 1;
+    const float y = symmetricDot(taps, s, clipped[0], 32 * factor);
+
     upIndex = (upIndex + kUpSize - 1) & (kUpSize - 1);
     upHistory[upIndex] = x;
     upHistory[upIndex + kUpSize] = x;
-    const float* recent = upHistory + upIndex; // recent[j] = input j samples ago
-
     for (int p = 0; p < factor; ++p) {
-        const float u = dot65(phases[p], recent);
-        const float clipped = softClip(drive * u) / drive;
         downIndex = (downIndex + kDownSize - 1) & (kDownSize - 1);
-        downHistory[downIndex] = clipped;
-        downHistory[downIndex + kDownSize] = clipped;
+        downHistory[downIndex] = clipped[p];
+        downHistory[downIndex + kDownSize] = clipped[p];
     }
-    // s[k]: the sub-sample of age F - 1 + k, so s[0] is this period's first sub-sample.
-    const float* s = downHistory + downIndex + factor - 1;
-    return symmetricDot(taps, s, 32 * factor);
+    return y;
 }
 
 } // namespace radiruzadir::vadorudeda::vst3

@@ -62,21 +62,22 @@ TEST(DelayLine, SizeCoversTheLongestDelayWithSpareSamples)
 
 TEST(DelayLine, FractionalReadsDelaySinesAccurately)
 {
-    // Worst-case error bounds per mode at 1 kHz and 6 kHz (48 kHz), fractional delays.
+    // Worst-case error bounds per mode at 1 kHz and 6 kHz (48 kHz), fractional delays;
+    // below one sample the cubic read has only three samples to go by.
     struct Case
     {
         Mode mode;
         double freq;
-        double bound;
+        double bound, subSampleBound;
     };
     const Case cases[] = {
-        {Mode::Linear, 1000.0, 2.5e-3}, {Mode::Linear, 6000.0, 8e-2},
-        {Mode::Cubic, 1000.0, 1e-4},    {Mode::Cubic, 6000.0, 1.2e-2},
-        {Mode::Blend, 1000.0, 1.3e-3},  {Mode::Blend, 6000.0, 4.5e-2},
+        {Mode::Linear, 1000.0, 2.5e-3, 2.5e-3}, {Mode::Linear, 6000.0, 8e-2, 8e-2},
+        {Mode::Cubic, 1000.0, 1e-4, 2e-4},      {Mode::Cubic, 6000.0, 1.2e-2, 3e-2},
+        {Mode::Blend, 1000.0, 1.3e-3, 1.3e-3},  {Mode::Blend, 6000.0, 4.5e-2, 5e-2},
     };
     for (const Case& c : cases)
-        for (const double delay : {2.0, 7.25, 10.5, 31.8, 100.37, 2000.999})
-            EXPECT_LT(worstDelayError(c.mode, 48000.0, c.freq, delay), c.bound)
+        for (const double delay : {0.3, 0.75, 2.0, 7.25, 10.5, 31.8, 100.37, 2000.999})
+            EXPECT_LT(worstDelayError(c.mode, 48000.0, c.freq, delay), delay < 1.0 ? c.subSampleBound : c.bound)
                 << "mode " << static_cast<int>(c.mode) << " " << c.freq << " Hz, delay " << delay;
 
     // Whole-sample delays are exact in every mode.
@@ -90,6 +91,23 @@ TEST(DelayLine, FractionalReadsDelaySinesAccurately)
     EXPECT_LT(cub * 10.0, lin);
     EXPECT_LT(mid, lin);
     EXPECT_GT(mid, cub);
+}
+
+TEST(DelayLine, DelaysBelowOneSampleNeverReachTheOldestSample)
+{
+    // The oldest sample in a full line sits in the slot written next; a read between
+    // the two newest samples must not pick it up.
+    DelayLine line;
+    line.prepare(48000.0, 1.0f);
+    line.write(1.0f);
+    for (int n = 1; n < line.size(); ++n)
+        line.write(0.0f);
+    for (const float samples : {0.1f, 0.5f, 0.9f}) {
+        const float ms = samples / 48.0f;
+        EXPECT_EQ(line.readCubic(ms), 0.0f) << samples;
+        EXPECT_EQ(line.readBlend(ms, 0.5f), 0.0f) << samples;
+        EXPECT_EQ(line.readLinear(ms), 0.0f) << samples;
+    }
 }
 
 TEST(DelayLine, ReadSelectsTheModeByBlendAndClampsTheDelay)

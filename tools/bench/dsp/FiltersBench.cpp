@@ -1,0 +1,95 @@
+// Per-sample cost of the filters.
+
+#include "BenchSupport.h"
+
+#include "dsp/Biquad.h"
+#include "dsp/FilterStrip.h"
+#include "dsp/PeakingEqBank.h"
+
+using namespace radiruzadir::vadorudeda::vst3;
+using namespace dspbench;
+
+static void BM_Biquad(benchmark::State& state)
+{
+    FlushToZero ftz;
+    const auto in = testSignal();
+    Biquad s;
+    designPeaking(s, kRate, 1000.0f, 0.85f, 6.0f);
+    for (auto _ : state) {
+        float acc = 0.0f;
+        for (const float x : in)
+            acc += s.process(x);
+        benchmark::DoNotOptimize(acc);
+    }
+    countSamples(state, kBlock);
+}
+BENCHMARK(BM_Biquad);
+
+static void BM_BiquadDesign(benchmark::State& state)
+{
+    Biquad s;
+    float f = 1000.0f;
+    for (auto _ : state) {
+        designPeaking(s, kRate, f, 0.85f, 6.0f);
+        f = f > 9000.0f ? 1000.0f : f + 1.0f;
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(BM_BiquadDesign);
+
+static void BM_PeakingEqBank(benchmark::State& state)
+{
+    // Arg: 6 = six bands boosted/cut, 4 = four bands, 0 = six flat bands (skipped).
+    FlushToZero ftz;
+    const auto in = testSignal();
+    PeakingEqBank bank;
+    const int layout = static_cast<int>(state.range(0));
+    bank.prepare(kRate, layout != 4);
+    const float six[6] = {3.0f, -2.0f, 4.0f, -3.0f, 2.0f, 1.0f};
+    const float flat[6] = {};
+    const float freqs6[6] = {60.0f, 350.0f, 750.0f, 1500.0f, 3200.0f, 7000.0f};
+    const float four[4] = {3.0f, -2.0f, 4.0f, -3.0f};
+    const float freqs4[4] = {250.0f, 1000.0f, 3500.0f, 8000.0f};
+    if (layout == 4)
+        bank.setFourBand(four, freqs4);
+    else
+        bank.setSixBand(layout == 6 ? six : flat, freqs6);
+    for (auto _ : state) {
+        float acc = 0.0f;
+        for (const float x : in)
+            acc += bank.process(x);
+        benchmark::DoNotOptimize(acc);
+    }
+    countSamples(state, kBlock);
+}
+BENCHMARK(BM_PeakingEqBank)->ArgName("bands")->Arg(6)->Arg(4)->Arg(0);
+
+static void BM_FilterStrip(benchmark::State& state)
+{
+    FlushToZero ftz;
+    const auto in = testSignal();
+    FilterStrip strip;
+    strip.prepare(kRate);
+    const float gains[4] = {3.0f, -2.0f, 4.0f, -3.0f};
+    strip.set(80.0f, 12000.0f, gains, FilterStrip::kDefaultFreqsHz);
+    for (auto _ : state) {
+        float acc = 0.0f;
+        for (const float x : in)
+            acc += strip.process(x);
+        benchmark::DoNotOptimize(acc);
+    }
+    countSamples(state, kBlock);
+}
+BENCHMARK(BM_FilterStrip);
+
+static void BM_FilterStripSetUnchanged(benchmark::State& state)
+{
+    FilterStrip strip;
+    strip.prepare(kRate);
+    const float gains[4] = {3.0f, -2.0f, 4.0f, -3.0f};
+    for (auto _ : state) {
+        strip.set(80.0f, 12000.0f, gains, FilterStrip::kDefaultFreqsHz);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FilterStripSetUnchanged);
