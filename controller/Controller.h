@@ -41,7 +41,9 @@ public:
                                                               Steinberg::Vst::CtrlNumber midiControllerNumber,
                                                               Steinberg::Vst::ParamID& id) SMTG_OVERRIDE;
 
-    // Edit gesture (the views call beginEdit / setParamNormalized + performEdit / endEdit).
+    // Edit gesture: the views call beginEdit, then setParamNormalized + performEdit per
+    // change, then endEdit, exactly as the host's own controls do. performEdit and endEdit
+    // are where the controller reacts to a user's edit.
     Steinberg::tresult endEdit(Steinberg::Vst::ParamID id) SMTG_OVERRIDE;
 
     // Services for the views.
