@@ -1,33 +1,610 @@
 #include "Controller.h"
 
+#include "ParamDisplayText.h"
+
+#include "../core/DisplayLaws.h"
 #include "../core/ParamConversion.h"
 #include "../core/ParamTable.h"
 
+#include "base/source/fstring.h"
+#include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ustring.h"
+#include "pluginterfaces/vst/ivstmessage.h"
 #include "vstgui/plugin-bindings/vst3editor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
 
 using namespace Steinberg;
 
 namespace radiruzadir::vadorudeda::vst3 {
+namespace {
+
+// Messages between the controller and the processor.
+constexpr const char* kMsgOutputMetersFrame = "Dovidar.OutputMeters.Frame";
+constexpr const char* kMsgAnalyzerFrame = "Dovidar.Analyzer.Frame";
+constexpr const char* kMsgReverbLevels = "Dovidar.Reverb.Levels";
+constexpr const char* kMsgOsConfigure = "Dovidar.OS.Configure";
+
+// The saved state of the processor: version, then one little-endian double per
+// parameter in state order.
+constexpr std::int32_t kStateVersion = 122;
+constexpr int kStateValuesBytes = kParamCount * 8;
+
+// The analyzer reply: 355 little-endian floats.
+constexpr int kAnalyzerFrameFloats = 355;
+constexpr std::uint32_t kAnalyzerFrameBytes = kAnalyzerFrameFloats * 4;
+
+// Parameters the controller itself refers to.
+constexpr Vst::ParamID kParamEasyMassFirstMacro = 87;   // 87..91: the five Easy macros
+constexpr Vst::ParamID kParamSpatialOn = 249;
+constexpr Vst::ParamID kParamOutputMidPeak = 321;
+constexpr Vst::ParamID kParamOutputSidePeak = 322;
+constexpr Vst::ParamID kParamOutputWave = 5000;        // 128 mid waveform values
+constexpr Vst::ParamID kParamOutputBand = 5128;        // 32 stereo band levels
+constexpr Vst::ParamID kParamOutputWindow = 5160;
+constexpr Vst::ParamID kParamOutputSpectrumTop = 5161;
+constexpr Vst::ParamID kParamOutputSideWave = 5200;    // 128 side waveform values
+constexpr Vst::ParamID kParamOutputMidBand = 5328;     // 32 mid band levels
+constexpr Vst::ParamID kParamOutputSideBand = 5360;    // 32 side band levels
+constexpr Vst::ParamID kParamAnalyzerSampleRate = 5392;
+constexpr Vst::ParamID kParamReverbHostTempo = 5393;
+constexpr Vst::ParamID kParamReverbAActivity = 5394;
+constexpr Vst::ParamID kParamReverbBActivity = 5395;
+constexpr Vst::ParamID kParamReverbActivityTick = 5396;
+
+constexpr int32 kAutomate = Vst::ParameterInfo::kCanAutomate;
+constexpr int32 kReadOnly = Vst::ParameterInfo::kIsReadOnly;
+constexpr int32 kList = Vst::ParameterInfo::kIsList;
+constexpr int32 kHidden = Vst::ParameterInfo::kIsHidden;
+
+// How one host parameter is registered.
+struct Registration
+{
+    enum Kind { Range, Plain, List } kind;
+    int32 steps;
+    int32 flags;
+    bool defaultZero;   // registered with normalized default 0 instead of the table's
+};
+
+Registration registrationOf(std::uint32_t id, const ParamDesc& desc) noexcept
+{
+    switch (id) {
+    case 60: case 63: case 65: case 69: case 139: case 141: case 143: case 176: case 177: case 178: case 179:
+    case 181: case 254:
+        return {Registration::Plain, desc.isToggle ? 1 : 0, kAutomate | kHidden, false};
+    case 6073: case 6074: return {Registration::Plain, 0, kHidden, false};
+    case 6142: return {Registration::Plain, 1, kHidden, false};
+    case 6140: return {Registration::List, 5, kAutomate | kList, false};
+    default: break;
+    }
+    if (desc.isToggle)
+        return {Registration::Plain, 1, kAutomate, false};
+    const auto plain = [](int32 steps) { return Registration{Registration::Plain, steps, kAutomate, false}; };
+    switch (id) {
+    case 6: case 7: case 12: case 13: case 16: case 17: case 21: case 22: return plain(0);
+    case kParamOsSat: case kParamOsGlobal: return {Registration::Plain, 3, 0, true};
+    case 86: return plain(47);
+    case 117: return plain(0);
+    case 118: return plain(31);
+    case 142: return plain(3);
+    case 144: return plain(15);
+    case 158: case 394: return plain(4);
+    case 198: return plain(15);
+    case 201: return plain(9);
+    case 236: return plain(7);
+    case 256: return plain(2);
+    case 263: case 266: return plain(49);
+    case 265: return plain(19);
+    case 352: return plain(1);
+    case 353: return plain(4);
+    case 392: return plain(3);
+    case 393: case 437: return plain(35);
+    case 396: return plain(2);
+    case 6052: case 6053: case 6054: return plain(29);
+    case 6063: case 6129: return plain(11);
+    case 6079: return plain(2);
+    case 6086: case 6087: case 6088: return plain(5);
+    case 6127: return {Registration::Plain, 2, kAutomate, true};
+    default: return {Registration::Range, 0, kAutomate, false};
+    }
+}
+
+// The read-only display parameters with a name of their own, in registration order;
+// the numbered analyzer values follow them.
+struct DisplayParam
+{
+    Vst::ParamID id;
+    const char* title;
+    int32 steps;
+    int32 flags;
+    double defaultValue;
+};
+
+constexpr DisplayParam kNamedDisplayParams[] = {
+    {300, "Input Audible", 1, kReadOnly, 0.0},
+    {6230, "Active Global OS", 3, kReadOnly, 0.0},
+    {6231, "Active Saturation OS", 3, kReadOnly, 0.0},
+    {301, "Wet Audible", 1, kReadOnly, 0.0},
+    {304, "Algorithm Info", 47, kReadOnly, 0.0},
+    {305, "Scope Correlation", 0, kReadOnly, 1.0},
+    {306, "Scope Motion Pan", 0, kReadOnly, 0.5},
+    {307, "Scope Panorama", 0, kReadOnly, 0.5},
+    {308, "Scope Width", 0, kReadOnly, 0.0},
+    {309, "Scope Depth", 0, kReadOnly, 0.0},
+    {310, "Scope Wet Level", 0, kReadOnly, 0.0},
+    {311, "Scope 120 Hz", 0, kReadOnly, 0.0},
+    {312, "Scope 400 Hz", 0, kReadOnly, 0.0},
+    {313, "Scope 1.2 kHz", 0, kReadOnly, 0.0},
+    {314, "Scope 4 kHz", 0, kReadOnly, 0.0},
+    {315, "Scope 10 kHz", 0, kReadOnly, 0.0},
+    {316, "Scope Air", 0, kReadOnly, 0.0},
+    {6500, "Dry Envelope (Input RMS)", 0, kReadOnly, 0.0},
+    {6501, "Transient Activity", 0, kReadOnly, 0.0},
+    {317, "Trigger Envelope", 0, kReadOnly, 0.0},
+    {318, "Sidechain 3D Activity", 0, kReadOnly, 0.0},
+    {319, "Output Peak L", 0, kReadOnly, 0.0},
+    {320, "Output Peak R", 0, kReadOnly, 0.0},
+    {kParamOutputMidPeak, "Output Mid Peak", 0, kReadOnly, 0.0},
+    {kParamReverbAActivity, "Reverb A Activity", 0, kReadOnly | kHidden, 0.0},
+    {kParamReverbBActivity, "Reverb B Activity", 0, kReadOnly | kHidden, 0.0},
+    {kParamReverbActivityTick, "Reverb Activity Tick", 0, kReadOnly | kHidden, 0.0},
+    {kParamReverbHostTempo, "Reverb Host Tempo", 0, kReadOnly | kHidden, 0.12},
+    {kParamOutputSidePeak, "Output Side Peak", 0, kReadOnly, 0.0},
+};
+
+struct NumberedDisplayParams
+{
+    Vst::ParamID first;
+    int count;
+    const char* title;   // followed by a space and the number, counting from 0
+    double defaultValue;
+};
+
+constexpr NumberedDisplayParams kNumberedDisplayParams[] = {
+    {kParamOutputWave, 128, "Output Wave", 0.5},
+    {kParamOutputBand, 32, "Output Band", 0.0},
+    {kParamOutputSideWave, 128, "Output Side Wave", 0.5},
+    {kParamOutputMidBand, 32, "Output Mid Band", 0.0},
+    {kParamOutputSideBand, 32, "Output Side Band", 0.0},
+};
+
+constexpr DisplayParam kTrailingDisplayParams[] = {
+    {kParamAnalyzerSampleRate, "Analyzer Sample Rate", 0, kReadOnly | kHidden, 0.125},
+    {kParamOutputWindow, "Output Window", 0, kReadOnly | kHidden, 0.0},
+    {kParamOutputSpectrumTop, "Output Spectrum Top Hz", 0, kReadOnly | kHidden, 1.0},
+};
+
+double clampUnit(double v) noexcept
+{
+    return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0);
+}
+
+// Reads exactly `size` bytes, tolerating streams that deliver them in pieces.
+bool readExactly(IBStream* stream, void* destination, int32 size)
+{
+    auto* bytes = static_cast<char*>(destination);
+    int32 done = 0;
+    while (done < size) {
+        int32 got = 0;
+        if (stream->read(bytes + done, size - done, &got) != kResultOk || got <= 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+std::uint64_t littleEndianBits(const unsigned char* bytes, int count) noexcept
+{
+    std::uint64_t bits = 0;
+    for (int i = count - 1; i >= 0; --i)
+        bits = (bits << 8) | bytes[i];
+    return bits;
+}
+
+double littleEndianDouble(const unsigned char* bytes) noexcept
+{
+    const std::uint64_t bits = littleEndianBits(bytes, 8);
+    double value = 0.0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+float littleEndianFloat(const unsigned char* bytes) noexcept
+{
+    const auto bits = static_cast<std::uint32_t>(littleEndianBits(bytes, 4));
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// UTF-8 (as the text functions produce it) into a host string of at most 127 UTF-16
+// units and its terminator.
+void copyToString128(const std::string& utf8, Vst::String128 out)
+{
+    constexpr int kMaxUnits = 127;
+    int n = 0;
+    for (std::size_t i = 0; i < utf8.size() && n < kMaxUnits;) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        char32_t code = '?';
+        std::size_t length = 1;
+        if (c < 0x80) {
+            code = c;
+        } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
+            code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+            length = 2;
+        } else if ((c & 0xF0) == 0xE0 && i + 2 < utf8.size()) {
+            code = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
+                   (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+            length = 3;
+        }
+        out[n++] = static_cast<Vst::TChar>(code);
+        i += length;
+    }
+    out[n] = 0;
+}
+
+// A host string (at most 128 units are read) as UTF-8.
+std::string toUtf8(const Vst::TChar* text)
+{
+    std::string out;
+    for (int i = 0; i < 128 && text[i] != 0; ++i) {
+        const auto c = static_cast<char16_t>(text[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+bool isMessage(Vst::IMessage* message, const char* id)
+{
+    const char* messageId = message->getMessageID();
+    return messageId && std::strcmp(messageId, id) == 0;
+}
+
+}   // namespace
+
+// ---------------------------------------------------------------------------------
+// Registration
 
 tresult PLUGIN_API Controller::initialize(FUnknown* context)
 {
     const tresult result = EditControllerEx1::initialize(context);
     if (result != kResultOk)
         return result;
+    registerStateParameters();
+    registerDisplayParameters();
+    refreshMacroCache();
+    return kResultOk;
+}
 
+void Controller::registerStateParameters()
+{
     for (const std::uint32_t id : kStateParamIds) {
         const ParamDesc& desc = findParamDesc(id);
-        Steinberg::UString128 title(desc.title);
-        Steinberg::UString128 unit(desc.unit);
-        const int32 steps = desc.isToggle ? 1 : 0;
-        parameters.addParameter(title, unit, steps, toNormalized(id, desc.defaultValue),
-                                Vst::ParameterInfo::kCanAutomate, static_cast<Vst::ParamID>(id));
+        const UString128 title(desc.title);
+        const UString128 unit(desc.unit);
+        const Registration reg = registrationOf(id, desc);
+        const double defaultNormalized = reg.defaultZero ? 0.0 : toNormalized(id, desc.defaultValue);
+        switch (reg.kind) {
+        case Registration::Range: {
+            auto* param = new Vst::RangeParameter(title, id, unit, desc.minValue, desc.maxValue, desc.defaultValue,
+                                                  reg.steps, reg.flags, Vst::kRootUnitId);
+            param->setPrecision(2);
+            parameters.addParameter(param);
+            break;
+        }
+        case Registration::Plain:
+            parameters.addParameter(title, unit, reg.steps, defaultNormalized, reg.flags, static_cast<int32>(id),
+                                    Vst::kRootUnitId);
+            break;
+        case Registration::List: {
+            auto* param = new Vst::StringListParameter(title, id, unit, reg.flags, Vst::kRootUnitId);
+            for (const char* entry : {"UltraFast", "Vocal", "Bass", "Pluck", "Pad", "Stable"})
+                param->appendString(UString128(entry));
+            param->getInfo().defaultNormalizedValue = defaultNormalized;
+            param->setNormalized(defaultNormalized);
+            parameters.addParameter(param);
+            break;
+        }
+        }
+    }
+}
+
+void Controller::registerDisplayParameters()
+{
+    const auto add = [this](Vst::ParamID id, const char* title, int32 steps, int32 flags, double defaultValue) {
+        const bool showsFactor = id == 6230 || id == 6231;
+        parameters.addParameter(UString128(title), showsFactor ? STR16("x") : STR16(""), steps, defaultValue, flags,
+                                static_cast<int32>(id), Vst::kRootUnitId);
+    };
+    for (const DisplayParam& p : kNamedDisplayParams)
+        add(p.id, p.title, p.steps, p.flags, p.defaultValue);
+    for (const NumberedDisplayParams& group : kNumberedDisplayParams)
+        for (int i = 0; i < group.count; ++i) {
+            const std::string title = std::string(group.title) + " " + std::to_string(i);
+            add(group.first + static_cast<Vst::ParamID>(i), title.c_str(), 0, kReadOnly | kHidden,
+                group.defaultValue);
+        }
+    for (const DisplayParam& p : kTrailingDisplayParams)
+        add(p.id, p.title, p.steps, p.flags, p.defaultValue);
+}
+
+void Controller::refreshMacroCache()
+{
+    for (std::size_t k = 0; k < macroCache.size(); ++k)
+        macroCache[k] = getParamNormalized(kParamEasyMassFirstMacro + static_cast<Vst::ParamID>(k));
+}
+
+// ---------------------------------------------------------------------------------
+// Values and texts
+
+tresult PLUGIN_API Controller::setParamNormalized(Vst::ParamID id, Vst::ParamValue value)
+{
+    const tresult result = EditControllerEx1::setParamNormalized(id, value);
+    if (result == kResultOk && (id == kParamOutputMidPeak || id == kParamOutputSidePeak))
+        meterParamCount.fetch_add(1, std::memory_order_relaxed);
+    return result;
+}
+
+bool Controller::deadSpaceModeOn()
+{
+    return getParamNormalized(kParamDeadSpaceMode) >= 0.5;
+}
+
+tresult PLUGIN_API Controller::getParamStringByValue(Vst::ParamID id, Vst::ParamValue valueNormalized,
+                                                     Vst::String128 string)
+{
+    if (!string)
+        return kInvalidArgument;
+    if (!getParameterObject(id))
+        return kResultFalse;
+    const double value = clampUnit(valueNormalized);
+    if (const auto text = paramValueText(id, value, deadSpaceModeOn())) {
+        copyToString128(*text, string);
+        return kResultOk;
+    }
+    return EditControllerEx1::getParamStringByValue(id, value, string);
+}
+
+tresult PLUGIN_API Controller::getParamValueByString(Vst::ParamID id, Vst::TChar* string,
+                                                     Vst::ParamValue& valueNormalized)
+{
+    if (!string)
+        return kInvalidArgument;
+    if (!getParameterObject(id))
+        return kResultFalse;
+    const ParsedText parsed = paramValueFromText(id, toUtf8(string), deadSpaceModeOn());
+    switch (parsed.outcome) {
+    case ParsedText::Parsed:
+        valueNormalized = parsed.normalized;
+        return kResultOk;
+    case ParsedText::Refused:
+        return kResultFalse;
+    case ParsedText::DefaultText:
+        break;
+    }
+    Vst::ParamValue value = 0.0;
+    const tresult result = EditControllerEx1::getParamValueByString(id, string, value);
+    if (result != kResultOk || !std::isfinite(value))
+        return kResultFalse;
+    valueNormalized = clampUnit(value);
+    return kResultOk;
+}
+
+// ---------------------------------------------------------------------------------
+// MIDI controllers
+
+tresult PLUGIN_API Controller::getMidiControllerAssignment(int32 busIndex, int16 channel,
+                                                           Vst::CtrlNumber midiControllerNumber, Vst::ParamID& id)
+{
+    const auto channelIndex = static_cast<std::uint16_t>(channel);
+    const auto controller = static_cast<std::uint16_t>(midiControllerNumber);
+    if (busIndex != 0 || channelIndex > 15 || controller > 127)
+        return kResultFalse;
+    const int stateIndex = channelIndex * 128 + controller;
+    if (stateIndex >= kParamCount)
+        return kResultFalse;
+    const std::uint32_t mapped = kStateParamIds[static_cast<std::size_t>(stateIndex)];
+    if (isOversamplingParam(mapped))
+        return kResultFalse;
+    id = mapped;
+    return kResultOk;
+}
+
+// ---------------------------------------------------------------------------------
+// Edit gesture
+
+tresult Controller::endEdit(Vst::ParamID id)
+{
+    const tresult result = EditControllerEx1::endEdit(id);
+    if (!componentHandler)
+        return result;
+    if (isOversamplingParam(id))
+        sendOversamplingConfiguration();
+    return result;
+}
+
+tresult Controller::sendOversamplingConfiguration()
+{
+    IPtr<Vst::IMessage> message = owned(allocateMessage());
+    if (!message)
+        return kResultFalse;
+    message->setMessageID(kMsgOsConfigure);
+    Vst::IAttributeList* attributes = message->getAttributes();
+    if (!attributes)
+        return kResultFalse;
+    const auto factorOf = [this](Vst::ParamID id) -> int64 {
+        const double v = clampUnit(std::isfinite(getParamNormalized(id)) ? getParamNormalized(id) : 0.0);
+        return int64{1} << std::lround(3.0 * v);
+    };
+    attributes->setInt("Global", factorOf(kParamOsGlobal));
+    attributes->setInt("Sat", factorOf(kParamOsSat));
+    const tresult sent = sendMessage(message);
+    if (sent == kResultOk)
+        componentHandler->restartComponent(Vst::kLatencyChanged);
+    return sent;
+}
+
+// ---------------------------------------------------------------------------------
+// Processor state
+
+tresult PLUGIN_API Controller::setComponentState(IBStream* state)
+{
+    if (!state)
+        return kResultFalse;
+    unsigned char header[4] = {};
+    if (!readExactly(state, header, sizeof header) ||
+        static_cast<std::int32_t>(littleEndianBits(header, 4)) != kStateVersion)
+        return kResultFalse;
+
+    // All or nothing: the whole blob is read and checked before any parameter changes.
+    std::array<unsigned char, kStateValuesBytes> bytes{};
+    if (!readExactly(state, bytes.data(), kStateValuesBytes))
+        return kResultFalse;
+    std::array<double, kParamCount> values{};
+    for (int i = 0; i < kParamCount; ++i) {
+        values[static_cast<std::size_t>(i)] = littleEndianDouble(bytes.data() + 8 * i);
+        if (!std::isfinite(values[static_cast<std::size_t>(i)]))
+            return kResultFalse;
+    }
+    for (int i = 0; i < kParamCount; ++i)
+        setParamNormalized(kStateParamIds[static_cast<std::size_t>(i)],
+                           std::clamp(values[static_cast<std::size_t>(i)], 0.0, 1.0));
+
+    refreshMacroCache();
+    spatialRemembered = getParamNormalized(kParamSpatialOn) < 0.5;
+    return kResultOk;
+}
+
+// ---------------------------------------------------------------------------------
+// Messages from the processor
+
+tresult PLUGIN_API Controller::notify(Vst::IMessage* message)
+{
+    if (!message)
+        return EditControllerEx1::notify(message);
+    if (isMessage(message, kMsgOutputMetersFrame))
+        return onMeterFrame(message);
+    if (isMessage(message, kMsgAnalyzerFrame))
+        return onAnalyzerFrame(message);
+    if (isMessage(message, kMsgReverbLevels))
+        return onReverbLevels(message);
+    return EditControllerEx1::notify(message);
+}
+
+tresult Controller::onMeterFrame(Vst::IMessage* message)
+{
+    Vst::IAttributeList* attributes = message->getAttributes();
+    if (!attributes)
+        return kResultFalse;
+    int64 tick = 0;
+    double mid = 0.0;
+    double side = 0.0;
+    if (attributes->getInt("Tick", tick) != kResultOk || attributes->getFloat("Mid", mid) != kResultOk ||
+        attributes->getFloat("Side", side) != kResultOk)
+        return kResultFalse;
+    if (!std::isfinite(mid) || !std::isfinite(side))
+        return kResultFalse;
+    const auto tick32 = static_cast<std::uint32_t>(tick);
+    if (tick32 != lastMeterTick) {
+        setParamNormalized(kParamOutputMidPeak, clampUnit(mid));
+        setParamNormalized(kParamOutputSidePeak, clampUnit(side));
+        lastMeterTick = tick32;
     }
     return kResultOk;
 }
+
+tresult Controller::onAnalyzerFrame(Vst::IMessage* message)
+{
+    Vst::IAttributeList* attributes = message->getAttributes();
+    if (!attributes)
+        return kResultFalse;
+    const void* data = nullptr;
+    uint32 size = 0;
+    if (attributes->getBinary("Frame", data, size) != kResultOk || !data || size != kAnalyzerFrameBytes)
+        return kResultFalse;
+    std::array<float, kAnalyzerFrameFloats> frame{};
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (int i = 0; i < kAnalyzerFrameFloats; ++i)
+        frame[static_cast<std::size_t>(i)] = littleEndianFloat(bytes + 4 * i);
+
+    // Each value is written only when finite, always within 0..1.
+    const auto write = [this](Vst::ParamID id, double value) {
+        if (std::isfinite(value))
+            setParamNormalized(id, std::clamp(value, 0.0, 1.0));
+    };
+    for (int i = 0; i < 128; ++i) {
+        write(kParamOutputWave + static_cast<Vst::ParamID>(i), 0.5 + 0.5 * frame[static_cast<std::size_t>(i)]);
+        write(kParamOutputSideWave + static_cast<Vst::ParamID>(i),
+              0.5 + 0.5 * frame[static_cast<std::size_t>(128 + i)]);
+    }
+    for (int i = 0; i < 32; ++i) {
+        write(kParamOutputBand + static_cast<Vst::ParamID>(i), frame[static_cast<std::size_t>(256 + i)]);
+        write(kParamOutputMidBand + static_cast<Vst::ParamID>(i), frame[static_cast<std::size_t>(288 + i)]);
+        write(kParamOutputSideBand + static_cast<Vst::ParamID>(i), frame[static_cast<std::size_t>(320 + i)]);
+    }
+    // The analysed window is 4096000 / rate ms: up to 512 ms at 8 kHz, so it is carried in
+    // seconds (ms / 1000) to stay inside 0..1 at every supported rate.
+    write(kParamOutputWindow, frame[352] / 1000.0);
+    write(kParamOutputSpectrumTop, frame[353] / 20000.0);
+    write(kParamAnalyzerSampleRate, frame[354] / 384000.0);
+    analyzerFrameCount.fetch_add(1, std::memory_order_relaxed);
+    return kResultOk;
+}
+
+tresult Controller::onReverbLevels(Vst::IMessage* message)
+{
+    Vst::IAttributeList* attributes = message->getAttributes();
+    if (!attributes)
+        return kResultOk;
+    double value = 0.0;
+    if (attributes->getFloat("A", value) == kResultOk && std::isfinite(value))
+        setParamNormalized(kParamReverbAActivity, std::clamp(value, 0.0, 1.0));
+    if (attributes->getFloat("B", value) == kResultOk && std::isfinite(value))
+        setParamNormalized(kParamReverbBActivity, std::clamp(value, 0.0, 1.0));
+    if (attributes->getFloat("Tempo", value) == kResultOk && std::isfinite(value))
+        setParamNormalized(kParamReverbHostTempo, tempoToNorm(value));
+    int64 tick = 0;
+    if (attributes->getInt("Tick", tick) == kResultOk)
+        setParamNormalized(kParamReverbActivityTick, tickToNorm(static_cast<std::uint32_t>(tick)));
+    return kResultOk;
+}
+
+// ---------------------------------------------------------------------------------
+// Services for the views
+
+tresult Controller::sendRequest(const char* messageId) const
+{
+    if (!messageId)
+        return kInvalidArgument;
+    if (!getPeer())
+        return kResultFalse;
+    return sendMessageID(messageId);
+}
+
+double Controller::nextRandom() noexcept
+{
+    std::uint32_t x = randomState;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    randomState = x;
+    return static_cast<double>(x & 0xFFFFFFu) * (1.0 / 16777216.0);
+}
+
+// ---------------------------------------------------------------------------------
+// Editor
 
 IPlugView* PLUGIN_API Controller::createView(FIDString name)
 {

@@ -1,15 +1,89 @@
-// The edit controller of the plug-in.
+// The edit controller of the plug-in: registers the host parameters and the read-only
+// display parameters, shows and reads their texts, maps MIDI controllers, follows the
+// processor's state and replies, and serves the editor's views.
 #pragma once
 
 #include "public.sdk/source/vst/vsteditcontroller.h"
+#include "vstgui/plugin-bindings/vst3editor.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
 
 namespace radiruzadir::vadorudeda::vst3 {
 
-class Controller : public Steinberg::Vst::EditControllerEx1
+class Controller : public Steinberg::Vst::EditControllerEx1,
+                   public Steinberg::Vst::IMidiMapping,
+                   public VSTGUI::VST3EditorDelegate
 {
 public:
+    Controller() = default;
+
+    // IPluginBase
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) SMTG_OVERRIDE;
+
+    // IConnectionPoint: the processor's replies
+    Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) SMTG_OVERRIDE;
+
+    // IEditController
+    Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API getParamStringByValue(Steinberg::Vst::ParamID id,
+                                                        Steinberg::Vst::ParamValue valueNormalized,
+                                                        Steinberg::Vst::String128 string) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API getParamValueByString(Steinberg::Vst::ParamID id, Steinberg::Vst::TChar* string,
+                                                        Steinberg::Vst::ParamValue& valueNormalized) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
+                                                     Steinberg::Vst::ParamValue value) SMTG_OVERRIDE;
     Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) SMTG_OVERRIDE;
+
+    // IMidiMapping
+    Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
+                                                              Steinberg::Vst::CtrlNumber midiControllerNumber,
+                                                              Steinberg::Vst::ParamID& id) SMTG_OVERRIDE;
+
+    // Edit gesture: the views call beginEdit, then setParamNormalized + performEdit per
+    // change, then endEdit, exactly as the host's own controls do. performEdit and endEdit
+    // are where the controller reacts to a user's edit.
+    Steinberg::tresult endEdit(Steinberg::Vst::ParamID id) SMTG_OVERRIDE;
+
+    // Services for the views.
+    // Sends a bare request message to the processor; nothing without a connected peer.
+    Steinberg::tresult sendRequest(const char* messageId) const;
+    // Number of analyzer frames received; the analyzer view polls it for freshness.
+    std::uint32_t getAnalyzerFrameCount() const noexcept { return analyzerFrameCount.load(std::memory_order_relaxed); }
+    // Tick of the last meter frame written; the peak meter view polls it for freshness.
+    std::uint32_t getLastMeterTick() const noexcept { return lastMeterTick; }
+    // Number of writes of the mid/side meter display parameters.
+    std::uint32_t getMeterParamCount() const noexcept { return meterParamCount.load(std::memory_order_relaxed); }
+
+    // The controller's random draw: one xorshift step, 24 bits, in 0..1 (1 excluded).
+    double nextRandom() noexcept;
+
+    OBJ_METHODS(Controller, EditControllerEx1)
+    DEFINE_INTERFACES
+        DEF_INTERFACE(Steinberg::Vst::IMidiMapping)
+    END_DEFINE_INTERFACES(EditControllerEx1)
+    REFCOUNT_METHODS(EditControllerEx1)
+
+private:
+    void registerStateParameters();
+    void registerDisplayParameters();
+    void refreshMacroCache();
+    bool deadSpaceModeOn();
+    Steinberg::tresult sendOversamplingConfiguration();
+
+    Steinberg::tresult onMeterFrame(Steinberg::Vst::IMessage* message);
+    Steinberg::tresult onAnalyzerFrame(Steinberg::Vst::IMessage* message);
+    Steinberg::tresult onReverbLevels(Steinberg::Vst::IMessage* message);
+
+    std::atomic<std::uint32_t> analyzerFrameCount{0};
+    std::atomic<std::uint32_t> meterParamCount{0};
+    std::uint32_t lastMeterTick = 0;
+    // Last known normalized values of the five Easy macros (87 to 91).
+    std::array<double, 5> macroCache{0.5, 0.5, 0.5, 0.5, 0.35};
+    // Set while "Spatial On" is off (the module switches are then remembered elsewhere).
+    bool spatialRemembered = false;
+    std::uint32_t randomState = 0x15ED6A2Du;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3
