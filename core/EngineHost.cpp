@@ -132,12 +132,7 @@ void EngineHost::processOversampled(const EngineHostBlock& block) noexcept
         for (int k = 0; k < kInputCount; ++k) {
             if (present[k]) {
                 inputActive_[k] = true;
-                const float* source = sources[k] ? sources[k] + start : nullptr;
-                PolyphaseOversampler& oversampler = inputOversamplers_[k];
-                for (int i = 0; i < count; ++i) {
-                    const float x = source ? source[i] : 0.0f;
-                    oversampler.interpolate(std::isfinite(x) ? x : 0.0f, work[k] + i * f);
-                }
+                inputOversamplers_[k].interpolateBlock(sources[k] ? sources[k] + start : nullptr, count, work[k]);
             } else if (inputActive_[k]) {
                 inputOversamplers_[k].reset();
                 inputActive_[k] = false;
@@ -151,12 +146,8 @@ void EngineHost::processOversampled(const EngineHostBlock& block) noexcept
                              present[7] ? work[7] : nullptr, present[6]);
         engine_.setEventCallback(nullptr, nullptr);
 
-        float* outL = block.outL + start;
-        float* outR = block.outR + start;
-        for (int i = 0; i < count; ++i) {
-            outL[i] = outputOversamplers_[0].decimate(engineOutL + i * f);
-            outR[i] = outputOversamplers_[1].decimate(engineOutR + i * f);
-        }
+        outputOversamplers_[0].decimateBlock(engineOutL, count, block.outL + start);
+        outputOversamplers_[1].decimateBlock(engineOutR, count, block.outR + start);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <iterator>
 
+#include <immintrin.h>
+
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
@@ -27,14 +29,45 @@ int quantizedFactor(int requested) noexcept
     return requested >= 8 ? 8 : requested >= 4 ? 4 : requested >= 2 ? 2 : 1;
 }
 
-// Inner product of n floats, n a multiple of 8, in eight independent lanes.
-inline float dot8(const float* a, const float* b, int n) noexcept
+inline float horizontalSum(__m256 v) noexcept
 {
-    float lane[8] = {};
-    for (int i = 0; i < n; i += 8)
-        for (int k = 0; k < 8; ++k)
-            lane[k] += a[i + k] * b[i + k];
-    return ((lane[0] + lane[4]) + (lane[1] + lane[5])) + ((lane[2] + lane[6]) + (lane[3] + lane[7]));
+    const __m128 quad = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    const __m128 pair = _mm_add_ps(quad, _mm_movehl_ps(quad, quad));
+    return _mm_cvtss_f32(_mm_add_ss(pair, _mm_shuffle_ps(pair, pair, 0x55)));
+}
+
+// Inner product of n floats, n a multiple of 8, with four independent accumulators so
+// that the multiply-adds do not wait for each other.
+inline float dot(const float* a, const float* b, int n) noexcept
+{
+    __m256 acc0 = _mm256_setzero_ps(), acc1 = _mm256_setzero_ps();
+    __m256 acc2 = _mm256_setzero_ps(), acc3 = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        acc0 = _mm256_fmadd_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i), acc0);
+        acc1 = _mm256_fmadd_ps(_mm256_loadu_ps(a + i + 8), _mm256_loadu_ps(b + i + 8), acc1);
+        acc2 = _mm256_fmadd_ps(_mm256_loadu_ps(a + i + 16), _mm256_loadu_ps(b + i + 16), acc2);
+        acc3 = _mm256_fmadd_ps(_mm256_loadu_ps(a + i + 24), _mm256_loadu_ps(b + i + 24), acc3);
+    }
+    for (; i < n; i += 8)
+        acc0 = _mm256_fmadd_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i), acc0);
+    return horizontalSum(_mm256_add_ps(_mm256_add_ps(acc0, acc1), _mm256_add_ps(acc2, acc3)));
+}
+
+// The symmetric filter h of 2c + 1 taps on x: h[c] x[c] + sum over k < c of
+// h[k] (x[k] + x[2c - k]); c a multiple of 16.
+inline float foldedDot(const float* h, const float* x, int c) noexcept
+{
+    const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    const float* mirror = x + 2 * c;   // x[2c - k] for k = 0 is mirror[0]
+    __m256 acc0 = _mm256_setzero_ps(), acc1 = _mm256_setzero_ps();
+    for (int k = 0; k < c; k += 16) {
+        const __m256 tail0 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(mirror - k - 7), reverse);
+        const __m256 tail1 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(mirror - k - 15), reverse);
+        acc0 = _mm256_fmadd_ps(_mm256_loadu_ps(h + k), _mm256_add_ps(_mm256_loadu_ps(x + k), tail0), acc0);
+        acc1 = _mm256_fmadd_ps(_mm256_loadu_ps(h + k + 8), _mm256_add_ps(_mm256_loadu_ps(x + k + 8), tail1), acc1);
+    }
+    return h[c] * x[c] + horizontalSum(_mm256_add_ps(acc0, acc1));
 }
 
 }   // namespace
@@ -91,7 +124,7 @@ void PolyphaseOversampler::interpolate(float x, float* out) noexcept
     upHistory_[upIndex_ + kUpHistory] = x;
     const float* newestFirst = upHistory_ + upIndex_;
     for (int i = 0; i < factor_; ++i)
-        out[i] = dot8(branches_[i], newestFirst, kBranchStride);
+        out[i] = dot(branches_[i], newestFirst, kBranchStride);
 }
 
 float PolyphaseOversampler::decimate(const float* in) noexcept
@@ -105,14 +138,21 @@ float PolyphaseOversampler::decimate(const float* in) noexcept
     }
     // x[k]: k engine samples before the first of the samples just pushed.
     const float* x = downHistory_ + downIndex_ + factor_ - 1;
-    const int centre = 64 * factor_;
-    const int last = taps_ - 1;
-    float lane[8] = {};
-    for (int k = 0; k < centre; k += 8)
-        for (int l = 0; l < 8; ++l)
-            lane[l] += prototype_[k + l] * (x[k + l] + x[last - k - l]);
-    const float folded = ((lane[0] + lane[4]) + (lane[1] + lane[5])) + ((lane[2] + lane[6]) + (lane[3] + lane[7]));
-    return prototype_[centre] * x[centre] + folded;
+    return foldedDot(prototype_, x, 64 * factor_);
+}
+
+void PolyphaseOversampler::interpolateBlock(const float* in, int count, float* out) noexcept
+{
+    for (int i = 0; i < count; ++i) {
+        const float x = in ? in[i] : 0.0f;
+        interpolate(std::isfinite(x) ? x : 0.0f, out + i * factor_);
+    }
+}
+
+void PolyphaseOversampler::decimateBlock(const float* in, int count, float* out) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = decimate(in + i * factor_);
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -31,6 +31,12 @@ public:
     // factor() engine-rate samples in, one host-rate sample out.
     float decimate(const float* in) noexcept;
 
+    // count host-rate samples in (null: silence; non-finite samples enter as 0),
+    // count x factor() engine-rate samples out.
+    void interpolateBlock(const float* in, int count, float* out) noexcept;
+    // count x factor() engine-rate samples in, count host-rate samples out.
+    void decimateBlock(const float* in, int count, float* out) noexcept;
+
     int factor() const noexcept { return factor_; }
     int taps() const noexcept { return taps_; }
     // The prototype low-pass filter h[0..taps()-1].

@@ -10,6 +10,7 @@
 
 #include "pluginterfaces/vst/vstspeaker.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -161,10 +162,9 @@ Options parseArguments(int argc, char** argv)
             positional.push_back(arg);
         }
     }
-    if (positional.size() != 2) {
-        usage(stderr);
-        std::exit(kUsageError);
-    }
+    if (positional.size() != 2)
+        fail(kUsageError, "needs an INPUT and an OUTPUT file, got " + std::to_string(positional.size()) +
+                              " (see --help)");
     o.input = positional[0];
     o.output = positional[1];
     return o;
@@ -235,6 +235,9 @@ std::string refusal(tresult r, const std::string& what)
 int main(int argc, char** argv)
 {
     const Options o = parseArguments(argc, argv);
+
+    if (struct stat st{}; stat(o.output.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        fail(kUsageError, o.output + " is a folder; name an output file");
 
     if (render::OutputFile::formatFor(o.output) == 0)
         fail(kUsageError, o.output + ": unsupported output format (name it .wav, .aif, .aiff or .flac)");
