@@ -1,8 +1,15 @@
 // The audio component of the plug-in.
 #pragma once
 
+#include "EngineHost.h"
+#include "EngineParams.h"
+#include "ProcessorSettings.h"
+#include "ScopeKeepAlive.h"
+#include "SnapshotExchange.h"
+
 #include "public.sdk/source/vst/vstaudioeffect.h"
 
+#include <atomic>
 #include <cstddef>
 #include <new>
 
@@ -23,11 +30,43 @@ public:
     static void operator delete(void* memory, const std::nothrow_t&) noexcept;
 
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) SMTG_OVERRIDE;
+
     Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs,
                                                      Steinberg::int32 numIns,
                                                      Steinberg::Vst::SpeakerArrangement* outputs,
                                                      Steinberg::int32 numOuts) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API canProcessSampleSize(Steinberg::int32 symbolicSampleSize) SMTG_OVERRIDE;
+    Steinberg::uint32 PLUGIN_API getLatencySamples() SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) SMTG_OVERRIDE;
+    Steinberg::uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE;
+
+    // Every normalized value and the settings record at the table defaults.
+    void loadDefaults() noexcept;
+    // One normalized value for a parameter ID (ignored when not finite or not a host
+    // parameter), converted into the settings record.
+    void storeNormalized(Steinberg::Vst::ParamID id, double normalized) noexcept;
+    // Message thread: hands a complete settings record to the audio thread, which adopts
+    // it at the start of its next block (or the next setup or activation).
+    void publishSettings(const EngineParams& params) noexcept;
+
+private:
+    // Adopts a record published by the message thread; true when there was one.
+    bool adoptPublishedSettings() noexcept;
+    // Prepares the engine host with the stored rate, block size and settings.
+    Steinberg::tresult prepareEngine() noexcept;
+    void clearAudioThreadState() noexcept;
+
+    EngineHost engineHost_;
+    ScopeKeepAlive scopeKeepAlive_;
+    std::atomic<Steinberg::int32> pendingGlobalFactor_{0};       // 0: none; applied at activation
+    std::atomic<Steinberg::int32> pendingSaturationFactor_{0};   // 0: none; applied at activation
+    bool prepared_ = false;
+    ProcessorSettings settings_;
+    SnapshotExchange<EngineParams> settingsHandoff_;
+    double sampleRate_ = 48000.0;
+    Steinberg::int32 maxBlock_ = 1024;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

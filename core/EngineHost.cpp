@@ -1,0 +1,154 @@
+#include "EngineHost.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+int EngineHost::cappedFactor(double sampleRate, double requested) noexcept
+{
+    int f = requested >= 8.0 ? 8 : requested >= 4.0 ? 4 : requested < 2.0 ? 1 : 2;
+    if (std::isnan(requested))
+        f = 1;
+    while (f > 1 && f * sampleRate > kMaxSampleRate + 0.01)
+        f /= 2;
+    return f;
+}
+
+void EngineHost::prepare(double sampleRate, int maxBlock, const EngineParams& params)
+{
+    if (!std::isfinite(sampleRate) || sampleRate < kMinSampleRate || sampleRate > kMaxSampleRate || maxBlock < 1)
+        throw std::invalid_argument("Unsupported audio preparation");
+
+    sampleRate_ = sampleRate;
+    factor_ = cappedFactor(sampleRate, params.osGlobal);
+    saturationFactor_ = quantizeOversamplingFactor(params.osSat);
+    block_ = std::clamp(maxBlock, kMinChunk, kMaxChunk);
+
+    for (auto& oversampler : inputOversamplers_)
+        oversampler.prepare(factor_);
+    for (auto& oversampler : outputOversamplers_)
+        oversampler.prepare(factor_);
+
+    const std::size_t workLength = static_cast<std::size_t>(block_) * static_cast<std::size_t>(factor_);
+    for (auto& buffer : work_)
+        buffer.assign(workLength, 0.0f);
+
+    engine_.prepare(sampleRate * factor_, block_ * factor_);
+    updateParams(params);
+    reset();
+}
+
+void EngineHost::reset() noexcept
+{
+    engine_.reset();
+    for (auto& oversampler : inputOversamplers_)
+        oversampler.reset();
+    for (auto& oversampler : outputOversamplers_)
+        oversampler.reset();
+    inputActive_.fill(false);
+    clock_ = 0;
+    phase_ = 0;
+}
+
+void EngineHost::updateParams(const EngineParams& params) noexcept
+{
+    snapshot_ = params;
+    snapshot_.osGlobal = 1;
+    snapshot_.osSat = saturationFactor_;
+    engine_.applySettings(&snapshot_);
+}
+
+int EngineHost::latencySamples() const noexcept
+{
+    const int saturation = engine_.saturationFactor();
+    return (factor_ > 1 ? 128 : 0) + (saturation >= 2 ? (63 + factor_) / factor_ : 0);
+}
+
+void EngineHost::setScopeActive(bool on) noexcept
+{
+    engine_.setScopeActive(on);
+}
+
+void EngineHost::setEventCallback(EventCallback fn, void* context) noexcept
+{
+    hostEventCallback_ = fn;
+    hostEventContext_ = fn ? context : nullptr;
+}
+
+void EngineHost::onEngineSample(void* context) noexcept
+{
+    auto& host = *static_cast<EngineHost*>(context);
+    if (host.phase_ == 0 && host.hostEventCallback_)
+        host.hostEventCallback_(host.hostEventContext_);
+    // Timed note events due at this clock are applied here once the MIDI queue exists.
+    ++host.clock_;
+    if (++host.phase_ == host.factor_)
+        host.phase_ = 0;
+}
+
+void EngineHost::process(const EngineHostBlock& block) noexcept
+{
+    if (block.numSamples <= 0 || !block.outL || !block.outR)
+        return;
+    if (factor_ > 1) {
+        if (block_ <= 0)
+            return;
+        processOversampled(block);
+        return;
+    }
+    // At the host rate the engine works on the host's buffers directly.
+    const bool* on = block.sidechainActive;
+    engine_.setEventCallback(hostEventCallback_, hostEventContext_);
+    engine_.processBlock(block.mainL, block.mono ? block.mainL : block.mainR, on[0] ? block.sidechainL[0] : nullptr,
+                         on[0] ? block.sidechainR[0] : nullptr, block.outL, block.outR, block.numSamples, block.mono,
+                         on[0], on[1] ? block.sidechainL[1] : nullptr, on[1] ? block.sidechainR[1] : nullptr, on[1],
+                         on[2] ? block.sidechainL[2] : nullptr, on[2] ? block.sidechainR[2] : nullptr, on[2]);
+    engine_.setEventCallback(nullptr, nullptr);
+}
+
+void EngineHost::processOversampled(const EngineHostBlock& block) noexcept
+{
+    const int f = factor_;
+    const float* sources[kInputCount] = {
+        block.mainL, block.mono ? block.mainL : block.mainR,
+        block.sidechainL[0], block.sidechainR[0],
+        block.sidechainL[1], block.sidechainR[1],
+        block.sidechainL[2], block.sidechainR[2]};
+    bool present[kInputCount] = {true, true};
+    for (int s = 0; s < 3; ++s)
+        present[2 + 2 * s] = present[3 + 2 * s] = block.sidechainActive[s];
+
+    float* work[kInputCount + 2];
+    for (std::size_t k = 0; k < work_.size(); ++k)
+        work[k] = work_[k].data();
+    float* engineOutL = work[kInputCount];
+    float* engineOutR = work[kInputCount + 1];
+
+    for (int start = 0; start < block.numSamples; start += block_) {
+        const int count = std::min(block.numSamples - start, static_cast<int>(block_));
+
+        for (int k = 0; k < kInputCount; ++k) {
+            if (present[k]) {
+                inputActive_[k] = true;
+                inputOversamplers_[k].interpolateBlock(sources[k] ? sources[k] + start : nullptr, count, work[k]);
+            } else if (inputActive_[k]) {
+                inputOversamplers_[k].reset();
+                inputActive_[k] = false;
+            }
+        }
+
+        engine_.setEventCallback(&EngineHost::onEngineSample, this);
+        engine_.processBlock(work[0], work[1], present[2] ? work[2] : nullptr, present[3] ? work[3] : nullptr,
+                             engineOutL, engineOutR, count * f, false, present[2], present[4] ? work[4] : nullptr,
+                             present[5] ? work[5] : nullptr, present[4], present[6] ? work[6] : nullptr,
+                             present[7] ? work[7] : nullptr, present[6]);
+        engine_.setEventCallback(nullptr, nullptr);
+
+        outputOversamplers_[0].decimateBlock(engineOutL, count, block.outL + start);
+        outputOversamplers_[1].decimateBlock(engineOutR, count, block.outR + start);
+    }
+}
+
+}   // namespace radiruzadir::vadorudeda::vst3

@@ -1,0 +1,93 @@
+// Runs the DSP engine at 1, 2, 4 or 8 times the host rate: prepares it at the
+// oversampled rate, upsamples the main input and the three sidechains (one polyphase
+// oversampler per channel), runs the engine in chunks and decimates the two outputs
+// back to the host rate. Hands settings snapshots to the engine and reports the latency
+// that oversampling adds. Plain C++, held by value in the processor.
+#pragma once
+
+#include "core/EngineParams.h"
+#include "core/PolyphaseOversampler.h"
+#include "dsp/DspEngine.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+// One host block as the processor hands it over. Null channel pointers are silence.
+struct EngineHostBlock
+{
+    const float* mainL = nullptr;
+    const float* mainR = nullptr;
+    bool mono = false;   // one main channel: mainR repeats mainL
+    const float* sidechainL[3] = {};
+    const float* sidechainR[3] = {};
+    bool sidechainActive[3] = {};
+    float* outL = nullptr;
+    float* outR = nullptr;
+    int numSamples = 0;
+};
+
+class EngineHost
+{
+public:
+    using EventCallback = DspEngine::EventCallback;
+
+    static constexpr double kMinSampleRate = 8000.0;
+    static constexpr double kMaxSampleRate = 384000.0;
+    static constexpr int kMinChunk = 16;
+    static constexpr int kMaxChunk = 1024;
+    static constexpr int kInputCount = 8;   // main L/R, sidechain 1 L/R, 2 L/R, 3 L/R
+
+    // The global factor to run at: the request quantised to 1, 2, 4 or 8, halved while
+    // the engine rate would exceed 384000 Hz.
+    static int cappedFactor(double sampleRate, double requested) noexcept;
+
+    // Message thread, processing stopped. Throws std::invalid_argument ("Unsupported
+    // audio preparation") for a rate outside 8000..384000 Hz or a block below 1, and
+    // std::bad_alloc when memory runs out.
+    void prepare(double sampleRate, int maxBlock, const EngineParams& params);
+    // Clears the engine, the oversampler histories and the event clock. Never throws.
+    void reset() noexcept;
+    // Hands a settings snapshot to the engine: the global factor reads 1, the saturation
+    // factor the one in use.
+    void updateParams(const EngineParams& params) noexcept;
+    // Host samples of delay: 128 when oversampled, plus ceil(64 / F) while the engine's
+    // saturation oversamples.
+    int latencySamples() const noexcept;
+    void setScopeActive(bool on) noexcept;
+    // The host-rate event dispatcher of the current block, or null.
+    void setEventCallback(EventCallback fn, void* context) noexcept;
+    // One host block (audio thread, allocation-free).
+    void process(const EngineHostBlock& block) noexcept;
+
+    int factor() const noexcept { return factor_; }
+    int saturationFactor() const noexcept { return saturationFactor_; }
+    int chunkSize() const noexcept { return block_; }
+    double sampleRate() const noexcept { return sampleRate_; }
+    std::uint64_t clock() const noexcept { return clock_; }
+    DspEngine& engine() noexcept { return engine_; }
+    const DspEngine& engine() const noexcept { return engine_; }
+
+private:
+    static void onEngineSample(void* context) noexcept;
+    void processOversampled(const EngineHostBlock& block) noexcept;
+
+    double sampleRate_ = 48000.0;
+    std::int32_t factor_ = 1;
+    std::int32_t saturationFactor_ = 1;
+    std::int32_t block_ = 0;
+    std::int32_t phase_ = 0;   // position of the current engine sample within its group of F
+    DspEngine engine_;
+    std::array<PolyphaseOversampler, kInputCount> inputOversamplers_;
+    std::array<PolyphaseOversampler, 2> outputOversamplers_;
+    std::array<std::vector<float>, kInputCount + 2> work_;   // upsampled inputs, then the two outputs
+    std::array<bool, kInputCount> inputActive_{};
+    std::uint64_t clock_ = 0;   // engine samples since the last reset
+    EventCallback hostEventCallback_ = nullptr;
+    void* hostEventContext_ = nullptr;
+    EngineParams snapshot_;   // the copy handed to the engine
+};
+
+}   // namespace radiruzadir::vadorudeda::vst3

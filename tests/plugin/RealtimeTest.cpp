@@ -1,0 +1,244 @@
+// The audio thread's rules, checked on the real plug-in: process allocates, frees and
+// locks nothing, over parameter changes, tempo changes, sidechains, a mono input and
+// every oversampling factor.
+//
+// This executable defines the C allocation functions and pthread_mutex_lock itself and
+// exports them (ENABLE_EXPORTS), so the plug-in module, which resolves them through the
+// global symbol table, calls these counting versions. A positive control shows that the
+// counters really see the plug-in's own allocations.
+#include "host/PluginHost.h"
+
+#include "core/ParamConversion.h"
+
+#include "pluginterfaces/vst/vstspeaker.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+void* __libc_malloc(std::size_t);
+void __libc_free(void*);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+}
+
+namespace {
+
+thread_local bool tCounting = false;
+std::atomic<long> gAllocations{0};
+std::atomic<long> gFrees{0};
+std::atomic<long> gLocks{0};
+
+inline void noteAllocation()
+{
+    if (tCounting)
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+}   // namespace
+
+extern "C" {
+
+void* malloc(std::size_t size)
+{
+    noteAllocation();
+    return __libc_malloc(size);
+}
+
+void free(void* p)
+{
+    if (tCounting && p)
+        gFrees.fetch_add(1, std::memory_order_relaxed);
+    __libc_free(p);
+}
+
+void* calloc(std::size_t count, std::size_t size)
+{
+    noteAllocation();
+    return __libc_calloc(count, size);
+}
+
+void* realloc(void* p, std::size_t size)
+{
+    noteAllocation();
+    return __libc_realloc(p, size);
+}
+
+void* memalign(std::size_t alignment, std::size_t size)
+{
+    noteAllocation();
+    return __libc_memalign(alignment, size);
+}
+
+void* aligned_alloc(std::size_t alignment, std::size_t size)
+{
+    noteAllocation();
+    return __libc_memalign(alignment, size);
+}
+
+int posix_memalign(void** out, std::size_t alignment, std::size_t size)
+{
+    noteAllocation();
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+    void* p = __libc_memalign(alignment, size);
+    if (!p)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+
+int pthread_mutex_lock(pthread_mutex_t* mutex)
+{
+    using LockFn = int (*)(pthread_mutex_t*);
+    static std::atomic<LockFn> next{nullptr};
+    LockFn fn = next.load(std::memory_order_relaxed);
+    if (!fn) {
+        fn = reinterpret_cast<LockFn>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+        next.store(fn, std::memory_order_relaxed);
+    }
+    if (tCounting)
+        gLocks.fetch_add(1, std::memory_order_relaxed);
+    return fn(mutex);
+}
+
+}   // extern "C"
+
+using namespace Steinberg;
+using namespace radiruzadir::vadorudeda::testhost;
+namespace model = radiruzadir::vadorudeda::vst3;
+
+namespace {
+
+// Counts what the current thread allocates, frees and locks while it exists.
+class Counting
+{
+public:
+    Counting()
+    {
+        gAllocations = 0;
+        gFrees = 0;
+        gLocks = 0;
+        tCounting = true;
+    }
+    ~Counting() { tCounting = false; }
+    long allocations() const { return gAllocations.load(); }
+    long frees() const { return gFrees.load(); }
+    long locks() const { return gLocks.load(); }
+};
+
+class RealtimeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        module = PluginModule::load(defaultBundlePath(), error);
+        ASSERT_TRUE(module) << error;
+        plugin = HostedPlugin::create(*module, error);
+        ASSERT_TRUE(plugin) << error;
+    }
+    std::string error;
+    std::unique_ptr<PluginModule> module;
+    std::unique_ptr<HostedPlugin> plugin;
+};
+
+}   // namespace
+
+// The counters see what the plug-in module allocates and locks.
+TEST_F(RealtimeTest, CountersSeeThePluginsOwnAllocations)
+{
+    PClassInfo info{};
+    ASSERT_EQ(module->factory()->getClassInfo(1, &info), kResultOk);   // the controller class
+    FUnknown* created = nullptr;
+    long allocations = 0;
+    {
+        Counting counting;
+        ASSERT_EQ(module->factory()->createInstance(info.cid, FUnknown::iid, reinterpret_cast<void**>(&created)),
+                  kResultOk);
+        allocations = counting.allocations();
+    }
+    ASSERT_NE(created, nullptr);
+    EXPECT_GT(allocations, 0);
+
+    // The processor class: allocated on its 64-byte boundary through aligned allocation.
+    ASSERT_EQ(module->factory()->getClassInfo(0, &info), kResultOk);
+    FUnknown* processor = nullptr;
+    {
+        Counting counting;
+        ASSERT_EQ(module->factory()->createInstance(info.cid, FUnknown::iid, reinterpret_cast<void**>(&processor)),
+                  kResultOk);
+        EXPECT_GT(counting.allocations(), 0);
+    }
+    {
+        Counting counting;
+        processor->release();
+        created->release();
+        EXPECT_GT(counting.frees(), 0);
+    }
+}
+
+TEST_F(RealtimeTest, ProcessAllocatesAndLocksNothing)
+{
+    const int block = 256;
+    const std::vector<Vst::ParamID> automated = {0, 1, 189, 2, 86, 6138, 6137, 84, 6116, 6117, 36, 117, 6, 300, 7000};
+    std::vector<float> inL(block), inR(block), sideL(block), sideR(block), outL(block), outR(block);
+    for (int i = 0; i < block; ++i) {
+        inL[i] = static_cast<float>(std::sin(0.05 * i));
+        inR[i] = static_cast<float>(std::cos(0.03 * i));
+        sideL[i] = sideR[i] = static_cast<float>(std::sin(0.2 * i));
+    }
+
+    for (bool mono : {false, true}) {
+        if (mono) {
+            Vst::SpeakerArrangement ins[] = {Vst::SpeakerArr::kMono, Vst::SpeakerArr::kMono, Vst::SpeakerArr::kStereo};
+            Vst::SpeakerArrangement outs[] = {Vst::SpeakerArr::kStereo};
+            ASSERT_EQ(plugin->processor()->setBusArrangements(ins, 3, outs, 1), kResultOk);
+        }
+        for (int factor : {1, 2, 4, 8}) {
+            SCOPED_TRACE(std::string(mono ? "mono " : "stereo ") + std::to_string(factor) + "x");
+            ASSERT_EQ(plugin->setup(48000, block), kResultOk);
+            ASSERT_EQ(plugin->activate(true), kResultOk);
+            ProcessRunner runner(*plugin, block);
+            for (int s = 1; s <= 3; ++s)
+                runner.setSidechain(s, sideL.data(), sideR.data());
+            runner.setParameter(6116, model::toNormalized(6116, factor));
+            runner.setParameter(84, model::toNormalized(84, factor >= 4 ? 2 : 1));
+            runner.process(inL.data(), inR.data(), outL.data(), outR.data(), block);
+            ASSERT_EQ(plugin->activate(false), kResultOk);
+            ASSERT_EQ(plugin->activate(true), kResultOk);
+
+            // Warm up: the host's own queues reach their working size.
+            for (int b = 0; b < 4; ++b) {
+                for (Vst::ParamID id : automated)
+                    runner.setParameter(id, 0.5);
+                runner.process(inL.data(), inR.data(), outL.data(), outR.data(), block);
+            }
+
+            long allocations = 0, frees = 0, locks = 0;
+            for (int b = 0; b < 200; ++b) {
+                for (std::size_t k = 0; k < automated.size(); ++k)
+                    runner.setParameter(automated[k], std::fmod(0.37 * (b + 1) * (k + 1), 1.0), b % block);
+                runner.setTempo(b % 2 ? 133.0 : 97.5);
+                Counting counting;
+                ASSERT_EQ(runner.process(inL.data(), inR.data(), outL.data(), outR.data(), block - (b % 3)), kResultOk);
+                allocations += counting.allocations();
+                frees += counting.frees();
+                locks += counting.locks();
+            }
+            EXPECT_EQ(allocations, 0);
+            EXPECT_EQ(frees, 0);
+            EXPECT_EQ(locks, 0);
+            ASSERT_EQ(plugin->activate(false), kResultOk);
+        }
+    }
+}
