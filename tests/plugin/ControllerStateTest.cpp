@@ -176,16 +176,18 @@ TEST_F(ControllerReplies, AnalyzerFrameFillsWaveformsBandsAndFormat)
 
     const auto value = [this](Vst::ParamID id) { return controller->getParamNormalized(id); };
     for (int i = 0; i < 128; ++i) {
-        if (i != 40)
+        if (i != 40) {
             EXPECT_NEAR(value(5000 + i), 0.5 + 0.5 * frame[static_cast<std::size_t>(i)], 1e-7) << i;
+        }
         EXPECT_NEAR(value(5200 + i), 0.5 + 0.5 * frame[static_cast<std::size_t>(128 + i)], 1e-7) << i;
     }
     EXPECT_DOUBLE_EQ(value(5040), 0.5);   // untouched default
     for (int i = 0; i < 32; ++i) {
         EXPECT_NEAR(value(5128 + i), frame[static_cast<std::size_t>(256 + i)], 1e-7) << i;
         EXPECT_NEAR(value(5360 + i), frame[static_cast<std::size_t>(320 + i)], 1e-7) << i;
-        if (i != 12)
+        if (i != 12) {
             EXPECT_NEAR(value(5328 + i), frame[static_cast<std::size_t>(288 + i)], 1e-7) << i;
+        }
     }
     EXPECT_DOUBLE_EQ(value(5340), 1.0);
     // The window carried in seconds stays below 1 even at low rates (128 ms -> 0.128).
