@@ -29,11 +29,4 @@ tresult PLUGIN_API Controller::initialize(FUnknown* context)
     return kResultOk;
 }
 
-IPlugView* PLUGIN_API Controller::createView(FIDString name)
-{
-    if (!name || std::strcmp(name, Vst::ViewType::kEditor) != 0)
-        return nullptr;
-    return new VSTGUI::VST3Editor(this, "view", "vadorudeda.uidesc");
-}
-
 }   // namespace radiruzadir::vadorudeda::vst3
