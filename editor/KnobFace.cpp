@@ -2,6 +2,7 @@
 
 #include "vstgui/lib/cbitmap.h"
 #include "vstgui/lib/cdrawcontext.h"
+#include "vstgui/lib/cgraphicspath.h"
 #include "vstgui/lib/cgraphicstransform.h"
 
 #include <algorithm>
@@ -33,7 +34,14 @@ void drawKnobFace(CDrawContext* context, const CRect& rect, CBitmap* bitmap, dou
         context->setFillColor(CColor(240, 243, 249, 255));
         context->setFrameColor(CColor(0, 191, 245, 255));
         context->setLineWidth(1.0);
-        context->drawEllipse(CRect(cx - r, cy - r, cx + r, cy + r), kDrawFilledAndStroked);
+        const CRect disc(cx - r, cy - r, cx + r, cy + r);
+        if (auto path = owned(context->createGraphicsPath())) {
+            path->addEllipse(disc);
+            context->drawGraphicsPath(path, CDrawContext::kPathFilled);
+            context->drawGraphicsPath(path, CDrawContext::kPathStroked);
+        } else {
+            context->drawEllipse(disc, kDrawFilledAndStroked);
+        }
     }
 
     const double c = std::cos(angle);

@@ -207,7 +207,12 @@ std::unique_ptr<EditorWindow> EditorWindow::open(IPlugView* view, std::string& e
         return nullptr;
     }
     window->attached_ = true;
-    window->pump(std::chrono::milliseconds(50));
+    window->mapEmbeddedClients();
+    // Until the plug-in's own window shows, input would go to ours.
+    if (options.waitUntilShown)
+        window->pumpUntil([&] { return window->pluginWindowViewable(); }, std::chrono::milliseconds(2000));
+    else
+        window->pump(std::chrono::milliseconds(5));
     return window;
 }
 
@@ -334,6 +339,54 @@ bool EditorWindow::pluginWindowGeometry(int& x, int& y, int& width, int& height)
     if (children)
         XFree(children);
     return found;
+}
+
+void EditorWindow::mapEmbeddedClients()
+{
+    // The embedder's part of XEMBED: map a client that asks for it in _XEMBED_INFO.
+    Display* display = asDisplay(display_.get());
+    const Atom info = XInternAtom(display, "_XEMBED_INFO", False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window_, &root, &parent, &children, &count))
+        return;
+    for (unsigned int i = 0; i < count; ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], info, 0, 2, False, AnyPropertyType, &type, &format, &items,
+                               &after, &data) == Success &&
+            data && format == 32 && items >= 2) {
+            const auto* values = reinterpret_cast<const long*>(data);
+            if (values[1] & 1)   // XEMBED_MAPPED
+                XMapWindow(display, children[i]);
+        }
+        if (data)
+            XFree(data);
+    }
+    if (children)
+        XFree(children);
+    XSync(display, False);
+}
+
+bool EditorWindow::pluginWindowViewable() const
+{
+    Display* display = asDisplay(display_.get());
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window_, &root, &parent, &children, &count))
+        return false;
+    bool viewable = false;
+    if (count > 0) {
+        XWindowAttributes attributes{};
+        viewable = XGetWindowAttributes(display, children[0], &attributes) && attributes.map_state == IsViewable;
+    }
+    if (children)
+        XFree(children);
+    return viewable;
 }
 
 void EditorWindow::moveMouse(int x, int y)

@@ -70,6 +70,9 @@ struct EditorWindowOptions
     // onSize from inside the request (most hosts do) or leaves that to the editor.
     bool acceptResizeRequests = true;
     bool onSizeFromResizeRequest = true;
+    // Whether open() runs the event loop until the plug-in's window shows (VSTGUI shows
+    // it once the host has sized the view).
+    bool waitUntilShown = true;
 };
 
 class EditorWindow;
@@ -113,6 +116,7 @@ public:
     void position(int& x, int& y) const;
     // The plug-in's own window inside ours: the first child window.
     bool pluginWindowGeometry(int& x, int& y, int& width, int& height) const;
+    bool pluginWindowViewable() const;
 
     // A resize by the user, as a host does it: asks checkSizeConstraint, resizes the
     // window to the constrained size and calls onSize. The applied rect in `applied`.
@@ -140,6 +144,7 @@ private:
     Steinberg::tresult onResizeRequest(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize);
     void resizeWindow(int width, int height);
     void drainEvents();
+    void mapEmbeddedClients();
 
     struct DisplayDeleter
     {

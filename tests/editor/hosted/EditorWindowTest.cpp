@@ -79,6 +79,20 @@ protected:
         return pixels;
     }
 
+    // The window's pixels once painting has come to rest (two captures 60 ms apart agree).
+    std::vector<std::uint32_t> settledCapture() const
+    {
+        auto previous = capture();
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            window->pump(milliseconds(60));
+            auto current = capture();
+            if (current == previous)
+                return current;
+            previous = std::move(current);
+        }
+        return previous;
+    }
+
     void saveScreenshot(const std::string& name) const
     {
         std::filesystem::create_directories(SCREENSHOT_DIR);
@@ -98,7 +112,7 @@ protected:
         window->mouseButton(1, true);
         window->pump(milliseconds(30));
         window->mouseButton(1, false);
-        window->pump(milliseconds(150));
+        window->pump(milliseconds(100));
     }
 
     UiLayout layout{UIDESC_PATH};
@@ -175,7 +189,7 @@ TEST_F(EditorWindowTest, OpensAtAThirdOfTheScreenWithTheBundleArtwork)
 
     // The bitmaps come from the bundle's resource folder: the scene is not the frame's
     // black, and the knob faces are light.
-    const auto pixels = capture();
+    const auto pixels = settledCapture();
     int sceneX = 0, sceneY = 0;
     toWindow(kDesignWidth / 2, kDesignHeight - 8, sceneX, sceneY);
     EXPECT_NE(pixels[sceneY * width + sceneX] & 0xFFFFFF, 0u) << "no scene artwork behind the panels";
@@ -310,7 +324,7 @@ TEST_F(EditorWindowTest, PageSelectorShowsEveryPage)
     std::vector<std::vector<std::uint32_t>> pages;
     for (int page = 0; page < count; ++page) {
         clickPageTab(page);
-        pages.push_back(capture());
+        pages.push_back(settledCapture());
         saveScreenshot("editor-page-" + std::to_string(page + 1) + ".png");
     }
     int width = 0, height = 0;
@@ -320,7 +334,7 @@ TEST_F(EditorWindowTest, PageSelectorShowsEveryPage)
             EXPECT_GT(compare(pages[a], pages[b], width).count, width * height / 20)
                 << "pages " << a + 1 << " and " << b + 1 << " look alike";
     clickPageTab(0);
-    const PixelDifference back = compare(capture(), pages[0], width);
+    const PixelDifference back = compare(settledCapture(), pages[0], width);
     EXPECT_EQ(back.count, 0) << back;
 }
 
@@ -328,7 +342,7 @@ TEST_F(EditorWindowTest, DebugEditingToolsStayOutOfReach)
 {
     openEditor();
     const auto requestsBefore = window->resizeRequests().size();
-    const auto before = capture();
+    const auto before = settledCapture();
 
     // The UI-description editor's shortcut, as a host forwards keys to the view.
     view->onKeyDown('e', 0, kCommandKey);
@@ -337,7 +351,7 @@ TEST_F(EditorWindowTest, DebugEditingToolsStayOutOfReach)
     EXPECT_EQ(window->resizeRequests().size(), requestsBefore);
     int width = 0, height = 0;
     window->size(width, height);
-    const PixelDifference afterKey = compare(capture(), before, width);
+    const PixelDifference afterKey = compare(settledCapture(), before, width);
     EXPECT_EQ(afterKey.count, 0) << "Control+E changed the editor: " << afterKey;
 
     // A right click on a knob opens no menu of the editor's own.
@@ -352,7 +366,7 @@ TEST_F(EditorWindowTest, DebugEditingToolsStayOutOfReach)
     window->mouseButton(3, false);
     window->pump(milliseconds(200));
     EXPECT_EQ(window->resizeRequests().size(), requestsBefore);
-    const PixelDifference afterClick = compare(capture(), before, width);
+    const PixelDifference afterClick = compare(settledCapture(), before, width);
     EXPECT_EQ(afterClick.count, 0) << "the right click opened something: " << afterClick;
 }
 
