@@ -38,6 +38,16 @@ public:
     }
 
     bool empty() const { return views_.empty(); }
+    const std::vector<LayoutView>& views() const { return views_; }
+    // Other elements by element name ("bitmap", "control-tag", "template"): their attributes.
+    std::vector<std::map<std::string, std::string>> elements(const std::string& name) const
+    {
+        std::vector<std::map<std::string, std::string>> found;
+        for (const auto& [element, attributes] : elements_)
+            if (element == name)
+                found.push_back(attributes);
+        return found;
+    }
 
     // The first view of a template with this attribute value.
     std::optional<LayoutView> find(const std::string& templateName, const std::string& attribute,
@@ -91,7 +101,8 @@ private:
             }
             const bool isTemplate = tag.rfind("template ", 0) == 0;
             const bool isView = tag.rfind("view ", 0) == 0;
-            if (!isTemplate && !isView)
+            const std::string element = tag.substr(0, tag.find(' '));
+            if (!isTemplate && !isView && element != "bitmap" && element != "control-tag")
                 continue;
             std::map<std::string, std::string> attributes;
             std::size_t a = tag.find(' ');
@@ -106,6 +117,10 @@ private:
                 attributes[name] = tag.substr(eq + 2, close - eq - 2);
                 a = tag.find(' ', close);
             }
+            if (!isView)
+                elements_.emplace_back(element, attributes);
+            if (!isTemplate && !isView)
+                continue;
             if (isTemplate) {
                 currentTemplate = attributes["name"];
                 origins.assign(1, {0.0, 0.0});
@@ -123,6 +138,7 @@ private:
     }
 
     std::vector<LayoutView> views_;
+    std::vector<std::pair<std::string, std::map<std::string, std::string>>> elements_;
 };
 
 }   // namespace radiruzadir::vadorudeda::testhost
