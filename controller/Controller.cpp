@@ -603,14 +603,4 @@ double Controller::nextRandom() noexcept
     return static_cast<double>(x & 0xFFFFFFu) * (1.0 / 16777216.0);
 }
 
-// ---------------------------------------------------------------------------------
-// Editor
-
-IPlugView* PLUGIN_API Controller::createView(FIDString name)
-{
-    if (!name || std::strcmp(name, Vst::ViewType::kEditor) != 0)
-        return nullptr;
-    return new VSTGUI::VST3Editor(this, "view", "vadorudeda.uidesc");
-}
-
 }   // namespace radiruzadir::vadorudeda::vst3

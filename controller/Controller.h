@@ -59,6 +59,16 @@ public:
     // The controller's random draw: one xorshift step, 24 bits, in 0..1 (1 excluded).
     double nextRandom() noexcept;
 
+    // --- Editor and views (ControllerEditor.cpp) -----------------------------------
+    // The custom views of the UI description, by name; null for any other name.
+    VSTGUI::CView* createCustomView(VSTGUI::UTF8StringPtr name, const VSTGUI::UIAttributes& attributes,
+                                    const VSTGUI::IUIDescription* description,
+                                    VSTGUI::VST3Editor* editor) override;
+    // Adjusts views after the editor has built them (knob steps, defaults, bitmaps).
+    VSTGUI::CView* verifyView(VSTGUI::CView* view, const VSTGUI::UIAttributes& attributes,
+                              const VSTGUI::IUIDescription* description, VSTGUI::VST3Editor* editor) override;
+    // -------------------------------------------------------------------------------
+
     OBJ_METHODS(Controller, EditControllerEx1)
     DEFINE_INTERFACES
         DEF_INTERFACE(Steinberg::Vst::IMidiMapping)

@@ -1,0 +1,143 @@
+// The controller's part in the editor: it builds the editor when the host asks for it
+// and, as the editor's delegate, creates the custom views that the UI description names
+// and sets up the knobs after the editor has built them.
+
+#include "Controller.h"
+
+#include "../core/ParamConversion.h"
+#include "../core/ParamTable.h"
+#include "../editor/HostResizeEditor.h"
+#include "../editor/InputEqCurveView.h"
+#include "../editor/KnobFace.h"
+#include "../editor/ModuleGlassView.h"
+#include "../editor/OrbitScopeView.h"
+#include "../editor/OutputAnalyzerView.h"
+#include "../editor/ProRelativeKnob.h"
+#include "../editor/ReverbSpaceView.h"
+#include "../editor/SceneArtworkView.h"
+#include "../editor/StereoPeakMeterView.h"
+#include "../editor/TransientCurveView.h"
+#include "../editor/TriggerEnvelopeView.h"
+
+#include "vstgui/lib/cframe.h"
+#include "vstgui/uidescription/iuidescription.h"
+
+#include <cstring>
+
+using namespace Steinberg;
+using namespace VSTGUI;
+
+namespace radiruzadir::vadorudeda::vst3 {
+namespace {
+
+constexpr Vst::ParamID kFinishReverbAlgorithm = 250;
+constexpr Vst::ParamID kAmbienceAlgorithm = 239;
+
+bool is(UTF8StringPtr name, const char* expected)
+{
+    return std::strcmp(name, expected) == 0;
+}
+
+CBitmap* bitmapNamed(const IUIDescription* description, const char* name)
+{
+    return description ? description->getBitmap(name) : nullptr;
+}
+
+// The knobs of the finish reverb and its compressor wear the reverb-B knob face.
+bool usesReverbBKnob(std::int32_t tag)
+{
+    return (tag >= 190 && tag <= 197) || tag == 229 || tag == 250 || (tag >= 362 && tag <= 367) || tag == 394 ||
+           tag == 6035 || tag == 6046 || (tag >= 6120 && tag <= 6125);
+}
+
+}   // namespace
+
+IPlugView* PLUGIN_API Controller::createView(FIDString name)
+{
+    if (!name || std::strcmp(name, Vst::ViewType::kEditor) != 0)
+        return nullptr;
+    // The stock knobs of the UI description follow the mouse linearly.
+    CFrame::kDefaultKnobMode = kLinearMode;
+    auto* editor = new HostResizeEditor(this, "view", "vadorudeda.uidesc");
+    editor->setEditorSizeConstrains(CPoint(649.6, 308.0), CPoint(4640.0, 2200.0));
+    return editor;
+}
+
+CView* Controller::createCustomView(UTF8StringPtr name, const UIAttributes&, const IUIDescription* description,
+                                    VST3Editor*)
+{
+    if (!name)
+        return nullptr;
+    if (is(name, "ModuleGlass"))
+        return new ModuleGlassView(false);
+    if (is(name, "ModuleGlassLight"))
+        return new ModuleGlassView(true);
+    if (is(name, "SceneBackground"))
+        return new SceneArtworkView(bitmapNamed(description, "SceneBackground"), SceneArtworkView::kCover);
+    if (is(name, "SceneCity"))
+        return new SceneArtworkView(bitmapNamed(description, "SceneCity"), SceneArtworkView::kCover);
+    if (is(name, "BrandLogo"))
+        return new SceneArtworkView(bitmapNamed(description, "BrandLogo"), SceneArtworkView::kContain);
+    if (is(name, "ReverbArtwork"))
+        return new SceneArtworkView(bitmapNamed(description, "ReverbArtwork"), SceneArtworkView::kCover);
+    if (is(name, "AnalyzerArtwork"))
+        return new SceneArtworkView(bitmapNamed(description, "OutputArtwork"), SceneArtworkView::kCover);
+    if (is(name, "BT8Knob"))
+        return new ProRelativeKnob();
+    if (is(name, "BT8KnobFace"))
+        return new BT8KnobFace();
+    if (is(name, "OrbitScope"))
+        return new OrbitScopeView(CRect(0, 0, 520, 520), this,
+                                  bitmapNamed(description, "SpatialGlobeTexture_v0.34"));
+    if (is(name, "ReverbSpace"))
+        return new ReverbSpaceView(CRect(0, 0, 1337, 344), this);
+    if (is(name, "PostEqCurve"))
+        return new InputEqCurveView(CRect(0, 0, 530, 169), this, true);
+    if (is(name, "InputEqCurve"))
+        return new InputEqCurveView(CRect(0, 0, 470, 70), this, false);
+    if (is(name, "TransientCurve"))
+        return new TransientCurveView(CRect(0, 0, 530, 169), this);
+    if (is(name, "CpuTriggerStatus"))
+        return new TriggerEnvelopeView(CRect(0, 0, 280, 16), this, TriggerEnvelopeView::kBadge);
+    if (is(name, "TriggerEnvelope"))
+        return new TriggerEnvelopeView(CRect(0, 0, 195, 92), this, TriggerEnvelopeView::kEnvelope);
+    if (is(name, "OutputAnalyzer"))
+        return new OutputAnalyzerView(CRect(0, 0, 534, 173), this);
+    if (is(name, "StereoPeakMeter"))
+        return new StereoPeakMeterView(CRect(0, 0, 97, 154), this);
+    return nullptr;
+}
+
+CView* Controller::verifyView(CView* view, const UIAttributes&, const IUIDescription* description, VST3Editor*)
+{
+    if (auto* eq = dynamic_cast<InputEqCurveView*>(view)) {
+        if (description)
+            eq->setBackground(description->getBitmap(eq->isPostMode() ? "PostEqArtwork" : "EqArtwork"));
+    } else if (auto* transient = dynamic_cast<TransientCurveView*>(view)) {
+        if (description)
+            transient->setBackground(description->getBitmap("TransientArtwork"));
+    } else if (auto* knob = dynamic_cast<ProRelativeKnob*>(view)) {
+        const std::int32_t tag = knob->getTag();
+        std::int32_t steps = 0;
+        if (const Vst::Parameter* parameter = getParameterObject(static_cast<Vst::ParamID>(tag)))
+            steps = parameter->getInfo().stepCount;
+        // Two choice parameters are registered as plain ranges; their knobs still step.
+        if (tag == static_cast<std::int32_t>(kFinishReverbAlgorithm) ||
+            tag == static_cast<std::int32_t>(kAmbienceAlgorithm)) {
+            const ParamDesc& desc = findParamDesc(static_cast<std::uint32_t>(tag));
+            steps = static_cast<std::int32_t>(desc.maxValue - desc.minValue);
+        }
+        const auto id = static_cast<std::uint32_t>(tag);
+        knob->setupKnob(steps < 1 ? 0 : steps, static_cast<float>(toNormalized(id, findParamDesc(id).defaultValue)));
+        if (description)
+            knob->setBackground(description->getBitmap(usesReverbBKnob(tag) ? "BT10KnobReverbB" : "BT10Knob"));
+    } else if (auto* face = dynamic_cast<BT8KnobFace*>(view)) {
+        if (description)
+            face->setBackground(description->getBitmap("BT10Knob"));
+        face->setMouseEnabled(false);
+        face->setTransparency(true);
+    }
+    return view;
+}
+
+}   // namespace radiruzadir::vadorudeda::vst3

@@ -1,0 +1,215 @@
+#include "DataView.h"
+
+#include "../controller/Controller.h"
+#include "../core/ParamConversion.h"
+
+#include "vstgui/lib/cbitmap.h"
+#include "vstgui/lib/cdrawcontext.h"
+#include "vstgui/lib/cgraphicspath.h"
+#include "vstgui/lib/cgraphicstransform.h"
+#include "vstgui/lib/platform/linux/linuxfactory.h"
+#include "vstgui/lib/platform/platformfactory.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+using namespace VSTGUI;
+using Steinberg::Vst::ParamID;
+
+namespace radiruzadir::vadorudeda::vst3 {
+namespace {
+
+// Timers run through the host's run loop on Linux; without one they cannot start yet.
+bool platformCanRunTimers()
+{
+    const LinuxFactory* linuxFactory = getPlatformFactory().asLinuxFactory();
+    return !linuxFactory || linuxFactory->getRunLoop() != nullptr;
+}
+
+}   // namespace
+
+DataView::DataView(const CRect& size, Controller* controller, std::uint32_t refreshIntervalMs)
+: CView(size), controller(controller)
+{
+    timer = makeOwned<CVSTGUITimer>(this, refreshIntervalMs, false);
+    if (platformCanRunTimers())
+        timerRunning = timer->start();
+}
+
+bool DataView::attached(CView* parent)
+{
+    const bool result = CView::attached(parent);
+    if (result && timer && !timerRunning)
+        timerRunning = timer->start();
+    return result;
+}
+
+DataView::~DataView()
+{
+    endAllParamEdits();
+    if (timer) {
+        timer->stop();
+        timer = nullptr;
+    }
+    timerRunning = false;
+}
+
+std::uint32_t DataView::getRefreshInterval() const
+{
+    return timer ? timer->getFireTime() : 0;
+}
+
+CMessageResult DataView::notify(CBaseObject* sender, IdStringPtr message)
+{
+    if (message == CVSTGUITimer::kMsgTimer) {
+        onRefresh();
+        return kMessageNotified;
+    }
+    return CView::notify(sender, message);
+}
+
+void DataView::onRefresh()
+{
+    invalid();
+}
+
+void DataView::draw(CDrawContext* context)
+{
+    drawArtworkBackground(context, getDrawBackground(), getViewSize(), 1.0f);
+    setDirty(false);
+}
+
+float DataView::readNormalized(ParamID id, float fallback) const
+{
+    if (!controller)
+        return fallback;
+    const double value = controller->getParamNormalized(id);
+    if (!std::isfinite(value))
+        return fallback;
+    return static_cast<float>(std::clamp(value, 0.0, 1.0));
+}
+
+float DataView::readPlain(ParamID id, float fallback) const
+{
+    if (!controller)
+        return fallback;
+    const double value = controller->getParamNormalized(id);
+    if (!std::isfinite(value))
+        return fallback;
+    return static_cast<float>(toPlain(id, std::clamp(value, 0.0, 1.0)));
+}
+
+bool DataView::isShowing() const
+{
+    if (!isAttached() || !isVisible())
+        return false;
+    const CRect visible = getVisibleViewSize();
+    if (visible.getWidth() <= 0.0 || visible.getHeight() <= 0.0)
+        return false;
+    for (const CView* parent = getParentView(); parent; parent = parent->getParentView())
+        if (!parent->isVisible())
+            return false;
+    return true;
+}
+
+bool DataView::sendRequest(const char* messageId) const
+{
+    if (!controller || !messageId || !controller->getPeer())
+        return false;
+    return controller->sendMessageID(messageId) == Steinberg::kResultOk;
+}
+
+void DataView::beginParamEdit(ParamID id)
+{
+    if (!controller)
+        return;
+    controller->beginEdit(id);
+    openEdits.push_back(id);
+}
+
+void DataView::writeParam(ParamID id, double normalized)
+{
+    if (!controller)
+        return;
+    controller->setParamNormalized(id, normalized);
+    controller->performEdit(id, normalized);
+}
+
+void DataView::endParamEdit(ParamID id)
+{
+    const auto it = std::find(openEdits.begin(), openEdits.end(), id);
+    if (it == openEdits.end())
+        return;
+    openEdits.erase(it);
+    if (controller)
+        controller->endEdit(id);
+}
+
+void DataView::endAllParamEdits()
+{
+    while (!openEdits.empty())
+        endParamEdit(openEdits.front());
+}
+
+void DataView::editParamOnce(ParamID id, double normalized)
+{
+    if (!controller)
+        return;
+    controller->beginEdit(id);
+    controller->setParamNormalized(id, normalized);
+    controller->performEdit(id, normalized);
+    controller->endEdit(id);
+}
+
+bool DataView::isEditingParam(ParamID id) const
+{
+    return std::find(openEdits.begin(), openEdits.end(), id) != openEdits.end();
+}
+
+bool DataView::isLeftButtonOnly(const CButtonState& buttons)
+{
+    constexpr std::int32_t kAnyButton = kLButton | kMButton | kRButton | kButton4 | kButton5;
+    return (buttons.getButtonState() & kAnyButton) == kLButton;
+}
+
+std::int64_t DataView::steadyNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void drawArtworkBackground(CDrawContext* context, CBitmap* bitmap, const CRect& rect, float alpha)
+{
+    if (!context)
+        return;
+    context->setDrawMode(kAntiAliasing);
+    context->setFillColor(CColor(2, 14, 18, 70));
+    context->drawRect(rect, kDrawFilled);
+
+    if (bitmap && bitmap->getPlatformBitmap() && bitmap->getWidth() > 0 && bitmap->getHeight() > 0) {
+        ConcatClip clip(*context, rect);
+        const double s =
+            std::max(rect.getHeight() / bitmap->getHeight(), rect.getWidth() / bitmap->getWidth()) * 1.04;
+        const double offsetX = rect.left + (rect.getWidth() - bitmap->getWidth() * s) / 2.0;
+        const double offsetY = rect.top + (rect.getHeight() - bitmap->getHeight() * s) / 2.0;
+        const float savedAlpha = context->getGlobalAlpha();
+        context->setGlobalAlpha(savedAlpha * std::clamp(alpha, 0.0f, 1.0f));
+        {
+            CDrawContext::Transform transform(*context, CGraphicsTransform(s, 0, 0, s, offsetX, offsetY));
+            context->drawBitmap(bitmap, CRect(0, 0, bitmap->getWidth(), bitmap->getHeight()), CPoint(0, 0), 1.0f);
+        }
+        context->setGlobalAlpha(savedAlpha);
+    }
+
+    context->setFrameColor(CColor(44, 160, 195, 180));
+    context->setLineWidth(1.0);
+    if (auto path = owned(context->createGraphicsPath())) {
+        path->addRoundRect(rect, 6.0);
+        context->drawGraphicsPath(path, CDrawContext::kPathStroked);
+    } else {
+        context->drawRect(rect, kDrawStroked);
+    }
+}
+
+}   // namespace radiruzadir::vadorudeda::vst3

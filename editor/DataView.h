@@ -1,0 +1,87 @@
+// The common base of the editor's live data views (scope, reverb field, EQ curves,
+// transient and trigger views, meters, analyzer): how they reach the controller, their
+// 33 ms refresh timer, the visibility test before they ask the processor for data, the
+// edit gesture through the controller, the mouse-button rule and the shared
+// background drawing.
+#pragma once
+
+#include "DataFreshness.h"
+
+#include "pluginterfaces/vst/vsttypes.h"
+#include "vstgui/lib/cbuttonstate.h"
+#include "vstgui/lib/cview.h"
+#include "vstgui/lib/cvstguitimer.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+class Controller;
+
+class DataView : public VSTGUI::CView
+{
+public:
+    static constexpr std::uint32_t kRefreshIntervalMs = 33;
+
+    // The controller may be null: every read then yields its fallback and nothing is
+    // sent or edited. The refresh timer starts here and runs for the view's life; where
+    // the platform cannot run timers yet (on Linux before the host's run loop is known)
+    // it starts when the view is first attached to an open frame.
+    DataView(const VSTGUI::CRect& size, Controller* controller, std::uint32_t refreshIntervalMs = kRefreshIntervalMs);
+    ~DataView() override;
+
+    VSTGUI::CMessageResult notify(VSTGUI::CBaseObject* sender, VSTGUI::IdStringPtr message) override;
+    void draw(VSTGUI::CDrawContext* context) override;
+    bool attached(VSTGUI::CView* parent) override;
+
+    Controller* getController() const { return controller; }
+    std::uint32_t getRefreshInterval() const;
+    bool isRefreshRunning() const { return timerRunning; }
+
+    // The controller's normalized value clamped to 0..1; the fallback without a
+    // controller or for a value that is not finite.
+    float readNormalized(Steinberg::Vst::ParamID id, float fallback) const;
+    // As readNormalized, in plain units; the fallback is plain and returned unconverted.
+    float readPlain(Steinberg::Vst::ParamID id, float fallback) const;
+    // Attached, visible with an alpha above 0, a visible area, and every ancestor visible.
+    bool isShowing() const;
+    // Sends a bare request message to the processor, only when the controller has a
+    // connected peer. True when it was sent.
+    bool sendRequest(const char* messageId) const;
+
+    // The edit gesture through the controller: begin, then per change
+    // setParamNormalized followed by performEdit, and end.
+    void beginParamEdit(Steinberg::Vst::ParamID id);
+    void writeParam(Steinberg::Vst::ParamID id, double normalized);
+    void endParamEdit(Steinberg::Vst::ParamID id);
+    // Ends every gesture still open, in the order they began.
+    void endAllParamEdits();
+    // A complete gesture with one value (a click that toggles or resets a parameter).
+    void editParamOnce(Steinberg::Vst::ParamID id, double normalized);
+    bool isEditingParam(Steinberg::Vst::ParamID id) const;
+
+    // A mouse down counts only when the left button is the only button held; modifier
+    // keys do not count against it.
+    static bool isLeftButtonOnly(const VSTGUI::CButtonState& buttons);
+
+    // Nanoseconds of the steady clock (the freshness rule's time base).
+    static std::int64_t steadyNowNs();
+
+protected:
+    // One refresh tick; the default redraws the view.
+    virtual void onRefresh();
+
+private:
+    Controller* controller;
+    VSTGUI::SharedPointer<VSTGUI::CVSTGUITimer> timer;
+    bool timerRunning = false;
+    std::vector<Steinberg::Vst::ParamID> openEdits;
+};
+
+// The shared background of the curve views: a dark translucent fill, the bitmap
+// covering the rect (enlarged by 4 percent) at the given alpha, and a rounded frame.
+void drawArtworkBackground(VSTGUI::CDrawContext* context, VSTGUI::CBitmap* bitmap, const VSTGUI::CRect& rect,
+                           float alpha);
+
+}   // namespace radiruzadir::vadorudeda::vst3

@@ -1,0 +1,218 @@
+#include "ProRelativeKnob.h"
+
+#include "DataView.h"
+#include "KnobFace.h"
+
+#include "vstgui/lib/events.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace VSTGUI;
+
+namespace radiruzadir::vadorudeda::vst3 {
+namespace {
+
+// Hiding stops once the display counter is below 0; a bound in case it never gets there.
+constexpr std::int32_t kMaxHideCalls = 64;
+
+}   // namespace
+
+ProRelativeKnob::ProRelativeKnob() : CKnob(CRect(0, 0, 42, 42), nullptr, -1, nullptr, nullptr) {}
+
+ProRelativeKnob::~ProRelativeKnob() noexcept
+{
+    endDrag();
+    invalidMouseWheelEditTimer(this);
+}
+
+void ProRelativeKnob::setupKnob(std::int32_t steps, float defaultValue)
+{
+    stepCount = std::max(0, steps);
+    setDefaultValue(defaultValue);
+    setTransparency(true);
+    setWantsFocus(true);
+    setKnobRange(static_cast<float>(kDragRangePx));
+}
+
+double ProRelativeKnob::getDefaultNormalized() const
+{
+    const double range = getMax() - getMin();
+    if (range <= 0.0)
+        return std::clamp(static_cast<double>(getDefaultValue()), 0.0, 1.0);
+    return std::clamp((getDefaultValue() - getMin()) / range, 0.0, 1.0);
+}
+
+void ProRelativeKnob::setQuantizedValue(double normalized)
+{
+    double x = std::clamp(normalized, 0.0, 1.0);
+    if (stepCount > 0)
+        x = std::round(x * stepCount) / stepCount;
+    const auto value = static_cast<float>(x);
+    if (value == getValueNormalized())
+        return;
+    setValueNormalized(value);
+    valueChanged();
+    invalid();
+}
+
+double ProRelativeKnob::increment(bool fine) const
+{
+    if (stepCount > 0)
+        return 1.0 / stepCount;
+    return getWheelInc() * (fine ? kFineFactor : 1.0);
+}
+
+void ProRelativeKnob::endDrag()
+{
+    if (!dragging)
+        return;
+    dragging = false;
+    WindowServices& services = windowServices();
+    if (cursorHidden)
+        services.setCursorPosition(cursorAnchor);
+    cursorHidden = false;
+    for (; hideCount > 0; --hideCount)
+        services.showCursor(true);
+    if (isEditing())
+        endEdit();
+}
+
+void ProRelativeKnob::draw(CDrawContext* context)
+{
+    const double value = std::clamp(static_cast<double>(getValueNormalized()), 0.0, 1.0);
+    drawKnobFace(context, getViewSize(), getDrawBackground(), getStartAngle() + getRangeAngle() * value);
+    setDirty(false);
+}
+
+CMouseEventResult ProRelativeKnob::onMouseDown(CPoint& where, const CButtonState& buttons)
+{
+    if (!DataView::isLeftButtonOnly(buttons))
+        return kMouseEventNotHandled;
+    endDrag();
+    invalidMouseWheelEditTimer(this);
+    wheelRemainder = 0.0;
+
+    if (buttons.isDoubleClick() || buttons.isControlSet()) {
+        beginEdit();
+        setQuantizedValue(getDefaultNormalized());
+        endEdit();
+        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    }
+
+    dragging = true;
+    startValue = dragValue = getValueNormalized();
+    lastMouse = where;
+    beginEdit();
+    WindowServices& services = windowServices();
+    ScreenPoint cursor;
+    if (services.cursorPosition(cursor)) {
+        cursorAnchor = cursor;
+        cursorHidden = true;
+        while (hideCount < kMaxHideCalls) {
+            ++hideCount;
+            if (services.showCursor(false) < 0)
+                break;
+        }
+    }
+    return kMouseEventHandled;
+}
+
+CMouseEventResult ProRelativeKnob::onMouseMoved(CPoint& where, const CButtonState& buttons)
+{
+    if (!dragging)
+        return kMouseEventNotHandled;
+    if (!DataView::isLeftButtonOnly(buttons)) {
+        endDrag();
+        return kMouseEventHandled;
+    }
+    double dy = 0.0;
+    if (cursorHidden) {
+        WindowServices& services = windowServices();
+        ScreenPoint cursor;
+        if (services.cursorPosition(cursor)) {
+            dy = cursor.y - cursorAnchor.y;
+            if (cursor != cursorAnchor)
+                services.setCursorPosition(cursorAnchor);
+        }
+    } else {
+        dy = where.y - lastMouse.y;
+        lastMouse = where;
+    }
+    const double factor = buttons.isShiftSet() ? kFineFactor : 1.0;
+    dragValue = std::clamp(dragValue - factor * dy / kDragRangePx, 0.0, 1.0);
+    setQuantizedValue(dragValue);
+    return kMouseEventHandled;
+}
+
+CMouseEventResult ProRelativeKnob::onMouseUp(CPoint&, const CButtonState&)
+{
+    endDrag();
+    return kMouseEventHandled;
+}
+
+CMouseEventResult ProRelativeKnob::onMouseCancel()
+{
+    if (dragging)
+        setQuantizedValue(startValue);
+    endDrag();
+    return kMouseEventHandled;
+}
+
+void ProRelativeKnob::onMouseWheelEvent(MouseWheelEvent& event)
+{
+    event.consumed = true;
+    if (dragging)
+        return;
+    const double delta = event.deltaY != 0.0 ? event.deltaY : event.deltaX;
+    if (delta == 0.0)
+        return;
+    onMouseWheelEditing(this);
+    const double inc = increment(event.modifiers.has(ModifierKey::Shift));
+    double target;
+    if (stepCount > 0) {
+        // Whole steps only; a fraction waits for the next event in the same direction.
+        if ((wheelRemainder > 0.0 && delta < 0.0) || (wheelRemainder < 0.0 && delta > 0.0))
+            wheelRemainder = 0.0;
+        wheelRemainder += delta;
+        const double whole = std::trunc(wheelRemainder);
+        wheelRemainder -= whole;
+        target = getValueNormalized() + whole * inc;
+    } else {
+        target = getValueNormalized() + delta * inc;
+    }
+    setQuantizedValue(target);
+}
+
+void ProRelativeKnob::onKeyboardEvent(KeyboardEvent& event)
+{
+    if (event.type != EventType::KeyDown)
+        return;
+    if (event.virt == VirtualKey::Escape) {
+        if (dragging) {
+            setQuantizedValue(startValue);
+            endDrag();
+            event.consumed = true;
+        }
+        return;
+    }
+    if (dragging) {
+        event.consumed = true;
+        return;
+    }
+    int direction = 0;
+    if (event.virt == VirtualKey::Down || event.virt == VirtualKey::Left)
+        direction = -1;
+    else if (event.virt == VirtualKey::Up || event.virt == VirtualKey::Right)
+        direction = 1;
+    if (direction == 0)
+        return;
+    const double inc = increment(event.modifiers.has(ModifierKey::Shift));
+    invalidMouseWheelEditTimer(this);
+    beginEdit();
+    setQuantizedValue(getValueNormalized() + direction * inc);
+    endEdit();
+    event.consumed = true;
+}
+
+}   // namespace radiruzadir::vadorudeda::vst3

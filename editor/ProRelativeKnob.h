@@ -1,0 +1,65 @@
+// The editor's knob: edits its parameter by relative vertical dragging with the pointer
+// hidden and pinned where the drag began, by the wheel and by the arrow keys, with
+// optional quantising to a step count. Shift gives fine adjustment; a double click or
+// Control resets to the default. Drawn with drawKnobFace.
+#pragma once
+
+#include "WindowServices.h"
+
+#include "vstgui/lib/controls/cknob.h"
+
+#include <cstdint>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+class ProRelativeKnob : public VSTGUI::CKnob
+{
+public:
+    static constexpr double kDragRangePx = 260.0;
+    static constexpr double kFineFactor = 0.1;
+
+    // Rect 0, 0, 42, 42, no listener, tag -1, no bitmaps: the UI description gives the
+    // real size and binds tag and listener.
+    ProRelativeKnob();
+
+    // Step count (0 = continuous, else values k / steps), default value, transparent,
+    // wants the keyboard focus, 260 px for a full sweep.
+    void setupKnob(std::int32_t steps, float defaultValue);
+    // Clamps, quantises and, when it differs, sets the value and reports the change.
+    void setQuantizedValue(double normalized);
+    // Ends a drag: shows the pointer again at its anchor and closes the edit.
+    void endDrag();
+
+    std::int32_t getStepCount() const { return stepCount; }
+    bool isDragging() const { return dragging; }
+    bool isCursorHidden() const { return cursorHidden; }
+    double getDragValue() const { return dragValue; }
+    // The default as a normalized value, whatever range the binding has given the control.
+    double getDefaultNormalized() const;
+
+    void draw(VSTGUI::CDrawContext* context) override;
+    void onMouseWheelEvent(VSTGUI::MouseWheelEvent& event) override;
+    VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+    VSTGUI::CMouseEventResult onMouseUp(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+    VSTGUI::CMouseEventResult onMouseMoved(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+    VSTGUI::CMouseEventResult onMouseCancel() override;
+    void onKeyboardEvent(VSTGUI::KeyboardEvent& event) override;
+
+protected:
+    ~ProRelativeKnob() noexcept override;
+
+private:
+    double increment(bool fine) const;
+
+    std::int32_t stepCount = 0;
+    bool dragging = false;
+    double startValue = 0.0;
+    double dragValue = 0.0;
+    double wheelRemainder = 0.0;
+    VSTGUI::CPoint lastMouse;
+    ScreenPoint cursorAnchor;
+    bool cursorHidden = false;
+    std::int32_t hideCount = 0;
+};
+
+}   // namespace radiruzadir::vadorudeda::vst3

@@ -1,0 +1,210 @@
+// The conventions the live data views share: reading the controller, the refresh timer,
+// the visibility test that gates requests to the processor, the freshness rule and the
+// edit gesture, checked on a probe view built on the common base inside an open editor.
+#include "EditorTestSupport.h"
+
+#include "core/ParamConversion.h"
+#include "editor/DataView.h"
+
+#include "pluginterfaces/vst/ivstmessage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using namespace Steinberg;
+using namespace VSTGUI;
+using namespace radiruzadir::vadorudeda;
+using namespace radiruzadir::vadorudeda::vst3;
+using namespace radiruzadir::vadorudeda::editortest;
+using std::chrono::milliseconds;
+
+namespace {
+
+// A data view that asks the processor for scope data on every tick while it shows.
+class ProbeView : public DataView
+{
+public:
+    using DataView::DataView;
+    int ticks = 0;
+    int requests = 0;
+
+protected:
+    void onRefresh() override
+    {
+        ++ticks;
+        if (isShowing() && sendRequest("Dovidar.Scope.Request"))
+            ++requests;
+    }
+};
+
+// The processor's end of the connection: records the messages it receives.
+class RecordingPeer : public Vst::IConnectionPoint
+{
+public:
+    tresult PLUGIN_API connect(IConnectionPoint*) override { return kResultOk; }
+    tresult PLUGIN_API disconnect(IConnectionPoint*) override { return kResultOk; }
+    tresult PLUGIN_API notify(Vst::IMessage* message) override
+    {
+        if (message && message->getMessageID())
+            received.emplace_back(message->getMessageID());
+        return kResultOk;
+    }
+    std::vector<std::string> received;
+    DECLARE_FUNKNOWN_METHODS
+    RecordingPeer() { FUNKNOWN_CTOR }
+    virtual ~RecordingPeer() = default;
+};
+IMPLEMENT_FUNKNOWN_METHODS(RecordingPeer, Vst::IConnectionPoint, Vst::IConnectionPoint::iid)
+
+class DataViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        editor = openEditor(controller.get());
+        ASSERT_TRUE(editor);
+        auto* root = editor->frame()->getView(0)->asViewContainer();
+        ASSERT_NE(root, nullptr);
+        container = new CViewContainer(CRect(0, 0, 300, 200));
+        root->addView(container);
+        probe = new ProbeView(CRect(20, 20, 120, 80), controller.get());
+        container->addView(probe);
+    }
+
+    TestController controller;
+    std::unique_ptr<OpenEditor> editor;
+    CViewContainer* container = nullptr;
+    ProbeView* probe = nullptr;
+};
+
+}   // namespace
+
+TEST_F(DataViewTest, ShowingNeedsTheViewAndEveryAncestorVisible)
+{
+    EXPECT_TRUE(probe->isShowing());
+    container->setVisible(false);
+    EXPECT_FALSE(probe->isShowing());
+    container->setVisible(true);
+    container->setAlphaValue(0.0f);
+    EXPECT_FALSE(probe->isShowing());
+    container->setAlphaValue(1.0f);
+    probe->setAlphaValue(0.0f);
+    EXPECT_FALSE(probe->isShowing());
+    probe->setAlphaValue(1.0f);
+    probe->setViewSize(CRect(20, 20, 20, 80));
+    EXPECT_FALSE(probe->isShowing());
+    probe->setViewSize(CRect(20, 20, 120, 80));
+    EXPECT_TRUE(probe->isShowing());
+    probe->remember();
+    container->removeView(probe, false);
+    EXPECT_FALSE(probe->isShowing());
+    probe->forget();
+}
+
+TEST_F(DataViewTest, RequestsOnlyWhileShowingAndConnected)
+{
+    EXPECT_EQ(probe->getRefreshInterval(), DataView::kRefreshIntervalMs);
+    EXPECT_TRUE(probe->isRefreshRunning());
+    // No peer yet: the ticks run but nothing is sent.
+    EXPECT_TRUE(editor->window->pumpUntil([&] { return probe->ticks >= 3; }, milliseconds(2000)));
+    EXPECT_EQ(probe->requests, 0);
+
+    IPtr<RecordingPeer> peer = Steinberg::owned(new RecordingPeer());
+    ASSERT_EQ(controller->connect(peer), kResultOk);
+    EXPECT_TRUE(editor->window->pumpUntil([&] { return probe->requests >= 3; }, milliseconds(2000)));
+    ASSERT_FALSE(peer->received.empty());
+    for (const auto& id : peer->received)
+        EXPECT_EQ(id, "Dovidar.Scope.Request");
+
+    // Hidden behind its container: ticks go on, requests stop.
+    container->setVisible(false);
+    const auto sent = peer->received.size();
+    const int ticks = probe->ticks;
+    EXPECT_TRUE(editor->window->pumpUntil([&] { return probe->ticks >= ticks + 3; }, milliseconds(2000)));
+    EXPECT_EQ(peer->received.size(), sent);
+    controller->disconnect(peer);
+}
+
+TEST_F(DataViewTest, RefreshRunsEveryThirtyThreeMilliseconds)
+{
+    EXPECT_EQ(probe->getRefreshInterval(), 33u);
+    // Never faster than every 33 ms; redrawing the whole editor on a software X server
+    // may make it slower, but it keeps running.
+    editor->window->pump(milliseconds(100));   // past the first full paint
+    const int before = probe->ticks;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(editor->window->pumpUntil([&] { return probe->ticks >= before + 5; }, milliseconds(2000)));
+    const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(elapsed * 1000.0, 4 * 33.0 - 5.0);
+}
+
+TEST_F(DataViewTest, ReadsFallBackWithoutControllerOrFiniteValue)
+{
+    EXPECT_FLOAT_EQ(probe->readNormalized(0, 0.3f), 0.7f);   // "Wet Mix" at its default, 70 %
+    EXPECT_FLOAT_EQ(probe->readPlain(1, 99.0f), -3.0f);      // "Wet Output" at its default, -3 dB
+    controller->setParamNormalized(1, 0.25);
+    EXPECT_FLOAT_EQ(probe->readPlain(1, 99.0f), static_cast<float>(toPlain(1, 0.25)));
+    controller->setParamNormalized(0, std::nan(""));
+    if (std::isnan(controller->getParamNormalized(0))) {
+        EXPECT_FLOAT_EQ(probe->readNormalized(0, 0.3f), 0.3f);
+        EXPECT_FLOAT_EQ(probe->readPlain(0, 12.0f), 12.0f);
+    }
+    auto orphan = makeOwned<ProbeView>(CRect(0, 0, 10, 10), nullptr);
+    EXPECT_FLOAT_EQ(orphan->readNormalized(0, 0.3f), 0.3f);
+    EXPECT_FLOAT_EQ(orphan->readPlain(1, 12.0f), 12.0f);
+    EXPECT_FALSE(orphan->sendRequest("Dovidar.Scope.Request"));
+}
+
+TEST_F(DataViewTest, GestureEndsWhenTheViewGoesAway)
+{
+    using Edit = testhost::ComponentHandler::Edit;
+    auto& edits = controller.handler().edits;
+    probe->beginParamEdit(0);
+    probe->beginParamEdit(1);
+    probe->writeParam(0, 0.25);
+    probe->writeParam(1, 0.75);
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(0), 0.25);
+    EXPECT_TRUE(probe->isEditingParam(1));
+    container->removeView(probe);   // destroys it in the middle of the drag
+    probe = nullptr;
+    const std::vector<std::tuple<Edit::Kind, Vst::ParamID>> expected = {
+        {Edit::Begin, 0}, {Edit::Begin, 1}, {Edit::Perform, 0}, {Edit::Perform, 1}, {Edit::End, 0}, {Edit::End, 1}};
+    ASSERT_EQ(edits.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(edits[i].kind, std::get<0>(expected[i])) << i;
+        EXPECT_EQ(edits[i].id, std::get<1>(expected[i])) << i;
+    }
+}
+
+TEST_F(DataViewTest, ClickEditIsOneCompleteGesture)
+{
+    using Edit = testhost::ComponentHandler::Edit;
+    auto& edits = controller.handler().edits;
+    probe->editParamOnce(36, 1.0);
+    ASSERT_EQ(edits.size(), 3u);
+    EXPECT_EQ(edits[0].kind, Edit::Begin);
+    EXPECT_EQ(edits[1].kind, Edit::Perform);
+    EXPECT_DOUBLE_EQ(edits[1].value, 1.0);
+    EXPECT_EQ(edits[2].kind, Edit::End);
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(36), 1.0);
+    probe->endParamEdit(36);   // no open gesture: nothing
+    EXPECT_EQ(edits.size(), 3u);
+}
+
+TEST(DataFreshness, FreshForThreeHundredMillisecondsAfterTheLastChange)
+{
+    constexpr std::int64_t ms = 1'000'000;
+    DataFreshness freshness(1000 * ms);
+    EXPECT_TRUE(freshness.isFresh(1000 * ms));
+    EXPECT_FALSE(freshness.isFresh(1000 * ms, true));   // nothing but 0 seen yet
+    freshness.observe(7, 2000 * ms);
+    freshness.observe(7, 2200 * ms);   // unchanged: the time of the change stays
+    EXPECT_TRUE(freshness.isFresh(2300 * ms, true));
+    EXPECT_TRUE(freshness.isFresh(2000 * ms + 300 * ms));
+    EXPECT_FALSE(freshness.isFresh(2000 * ms + 300 * ms + 1));
+    freshness.observe(8, 2400 * ms);
+    EXPECT_TRUE(freshness.isFresh(2700 * ms));
+    EXPECT_EQ(freshness.lastSeen(), 8u);
+}

@@ -1,0 +1,133 @@
+// What the in-process editor tests share: fake window services (a screen, host windows,
+// a border-drag hook and a pointer, all under the test's control), the plug-in's
+// controller created in this process with a recording host, and its editor opened in a
+// real X window of the test host.
+#pragma once
+
+#include "controller/Controller.h"
+#include "editor/HostResizeEditor.h"
+#include "editor/WindowServices.h"
+#include "host/EditorHost.h"
+#include "host/PluginHost.h"
+
+#include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "vstgui/lib/cframe.h"
+#include "vstgui/lib/cviewcontainer.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+namespace radiruzadir::vadorudeda::editortest {
+
+using vst3::HostFrameHook;
+using vst3::NativeWindow;
+using vst3::ScreenPoint;
+using vst3::ScreenRect;
+
+class FakeWindowServices : public vst3::WindowServices
+{
+public:
+    struct Window
+    {
+        ScreenRect rect;     // outer rect on the screen
+        ScreenRect client;   // client area, origin 0, 0
+        NativeWindow owner = 0;
+        bool live = true;
+    };
+
+    // No work area: the window system gives no monitor information.
+    std::optional<ScreenRect> workArea;
+    // Host windows by handle; the editor's parent belongs to `topLevel` when set.
+    std::map<NativeWindow, Window> windows;
+    NativeWindow topLevel = 0;
+    bool hookAvailable = false;
+    std::vector<std::pair<NativeWindow, HostFrameHook*>> hooks;
+    bool cursorAvailable = true;
+    ScreenPoint cursor;
+    int cursorCounter = 0;
+    std::vector<ScreenPoint> warps;
+    std::vector<std::tuple<NativeWindow, int, int>> moves;
+    int redraws = 0;
+    std::function<void()> onRedraw;
+
+    bool monitorWorkArea(NativeWindow, ScreenRect& area) override;
+    bool windowRect(NativeWindow window, ScreenRect& rect) override;
+    bool clientRect(NativeWindow window, ScreenRect& rect) override;
+    NativeWindow topLevelWindow(NativeWindow window) override;
+    NativeWindow rootOwner(NativeWindow window) override;
+    bool isLiveWindow(NativeWindow window) override;
+    bool moveWindow(NativeWindow window, std::int32_t x, std::int32_t y) override;
+    void redrawWindow(NativeWindow window) override;
+    bool installHostFrameHook(NativeWindow window, HostFrameHook* hook) override;
+    void removeHostFrameHook(NativeWindow window, HostFrameHook* hook) override;
+    bool cursorPosition(ScreenPoint& position) override;
+    bool setCursorPosition(ScreenPoint position) override;
+    int showCursor(bool show) override;
+};
+
+// Installs window services for the lifetime of the guard.
+class ScopedWindowServices
+{
+public:
+    explicit ScopedWindowServices(vst3::WindowServices& services) { vst3::setWindowServices(&services); }
+    ~ScopedWindowServices() { vst3::setWindowServices(nullptr); }
+};
+
+// The plug-in's controller in this process, initialised, with a host that records the
+// edit gestures.
+class TestController
+{
+public:
+    TestController();
+    ~TestController();
+    vst3::Controller* operator->() const { return controller_; }
+    vst3::Controller* get() const { return controller_; }
+    testhost::ComponentHandler& handler() const { return *handler_; }
+    Steinberg::Vst::HostApplication& host() const { return *host_; }
+
+private:
+    vst3::Controller* controller_ = nullptr;
+    Steinberg::IPtr<Steinberg::Vst::HostApplication> host_;
+    Steinberg::IPtr<testhost::ComponentHandler> handler_;
+};
+
+// The controller's editor, open in an X window of the test host.
+struct OpenEditor
+{
+    Steinberg::IPtr<Steinberg::IPlugView> view;
+    vst3::HostResizeEditor* editor = nullptr;
+    std::unique_ptr<testhost::EditorWindow> window;
+
+    VSTGUI::CFrame* frame() const { return editor ? editor->getFrame() : nullptr; }
+    ~OpenEditor();
+};
+std::unique_ptr<OpenEditor> openEditor(vst3::Controller* controller,
+                                       const testhost::EditorWindowOptions& options = {});
+
+// Every view of a type below a container, depth first.
+template <typename T>
+void collectViews(VSTGUI::CViewContainer* container, std::vector<T*>& found)
+{
+    if (!container)
+        return;
+    container->forEachChild([&](VSTGUI::CView* child) {
+        if (auto* match = dynamic_cast<T*>(child))
+            found.push_back(match);
+        if (auto* inner = child->asViewContainer())
+            collectViews(inner, found);
+    });
+}
+
+template <typename T>
+std::vector<T*> viewsOf(VSTGUI::CFrame* frame)
+{
+    std::vector<T*> found;
+    collectViews(frame, found);
+    return found;
+}
+
+}   // namespace radiruzadir::vadorudeda::editortest

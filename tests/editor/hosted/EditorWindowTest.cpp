@@ -1,0 +1,408 @@
+// The built bundle's editor, opened by the test host in a real X11 window as a DAW opens
+// it, and used as a musician uses it: the first size, resizing, knob drags with the
+// mouse, the page selector, and the debug build's editing tools that must stay out of
+// reach. Every test runs on a private 2560 x 1440 X server without a window manager.
+#include "UiLayout.h"
+#include "host/EditorHost.h"
+#include "host/PluginHost.h"
+
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "pluginterfaces/base/keycodes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+using namespace Steinberg;
+using namespace radiruzadir::vadorudeda::testhost;
+using std::chrono::milliseconds;
+
+namespace {
+
+constexpr double kDesignWidth = 2320.0;
+constexpr double kDesignHeight = 1100.0;
+constexpr int kScreenWidth = 2560;
+constexpr int kScreenHeight = 1440;
+
+class EditorWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        loaded = loadDefaultPlugin(error);
+        ASSERT_TRUE(loaded.plugin) << error;
+        ASSERT_FALSE(layout.empty()) << "cannot read " << UIDESC_PATH;
+    }
+
+    void openEditor(const EditorWindowOptions& options = {})
+    {
+        view = owned(loaded.plugin->controller()->createView(Vst::ViewType::kEditor));
+        ASSERT_TRUE(view);
+        std::string error;
+        window = EditorWindow::open(view, error, options);
+        ASSERT_TRUE(window) << error;
+        window->pump(milliseconds(150));
+    }
+
+    double zoom() const
+    {
+        int width = 0, height = 0;
+        window->size(width, height);
+        return width / kDesignWidth;
+    }
+
+    // The window position of a point of the design.
+    void toWindow(double designX, double designY, int& x, int& y) const
+    {
+        x = static_cast<int>(std::lround(designX * zoom()));
+        y = static_cast<int>(std::lround(designY * zoom()));
+    }
+
+    std::vector<ComponentHandler::Edit> editsOf(Vst::ParamID id) const
+    {
+        std::vector<ComponentHandler::Edit> result;
+        for (const auto& edit : loaded.plugin->handler().edits)
+            if (edit.id == id)
+                result.push_back(edit);
+        return result;
+    }
+
+    std::vector<std::uint32_t> capture() const
+    {
+        std::vector<std::uint32_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(window->capture(pixels, width, height));
+        return pixels;
+    }
+
+    // The window's pixels once painting has come to rest (two captures 60 ms apart agree).
+    std::vector<std::uint32_t> settledCapture() const
+    {
+        auto previous = capture();
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            window->pump(milliseconds(60));
+            auto current = capture();
+            if (current == previous)
+                return current;
+            previous = std::move(current);
+        }
+        return previous;
+    }
+
+    void saveScreenshot(const std::string& name) const
+    {
+        std::filesystem::create_directories(SCREENSHOT_DIR);
+        EXPECT_TRUE(window->screenshot(std::string(SCREENSHOT_DIR) + "/" + name));
+    }
+
+    void clickPageTab(int index)
+    {
+        auto tabs = layout.find("view", "control-tag", "EditorPage");
+        ASSERT_TRUE(tabs);
+        std::string names = tabs->attributes.at("segment-names");
+        const int count = 1 + static_cast<int>(std::count(names.begin(), names.end(), ','));
+        int x = 0, y = 0;
+        toWindow(tabs->rect.left + (index + 0.5) * tabs->rect.width / count, tabs->rect.centreY(), x, y);
+        window->moveMouse(x, y);
+        window->pump(milliseconds(30));
+        window->mouseButton(1, true);
+        window->pump(milliseconds(30));
+        window->mouseButton(1, false);
+        window->pump(milliseconds(100));
+    }
+
+    UiLayout layout{UIDESC_PATH};
+    LoadedPlugin loaded;
+    IPtr<IPlugView> view;
+    std::unique_ptr<EditorWindow> window;
+};
+
+// Where two captures of the same window differ visibly (by more than a few levels in a
+// channel: partial redraws of the zoomed scene resample single pixels slightly
+// differently): the number of pixels and their bounds.
+struct PixelDifference
+{
+    int count = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const PixelDifference& d)
+{
+    return out << d.count << " pixels differ in " << d.left << "," << d.top << " .. " << d.right << "," << d.bottom;
+}
+
+PixelDifference compare(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int width)
+{
+    PixelDifference d;
+    if (a.size() != b.size() || width <= 0) {
+        d.count = -1;
+        return d;
+    }
+    d.left = width;
+    d.top = static_cast<int>(a.size()) / width;
+    auto channelDelta = [](std::uint32_t p, std::uint32_t q, int shift) {
+        return std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF));
+    };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const int delta = std::max({channelDelta(a[i], b[i], 16), channelDelta(a[i], b[i], 8), channelDelta(a[i], b[i], 0)});
+        if (delta <= 12)
+            continue;
+        const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
+        ++d.count;
+        d.left = std::min(d.left, x);
+        d.right = std::max(d.right, x);
+        d.top = std::min(d.top, y);
+        d.bottom = std::max(d.bottom, y);
+    }
+    return d;
+}
+
+bool isDark(std::uint32_t rgb)
+{
+    return ((rgb >> 16) & 0xFF) < 40 && ((rgb >> 8) & 0xFF) < 60 && (rgb & 0xFF) < 80;
+}
+
+}   // namespace
+
+TEST_F(EditorWindowTest, OpensAtAThirdOfTheScreenWithTheBundleArtwork)
+{
+    openEditor();
+    int width = 0, height = 0;
+    window->size(width, height);
+    // A third of the screen's area, on the design's aspect.
+    const double scale = std::sqrt(kScreenWidth * kScreenHeight / 3.0 / (kDesignWidth * kDesignHeight));
+    EXPECT_EQ(width, static_cast<int>(std::floor(scale * kDesignWidth)));
+    EXPECT_EQ(height, static_cast<int>(std::floor(scale * kDesignHeight)));
+    ASSERT_FALSE(window->resizeRequests().empty());
+
+    // The editor's own window fills the host window.
+    int x = -1, y = -1, frameWidth = 0, frameHeight = 0;
+    ASSERT_TRUE(window->pluginWindowGeometry(x, y, frameWidth, frameHeight));
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(frameWidth, width);
+    EXPECT_EQ(frameHeight, height);
+
+    // The bitmaps come from the bundle's resource folder: the scene is not the frame's
+    // black, and the knob faces are light.
+    const auto pixels = settledCapture();
+    int sceneX = 0, sceneY = 0;
+    toWindow(kDesignWidth / 2, kDesignHeight - 8, sceneX, sceneY);
+    EXPECT_NE(pixels[sceneY * width + sceneX] & 0xFFFFFF, 0u) << "no scene artwork behind the panels";
+    auto knob = layout.find("view", "control-tag", "WetMix_0", "BT8Knob");
+    ASSERT_TRUE(knob);
+    int knobX = 0, knobY = 0;
+    toWindow(knob->rect.centreX() + knob->rect.width * 0.2, knob->rect.centreY() + knob->rect.height * 0.2, knobX,
+             knobY);
+    EXPECT_FALSE(isDark(pixels[knobY * width + knobX])) << "the knob face is missing";
+    saveScreenshot("editor.png");
+}
+
+TEST_F(EditorWindowTest, HostResizesStayOnTheAspect)
+{
+    openEditor();
+    struct Case
+    {
+        int width, height;
+        int expectedWidth, expectedHeight;
+    };
+    // The least-squares fit of the design, limited by the screen (the largest that fits
+    // 2560 x 1440) and by the smallest scale (0.28).
+    const Case cases[] = {
+        {2000, 800, 1943, 921},
+        {3000, 2000, 2560, 1214},
+        {100, 50, 650, 308},
+        {1160, 550, 1160, 550},
+    };
+    for (const Case& c : cases) {
+        ViewRect applied;
+        ASSERT_EQ(window->userResize(c.width, c.height, applied), kResultOk);
+        EXPECT_EQ(applied.getWidth(), c.expectedWidth) << c.width << " x " << c.height;
+        EXPECT_EQ(applied.getHeight(), c.expectedHeight) << c.width << " x " << c.height;
+        int x = 0, y = 0, frameWidth = 0, frameHeight = 0;
+        ASSERT_TRUE(window->pluginWindowGeometry(x, y, frameWidth, frameHeight));
+        EXPECT_EQ(frameWidth, c.expectedWidth);
+        EXPECT_EQ(frameHeight, c.expectedHeight);
+    }
+    // Dragging only the width keeps the width and follows it with the height.
+    ViewRect applied;
+    ASSERT_EQ(window->userResize(1400, 550, applied), kResultOk);
+    EXPECT_EQ(applied.getWidth(), 1400);
+    EXPECT_EQ(applied.getHeight(), static_cast<int>(std::lround(1400 / kDesignWidth * kDesignHeight)));
+}
+
+TEST_F(EditorWindowTest, KnobDragEditsItsParameterThroughTheHostGesture)
+{
+    openEditor();
+    auto knob = layout.find("view", "control-tag", "WetMix_0", "BT8Knob");
+    ASSERT_TRUE(knob);
+    const double before = loaded.plugin->controller()->getParamNormalized(0);
+    int x = 0, y = 0;
+    toWindow(knob->rect.centreX(), knob->rect.centreY(), x, y);
+    window->moveMouse(x, y);
+    window->pump(milliseconds(30));
+    window->mouseButton(1, true);
+    ASSERT_TRUE(window->pumpUntil([&] { return !editsOf(0).empty(); }, milliseconds(1000)));
+    EXPECT_EQ(editsOf(0).front().kind, ComponentHandler::Edit::Begin);
+
+    int anchorX = 0, anchorY = 0;
+    window->pointerPosition(anchorX, anchorY);
+    // Four moves of 10 px upwards; the pointer is put back where the drag began.
+    for (int step = 0; step < 4; ++step) {
+        window->moveMouseBy(0, -10);
+        EXPECT_TRUE(window->pumpUntil(
+            [&] {
+                int px = 0, py = 0;
+                window->pointerPosition(px, py);
+                return px == anchorX && py == anchorY;
+            },
+            milliseconds(1000)))
+            << "the pointer was not pinned at step " << step;
+    }
+    window->mouseButton(1, false);
+    ASSERT_TRUE(window->pumpUntil([&] { return editsOf(0).back().kind == ComponentHandler::Edit::End; },
+                                  milliseconds(1000)));
+
+    const auto edits = editsOf(0);
+    int begins = 0, ends = 0;
+    double last = before;
+    for (const auto& edit : edits) {
+        begins += edit.kind == ComponentHandler::Edit::Begin;
+        ends += edit.kind == ComponentHandler::Edit::End;
+        if (edit.kind == ComponentHandler::Edit::Perform) {
+            EXPECT_GT(edit.value, last);
+            last = edit.value;
+        }
+    }
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(ends, 1);
+    // 260 px sweep the whole range.
+    EXPECT_NEAR(last - before, 40.0 / 260.0, 0.005);
+    EXPECT_NEAR(loaded.plugin->controller()->getParamNormalized(0), last, 1e-6);
+}
+
+TEST_F(EditorWindowTest, DoubleClickResetsAKnobInOneGesture)
+{
+    openEditor();
+    auto* controller = loaded.plugin->controller();
+    controller->setParamNormalized(0, 0.2);
+    auto knob = layout.find("view", "control-tag", "WetMix_0", "BT8Knob");
+    ASSERT_TRUE(knob);
+    int x = 0, y = 0;
+    toWindow(knob->rect.centreX(), knob->rect.centreY(), x, y);
+    window->moveMouse(x, y);
+    window->pump(milliseconds(30));
+    for (int click = 0; click < 2; ++click) {
+        window->mouseButton(1, true);
+        window->pump(milliseconds(15));
+        window->mouseButton(1, false);
+        window->pump(milliseconds(15));
+    }
+    window->pump(milliseconds(150));
+    // The default of "Wet Mix" is 70 %.
+    EXPECT_NEAR(controller->getParamNormalized(0), 0.7, 1e-6);
+    const auto edits = editsOf(0);
+    ASSERT_GE(edits.size(), 3u);
+    EXPECT_EQ(edits[edits.size() - 3].kind, ComponentHandler::Edit::Begin);
+    EXPECT_EQ(edits[edits.size() - 2].kind, ComponentHandler::Edit::Perform);
+    EXPECT_NEAR(edits[edits.size() - 2].value, 0.7, 1e-6);
+    EXPECT_EQ(edits.back().kind, ComponentHandler::Edit::End);
+}
+
+TEST_F(EditorWindowTest, PageSelectorShowsEveryPage)
+{
+    openEditor();
+    auto tabs = layout.find("view", "control-tag", "EditorPage");
+    ASSERT_TRUE(tabs);
+    const std::string names = tabs->attributes.at("segment-names");
+    const int count = 1 + static_cast<int>(std::count(names.begin(), names.end(), ','));
+    ASSERT_GE(count, 2);
+    std::vector<std::vector<std::uint32_t>> pages;
+    for (int page = 0; page < count; ++page) {
+        clickPageTab(page);
+        pages.push_back(settledCapture());
+        saveScreenshot("editor-page-" + std::to_string(page + 1) + ".png");
+    }
+    int width = 0, height = 0;
+    window->size(width, height);
+    for (int a = 0; a < count; ++a)
+        for (int b = a + 1; b < count; ++b)
+            EXPECT_GT(compare(pages[a], pages[b], width).count, width * height / 20)
+                << "pages " << a + 1 << " and " << b + 1 << " look alike";
+    clickPageTab(0);
+    const PixelDifference back = compare(settledCapture(), pages[0], width);
+    EXPECT_EQ(back.count, 0) << back;
+}
+
+TEST_F(EditorWindowTest, DebugEditingToolsStayOutOfReach)
+{
+    openEditor();
+    const auto requestsBefore = window->resizeRequests().size();
+    const auto before = settledCapture();
+
+    // The UI-description editor's shortcut, as a host forwards keys to the view.
+    view->onKeyDown('e', 0, kCommandKey);
+    view->onKeyUp('e', 0, kCommandKey);
+    window->pump(milliseconds(200));
+    EXPECT_EQ(window->resizeRequests().size(), requestsBefore);
+    int width = 0, height = 0;
+    window->size(width, height);
+    const PixelDifference afterKey = compare(settledCapture(), before, width);
+    EXPECT_EQ(afterKey.count, 0) << "Control+E changed the editor: " << afterKey;
+
+    // A right click on a knob opens no menu of the editor's own.
+    auto knob = layout.find("view", "control-tag", "WetMix_0", "BT8Knob");
+    ASSERT_TRUE(knob);
+    int x = 0, y = 0;
+    toWindow(knob->rect.centreX(), knob->rect.centreY(), x, y);
+    window->moveMouse(x, y);
+    window->pump(milliseconds(30));
+    window->mouseButton(3, true);
+    window->pump(milliseconds(30));
+    window->mouseButton(3, false);
+    window->pump(milliseconds(200));
+    EXPECT_EQ(window->resizeRequests().size(), requestsBefore);
+    const PixelDifference afterClick = compare(settledCapture(), before, width);
+    EXPECT_EQ(afterClick.count, 0) << "the right click opened something: " << afterClick;
+}
+
+TEST_F(EditorWindowTest, FloatingHostWindowIsKeptOnScreen)
+{
+    EditorWindowOptions options;
+    options.floatingOverOwner = true;
+    options.x = -400;
+    options.y = -120;
+    openEditor(options);
+    int x = 0, y = 0;
+    window->position(x, y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+}
+
+TEST_F(EditorWindowTest, OpensAgainAfterClosing)
+{
+    openEditor();
+    window.reset();
+    view = nullptr;
+    openEditor();
+    int width = 0, height = 0;
+    window->size(width, height);
+    EXPECT_GT(width, 0);
+    EXPECT_NEAR(static_cast<double>(width) / height, kDesignWidth / kDesignHeight, 0.01);
+    // Timers of the second editor run: a knob drag still reaches the host.
+    auto knob = layout.find("view", "control-tag", "WetMix_0", "BT8Knob");
+    ASSERT_TRUE(knob);
+    int kx = 0, ky = 0;
+    toWindow(knob->rect.centreX(), knob->rect.centreY(), kx, ky);
+    window->moveMouse(kx, ky);
+    window->pump(milliseconds(30));
+    window->mouseButton(1, true);
+    window->pump(milliseconds(30));
+    window->mouseButton(1, false);
+    EXPECT_TRUE(window->pumpUntil([&] { return !editsOf(0).empty() && editsOf(0).back().kind == ComponentHandler::Edit::End; },
+                                  milliseconds(1000)));
+}

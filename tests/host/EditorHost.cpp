@@ -1,0 +1,476 @@
+#include "EditorHost.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
+#include <cairo.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <thread>
+
+using namespace Steinberg;
+
+namespace radiruzadir::vadorudeda::testhost {
+namespace {
+
+Display* asDisplay(void* display)
+{
+    return static_cast<Display*>(display);
+}
+
+}   // namespace
+
+// ---------------------------------------------------------------------------------
+IMPLEMENT_FUNKNOWN_METHODS(RunLoop, Linux::IRunLoop, Linux::IRunLoop::iid)
+
+RunLoop::RunLoop()
+{
+    FUNKNOWN_CTOR
+}
+
+IPtr<RunLoop> RunLoop::processRunLoop()
+{
+    static IPtr<RunLoop> loop = owned(new RunLoop());
+    return loop;
+}
+
+tresult PLUGIN_API RunLoop::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd)
+{
+    if (!handler)
+        return kInvalidArgument;
+    handlers_.push_back({handler, fd});
+    return kResultTrue;
+}
+
+tresult PLUGIN_API RunLoop::unregisterEventHandler(Linux::IEventHandler* handler)
+{
+    const auto before = handlers_.size();
+    std::erase_if(handlers_, [handler](const Handler& h) { return h.handler.get() == handler; });
+    return handlers_.size() != before ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API RunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
+{
+    if (!handler || milliseconds == 0)
+        return kInvalidArgument;
+    const std::chrono::milliseconds interval(milliseconds);
+    timers_.push_back({handler, interval, std::chrono::steady_clock::now() + interval});
+    return kResultTrue;
+}
+
+tresult PLUGIN_API RunLoop::unregisterTimer(Linux::ITimerHandler* handler)
+{
+    const auto before = timers_.size();
+    std::erase_if(timers_, [handler](const Timer& t) { return t.handler.get() == handler; });
+    return timers_.size() != before ? kResultTrue : kResultFalse;
+}
+
+void RunLoop::runOnce(std::chrono::milliseconds maxWait, int extraFd)
+{
+    using Clock = std::chrono::steady_clock;
+    auto now = Clock::now();
+    auto wait = maxWait;
+    for (const Timer& timer : timers_)
+        wait = std::min(wait, std::max(std::chrono::milliseconds(0),
+                                       std::chrono::duration_cast<std::chrono::milliseconds>(timer.due - now)));
+
+    std::vector<pollfd> fds;
+    for (const Handler& h : handlers_)
+        fds.push_back({h.fd, POLLIN, 0});
+    if (extraFd >= 0)
+        fds.push_back({extraFd, POLLIN, 0});
+    poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
+
+    // Handlers may unregister themselves or others while they run: work on a copy.
+    const std::vector<Handler> ready = handlers_;
+    for (std::size_t i = 0; i < ready.size() && i < fds.size(); ++i) {
+        if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+            const bool stillRegistered = std::any_of(handlers_.begin(), handlers_.end(), [&](const Handler& h) {
+                return h.handler == ready[i].handler;
+            });
+            if (stillRegistered)
+                ready[i].handler->onFDIsSet(ready[i].fd);
+        }
+    }
+
+    now = Clock::now();
+    const std::vector<Timer> timers = timers_;
+    for (const Timer& timer : timers) {
+        if (timer.due > now)
+            continue;
+        auto it = std::find_if(timers_.begin(), timers_.end(),
+                               [&](const Timer& t) { return t.handler == timer.handler; });
+        if (it == timers_.end())
+            continue;
+        it->due = now + it->interval;
+        IPtr<Linux::ITimerHandler> keep = timer.handler;
+        keep->onTimer();
+    }
+}
+
+// ---------------------------------------------------------------------------------
+PlugFrame::PlugFrame(EditorWindow& window) : window_(window) {}
+
+tresult PLUGIN_API PlugFrame::resizeView(IPlugView* view, ViewRect* newSize)
+{
+    return window_.onResizeRequest(view, newSize);
+}
+
+tresult PLUGIN_API PlugFrame::queryInterface(const TUID iid, void** obj)
+{
+    if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+        addRef();
+        *obj = static_cast<IPlugFrame*>(this);
+        return kResultOk;
+    }
+    if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) {
+        window_.runLoop_->addRef();
+        *obj = static_cast<Linux::IRunLoop*>(window_.runLoop_.get());
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+uint32 PLUGIN_API PlugFrame::addRef()
+{
+    return ++refCount_;
+}
+
+uint32 PLUGIN_API PlugFrame::release()
+{
+    const int32 count = --refCount_;
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+// ---------------------------------------------------------------------------------
+void EditorWindow::DisplayDeleter::operator()(void* display) const
+{
+    if (display)
+        XCloseDisplay(asDisplay(display));
+}
+
+std::unique_ptr<EditorWindow> EditorWindow::open(IPlugView* view, std::string& error,
+                                                 const EditorWindowOptions& options)
+{
+    if (!view) {
+        error = "no view";
+        return nullptr;
+    }
+    if (view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue) {
+        error = "the view does not support X11EmbedWindowID";
+        return nullptr;
+    }
+    std::unique_ptr<EditorWindow> window(new EditorWindow());
+    window->options_ = options;
+    window->display_.reset(XOpenDisplay(nullptr));
+    Display* display = asDisplay(window->display_.get());
+    if (!display) {
+        error = "no X display (run the editor tests through scripts/with-xvfb)";
+        return nullptr;
+    }
+    window->view_ = view;
+    window->runLoop_ = RunLoop::processRunLoop();
+    window->plugFrame_ = owned(new PlugFrame(*window));
+
+    ViewRect rect;
+    if (view->getSize(&rect) != kResultOk || rect.getWidth() <= 0 || rect.getHeight() <= 0)
+        rect = ViewRect(0, 0, 800, 600);
+    const int screen = DefaultScreen(display);
+    const Window root = RootWindow(display, screen);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = BlackPixel(display, screen);
+    attributes.event_mask = StructureNotifyMask | ExposureMask;
+    window->window_ = XCreateWindow(display, root, options.x, options.y, static_cast<unsigned>(rect.getWidth()),
+                                    static_cast<unsigned>(rect.getHeight()), 0, CopyFromParent, InputOutput,
+                                    CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    XStoreName(display, window->window_, "Dovidar Vudevidi editor test host");
+    if (options.floatingOverOwner) {
+        window->owner_ = XCreateSimpleWindow(display, root, 0, 0, 200, 100, 0, 0, 0);
+        XSetTransientForHint(display, window->window_, window->owner_);
+    }
+    XMapWindow(display, window->window_);
+    XSync(display, False);
+    // Without a window manager the requested position is the real one; make sure of it.
+    XMoveWindow(display, window->window_, options.x, options.y);
+    XSync(display, False);
+
+    view->setFrame(window->plugFrame_);
+    if (view->attached(reinterpret_cast<void*>(window->window_), kPlatformTypeX11EmbedWindowID) != kResultOk) {
+        error = "attached() failed";
+        view->setFrame(nullptr);
+        return nullptr;
+    }
+    window->attached_ = true;
+    window->mapEmbeddedClients();
+    // Until the plug-in's own window shows, input would go to ours.
+    if (options.waitUntilShown)
+        window->pumpUntil([&] { return window->pluginWindowViewable(); }, std::chrono::milliseconds(2000));
+    else
+        window->pump(std::chrono::milliseconds(5));
+    return window;
+}
+
+EditorWindow::~EditorWindow()
+{
+    if (view_) {
+        if (attached_)
+            view_->removed();
+        view_->setFrame(nullptr);
+        view_ = nullptr;
+    }
+    if (Display* display = asDisplay(display_.get())) {
+        if (window_)
+            XDestroyWindow(display, window_);
+        if (owner_)
+            XDestroyWindow(display, owner_);
+        XSync(display, False);
+    }
+}
+
+tresult EditorWindow::onResizeRequest(IPlugView* view, ViewRect* newSize)
+{
+    if (!newSize || view != view_.get())
+        return kInvalidArgument;
+    resizeRequests_.push_back(*newSize);
+    if (!options_.acceptResizeRequests)
+        return kResultFalse;
+    // As most hosts do: resize the window, then tell the view from inside the request.
+    resizeWindow(newSize->getWidth(), newSize->getHeight());
+    if (options_.onSizeFromResizeRequest) {
+        ViewRect rect(0, 0, newSize->getWidth(), newSize->getHeight());
+        view->onSize(&rect);
+    }
+    return kResultTrue;
+}
+
+void EditorWindow::resizeWindow(int width, int height)
+{
+    Display* display = asDisplay(display_.get());
+    XResizeWindow(display, window_, static_cast<unsigned>(std::max(1, width)), static_cast<unsigned>(std::max(1, height)));
+    XSync(display, False);
+}
+
+tresult EditorWindow::userResize(int width, int height, ViewRect& applied)
+{
+    applied = ViewRect(0, 0, width, height);
+    if (view_->canResize() != kResultTrue)
+        return kResultFalse;
+    const tresult check = view_->checkSizeConstraint(&applied);
+    if (check != kResultOk && check != kResultTrue)
+        return check;
+    resizeWindow(applied.getWidth(), applied.getHeight());
+    ViewRect rect(0, 0, applied.getWidth(), applied.getHeight());
+    const tresult result = view_->onSize(&rect);
+    pump(std::chrono::milliseconds(30));
+    return result;
+}
+
+void EditorWindow::drainEvents()
+{
+    Display* display = asDisplay(display_.get());
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+    }
+}
+
+void EditorWindow::pump(std::chrono::milliseconds duration)
+{
+    const auto end = std::chrono::steady_clock::now() + duration;
+    do {
+        drainEvents();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        runLoop_->runOnce(std::clamp(left, std::chrono::milliseconds(0), std::chrono::milliseconds(10)),
+                          ConnectionNumber(asDisplay(display_.get())));
+    } while (std::chrono::steady_clock::now() < end);
+    drainEvents();
+}
+
+bool EditorWindow::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done())
+            return true;
+        pump(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+void EditorWindow::size(int& width, int& height) const
+{
+    Display* display = asDisplay(display_.get());
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window_, &attributes);
+    width = attributes.width;
+    height = attributes.height;
+}
+
+void EditorWindow::position(int& x, int& y) const
+{
+    Display* display = asDisplay(display_.get());
+    Window child = 0;
+    XTranslateCoordinates(display, window_, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+}
+
+bool EditorWindow::pluginWindowGeometry(int& x, int& y, int& width, int& height) const
+{
+    Display* display = asDisplay(display_.get());
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window_, &root, &parent, &children, &count))
+        return false;
+    const bool found = count > 0;
+    if (found) {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, children[0], &attributes);
+        x = attributes.x;
+        y = attributes.y;
+        width = attributes.width;
+        height = attributes.height;
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+void EditorWindow::mapEmbeddedClients()
+{
+    // The embedder's part of XEMBED: map a client that asks for it in _XEMBED_INFO.
+    Display* display = asDisplay(display_.get());
+    const Atom info = XInternAtom(display, "_XEMBED_INFO", False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window_, &root, &parent, &children, &count))
+        return;
+    for (unsigned int i = 0; i < count; ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], info, 0, 2, False, AnyPropertyType, &type, &format, &items,
+                               &after, &data) == Success &&
+            data && format == 32 && items >= 2) {
+            const auto* values = reinterpret_cast<const long*>(data);
+            if (values[1] & 1)   // XEMBED_MAPPED
+                XMapWindow(display, children[i]);
+        }
+        if (data)
+            XFree(data);
+    }
+    if (children)
+        XFree(children);
+    XSync(display, False);
+}
+
+bool EditorWindow::pluginWindowViewable() const
+{
+    Display* display = asDisplay(display_.get());
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window_, &root, &parent, &children, &count))
+        return false;
+    bool viewable = false;
+    if (count > 0) {
+        XWindowAttributes attributes{};
+        viewable = XGetWindowAttributes(display, children[0], &attributes) && attributes.map_state == IsViewable;
+    }
+    if (children)
+        XFree(children);
+    return viewable;
+}
+
+void EditorWindow::moveMouse(int x, int y)
+{
+    Display* display = asDisplay(display_.get());
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window_, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, CurrentTime);
+    XFlush(display);
+}
+
+void EditorWindow::moveMouseBy(int dx, int dy)
+{
+    Display* display = asDisplay(display_.get());
+    XTestFakeRelativeMotionEvent(display, dx, dy, CurrentTime);
+    XFlush(display);
+}
+
+void EditorWindow::mouseButton(int button, bool down)
+{
+    Display* display = asDisplay(display_.get());
+    XTestFakeButtonEvent(display, static_cast<unsigned>(button), down ? True : False, CurrentTime);
+    XFlush(display);
+}
+
+void EditorWindow::pointerPosition(int& rootX, int& rootY) const
+{
+    Display* display = asDisplay(display_.get());
+    Window rootReturn = 0, childReturn = 0;
+    int winX = 0, winY = 0;
+    unsigned int mask = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &rootReturn, &childReturn, &rootX, &rootY, &winX, &winY, &mask);
+}
+
+void EditorWindow::pressKey(const char* keysymName, bool control)
+{
+    Display* display = asDisplay(display_.get());
+    const KeyCode key = XKeysymToKeycode(display, XStringToKeysym(keysymName));
+    const KeyCode ctrl = XKeysymToKeycode(display, XK_Control_L);
+    if (control)
+        XTestFakeKeyEvent(display, ctrl, True, CurrentTime);
+    XTestFakeKeyEvent(display, key, True, CurrentTime);
+    XTestFakeKeyEvent(display, key, False, CurrentTime);
+    if (control)
+        XTestFakeKeyEvent(display, ctrl, False, CurrentTime);
+    XFlush(display);
+}
+
+bool EditorWindow::capture(std::vector<std::uint32_t>& pixels, int& width, int& height) const
+{
+    Display* display = asDisplay(display_.get());
+    size(width, height);
+    if (width <= 0 || height <= 0)
+        return false;
+    XImage* image = XGetImage(display, window_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu;
+    XDestroyImage(image);
+    return true;
+}
+
+bool EditorWindow::screenshot(const std::string& pngPath) const
+{
+    std::vector<std::uint32_t> pixels;
+    int width = 0, height = 0;
+    if (!capture(pixels, width, height))
+        return false;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(pixels.data() + static_cast<std::size_t>(y) * width, width,
+                    reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride));
+    cairo_surface_mark_dirty(surface);
+    const bool ok = cairo_surface_write_to_png(surface, pngPath.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+}   // namespace radiruzadir::vadorudeda::testhost
