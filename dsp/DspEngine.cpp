@@ -360,7 +360,7 @@ bool DspEngine::blockIsIdle(bool wetBusEqActive) const noexcept
                            !s.postCompOn;
     if (!wetSilent)
         return false;
-    const bool triggerGainIsOne = !s.audioTriggerOn || s.envelopeAmount == 0.0f;
+    const bool triggerGainIsOne = !(s.audioTriggerOn && audioTriggerAvailable()) || s.envelopeAmount == 0.0f;
     const float phaseFineTarget = s.motionOn ? s.phaseFine : 0.0f;
     const bool autoPhaseIdle = !(s.motionOn && s.autoPhaseAlign) || minActiveDelay() <= 0.0f;
     const bool dryNotDelayed = std::max(0.0f, phaseFine) + autoPhaseMs <= 1e-5f && phaseFineTarget <= 0.0f &&

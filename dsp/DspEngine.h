@@ -384,6 +384,7 @@ struct DspEngine
         float whisperBoost = 1.0f;
         bool rackActive = false;
         bool reverbAAvailable = false;
+        bool audioTriggerOn = false;   // "Audio Trigger On", while the trigger is available
     };
 
     // What the per-sample loop hands to the block stages.
@@ -463,6 +464,7 @@ private:
                        float keyEnvOut, float rotVal, bool sc1On, BlockTotals& totals) noexcept;
     TransientSample processTransientShaper(float& wetInL, float& wetInR, float m, float sc1Mid, bool sc1On,
                                            BlockTotals& totals) noexcept;
+    bool audioTriggerAvailable() const noexcept;
     float detectTrigger(float t, float key, bool sc1On) noexcept;
     void updateDrift(int n) noexcept;
     float minActiveDelay() const noexcept;

@@ -135,6 +135,7 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     rackUpdateBlock();
 
     v.reverbAAvailable = mainReverbAvailable();
+    v.audioTriggerOn = s.audioTriggerOn && audioTriggerAvailable();
 }
 
 void DspEngine::restartWhisper() noexcept
@@ -377,7 +378,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         // 15. Trigger input.
         dryKeyMix += ((s.triggerDryKey ? 1.0f : 0.0f) - dryKeyMix) * smoothCoef;
         float t = 0.0f;
-        if (s.audioTriggerOn && !s.loCpu) {
+        if (v.audioTriggerOn && !s.loCpu) {
             t = (dryL + dryR) * dryKeyMix / 2.0f;
             float count = dryKeyMix;
             if (s.triggerDetectMotion) {
@@ -659,7 +660,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         corrCross = 0.995f * corrCross + 0.004999995f * L * R;
 
         // 39. Trigger gain on the wet and the dry signal.
-        if (s.audioTriggerOn && qualityFade > 0.0f) {
+        if (v.audioTriggerOn && qualityFade > 0.0f) {
             const float value = s.envelopeAmount >= 0.0f ? trig : 1.0f - trig;
             const float g = lerp(1.0f, value, std::fabs(s.envelopeAmount) * qualityFade);
             L *= g;

@@ -99,6 +99,13 @@ DspEngine::TransientSample DspEngine::processTransientShaper(float& /*wetInL*/, 
     return {};
 }
 
+// Until the audio trigger exists the chain treats "Audio Trigger On" as off: no trigger
+// gain on the output.
+bool DspEngine::audioTriggerAvailable() const noexcept
+{
+    return false;
+}
+
 // Switched off: the trigger's output rests at 0.
 float DspEngine::detectTrigger(float /*t*/, float /*key*/, bool /*sc1On*/) noexcept
 {

@@ -125,12 +125,10 @@ TEST(DspEngineChain, IdlePathSoundsLikeTheFullChain)
     // side limited to half the mid power ("Mono Safe").
     EXPECT_GT(rmsOf(outIdle.left, 1000), 0.1);
 
-    // A trigger gain or a phase-alignment delay on the dry path keeps the full chain.
-    for (auto extra : {Setting{351, 1}, Setting{kPhaseFine, 0.5f}}) {
-        EngineRunner e(with(common, {extra, {361, 50}}));
-        e.run(in, 0);
-        EXPECT_FALSE(e.engine->lastBlockWasIdle()) << extra.first;
-    }
+    // A phase-alignment delay on the dry path keeps the full chain.
+    EngineRunner delayed(with(common, {{kPhaseFine, 0.5f}}));
+    delayed.run(in);
+    EXPECT_FALSE(delayed.engine->lastBlockWasIdle());
 }
 
 // The input cuts act on the wet chain (here heard through the spatial stage's bleed),
