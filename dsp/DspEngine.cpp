@@ -1,6 +1,7 @@
 #include "DspEngine.h"
 
 #include "core/DenormalGuard.h"
+#include "dsp/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,19 +11,12 @@ namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
 constexpr double kBandFrequencies[5] = {120.0, 400.0, 1200.0, 4000.0, 10000.0};
+constexpr float kButterworthQ = 0.70710677f;
 
+// 1 - exp(-1 / (rate x seconds)): the complementary smoother coefficient.
 float smoothingCoefficient(double rate, double seconds)
 {
     return static_cast<float>(1.0 - std::exp(-1.0 / (rate * seconds)));
-}
-
-// A sample of an optional buffer: 0 for a null pointer or a non-finite value.
-inline float readSample(const float* buffer, int i) noexcept
-{
-    if (!buffer)
-        return 0.0f;
-    const float x = buffer[i];
-    return std::isfinite(x) ? x : 0.0f;
 }
 
 inline const float* advanced(const float* p, int offset) noexcept
@@ -30,30 +24,101 @@ inline const float* advanced(const float* p, int offset) noexcept
     return p ? p + offset : nullptr;
 }
 
+// The rate-dependent constants of the engine record at rate r (no allocation).
+void setRateCoefficients(DspEngine& e, double r) noexcept
+{
+    e.limiterReleaseCoef = smoothingCoefficient(r, 0.1);
+    e.limiterAttackCoef = smoothingCoefficient(r, 0.0015);
+    e.reverbFadeCoef = smoothingCoefficient(r, 0.03);
+    e.warmupSamples = std::max(1, static_cast<int>(r * 0.025));
+    e.reverbCoef20 = smoothingCoefficient(r, 0.02);
+    e.whisperGainCoef = static_cast<float>(1.0 - std::exp(-1.0 / std::max(1.0, r * 0.0006)));
+    e.smoothCoef = smoothingCoefficient(r, 0.008);
+    e.motionSwitchCoef = smoothingCoefficient(r, 0.02);
+    e.panVariationCoef = e.motionSwitchCoef;
+    e.motionParamCoef = smoothingCoefficient(r, 0.03);
+    for (int k = 0; k < 5; ++k)
+        e.bandCoef[k] = static_cast<float>(1.0 - std::exp(-2.0 * M_PI * std::min(0.45 * r, kBandFrequencies[k]) / r));
+
+    for (ModuleSwitch* sw : {&e.doublerSwitch, &e.whisperSwitch, &e.ambienceSwitch, &e.vocalCompSwitch,
+                             &e.postCompSwitch, &e.spatialSwitch})
+        sw->init(r, 8.0f, 2.0f);
+
+    designHighPass(e.breathHighPassL, r, 550.0f, kButterworthQ);
+    designHighPass(e.breathHighPassR, r, 550.0f, kButterworthQ);
+    designLowPass(e.breathLowPassL, r, 12500.0f, kButterworthQ);
+    designLowPass(e.breathLowPassR, r, 12500.0f, kButterworthQ);
+    designHighPass(e.consonantHighPass, r, 2500.0f, kButterworthQ);
+    designPeaking(e.toneFilterL, r, 1500.0f, 0.85f, 0.0f);
+    designPeaking(e.toneFilterR, r, 1500.0f, 0.85f, 0.0f);
+    designHighPass(e.focusHighPassL, r, 800.0f, 0.707f);
+    designHighPass(e.focusHighPassR, r, 800.0f, 0.707f);
+    designLowPass(e.focusLowPassL, r, 2800.0f, 0.707f);
+    designLowPass(e.focusLowPassR, r, 2800.0f, 0.707f);
+
+    e.fastEnv.prepare(r, 2.0f, 22.0f);
+    e.slowEnv.prepare(r, 25.0f, 150.0f);
+    e.bodyEnv.prepare(r, 4.0f, 80.0f);
+    e.scopeEnv.prepare(r, 3.0f, 90.0f);
+    e.keyEnv.prepare(r, 3.0f, 110.0f);
+    e.toneGateEnv.prepare(r, 1.5f, 140.0f);
+    e.gateEnv.prepare(r, 1.5f, 140.0f);
+    e.whisperEnvL.prepare(r, 1.4f, 72.0f);
+    e.whisperEnvR.prepare(r, 1.4f, 72.0f);
+    e.transientAttackEnv.prepare(r, 1.5f, 30.0f);
+    e.transientReleaseEnv.prepare(r, 18.0f, 140.0f);
+}
+
 }   // namespace
 
 DspEngine::DspEngine() noexcept
 {
-    smoothCoef = smoothingCoefficient(sampleRate, 0.008);
+    setRateCoefficients(*this, sampleRate);
+    // The fixed voice constants (LFO start phases) are set once here and on every
+    // prepare and reset, never by a settings application.
+    resetStagesToCome();
 }
 
 void DspEngine::prepare(double engineRate, int maxBlock)
 {
     if (!std::isfinite(engineRate) || engineRate <= 0.0 || maxBlock < 1)
         throw std::invalid_argument("Unsupported audio preparation");
+    const double r = engineRate;
 
-    smoothCoef = smoothingCoefficient(engineRate, 0.008);
-    for (int k = 0; k < 5; ++k)
-        bandCoef[k] = static_cast<float>(
-            1.0 - std::exp(-2.0 * M_PI * std::min(0.45 * engineRate, kBandFrequencies[k]) / engineRate));
-    sampleRate = engineRate;
+    setRateCoefficients(*this, r);
+    sampleRate = r;
 
     const std::size_t length = static_cast<std::size_t>(std::max(16, maxBlock));
     for (auto& buffer : blockBuffers)
         buffer.assign(length, 0.0f);
 
+    sourceEqMid.prepare(r, true);
+    sourceEqSide.prepare(r, true);
+    for (FilterStrip* strip : {&wetBusEqMid, &wetBusEqSide, &finishEqL, &finishEqR})
+        strip->prepare(r);
+
+    whisperLineL.prepare(r, 8200.0f);
+    whisperLineR.prepare(r, 8200.0f);
+    spatialLineL.prepare(r, 4.0f);
+    spatialLineR.prepare(r, 4.0f);
+    ambienceLineL.prepare(r, 260.0f);
+    ambienceLineR.prepare(r, 260.0f);
+    alignLineL.prepare(r, 140.0f);
+    alignLineR.prepare(r, 140.0f);
+    phaseLineDryL.prepare(r, 80.0f);
+    phaseLineDryR.prepare(r, 80.0f);
+    phaseLineWetL.prepare(r, 8.0f);
+    phaseLineWetR.prepare(r, 8.0f);
+    whisperShifterL.prepare(r, 18.0f);
+    whisperShifterR.prepare(r, 18.0f);
+
     for (auto& delay : latencyDelays)
         delay.clear();
+    saturatorL.prepare();
+    saturatorR.prepare();
+    prepareStagesToCome(r);
+    for (Compressor* c : {&postComp, &reverbACompressor, &reverbBCompressor, &vocalComp})
+        c->prepare(r);
 
     applySettings(&rawSettings);
     reset();
@@ -61,29 +126,122 @@ void DspEngine::prepare(double engineRate, int maxBlock)
 
 void DspEngine::reset() noexcept
 {
-    wetGainSmoothed = -1.0f;
-    dryGainSmoothed = -1.0f;
-    drySend = settings.dryInputSend;
-    for (auto& delay : latencyDelays)
-        delay.clear();
-    std::fill(std::begin(bandState), std::end(bandState), 0.0f);
+    clearProcessingState();
     status = EngineStatus{};
 }
 
-void DspEngine::applySettings(const EngineParams* params) noexcept
+// Everything that carries signal or follows it, back to its starting point: the
+// switches, smoothers, filters, lines, detectors and generators. Settings and what is
+// derived from them stay. Allocation-free.
+void DspEngine::clearProcessingState() noexcept
 {
-    if (!params)
-        return;
-    if (params != &rawSettings)
-        rawSettings = *params;
-    sanitizeSettings();
-}
+    const EngineParams& s = settings;
 
-void DspEngine::sanitizeSettings() noexcept
-{
-    settings = rawSettings;
-    settings.easyAlgorithm = std::clamp(settings.easyAlgorithm, 1, 48);
-    settings.osSat = quantizeOversamplingFactor(settings.osSat);
+    for (ModuleSwitch* sw : {&doublerSwitch, &whisperSwitch, &ambienceSwitch, &vocalCompSwitch, &postCompSwitch,
+                             &spatialSwitch})
+        sw->reset();
+    ambienceInputMix = -1.0f;
+    postCompLatched = false;
+
+    wetGainSmoothed = -1.0f;
+    dryGainSmoothed = -1.0f;
+    sourceEqMid.clear();
+    sourceEqSide.clear();
+    for (Biquad* b : {&inputHighPassMid, &inputHighPassSide, &inputLowPassMid, &inputLowPassSide, &breathHighPassL,
+                      &breathHighPassR, &breathLowPassL, &breathLowPassR, &consonantHighPass, &toneFilterL,
+                      &toneFilterR, &focusHighPassL, &focusHighPassR, &focusLowPassL, &focusLowPassR})
+        b->clear();
+    for (FilterStrip* strip : {&wetBusEqMid, &wetBusEqSide, &finishEqL, &finishEqR})
+        strip->clear();
+
+    qualityFade = s.loCpu ? 0.0f : 1.0f;
+    morphPreFx = s.morphVoxPreFx ? 1.0f : 0.0f;
+    drySend = s.dryInputSend;
+    aux2Source = s.vocInHostAux2Source != 0 ? 1.0f : 0.0f;
+    layersFx = std::clamp(s.voiceLayersFx, 0.0f, 1.0f);
+    cloneMix = 0.0f;
+    scatterMix = 0.0f;
+    dryKeyMix = 0.0f;
+
+    limiterGainA = limiterGainB = 1.0f;
+    reverbAFade = reverbBFade = 0.0f;
+    reverbAPan = reverbBPan = 0.0f;
+    reverbAWarmup = reverbBWarmup = 0;
+    reverbAWasOn = reverbBWasOn = false;
+
+    whisperLineL.clear();
+    whisperLineR.clear();
+    whisperShifterL.reset();
+    whisperShifterR.reset();
+    spatialLineL.clear();
+    spatialLineR.clear();
+    ambienceLineL.clear();
+    ambienceLineR.clear();
+    alignLineL.clear();
+    alignLineR.clear();
+    phaseLineDryL.clear();
+    phaseLineDryR.clear();
+    phaseLineWetL.clear();
+    phaseLineWetR.clear();
+    ambienceDampL = ambienceDampR = 0.0f;
+    spatialOffset = 0.0f;
+    for (EnvelopeFollower* f : {&fastEnv, &slowEnv, &bodyEnv, &scopeEnv, &keyEnv, &toneGateEnv, &gateEnv,
+                                &whisperEnvL, &whisperEnvR, &transientAttackEnv, &transientReleaseEnv})
+        f->state = 0.0f;
+    whisperModulator = WhisperModulator{};
+
+    for (auto& delay : latencyDelays)
+        delay.clear();
+    saturatorL.reset();
+    saturatorR.reset();
+    for (Compressor* c : {&postComp, &reverbACompressor, &reverbBCompressor, &vocalComp})
+        c->reset();
+    rackFade = 0.0f;
+    rackHeld[0] = rackHeld[1] = 0.0f;
+    resetStagesToCome();
+
+    motion.motionOn = s.motionOn ? 1.0f : 0.0f;
+    motion.dryWetIn = s.motionDryWetIn ? 1.0f : 0.0f;
+    motion.triggerToMotion = s.triggerToMotion ? 1.0f : 0.0f;
+    motion.tremoloDryWet = s.tremoloDryWet;
+    motion.tremoloDepth = s.tremoloDepth;
+    motion.tremoloRate = s.tremoloRate;
+    motion.tremoloStereoPhase = s.tremoloStereoPhase;
+    motion.panDryWet = s.motionPanDryWet;
+    motion.panDepth = s.motionPanDepth;
+    motion.panRate = s.motionPanRate;
+    motion.response = s.motionResponse;
+    motion.panSelfDuck = s.panSelfDuck;
+    motion.panSidechain = s.panSidechain;
+    motion.panVariationFrequency = s.panVariationFrequency;
+    motion.panVariationDepth = s.panVariationDepth;
+    motionGainDb = s.motionGain;
+    motionGainTarget = dbToGain(s.motionGain);
+    motion.gain = motionGainTarget;
+    tremoloPhase = panPhase = panVariationPhase = alignVariationPhase = rotationPhase = 0.0f;
+    phaseFine = s.motionOn ? s.phaseFine : 0.0f;
+    alignTorque = s.alignVariationTorque;
+    alignTimeMs = s.alignVariationTimeMicro;
+    alignShift = s.alignVariationShifting;
+    alignDepth = autoPhaseMs = panVariation = alignVariationL = alignVariationR = 0.0f;
+
+    trigger.envelopeFast = trigger.envelopeSlow = trigger.output = trigger.gate = 0.0f;
+    trigger.holdCounter = trigger.chaosPhase = 0.0f;
+    trigger.level = 1.0f;
+    trigger.chaosIndex = 1;
+    trigger.stage = 0;
+    triggerEnvelope = sidechain3D = duckEnvelope = 0.0f;
+    motionLevel = ambienceLevel = reverbLevel = 0.0f;
+    prevFastEnv = prevWetMid = 0.0f;
+
+    corrPowerL = corrPowerR = guardMidPower = guardSidePower = 1e-6f;
+    corrCross = 0.0f;
+    phaseGuardGain = 1.0f;
+    prevMid = 0.0f;
+    std::fill(std::begin(driftTargets), std::end(driftTargets), 0.0f);
+    std::fill(std::begin(driftOutputs), std::end(driftOutputs), 0.0f);
+    driftCountdown = 0;
+    std::fill(std::begin(bandState), std::end(bandState), 0.0f);
 }
 
 void DspEngine::setEventCallback(EventCallback fn, void* context) noexcept
@@ -106,29 +264,60 @@ void DspEngine::processBlock(const float* inL, const float* inR, const float* sc
                              float* outR, int n, bool mono, bool sc1On, const float* sc2L, const float* sc2R,
                              bool sc2On, const float* sc3L, const float* sc3R, bool sc3On) noexcept
 {
-    (void)sc1L, (void)sc1R, (void)sc1On, (void)sc3L, (void)sc3R, (void)sc3On;
     if (n <= 0 || !outL || !outR)
         return;
     DenormalGuard denormals;
 
-    const int length = preparedBlockLength() > 0 ? preparedBlockLength() : n;
+    BlockIo io;
+    io.inL = inL;
+    io.inR = mono ? inL : inR;
+    io.sc1L = sc1L;
+    io.sc1R = sc1R;
+    io.sc2L = sc2L;
+    io.sc2R = sc2R;
+    io.sc3L = sc3L;
+    io.sc3R = sc3R;
+    io.outL = outL;
+    io.outR = outR;
+    io.mono = mono;
+    io.sc1On = sc1On;
+    io.sc2On = sc2On;
+    io.sc3On = sc3On;
+
+    const int length = preparedBlockLength();
+    if (length <= 0) {
+        // Never prepared: nothing to process with.
+        std::fill(outL, outL + n, 0.0f);
+        std::fill(outR, outR + n, 0.0f);
+        return;
+    }
     if (n <= length) {
-        processChunk(inL, inR, outL, outR, n, mono, sc2L, sc2R, sc2On);
+        io.n = n;
+        processChunk(io);
         return;
     }
 
     // Over-long block: consecutive chunks; peaks and levels are the largest of the
     // chunks, the audible flags any chunk's, everything else the last chunk's.
     EngineStatus whole{};
-    bool first = true;
     for (int start = 0; start < n; start += length) {
-        const int count = std::min(length, n - start);
-        processChunk(advanced(inL, start), advanced(inR, start), outL + start, outR + start, count, mono,
-                     advanced(sc2L, start), advanced(sc2R, start), sc2On);
+        BlockIo chunk = io;
+        chunk.n = std::min(length, n - start);
+        chunk.inL = advanced(io.inL, start);
+        chunk.inR = advanced(io.inR, start);
+        chunk.sc1L = advanced(io.sc1L, start);
+        chunk.sc1R = advanced(io.sc1R, start);
+        chunk.sc2L = advanced(io.sc2L, start);
+        chunk.sc2R = advanced(io.sc2R, start);
+        chunk.sc3L = advanced(io.sc3L, start);
+        chunk.sc3R = advanced(io.sc3R, start);
+        chunk.outL = outL + start;
+        chunk.outR = outR + start;
+        processChunk(chunk);
+
         const EngineStatus& s = status;
-        if (first) {
+        if (start == 0) {
             whole = s;
-            first = false;
             continue;
         }
         const EngineStatus previous = whole;
@@ -146,106 +335,60 @@ void DspEngine::processBlock(const float* inL, const float* inR, const float* sc
     status = whole;
 }
 
-// The dry path: the main input (or, with "VOC IN Host AUX 2 Source", the vocal
-// sidechain) scaled by "Dry Input Send" and "Dry Mix", delayed by 64 samples while the
-// saturation oversamples, then the output analysis and the status values.
-void DspEngine::processChunk(const float* inL, const float* inR, float* outL, float* outR, int n, bool mono,
-                             const float* sc2L, const float* sc2R, bool sc2On) noexcept
+bool DspEngine::wetBusEqIsActive() const noexcept
 {
     const EngineParams& s = settings;
-    const float dryTarget = s.dryMix;
-    const float drySendTarget = std::clamp(s.dryInputSend, 0.0f, 1.0f);
-    const bool fromVocalSidechain = s.vocInHostAux2Source != 0;
-    const bool saturatorLatency = s.osSat > 1;
-    const bool analyseBands = scopeActive && !s.loCpu;
+    if (!s.postEqOn)
+        return false;
+    const float gains[8] = {s.wetBusEq250,     s.wetBusEq1000,    s.wetBusEq3500,    s.wetBusEq8000,
+                            s.postEqSideGain1, s.postEqSideGain2, s.postEqSideGain3, s.postEqSideGain4};
+    bool any = s.wetBusLowCut > 0.001f || s.wetBusHighCut < 29999.9f;
+    for (float g : gains)
+        any = any || std::fabs(g) > 1e-4f;
+    return any;
+}
 
-    wetGainSmoothed = 0.0f;
-    if (dryGainSmoothed < 0.0f)
-        dryGainSmoothed = dryTarget;
+// A block takes the dry-only path when the wet chain has nothing to add and when that
+// path gives what the full chain would give: no trigger gain on the dry signal, no
+// phase-alignment delay of the dry path and no alignment variation. "Dry Input Send"
+// and the "Mono Safe"/"Phase Guard" side limiter are applied on both paths alike.
+bool DspEngine::blockIsIdle(bool wetBusEqActive) const noexcept
+{
+    const EngineParams& s = settings;
+    const bool wetSilent = wetGainSmoothed <= 1e-6f && reverbBFade < 1e-5f && s.vocInHostAux2Source == 0 &&
+                           !s.alignVariationOn && s.wetMix <= 1e-6f && !s.finishReverbOn && !wetBusEqActive &&
+                           !s.postCompOn;
+    if (!wetSilent)
+        return false;
+    const bool triggerGainIsOne = !(s.audioTriggerOn && audioTriggerAvailable()) || s.envelopeAmount == 0.0f;
+    const float phaseFineTarget = s.motionOn ? s.phaseFine : 0.0f;
+    const bool autoPhaseIdle = !(s.motionOn && s.autoPhaseAlign) || minActiveDelay() <= 0.0f;
+    const bool dryNotDelayed = std::max(0.0f, phaseFine) + autoPhaseMs <= 1e-5f && phaseFineTarget <= 0.0f &&
+                               autoPhaseIdle;
+    return triggerGainIsOne && dryNotDelayed && alignDepth <= 1e-6f;
+}
 
-    double inputEnergy = 0.0;
-    float inputPeak = 0.0f;
-    double energyL = 1e-12, energyR = 1e-12, energyMid = 1e-12, energySide = 1e-12;
-    double bandEnergy[6] = {};
-
-    for (int i = 0; i < n; ++i) {
-        if (eventCallback)
-            eventCallback(eventContext);
-
-        const float xL = readSample(inL, i);
-        const float xR = mono ? xL : readSample(inR, i);
-        inputEnergy += static_cast<double>(xL) * xL;
-        inputPeak = std::max(inputPeak, std::max(std::fabs(xL), std::fabs(xR)));
-
-        drySend += (drySendTarget - drySend) * smoothCoef;
-        float dryL = xL;
-        float dryR = xR;
-        if (fromVocalSidechain) {
-            dryL = sc2On ? readSample(sc2L, i) : 0.0f;
-            dryR = sc2On ? readSample(sc2R, i) : 0.0f;
-        }
-        dryL *= drySend;
-        dryR *= drySend;
-
-        dryGainSmoothed += (dryTarget - dryGainSmoothed) * smoothCoef;
-        if (saturatorLatency) {
-            dryL = latencyDelays[0].process(dryL);
-            dryR = latencyDelays[1].process(dryR);
-        }
-        const float yL = dryL * dryGainSmoothed;
-        const float yR = dryR * dryGainSmoothed;
-        outL[i] = yL;
-        outR[i] = yR;
-
-        const float mid = (yL + yR) * 0.5f;
-        const float side = (yL - yR) * 0.5f;
-        energyL += static_cast<double>(yL) * yL;
-        energyR += static_cast<double>(yR) * yR;
-        energyMid += static_cast<double>(mid) * mid;
-        energySide += static_cast<double>(side) * side;
-        if (analyseBands) {
-            float previous = 0.0f;
-            for (int k = 0; k < 5; ++k) {
-                bandState[k] += (mid - bandState[k]) * bandCoef[k];
-                const float band = bandState[k] - previous;
-                bandEnergy[k] += static_cast<double>(band) * band;
-                previous = bandState[k];
-            }
-            const float air = mid - bandState[4];
-            bandEnergy[5] += static_cast<double>(air) * air;
-        }
+void DspEngine::processChunk(const BlockIo& io) noexcept
+{
+    // The post compressor's position is latched once after each reset.
+    if (!postCompLatched) {
+        postCompAfterReverb = settings.comp1MasterMixPostReverb;
+        postCompLatched = true;
+    }
+    const bool wetBusEqActive = wetBusEqIsActive();
+    lastBlockIdle = blockIsIdle(wetBusEqActive);
+    if (lastBlockIdle) {
+        processIdle(io);
+        return;
     }
 
-    const double count = static_cast<double>(std::max(n, 1));
-    const double rmsL = std::sqrt(energyL / count);
-    const double rmsR = std::sqrt(energyR / count);
-    const double midRms = std::sqrt(energyMid / count);
-    const double sideRms = std::sqrt(energySide / count);
-
-    status.reverbALevel = 0.0f;
-    status.reverbBLevel = 0.0f;
-    status.panorama = static_cast<float>(std::clamp((rmsR - rmsL) / std::max(rmsR + rmsL, 1e-7), -1.0, 1.0));
-    status.width = static_cast<float>(std::clamp(2.0 * sideRms / (sideRms + midRms + 1e-7), 0.0, 1.0));
-    status.depth = 0.0f;
-    for (int k = 0; k < 6; ++k) {
-        float& level = k < 5 ? status.bandLevels[k] : status.air;
-        if (analyseBands) {
-            const double e = std::clamp(1.0 - std::exp(-11.0 * std::sqrt(bandEnergy[k] / count)), 0.0, 1.0);
-            level = static_cast<float>(0.72 * level + 0.28 * e);
-        } else {
-            level = 0.0f;
-        }
-    }
-    status.correlation = 1.0f;
-    status.transientActivity = 0.0f;
-    status.motionPan = 0.0f;
-    status.inputRms = static_cast<float>(std::sqrt(inputEnergy / count));
-    status.wetLevel = 0.0f;
-    status.inputAudible = inputPeak > 5e-4f && status.inputRms > 8e-5f;
-    status.wetAudible = false;
-    status.triggerEnvelope = 0.0f;
-    status.sidechain3DActivity = 0.0f;
-    status.algorithm = s.easyAlgorithm;
+    BlockValues values;
+    values.postCompEnabled = settings.postCompOn && settings.comp1MasterMixPostReverb == postCompAfterReverb;
+    values.wetBusEqActive = wetBusEqActive;
+    prepareBlock(io, values);
+    BlockTotals totals;
+    runSampleChain(io, values, totals);
+    runBlockStages(io, values, totals);
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -2,13 +2,29 @@
 // rate (the host rate times the global oversampling factor). No virtual functions, no
 // heap-allocated children; its buffers are sized in prepare and never afterwards.
 //
-// What is here: construction, prepare, reset, the settings entry (raw and effective
-// copies), the division of over-long blocks into chunks, the per-sample event callback,
-// the scope switch, the status values and the dry path of the block. The wet chain and
-// its block stages join this record with their building blocks.
+// Where its parts live:
+//   DspEngine.cpp          construction, prepare, reset, chunking, idle decision
+//   SettingsSanitizing.cpp the effective settings copy (clamps, tempo sync, rules)
+//   SettingsApplication.cpp one pass from the effective copy into every stage
+//   SampleChain.cpp        block preparation and the per-sample chain
+//   BlockStages.cpp        saturation, alignment, output mix, finish reverb, post
+//                          compressor, wet-bus EQ, side limiter, analysis, guard, status
+//   IdlePath.cpp           the dry-only path of a block without wet work
+//   StageStandIns.cpp      the stages whose own records are not built yet; each passes
+//                          signal as its stage does when switched off
 #pragma once
 
 #include "core/EngineParams.h"
+#include "dsp/Biquad.h"
+#include "dsp/Compressor.h"
+#include "dsp/DelayLine.h"
+#include "dsp/DelayPitchShifter.h"
+#include "dsp/EnvelopeFollower.h"
+#include "dsp/FilterStrip.h"
+#include "dsp/ModuleSwitch.h"
+#include "dsp/OversampledSaturator.h"
+#include "dsp/PeakingEqBank.h"
+#include "dsp/XorShift32.h"
 
 #include <cstdint>
 #include <vector>
@@ -58,6 +74,54 @@ struct DspEngine
         void clear() noexcept { *this = LatencyDelay64{}; }
     };
 
+    // The whisper stage's modulator.
+    struct WhisperModulator
+    {
+        float phase = 0.0f;         // cycles
+        float gain = 1.0f;          // smoothed modulation gain
+        float heldLevel = 1.0f;     // sample-and-hold level
+        float pitchOffset = 0.0f;   // cents
+        float bodyGain = 0.0f;
+        float gateGain = 0.0f;
+        float duck = 0.0f;
+    };
+
+    // Current values of the motion stage's switches, parameters and gain.
+    struct MotionSmoothers
+    {
+        float motionOn = 0.0f;          // 0/1
+        float dryWetIn = 0.0f;          // 0/1
+        float triggerToMotion = 0.0f;   // 0/1
+        float tremoloDryWet = 0.0f;
+        float tremoloDepth = 0.0f;
+        float tremoloRate = 0.0f;
+        float tremoloStereoPhase = 0.0f;
+        float panDryWet = 0.0f;
+        float panDepth = 0.0f;
+        float panRate = 0.0f;
+        float response = 0.0f;
+        float panSelfDuck = 0.0f;
+        float panSidechain = 0.0f;
+        float panVariationFrequency = 0.0f;
+        float panVariationDepth = 0.0f;
+        float gain = 1.0f;   // linear motion gain
+    };
+
+    // The audio trigger's envelope and stage machine.
+    struct TriggerState
+    {
+        float envelopeFast = 0.0f;
+        float envelopeSlow = 0.0f;
+        float output = 0.0f;   // 0..1
+        float gate = 0.0f;     // 0 or 1
+        float holdCounter = 0.0f;
+        float level = 1.0f;
+        std::int32_t chaosIndex = 1;   // 1..50
+        float chaosPhase = 0.0f;
+        std::int32_t stage = 0;   // 0 idle, 1 attack, 2 decay, 3 sustain/hold, 4 release
+        XorShift32 random{0x2200A11Du};
+    };
+
     DspEngine() noexcept;
 
     // Message thread, processing stopped. Throws std::invalid_argument for a rate that is
@@ -65,8 +129,9 @@ struct DspEngine
     void prepare(double engineRate, int maxBlock);
     // Clears every processing state; the settings stay.
     void reset() noexcept;
-    // Keeps the record as the raw copy and rebuilds the effective copy from it. Never
-    // concurrently with processBlock. A null record is ignored.
+    // Keeps the record as the raw copy, rebuilds the effective copy from it and
+    // configures every stage from that. Never concurrently with processBlock. A null
+    // record is ignored.
     void applySettings(const EngineParams* params) noexcept;
 
     // One block at the engine rate. Any input pointer may be null (silence); a sidechain
@@ -84,27 +149,343 @@ struct DspEngine
     int saturationFactor() const noexcept { return settings.osSat; }
     // Samples a block may have before it is divided into chunks.
     int preparedBlockLength() const noexcept { return static_cast<int>(blockBuffers[0].size()); }
+    // Whether the last block took the dry-only path.
+    bool lastBlockWasIdle() const noexcept { return lastBlockIdle; }
 
+    // --- State, in the order of the engine record ---------------------------------
+    float rackFade = 0.0f;          // fade of the creative rack's output
+    float rackHeld[2] = {};         // the rack's last output, held while it is bypassed
+    float qualityFade = 1.0f;       // 1 normally, fades to 0 under "Lo-CPU"
+    float morphPreFx = 0.0f;        // smoothed "Morph Vox Pre FX" (0/1)
     float drySend = 1.0f;           // smoothed "Dry Input Send"
+    float aux2Source = 0.0f;        // smoothed "VOC IN Host AUX 2 Source" (0/1)
+    float layersFx = 0.0f;          // smoothed "Voice / Layers FX"
     float wetGainSmoothed = -1.0f;  // -1: unset, snaps to its target on first use
     float dryGainSmoothed = -1.0f;  // -1: unset
-    float smoothCoef = 0.0f;        // 1 - exp(-1 / (engineRate x 0.008))
+    float cloneMix = 0.0f;          // smoothed "Clone Dry/Wet" (0 while off)
+    float scatterMix = 0.0f;        // smoothed "Scatter Dry/Wet" (0 while off)
+    float dryKeyMix = 0.0f;         // smoothed "Trigger Dry Key" (0/1)
+    float smoothCoef = 0.0f;        // 8 ms
     double sampleRate = 48000.0;    // the engine rate
     EngineParams rawSettings;       // the last settings as received
     EngineParams settings;          // the effective copy every stage reads
+    float positionMatrix[4] = {1.0f, 0.0f, 0.0f, 1.0f};   // L<-L, L<-R, R<-L, R<-R
+    float whisperGainCoef = 0.0f;   // 0.6 ms
+    float motionGainDb = 0.0f;
+    float motionGainTarget = 1.0f;
+    float ambienceTapMs[8] = {};
+    float ambienceSpread[2] = {};
+    ModuleSwitch doublerSwitch;
+    ModuleSwitch whisperSwitch;
+    ModuleSwitch ambienceSwitch;
+    ModuleSwitch vocalCompSwitch;
+    ModuleSwitch postCompSwitch;
+    ModuleSwitch spatialSwitch;
+    float ambienceInputMix = -1.0f;   // smoothed "Ambience Dry/Wet In"; -1: unset
+    bool postCompLatched = false;     // the post compressor's position is latched
+    bool postCompAfterReverb = false; // the latched position: after the finish reverb
     bool scopeActive = true;
     EngineStatus status;
+    float driftOutputs[8] = {};       // the drift generator's smoothed values, -1..1
+    float driftTargets[8] = {};
+    std::int64_t driftCountdown = 0;
+    XorShift32 driftRng{0x0B17A14Du};
+    float prevMid = 0.0f;             // previous wet-input mid sample
+    PeakingEqBank sourceEqMid;
+    PeakingEqBank sourceEqSide;
+    FilterStrip finishEqL;
+    FilterStrip finishEqR;
+    Biquad inputHighPassMid;
+    Biquad inputHighPassSide;
+    Biquad inputLowPassMid;
+    Biquad inputLowPassSide;
+    FilterStrip wetBusEqMid;
+    FilterStrip wetBusEqSide;
+    // The doubler voices (Micro L, Micro R, Clone L, Clone R) and the scatter voices of
+    // each side join the record here.
+    float alignSmoothCoef = 0.0f;
+    OversampledSaturator saturatorL;
+    OversampledSaturator saturatorR;
+    LatencyDelay64 latencyDelays[4];   // dry L, dry R, extra-layer L, extra-layer R
+    // The creative rack joins the record here.
     EventCallback eventCallback = nullptr;
     void* eventContext = nullptr;
-    LatencyDelay64 latencyDelays[4];   // dry L, dry R, extra-layer L, extra-layer R
-    float bandState[5] = {};           // one-pole low-pass states of the scope band analysis
+    // The main reverb ("Reverb A") and the finish reverb ("Reverb B") join the record here.
+    Compressor postComp;            // "Comp1" / "Post Comp"
+    Compressor reverbACompressor;   // "Comp3" on the Reverb A return
+    Compressor reverbBCompressor;   // "Comp3" on the Reverb B return
+    Compressor vocalComp;           // "Comp2" on the vocal input
+    Biquad breathHighPassL;
+    Biquad breathHighPassR;
+    Biquad breathLowPassL;
+    Biquad breathLowPassR;
+    DelayLine whisperLineL;
+    DelayLine whisperLineR;
+    DelayLine spatialLineL;
+    DelayLine spatialLineR;
+    float spatialOffset = 0.0f;   // ms, signed
+    DelayLine ambienceLineL;
+    DelayLine ambienceLineR;
+    float ambienceDampR = 0.0f;
+    float ambienceDampL = 0.0f;
+    float ambienceDampCoef = 0.0f;
+    DelayPitchShifter whisperShifterL;
+    DelayPitchShifter whisperShifterR;
+    Biquad consonantHighPass;
+    Biquad toneFilterL;
+    Biquad toneFilterR;
+    Biquad focusHighPassL;
+    Biquad focusHighPassR;
+    Biquad focusLowPassL;
+    Biquad focusLowPassR;
+    EnvelopeFollower fastEnv;
+    EnvelopeFollower slowEnv;
+    EnvelopeFollower bodyEnv;
+    EnvelopeFollower scopeEnv;
+    EnvelopeFollower keyEnv;
+    EnvelopeFollower toneGateEnv;
+    EnvelopeFollower gateEnv;
+    EnvelopeFollower whisperEnvL;
+    EnvelopeFollower whisperEnvR;
+    WhisperModulator whisperModulator;
+    XorShift32 whisperRandom{0x057A11CEu};
+    XorShift32 breathRandomL{0xA1B2C3D4u};
+    XorShift32 breathRandomR{0x1BADC0DEu};
+    DelayLine alignLineL;
+    DelayLine alignLineR;
+    DelayLine phaseLineDryL;
+    DelayLine phaseLineDryR;
+    DelayLine phaseLineWetL;
+    DelayLine phaseLineWetR;
+    MotionSmoothers motion;
+    float motionParamCoef = 0.0f;    // 30 ms
+    float motionSwitchCoef = 0.0f;   // 20 ms
+    float tremoloPhase = 0.0f;
+    float panPhase = 0.0f;
+    float prevFastEnv = 0.0f;
+    float panVariationCoef = 0.0f;   // 20 ms
+    float panVariationPhase = 0.0f;
+    float alignVariationPhase = 0.0f;
+    TriggerState trigger;
+    float reverbCoef20 = 0.0f;       // 20 ms, reverb panorama smoothing
+    float reverbAPan = 0.0f;
+    float reverbBPan = 0.0f;
+    float reverbAFade = 0.0f;
+    float reverbBFade = 0.0f;
+    float reverbFadeCoef = 0.0f;     // 30 ms
+    float limiterGainA = 1.0f;
+    float limiterGainB = 1.0f;
+    float limiterReleaseCoef = 0.0f; // 100 ms
+    float limiterAttackCoef = 0.0f;  // 1.5 ms
+    bool reverbAWasOn = false;
+    bool reverbBWasOn = false;
+    std::int32_t reverbAWarmup = 0;
+    std::int32_t reverbBWarmup = 0;
+    std::int32_t warmupSamples = 1200;   // 25 ms
+    float motionLevel = 0.0f;        // trigger sources of the previous sample
+    float ambienceLevel = 0.0f;
+    float reverbLevel = 0.0f;
+    float triggerEnvelope = 0.0f;    // -1..1
+    float duckEnvelope = 0.0f;       // self-duck, 0..1
+    float prevWetMid = 0.0f;
+    EnvelopeFollower transientAttackEnv;
+    EnvelopeFollower transientReleaseEnv;
+    float sidechain3D = 0.0f;        // 3D trigger envelope, 0..1
+    float rotationPhase = 0.0f;      // cycles
+    // The delay-alignment smoothers of the left and right outputs join the record here.
+    float panVariation = 0.0f;
+    float alignVariationL = 0.0f;
+    float alignVariationR = 0.0f;
+    float phaseFine = 0.0f;
+    float alignTorque = 0.0f;
+    float alignDepth = 0.0f;
+    float alignTimeMs = 0.0f;
+    float alignShift = 0.0f;
+    float autoPhaseMs = 0.0f;
+    float corrPowerL = 1e-6f;
+    float corrPowerR = 1e-6f;
+    float corrCross = 0.0f;
+    float bandState[5] = {};         // one-pole low-pass states of the scope band analysis
     float bandCoef[5] = {};
     std::vector<float> blockBuffers[8];   // dry L/R, wet L/R, mix L/R, extra-layer L/R
+    float phaseGuardGain = 1.0f;     // "Mono Safe"/"Phase Guard" side gain
+    float guardMidPower = 1e-6f;
+    float guardSidePower = 1e-6f;
+    float triggerCoef[8] = {};
+    bool lastBlockIdle = false;
+
+    enum BlockBuffer { kDryL = 0, kDryR, kWetL, kWetR, kMixL, kMixR, kExtraL, kExtraR };
+
+    // The inputs of one block (chunk) at the engine rate.
+    struct BlockIo
+    {
+        const float* inL = nullptr;
+        const float* inR = nullptr;
+        const float* sc1L = nullptr;
+        const float* sc1R = nullptr;
+        const float* sc2L = nullptr;
+        const float* sc2R = nullptr;
+        const float* sc3L = nullptr;
+        const float* sc3R = nullptr;
+        float* outL = nullptr;
+        float* outR = nullptr;
+        int n = 0;
+        bool mono = false;
+        bool sc1On = false;
+        bool sc2On = false;
+        bool sc3On = false;
+    };
+
+    // Values computed once before the per-sample loop of an active block.
+    struct BlockValues
+    {
+        bool postCompEnabled = false;
+        bool wetBusEqActive = false;
+        float random = 0.0f;   // "Random Amount" in Dead Space Mode, else 0
+        float microMs[2] = {};
+        float cloneMs[2] = {};
+        float scatterMs[2] = {};
+        float whisperMs[2] = {};
+        float roomSize = 0.0f;
+        float tailSpace = 0.0f;
+        float tailModulation = 0.0f;
+        float lateTail = 0.0f;
+        float wetGain = 0.0f;
+        float reflA = 0.0f;
+        float reflB = 0.0f;
+        float trigger3DAttack = 0.0f;
+        float trigger3DRelease = 0.0f;
+        float rotationCos = 1.0f;
+        float rotationSin = 0.0f;
+        float bleed = 0.0f;
+        float offsetTargetMs = 0.0f;
+        float whisperBodyAttack = 0.0f;
+        float whisperDecay = 0.0f;
+        float whisperRelease = 0.0f;
+        float whisperDuckAttack = 0.0f;
+        float whisperDuckRelease = 0.0f;
+        float selfDuckAttack = 0.0f;
+        float selfDuckRelease = 0.0f;
+        float variationCoef = 0.0f;   // 20 ms
+        float transientThreshold = 0.0f;
+        float toneGain = 1.0f;
+        float ambienceGain = 1.0f;
+        float reverbAIn = 0.0f;
+        float reverbAOut = 0.0f;
+        float wetCompIn = 1.0f;
+        float duckThreshold = 1e-6f;
+        float drySendTarget = 1.0f;
+        float layersFxTarget = 0.0f;
+        float voicesSend = 0.0f;
+        float layersSend = 0.0f;
+        float microTarget = 0.0f;
+        float whisperTarget = 0.0f;
+        float doublerBoost = 1.0f;
+        float whisperBoost = 1.0f;
+        bool rackActive = false;
+        bool reverbAAvailable = false;
+        bool audioTriggerOn = false;   // "Audio Trigger On", while the trigger is available
+    };
+
+    // What the per-sample loop hands to the block stages.
+    struct BlockTotals
+    {
+        float dryPeak = 0.0f;
+        double dryEnergy = 0.0;
+        double sumAbs = 0.0;
+        double sumDiff = 0.0;
+        float consonant = 0.0f;
+        float transientActivity = 0.0f;
+        float triggerPeak = 0.0f;
+        float sidechain3DPeak = 0.0f;
+        float motionPan = 0.0f;
+        double reverbAEnergy = 0.0;
+    };
+
+    // One sample of the transient detector, as the chain uses it.
+    struct TransientSample
+    {
+        float toneGate = 0.0f;   // 0..1: how much of the tone boost applies
+    };
 
 private:
+    void clearProcessingState() noexcept;
     void sanitizeSettings() noexcept;
-    void processChunk(const float* inL, const float* inR, float* outL, float* outR, int n, bool mono,
-                      const float* sc2L, const float* sc2R, bool sc2On) noexcept;
+    void processChunk(const BlockIo& io) noexcept;
+    bool blockIsIdle(bool wetBusEqActive) const noexcept;
+    bool wetBusEqIsActive() const noexcept;
+
+    // Idle path (IdlePath.cpp).
+    void processIdle(const BlockIo& io) noexcept;
+
+    // Active path (SampleChain.cpp).
+    void prepareBlock(const BlockIo& io, BlockValues& v) noexcept;
+    void runSampleChain(const BlockIo& io, const BlockValues& v, BlockTotals& totals) noexcept;
+    float processSpatialStage(float baseL, float baseR, float wetInL, float wetInR, const BlockValues& v,
+                              float gSp, float& outR) noexcept;
+    void restartWhisper() noexcept;
+    void processReverbA(float& L, float& R, float wetInL, float wetInR, float linkReverb, const BlockIo& io, int i,
+                        const BlockValues& v, BlockTotals& totals) noexcept;
+
+    // Block stages (BlockStages.cpp).
+    void runBlockStages(const BlockIo& io, const BlockValues& v, const BlockTotals& totals) noexcept;
+    void saturateWetBus(int n) noexcept;
+    void alignPhases(int n, float dryRms) noexcept;
+    void mixOutput(int n, float wetGain) noexcept;
+    void alignOutput(int n) noexcept;
+    double processFinishReverb(const BlockIo& io) noexcept;
+    void processLatePostComp(const BlockIo& io, float wetCompIn, bool postCompEnabled) noexcept;
+    void relatchPostComp() noexcept;
+    void equaliseWetBus(int n) noexcept;
+    void limitSide(int n) noexcept;
+    struct OutputAnalysis
+    {
+        double energyL = 1e-12, energyR = 1e-12, energyMid = 1e-12, energySide = 1e-12;
+        double bandEnergy[6] = {};
+        bool bandsRan = false;
+    };
+    void analyseOutput(int n, OutputAnalysis& analysis) noexcept;
+    void guardOutput(const BlockIo& io) noexcept;
+    bool stateIsFinite() const noexcept;
+    void writeOutputStatus(const OutputAnalysis& analysis, int n) noexcept;
+
+    // Stand-ins for the stages whose own records are not built yet (StageStandIns.cpp).
+    void prepareStagesToCome(double rate);
+    void resetStagesToCome() noexcept;
+    void configureStagesToCome() noexcept;
+    void restartMicroVoices() noexcept;
+    float processDoublerVoice(int voice, float x, float delayMs, float pitchCents, float humanize,
+                              bool isRight) noexcept;
+    float processScatterVoice(int side, int index, float x, float delayMs, float pitchCents, float humanize) noexcept;
+    void processWhisper(float wetInL, float wetInR, float consonant, float body, float onset, float fast,
+                        float zScale, const BlockValues& v, float& outL, float& outR) noexcept;
+    void processAmbience(float inL, float inR, float* outL, float* outR) noexcept;
+    void processMotion(float& sumL, float& sumR, float wetInL, float wetInR, float onset, float scopeOut,
+                       float keyEnvOut, float rotVal, bool sc1On, BlockTotals& totals) noexcept;
+    TransientSample processTransientShaper(float& wetInL, float& wetInR, float m, float sc1Mid, bool sc1On,
+                                           BlockTotals& totals) noexcept;
+    bool audioTriggerAvailable() const noexcept;
+    float detectTrigger(float t, float key, bool sc1On) noexcept;
+    void updateDrift(int n) noexcept;
+    float minActiveDelay() const noexcept;
+    bool variationWavesAvailable() const noexcept;
+    static float lfoShape(float phase, int shape, float held, float drift) noexcept;
+    static float variationWave(int algorithm, float phase, int channel) noexcept;
+    float processDelayAlignment(int channel, float x, float delayMs) noexcept;
+    bool mainReverbAvailable() const noexcept;
+    void mainReverbReset() noexcept;
+    void mainReverbProcess(float inL, float inR, float tailSeconds, float roomSize, float tailModulation,
+                           float tailLevel, float tailSpace, float* outL, float* outR) noexcept;
+    bool finishReverbAvailable() const noexcept;
+    void finishReverbClear() noexcept;
+    void finishReverbProcess(float inL, float inR, float* outL, float* outR) noexcept;
+    void rackApplySettings() noexcept;
+    void rackUpdateBlock() noexcept;
+    bool rackLayersRunning() const noexcept;
+    void rackProcessVoices(float inL, float inR, float keyL, float keyR, float& outL, float& outR) noexcept;
+    void rackProcessSample(float wetInL, float wetInR, float level, float onset, float trigger, float voicesL,
+                           float voicesR, float layerL, float layerR, bool extraLayer, float& outL, float& outR,
+                           float& extraL, float& extraR) noexcept;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -28,6 +28,8 @@ constexpr Vst::ParamID kDryMix = 189;
 constexpr Vst::ParamID kAux2Source = 6137;   // "VOC IN Host AUX 2 Source": the dry path plays sidechain 2
 constexpr Vst::ParamID kOsGlobal = 6116;
 constexpr Vst::ParamID kOsSat = 84;
+constexpr Vst::ParamID kMonoSafe = 37;
+constexpr Vst::ParamID kPhaseGuard = 38;
 
 std::vector<float> testSignal(std::size_t n, double frequency = 0.013)
 {
@@ -312,7 +314,12 @@ TEST_F(ProcessorTest, OddBuffersAreSilenceNeverACrash)
     for (int factor : {1, 4}) {
         SCOPED_TRACE(std::to_string(factor) + "x");
         auto runner = start(48000, 256);
-        sendParameters(*runner, {{kAux2Source, 1.0}, {kOsGlobal, model::toNormalized(kOsGlobal, factor)}});
+        // The vocal bus feeds the dry path; the side limiter stays off so that each output
+        // channel shows its own input channel.
+        sendParameters(*runner, {{kAux2Source, 1.0},
+                                 {kOsGlobal, model::toNormalized(kOsGlobal, factor)},
+                                 {kMonoSafe, 0.0},
+                                 {kPhaseGuard, 0.0}});
         restart(*plugin);
         const int latency = static_cast<int>(processor().getLatencySamples());
 

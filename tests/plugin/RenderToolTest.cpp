@@ -122,8 +122,10 @@ TEST_F(RenderToolTest, RendersStereoAndMonoFilesThroughThePlugin)
     const Audio stereo = tones(48000, 2, 1.0);
     ASSERT_TRUE(writeAudio(dir / "in.wav", stereo, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
 
-    // At 1x the plug-in's default sound passes the input through unchanged.
-    ToolRun run = runTool(quoted(dir / "in.wav") + " " + quoted(dir / "out.wav"));
+    // At 1x, without wet signal and side limiting, the plug-in passes the input through
+    // unchanged.
+    const std::string dryOnly = "--set \"Wet Mix=0\" --set \"Mono Safe=off\" --set \"Phase Guard=off\" ";
+    ToolRun run = runTool(dryOnly + quoted(dir / "in.wav") + " " + quoted(dir / "out.wav"));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("latency: 0 samples"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("real-time factor: "), std::string::npos) << run.output;
@@ -133,7 +135,7 @@ TEST_F(RenderToolTest, RendersStereoAndMonoFilesThroughThePlugin)
     EXPECT_EQ(out.samples, stereo.samples);
 
     // Oversampled, with the latency compensated, the output lines up with the input.
-    run = runTool("--oversampling 4 --block 300 --compensate-latency " + quoted(dir / "in.wav") + " " +
+    run = runTool(dryOnly + "--oversampling 4 --block 300 --compensate-latency " + quoted(dir / "in.wav") + " " +
                   quoted(dir / "out4.wav"));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("latency: 128 samples"), std::string::npos) << run.output;

@@ -1,0 +1,546 @@
+// The passes that finish an active block over its buffers: wet-bus saturation, phase
+// alignment, the output mix (with the saturator's latency compensation), alignment
+// variation and delay alignment, the finish reverb with its EQ, compressor and safety
+// limiter, the post compressor in its late position, the wet-bus EQ, the "Mono Safe" /
+// "Phase Guard" side limiter, the output analysis, the output guard and the status
+// values. From the output mix on, every pass acts on the whole mix.
+#include "DspEngine.h"
+
+#include "dsp/BlockUtils.h"
+#include "dsp/DspMath.h"
+#include "dsp/SafetyLimiter.h"
+#include "dsp/SoftClip.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace radiruzadir::vadorudeda::vst3 {
+namespace {
+
+constexpr float kWetDrive = 1.08f;
+
+inline float clamp01(float x) noexcept
+{
+    return x > 1.0f ? 1.0f : (x > 0.0f ? x : 0.0f);
+}
+
+inline float finiteOr(float x, float fallback) noexcept
+{
+    return std::isfinite(x) ? x : fallback;
+}
+
+// A sample of an optional buffer: 0 for a null pointer or a non-finite value.
+inline float readSample(const float* buffer, int i) noexcept
+{
+    if (!buffer)
+        return 0.0f;
+    const float x = buffer[i];
+    return std::isfinite(x) ? x : 0.0f;
+}
+
+}   // namespace
+
+void DspEngine::saturateWetBus(int n) noexcept
+{
+    float* wetL = blockBuffers[kWetL].data();
+    float* wetR = blockBuffers[kWetR].data();
+    if (settings.osSat == 1) {
+        softClipBlock(wetL, n, kWetDrive);
+        softClipBlock(wetR, n, kWetDrive);
+        return;
+    }
+    for (int j = 0; j < n; ++j) {
+        wetL[j] = saturatorL.process(wetL[j], kWetDrive);
+        wetR[j] = saturatorR.process(wetR[j], kWetDrive);
+    }
+}
+
+// The dry path waits for the pitch shifters' own latency ("Auto Phase Align") or for
+// "Phase Fine" > 0; a negative "Phase Fine" delays the wet path instead.
+void DspEngine::alignPhases(int n, float dryRms) noexcept
+{
+    const EngineParams& s = settings;
+    float* dryL = blockBuffers[kDryL].data();
+    float* dryR = blockBuffers[kDryR].data();
+    float* wetL = blockBuffers[kWetL].data();
+    float* wetR = blockBuffers[kWetR].data();
+    const float drive = clamp01(std::sqrt(6.0f * std::max(0.0f, dryRms)));
+    const float autoTarget = s.motionOn && s.autoPhaseAlign ? (0.72f + 0.28f * drive) * minActiveDelay() : 0.0f;
+    const float fineTarget = s.motionOn ? s.phaseFine : 0.0f;
+    const float k = static_cast<float>(1.0 - std::exp(-1.0 / std::max(1.0, sampleRate * 0.018)));
+    for (int j = 0; j < n; ++j) {
+        autoPhaseMs += (autoTarget - autoPhaseMs) * k;
+        phaseFine += (fineTarget - phaseFine) * k;
+        const float dryDelay = std::max(0.0f, phaseFine) + autoPhaseMs;
+        const float wetDelay = std::max(0.0f, -phaseFine);
+        phaseLineDryL.write(dryL[j]);
+        phaseLineDryR.write(dryR[j]);
+        phaseLineWetL.write(wetL[j]);
+        phaseLineWetR.write(wetR[j]);
+        if (dryDelay > 1e-5f) {
+            dryL[j] = phaseLineDryL.readCubic(dryDelay);
+            dryR[j] = phaseLineDryR.readCubic(dryDelay);
+        }
+        if (wetDelay > 1e-5f) {
+            wetL[j] = phaseLineWetL.readCubic(wetDelay);
+            wetR[j] = phaseLineWetR.readCubic(wetDelay);
+        }
+    }
+}
+
+// mix = wet x wet gain + dry x "Dry Mix" + "Wet Mix" x extra layer; the dry and extra
+// layer wait 64 samples while the saturator oversamples.
+void DspEngine::mixOutput(int n, float wetGain) noexcept
+{
+    const EngineParams& s = settings;
+    const float* wetL = blockBuffers[kWetL].data();
+    const float* wetR = blockBuffers[kWetR].data();
+    const float* dryL = blockBuffers[kDryL].data();
+    const float* dryR = blockBuffers[kDryR].data();
+    const float* extraL = blockBuffers[kExtraL].data();
+    const float* extraR = blockBuffers[kExtraR].data();
+    float* mixL = blockBuffers[kMixL].data();
+    float* mixR = blockBuffers[kMixR].data();
+    const bool compensate = s.osSat > 1;
+    const float layerGain = clamp01(s.wetMix);
+    if (wetGainSmoothed < 0.0f)
+        wetGainSmoothed = wetGain;
+    if (dryGainSmoothed < 0.0f)
+        dryGainSmoothed = s.dryMix;
+    for (int j = 0; j < n; ++j) {
+        wetGainSmoothed += (wetGain - wetGainSmoothed) * smoothCoef;
+        dryGainSmoothed += (s.dryMix - dryGainSmoothed) * smoothCoef;
+        float dL = dryL[j], dR = dryR[j], eL = extraL[j], eR = extraR[j];
+        if (compensate) {
+            dL = latencyDelays[0].process(dL);
+            dR = latencyDelays[1].process(dR);
+            eL = latencyDelays[2].process(eL);
+            eR = latencyDelays[3].process(eR);
+        }
+        mixL[j] = wetL[j] * wetGainSmoothed + dL * dryGainSmoothed + layerGain * eL;
+        mixR[j] = wetR[j] * wetGainSmoothed + dR * dryGainSmoothed + layerGain * eR;
+    }
+}
+
+// Alignment variation and delay alignment of the whole mix.
+void DspEngine::alignOutput(int n) noexcept
+{
+    const EngineParams& s = settings;
+    float* mixL = blockBuffers[kMixL].data();
+    float* mixR = blockBuffers[kMixR].data();
+    const float fs = static_cast<float>(sampleRate);
+    const float k18 = static_cast<float>(1.0 - std::exp(-1.0 / std::max(1.0, sampleRate * 0.018)));
+    const float kv = 1.0f - std::exp(-1.0f / std::max(1.0f, fs * 0.02f));
+    const float depthTarget = s.motionOn && s.alignVariationOn ? s.alignVariationDepth : 0.0f;
+    const bool wavesAvailable = variationWavesAvailable();
+    for (int j = 0; j < n; ++j) {
+        alignTorque += (s.alignVariationTorque - alignTorque) * k18;
+        alignTimeMs += (s.alignVariationTimeMicro - alignTimeMs) * k18;
+        alignShift += (s.alignVariationShifting - alignShift) * k18;
+        alignDepth += (depthTarget - alignDepth) * k18;
+        alignVariationPhase += 1000.0f / (fs * std::max(12.0f, alignTimeMs));
+        if (alignVariationPhase >= 1.0f)
+            alignVariationPhase -= std::floor(alignVariationPhase);
+
+        float dL = s.delayAlignmentL;
+        float dR = s.delayAlignmentR;
+        if (alignDepth > 1e-6f && wavesAvailable) {
+            const int alg = s.alignVariationAlgorithm;
+            const int shape = s.alignVariationLfoShape;
+            const float p = alignVariationPhase;
+            const float qRaw = 0.5f * alignShift + p;
+            const float q = qRaw - std::floor(qRaw);
+            const float heldL = variationWave(alg, std::floor(8.0f * p) / 8.0f, 0);
+            const float heldR = variationWave(alg, std::floor(8.0f * q) / 8.0f, 1);
+            const float driftL = variationWave(alg, 0.19f * p, 2);
+            const float driftR = variationWave(alg, 0.19f * q, 3);
+            const float shapeL = lfoShape(p, shape, heldL, driftL);
+            const float shapeR = lfoShape(q, shape, heldR, driftR);
+            const float waveL = variationWave(alg, p, 4);
+            const float waveR = variationWave(alg, q, 5);
+            alignVariationL += (lerp(shapeL, waveL, alignTorque) - alignVariationL) * kv;
+            alignVariationR += (lerp(shapeR, waveR, alignTorque) - alignVariationR) * kv;
+            dL += 0.5f * alignDepth * (1.0f + alignVariationL);
+            dR += 0.5f * alignDepth * (1.0f + alignVariationR);
+        }
+        mixL[j] = processDelayAlignment(0, mixL[j], std::clamp(dL, 0.0f, 120.0f));
+        mixR[j] = processDelayAlignment(1, mixR[j], std::clamp(dR, 0.0f, 120.0f));
+    }
+}
+
+// The finish reverb takes the whole mix and adds its return to it. Returns the energy of
+// its return over the block.
+double DspEngine::processFinishReverb(const BlockIo& io) noexcept
+{
+    const EngineParams& s = settings;
+    const int n = io.n;
+    const bool active = s.finishReverbOn && s.finishReverbMix > 1e-5f && s.wetMix > 1e-6f && finishReverbAvailable();
+    if (active && !reverbBWasOn && reverbBFade < 1e-5f) {
+        finishReverbClear();
+        reverbBWarmup = warmupSamples;
+    }
+    reverbBWasOn = active;
+    if (!active && !(reverbBFade > 0.0f))
+        return 0.0;
+
+    float* mixL = blockBuffers[kMixL].data();
+    float* mixR = blockBuffers[kMixR].data();
+    const float out = dbToGain(s.revOutB) * s.finishReverbMix;
+    const float in = 3.0f * dbToGain(s.reverbBInputGain);
+    const float wet = clamp01(s.wetMix);
+    const bool eqOn = s.reverbBLowCut > 20.001f || s.reverbBHighCut < 19999.9f || std::fabs(s.reverbBEq250) > 1e-4f ||
+                      std::fabs(s.reverbBEq1000) > 1e-4f || std::fabs(s.reverbBEq3500) > 1e-4f ||
+                      std::fabs(s.reverbBEq8000) > 1e-4f;
+    const bool compress = s.comp3ReverbABOn && s.comp3Mix > 1e-5f;
+    const bool useSide = s.comp3ReverbSidechain && io.sc3On;
+    double energy = 0.0;
+    for (int j = 0; j < n; ++j) {
+        if (reverbBWarmup > 0)
+            --reverbBWarmup;
+        reverbBFade += ((active && reverbBWarmup == 0 ? 1.0f : 0.0f) - reverbBFade) * reverbFadeCoef;
+        if (!active && reverbBFade < 1e-5f)
+            reverbBFade = 0.0f;
+        const float ramp =
+            active ? 1.0f - static_cast<float>(reverbBWarmup) / static_cast<float>(warmupSamples) : 0.0f;
+        float oL = 0.0f, oR = 0.0f;
+        finishReverbProcess(in * mixL[j] * ramp, in * mixR[j] * ramp, &oL, &oR);
+        if (eqOn) {
+            oL = finishEqL.process(oL);
+            oR = finishEqR.process(oR);
+        }
+        if (compress) {
+            const float kL = useSide ? readSample(io.sc3L, j) : oL;
+            const float kR = useSide ? readSample(io.sc3R, j) : oR;
+            float cL = oL, cR = oR;
+            reverbBCompressor.process(oL, oR, kL, kR, useSide, s.selfCompModel, s.comp3Threshold, s.comp3Ratio,
+                                      s.comp3Attack, s.comp3Release, &cL, &cR);
+            oL = lerp(oL, cL, s.comp3Mix);
+            oR = lerp(oR, cR, s.comp3Mix);
+        }
+        reverbBPan += (s.reverbBPanorama - reverbBPan) * reverbCoef20;
+        oL *= out * reverbBFade * wet * (1.0f - std::max(0.0f, reverbBPan));
+        oR *= out * reverbBFade * wet * (1.0f + std::min(0.0f, reverbBPan));
+        SafetyLimiter::process(&oL, &oR, &limiterGainB, limiterAttackCoef, limiterReleaseCoef);
+        energy += (static_cast<double>(oL) * oL + static_cast<double>(oR) * oR) / 2.0;
+        mixL[j] += oL;
+        mixR[j] += oR;
+    }
+    return energy;
+}
+
+// The post compressor after the finish reverb: its gain applies to the whole mix,
+// "Wet Compressor Input" scales only what its detector hears; keyed by "Comp1 Sidechain"
+// with "Comp1 External SC".
+void DspEngine::processLatePostComp(const BlockIo& io, float wetCompIn, bool postCompEnabled) noexcept
+{
+    const EngineParams& s = settings;
+    float* mixL = blockBuffers[kMixL].data();
+    float* mixR = blockBuffers[kMixR].data();
+    const bool wetOn = s.wetMix > 1e-6f;
+    const bool useSide = s.comp1ExternalSc && io.sc1On;
+    for (int j = 0; j < io.n; ++j) {
+        const float g = postCompSwitch.process(postCompEnabled && wetOn ? 1.0f : 0.0f);
+        if (!postCompSwitch.isActive() || !wetOn)
+            continue;
+        float keyL, keyR;
+        if (useSide) {
+            keyL = readSample(io.sc1L, j);
+            const float right = io.sc1R ? io.sc1R[j] : 0.0f;
+            keyR = io.sc1R && std::isfinite(right) ? right : keyL;
+        } else {
+            keyL = mixL[j] * wetCompIn;
+            keyR = mixR[j] * wetCompIn;
+        }
+        float cL = mixL[j], cR = mixR[j];
+        postComp.process(mixL[j], mixR[j], keyL, keyR, true, s.postCompModel, s.postCompThreshold, s.postCompRatio,
+                         s.postCompAttack, s.postCompRelease, &cL, &cR);
+        if (g >= 1.0f) {
+            mixL[j] = cL;
+            mixR[j] = cR;
+        } else {
+            mixL[j] = lerp(mixL[j], cL, g);
+            mixR[j] = lerp(mixR[j], cR, g);
+        }
+    }
+}
+
+// Once the post compressor has faded out with a changed position, the new position is
+// latched and the compressor starts afresh.
+void DspEngine::relatchPostComp() noexcept
+{
+    if (!postCompSwitch.isActive() && settings.comp1MasterMixPostReverb != postCompAfterReverb) {
+        postCompAfterReverb = settings.comp1MasterMixPostReverb;
+        postComp.reset();
+    }
+}
+
+void DspEngine::equaliseWetBus(int n) noexcept
+{
+    float* mixL = blockBuffers[kMixL].data();
+    float* mixR = blockBuffers[kMixR].data();
+    for (int j = 0; j < n; ++j) {
+        const float mid = wetBusEqMid.process((mixL[j] + mixR[j]) / 2.0f);
+        const float side = wetBusEqSide.process((mixL[j] - mixR[j]) / 2.0f);
+        mixL[j] = mid + side;
+        mixR[j] = mid - side;
+    }
+}
+
+// "Mono Safe" holds the side power at or below half the mid power, "Phase Guard" alone
+// at or below 0.92 of it.
+void DspEngine::limitSide(int n) noexcept
+{
+    const EngineParams& s = settings;
+    if (!s.monoSafe && !s.phaseGuard) {
+        phaseGuardGain = 1.0f;
+        return;
+    }
+    float* mixL = blockBuffers[kMixL].data();
+    float* mixR = blockBuffers[kMixR].data();
+    const float a = static_cast<float>(std::exp(-1.0 / (sampleRate * 0.02)));
+    const float b = static_cast<float>(1.0 - std::exp(-1.0 / (sampleRate * 0.01)));
+    const float ratio = s.monoSafe ? 0.5f : 0.92f;
+    for (int j = 0; j < n; ++j) {
+        const float mid = (mixL[j] + mixR[j]) / 2.0f;
+        const float side = (mixL[j] - mixR[j]) / 2.0f;
+        guardMidPower = (1.0f - a) * mid * mid + a * guardMidPower;
+        guardSidePower = (1.0f - a) * side * side + a * guardSidePower;
+        const float target = std::min(1.0f, std::sqrt(ratio * guardMidPower / std::max(guardSidePower, 1e-12f)));
+        phaseGuardGain += (target - phaseGuardGain) * b;
+        mixL[j] = mid + side * phaseGuardGain;
+        mixR[j] = mid - side * phaseGuardGain;
+    }
+}
+
+// Energies of the mix and, while the scope wants them, of the six analysis bands. A
+// non-finite sample (left for the output guard) counts as silence here.
+void DspEngine::analyseOutput(int n, OutputAnalysis& a) noexcept
+{
+    const float* mixL = blockBuffers[kMixL].data();
+    const float* mixR = blockBuffers[kMixR].data();
+    a.bandsRan = scopeActive && !settings.loCpu;
+    for (int j = 0; j < n; ++j) {
+        const float l = finiteOr(mixL[j], 0.0f);
+        const float r = finiteOr(mixR[j], 0.0f);
+        const float mid = (l + r) / 2.0f;
+        const float side = (l - r) / 2.0f;
+        a.energyL += static_cast<double>(l) * l;
+        a.energyR += static_cast<double>(r) * r;
+        a.energyMid += static_cast<double>(mid) * mid;
+        a.energySide += static_cast<double>(side) * side;
+        if (a.bandsRan) {
+            float previous = 0.0f;
+            for (int k = 0; k < 5; ++k) {
+                bandState[k] += (mid - bandState[k]) * bandCoef[k];
+                const float band = bandState[k] - previous;
+                a.bandEnergy[k] += static_cast<double>(band) * band;
+                previous = bandState[k];
+            }
+            const float air = mid - bandState[4];
+            a.bandEnergy[5] += static_cast<double>(air) * air;
+        }
+    }
+}
+
+// True when every recursive scalar of the chain is finite. Some stages repair a
+// non-finite sample on their own (a filter restarts from silence), so a value stuck in
+// a smoother upstream of them would never show in the output; this looks at the state
+// itself.
+bool DspEngine::stateIsFinite() const noexcept
+{
+    // x * 0 is 0 for every finite x and NaN for an infinity or a NaN.
+    float probe = 0.0f;
+    auto add = [&probe](float x) { probe += x * 0.0f; };
+    for (float x : {wetGainSmoothed, dryGainSmoothed, drySend, layersFx, aux2Source, morphPreFx, qualityFade,
+                    cloneMix, scatterMix, dryKeyMix, rackFade, rackHeld[0], rackHeld[1], ambienceInputMix,
+                    spatialOffset, ambienceDampL, ambienceDampR, prevMid, prevFastEnv, prevWetMid, triggerEnvelope,
+                    sidechain3D, rotationPhase, duckEnvelope, motionLevel, ambienceLevel, reverbLevel, reverbAFade,
+                    reverbBFade, reverbAPan, reverbBPan, limiterGainA, limiterGainB, phaseFine, autoPhaseMs,
+                    alignTorque, alignDepth, alignTimeMs, alignShift, alignVariationL, alignVariationR, panVariation,
+                    alignVariationPhase, tremoloPhase, panPhase, panVariationPhase, corrPowerL, corrPowerR, corrCross,
+                    guardMidPower, guardSidePower, phaseGuardGain, motionGainTarget})
+        add(x);
+    for (float x : bandState)
+        add(x);
+    for (float x : driftOutputs)
+        add(x);
+    for (const EnvelopeFollower* f : {&fastEnv, &slowEnv, &bodyEnv, &scopeEnv, &keyEnv, &toneGateEnv, &gateEnv,
+                                      &whisperEnvL, &whisperEnvR, &transientAttackEnv, &transientReleaseEnv})
+        add(f->state);
+    for (const Compressor* c : {&postComp, &reverbACompressor, &reverbBCompressor, &vocalComp}) {
+        add(c->envelope);
+        add(c->gainDb);
+    }
+    const WhisperModulator& w = whisperModulator;
+    for (float x : {w.phase, w.gain, w.heldLevel, w.pitchOffset, w.bodyGain, w.gateGain, w.duck})
+        add(x);
+    const MotionSmoothers& m = motion;
+    for (float x : {m.motionOn, m.dryWetIn, m.triggerToMotion, m.tremoloDryWet, m.tremoloDepth, m.tremoloRate,
+                    m.tremoloStereoPhase, m.panDryWet, m.panDepth, m.panRate, m.response, m.panSelfDuck,
+                    m.panSidechain, m.panVariationFrequency, m.panVariationDepth, m.gain})
+        add(x);
+    for (float x : {trigger.envelopeFast, trigger.envelopeSlow, trigger.output, trigger.holdCounter, trigger.level,
+                    trigger.chaosPhase})
+        add(x);
+    return probe == 0.0f;
+}
+
+// The last line of defence. A healthy block is scaled down to a peak of 4 when louder;
+// a block with a peak above 16 resets the reverbs and fades and is clamped. A block with
+// a non-finite sample is repaired (each such sample replaced by the last finite one of
+// its channel), and after it, or after any block that left a non-finite value in the
+// engine's state, every recursive state starts again from silence, so a value stuck in
+// a filter, compressor, delay line or smoother cannot keep the output bad past the block.
+void DspEngine::guardOutput(const BlockIo& io) noexcept
+{
+    const int n = io.n;
+    float* mixL = blockBuffers[kMixL].data();
+    float* mixR = blockBuffers[kMixR].data();
+    float peak = 0.0f;
+    int bad = 0;
+    for (int j = 0; j < n; ++j) {
+        const float l = mixL[j], r = mixR[j];
+        if (std::isfinite(l) && std::isfinite(r))
+            peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
+        else
+            ++bad;
+    }
+
+    if (bad == 0 && peak <= 16.0f) {
+        if (peak > 4.0f) {
+            const float g = 4.0f / peak;
+            for (int j = 0; j < n; ++j) {
+                io.outL[j] = mixL[j] * g;
+                io.outR[j] = mixR[j] * g;
+            }
+        } else {
+            copyBlock(mixL, io.outL, n);
+            copyBlock(mixR, io.outR, n);
+        }
+        if (!stateIsFinite())
+            clearProcessingState();
+        return;
+    }
+
+    if (bad > 0 || !stateIsFinite()) {
+        clearProcessingState();
+    } else {
+        mainReverbReset();
+        finishReverbClear();
+        limiterGainA = limiterGainB = 0.0f;
+        reverbAFade = reverbBFade = 0.0f;
+        reverbAPan = reverbBPan = 0.0f;
+        rackFade = 0.0f;
+        rackHeld[0] = rackHeld[1] = 0.0f;
+        phaseGuardGain = 0.0f;
+    }
+    float lastL = 0.0f, lastR = 0.0f;
+    for (int j = 0; j < n; ++j) {
+        if (std::isfinite(mixL[j]))
+            lastL = mixL[j];
+        if (std::isfinite(mixR[j]))
+            lastR = mixR[j];
+        io.outL[j] = std::clamp(lastL, -4.0f, 4.0f);
+        io.outR[j] = std::clamp(lastR, -4.0f, 4.0f);
+    }
+}
+
+// Panorama, width and the band levels from the output analysis.
+void DspEngine::writeOutputStatus(const OutputAnalysis& a, int n) noexcept
+{
+    const double count = static_cast<double>(std::max(n, 1));
+    const double rmsL = std::sqrt(a.energyL / count);
+    const double rmsR = std::sqrt(a.energyR / count);
+    const double midRms = std::sqrt(a.energyMid / count);
+    const double sideRms = std::sqrt(a.energySide / count);
+    status.panorama =
+        finiteOr(static_cast<float>(std::clamp((rmsR - rmsL) / std::max(rmsR + rmsL, 1e-7), -1.0, 1.0)), 0.0f);
+    status.width = finiteOr(static_cast<float>(std::clamp(2.0 * sideRms / (sideRms + midRms + 1e-7), 0.0, 1.0)), 0.0f);
+    for (int k = 0; k < 6; ++k) {
+        float& level = k < 5 ? status.bandLevels[k] : status.air;
+        if (a.bandsRan) {
+            const double e = std::clamp(1.0 - std::exp(-11.0 * std::sqrt(a.bandEnergy[k] / count)), 0.0, 1.0);
+            level = finiteOr(static_cast<float>(0.72 * level + 0.28 * e), 0.0f);
+        } else {
+            level = 0.0f;
+        }
+    }
+}
+
+void DspEngine::runBlockStages(const BlockIo& io, const BlockValues& v, const BlockTotals& totals) noexcept
+{
+    const EngineParams& s = settings;
+    const int n = io.n;
+    const float* wetL = blockBuffers[kWetL].data();
+    const float* wetR = blockBuffers[kWetR].data();
+
+    // 1. Saturation of the wet pair.
+    saturateWetBus(n);
+
+    // 2. Phase alignment.
+    const float dryRms = static_cast<float>(std::sqrt(totals.dryEnergy / static_cast<double>(n)));
+    alignPhases(n, dryRms);
+
+    // 3.
+    const float wetPeak = std::max(blockPeak(wetR, n), blockPeak(wetL, n));
+    const float wetLevel = std::sqrt(blockRms(wetL, n) * blockRms(wetL, n) + blockRms(wetR, n) * blockRms(wetR, n)) *
+                           0.70710677f;
+
+    // 4. Output mix.
+    mixOutput(n, v.wetGain);
+
+    // 5. Alignment variation and delay alignment.
+    alignOutput(n);
+
+    // 6. Finish reverb.
+    const double reverbBEnergy = processFinishReverb(io);
+
+    // 7, 8. Post compressor in its late position, then the position latch.
+    if (postCompAfterReverb)
+        processLatePostComp(io, v.wetCompIn, v.postCompEnabled);
+    relatchPostComp();
+
+    // 9. Wet-bus EQ.
+    if (v.wetBusEqActive && s.wetMix > 1e-6f)
+        equaliseWetBus(n);
+
+    // 10. "Mono Safe" / "Phase Guard".
+    limitSide(n);
+
+    // 11. Output analysis.
+    OutputAnalysis analysis;
+    analyseOutput(n, analysis);
+
+    // 12. Output guard.
+    guardOutput(io);
+
+    // 13. Status values.
+    const double count = static_cast<double>(std::max(n, 1));
+    status.reverbALevel = finiteOr(static_cast<float>(std::sqrt(totals.reverbAEnergy / count)), 0.0f);
+    status.reverbBLevel = finiteOr(static_cast<float>(std::sqrt(reverbBEnergy / count)), 0.0f);
+    status.inputRms = finiteOr(dryRms, 0.0f);
+    status.wetLevel = finiteOr(wetLevel, 0.0f);
+    if (!std::isfinite(corrPowerL) || !std::isfinite(corrPowerR) || !std::isfinite(corrCross)) {
+        corrPowerL = corrPowerR = 1e-6f;
+        corrCross = 0.0f;
+    }
+    status.correlation = finiteOr(corrCross / std::sqrt(std::max(corrPowerL * corrPowerR, 1e-9f)), 1.0f);
+    status.transientActivity = totals.transientActivity;
+    status.motionPan = totals.motionPan;
+    status.triggerEnvelope = totals.triggerPeak;
+    status.sidechain3DActivity = totals.sidechain3DPeak;
+    writeOutputStatus(analysis, n);
+    {
+        const float voices = clamp01(std::max({s.microShiftDryWet, s.scatterDryWet, s.whisperDryWet}));
+        const float reverbA = s.reverbOn ? s.tailSpace * s.reverbDryWet : 0.0f;
+        const float cloud = s.cloudEngineOn ? s.granularStereo * s.cloudMix : 0.0f;
+        const float reverbB = s.finishReverbOn ? 0.12f * s.finishReverbMix * s.finishReverbSize : 0.0f;
+        const float trigger3D = s.sidechain3dTriggerOn ? 0.08f * status.sidechain3DActivity : 0.0f;
+        status.depth = clamp01(0.14f * voices + 0.34f * s.depth + 0.3f * reverbA + 0.22f * cloud + reverbB + trigger3D);
+    }
+    status.inputAudible = totals.dryPeak > 5e-4f && status.inputRms > 8e-5f;
+    status.wetAudible = wetPeak > 2e-4f && status.wetLevel > 5e-5f;
+    status.algorithm = s.easyAlgorithm;
+}
+
+}   // namespace radiruzadir::vadorudeda::vst3

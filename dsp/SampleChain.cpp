@@ -1,0 +1,679 @@
+// The active path's per-block preparation and per-sample chain: vocal compressor, Voices
+// synth, dry path, wet input, input cuts and EQ, detectors, transient shaper, audio and
+// 3D triggers, doublers, scatter and whisper voices, ambience, creative rack, transient
+// tone, spatial stage, motion, position, width and depth, Reverb A with its compressor
+// and safety limiter, the post compressor in its early position, self-duck and the
+// trigger gain. It fills the dry, wet and extra-layer block buffers for the block stages.
+#include "DspEngine.h"
+
+#include "dsp/DspMath.h"
+#include "dsp/FastSine.h"
+#include "dsp/SafetyLimiter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace radiruzadir::vadorudeda::vst3 {
+namespace {
+
+// A sample of an optional buffer: 0 for a null pointer or a non-finite value.
+inline float readSample(const float* buffer, int i) noexcept
+{
+    if (!buffer)
+        return 0.0f;
+    const float x = buffer[i];
+    return std::isfinite(x) ? x : 0.0f;
+}
+
+inline float clamp01(float x) noexcept
+{
+    return x > 1.0f ? 1.0f : (x > 0.0f ? x : 0.0f);
+}
+
+// 1 - exp(-1 / max(1, rate x ms x 0.001)).
+inline float coefficientMs(double rate, float ms) noexcept
+{
+    return 1.0f - std::exp(-1.0f / std::max(1.0f, static_cast<float>(rate) * ms * 0.001f));
+}
+
+// The longest delays the voice lines hold once the 3D depth scale is applied: voice
+// times stay within the ranges their block values were clamped to.
+constexpr float kMaxVoiceDelayMs = 8000.0f;
+constexpr float kMaxScatterDelayMs = 3000.0f;
+
+}   // namespace
+
+void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
+{
+    const EngineParams& s = settings;
+    const double fs = sampleRate;
+
+    // 1. Drift.
+    updateDrift(io.n);
+    const float* d = driftOutputs;
+
+    // 2, 3. Drifted voice times (tempo-synchronised values are already milliseconds).
+    const float b = s.deadSpaceMode ? clamp01(s.randomAmount) : 0.0f;
+    v.random = b;
+    auto voiceTime = [](float ms, float exponent, float high) {
+        return std::clamp(ms * std::exp2(exponent), 0.05f, high);
+    };
+    v.microMs[0] = voiceTime(s.microDelayL, 0.82f * b * d[0], 8000.0f);
+    v.microMs[1] = voiceTime(s.microDelayR, 0.82f * b * d[1], 8000.0f);
+    v.cloneMs[0] = voiceTime(s.cloneDelayL, 0.82f * b * d[1], 8000.0f);
+    v.cloneMs[1] = voiceTime(s.cloneDelayR, 0.82f * b * d[0], 8000.0f);
+    const float scatterScale = std::exp2(0.58f * b * (d[0] + d[1]) / 2.0f);
+    v.scatterMs[0] = std::clamp(s.scatterDelayL * scatterScale, 0.05f, 3000.0f);
+    v.scatterMs[1] = std::clamp(s.scatterDelayR / std::max(0.55f, scatterScale), 0.05f, 3000.0f);
+    v.whisperMs[0] = voiceTime(s.whisperDelayL, 0.35f * b * d[2], 8000.0f);
+    v.whisperMs[1] = voiceTime(s.whisperDelayR, -0.35f * b * d[2], 8000.0f);
+
+    // 4. Drifted reverb shape.
+    v.roomSize = clamp01(s.roomSize + 0.14f * b * d[5]);
+    v.tailSpace = clamp01(s.tailSpace + 0.2f * b * d[6]);
+    v.tailModulation = clamp01(s.tailModulation + 0.16f * b * std::fabs(d[7]));
+    v.lateTail = std::clamp(s.lateTailTime * std::exp2(0.38f * b * d[5]), 0.08f, 20.0f);
+
+    // 5. Wet gain and scatter reflections.
+    v.wetGain = dbToGain(s.wetOutput) * s.wetMix;
+    v.reflA = 0.72f * s.reflectionDecay;
+    v.reflB = 0.52f * s.reflectionDecay * s.reflectionDecay;
+
+    // 6. Trigger coefficients.
+    const float triggerTimes[8] = {1.2f, 28.0f, 10.0f, 135.0f, 30.0f, s.envelopeAttack, s.envelopeRelease,
+                                   s.envelopeDecay};
+    for (int k = 0; k < 8; ++k)
+        triggerCoef[k] = coefficientMs(fs, std::max(triggerTimes[k], 0.05f));
+    v.trigger3DAttack = coefficientMs(fs, std::max(28.0f + (1.2f - 28.0f) * s.trigger3dResponse, 0.05f));
+    v.trigger3DRelease = coefficientMs(fs, std::max(s.trigger3dRelease, 0.05f));
+
+    // 7. Spatial rotation.
+    const float rotation = std::isnan(s.spatial3dRotation) ? 0.0f : s.spatial3dRotation;
+    const double radians = static_cast<double>(rotation) * M_PI / 180.0;
+    v.rotationCos = static_cast<float>(std::cos(radians));
+    v.rotationSin = static_cast<float>(std::sin(radians));
+    v.bleed = 0.35f * clamp01(std::fabs(rotation) / 45.0f);
+    v.offsetTargetMs = 2.0f * std::clamp(rotation / 45.0f, -1.0f, 1.0f);
+
+    // 8. Coefficients of the whisper envelopes, self-duck and variation smoothing.
+    v.whisperBodyAttack = coefficientMs(fs, 1.5f);
+    v.whisperDecay = coefficientMs(fs, s.whisperDecay);
+    v.whisperRelease = coefficientMs(fs, s.whisperRelease);
+    v.whisperDuckAttack = coefficientMs(fs, 2.0f);
+    v.whisperDuckRelease = coefficientMs(fs, 45.0f + 420.0f * s.reflectionDecay);
+    v.selfDuckAttack = coefficientMs(fs, s.softDuckAttack);
+    v.selfDuckRelease = coefficientMs(fs, s.selfDuckRelease);
+    v.variationCoef = coefficientMs(fs, 20.0f);
+
+    // 9. Gains.
+    v.transientThreshold = dbToGain(s.transientThreshold);
+    v.toneGain = dbToGain(s.transientTone);
+    v.ambienceGain = dbToGain(s.ambienceGain);
+    v.reverbAIn = 3.0f * dbToGain(s.reverbAInputGain);
+    v.reverbAOut = dbToGain(s.revOutA);
+    v.wetCompIn = dbToGain(s.wetCompressorInput);
+    v.duckThreshold = std::max(1e-6f, dbToGain(s.selfDuckThreshold));
+
+    // 10. Sends.
+    v.drySendTarget = clamp01(s.dryInputSend);
+    v.layersFxTarget = clamp01(s.voiceLayersFx);
+    v.voicesSend = clamp01(s.vocSendVoices);
+    v.layersSend = clamp01(s.vocSendLayers);
+
+    // 11. Stage targets.
+    v.microTarget = s.spatialOn && s.microOn ? s.microShiftDryWet : 0.0f;
+    v.whisperTarget = s.spatialOn && s.whisperOn ? s.whisperDryWet : 0.0f;
+
+    // 12. Wet output boost of the doublers and whisper.
+    const float w = clamp01(std::max(0.0f, s.wetOutput) / 6.0f);
+    v.doublerBoost = 1.0f + 1.15f * w;
+    v.whisperBoost = 1.0f + 0.85f * w;
+
+    // 13, 14. Creative rack.
+    v.rackActive = s.forgeLayersOn || s.voicesOn ||
+                   (s.dozizOvadaOn && (s.cloudEngineOn || s.sliceRepeatOn || s.timeSketcherOn || s.timeScatterType2On));
+    rackUpdateBlock();
+
+    v.reverbAAvailable = mainReverbAvailable();
+    v.audioTriggerOn = s.audioTriggerOn && audioTriggerAvailable();
+}
+
+void DspEngine::restartWhisper() noexcept
+{
+    whisperLineL.clear();
+    whisperLineR.clear();
+    whisperShifterL.reset();
+    whisperShifterR.reset();
+    breathHighPassL.clear();
+    breathHighPassR.clear();
+    breathLowPassL.clear();
+    breathLowPassR.clear();
+}
+
+// The spatial stage on the doubler/whisper bases: a bleed of the wet input, an
+// interaural offset on one side and a rotation, faded in and out by its switch.
+float DspEngine::processSpatialStage(float baseL, float baseR, float wetInL, float wetInR, const BlockValues& v,
+                                     float gSp, float& outR) noexcept
+{
+    if (spatialSwitch.takeActivated()) {
+        spatialLineL.invalidate();
+        spatialLineR.invalidate();
+        spatialOffset = 0.0f;
+    }
+    if (!spatialSwitch.isActive()) {
+        outR = baseR;
+        return baseL;
+    }
+    const float writeL = baseL + v.bleed * wetInL;
+    const float writeR = baseR + v.bleed * wetInR;
+    spatialLineL.write(writeL);
+    spatialLineR.write(writeR);
+    spatialOffset += (v.offsetTargetMs - spatialOffset) * smoothCoef;
+    const float l = spatialOffset < 0.0f ? spatialLineL.readCubic(-spatialOffset) : writeL;
+    const float r = spatialOffset > 0.0f ? spatialLineR.readCubic(spatialOffset) : writeR;
+    const float rL = l * v.rotationCos - r * v.rotationSin;
+    const float rR = r * v.rotationCos + l * v.rotationSin;
+    if (gSp >= 1.0f) {
+        outR = rR;
+        return rL;
+    }
+    outR = lerp(baseR, rR, gSp);
+    return lerp(baseL, rL, gSp);
+}
+
+// Reverb A with its return compressor ("Comp3", keyed by "Comp3 Reverb SC") and safety
+// limiter, faded in after a warm-up hold when switched on and out when switched off.
+void DspEngine::processReverbA(float& L, float& R, float wetInL, float wetInR, float linkReverb, const BlockIo& io,
+                               int i, const BlockValues& v, BlockTotals& totals) noexcept
+{
+    const EngineParams& s = settings;
+    const bool on = s.reverbOn && v.reverbAAvailable;
+    if (on && !reverbAWasOn && reverbAFade < 1e-5f) {
+        mainReverbReset();
+        reverbAWarmup = warmupSamples;
+    }
+    reverbAWasOn = on;
+    if (reverbAWarmup > 0)
+        --reverbAWarmup;
+    reverbAFade += ((on && reverbAWarmup == 0 ? 1.0f : 0.0f) - reverbAFade) * reverbFadeCoef;
+    if (!on) {
+        if (reverbAFade < 1e-5f)
+            reverbAFade = 0.0f;
+        if (reverbAFade == 0.0f)
+            return;
+    }
+
+    const float iL = L + wetInL;
+    const float iR = R + wetInR;
+    const float ramp = on ? 1.0f - static_cast<float>(reverbAWarmup) / static_cast<float>(warmupSamples) : 0.0f;
+    const float mix = clamp01(linkReverb * 0.24f + s.reverbDryWet);
+    const float tailLevel = std::clamp(linkReverb * 0.34f + s.tailLevel, 0.0f, 1.5f);
+    const float space = clamp01(sidechain3D * 0.18f * s.trigger3dZDepth + linkReverb * 0.24f + v.tailSpace);
+    const float room = clamp01(linkReverb * 0.16f + v.roomSize);
+
+    float oL = 0.0f, oR = 0.0f;
+    mainReverbProcess(iL * v.reverbAIn * ramp, iR * v.reverbAIn * ramp, v.lateTail, room, v.tailModulation,
+                      tailLevel, space, &oL, &oR);
+    reverbAPan += (s.reverbAPanorama - reverbAPan) * reverbCoef20;
+    oL *= v.reverbAOut * (1.0f - std::max(0.0f, reverbAPan));
+    oR *= v.reverbAOut * (1.0f + std::min(0.0f, reverbAPan));
+
+    if (s.comp3ReverbABOn && s.comp3Mix > 1e-5f) {
+        const bool useSide = s.comp3ReverbSidechain && io.sc3On;
+        const float kL = useSide ? readSample(io.sc3L, i) : oL;
+        const float kR = useSide ? readSample(io.sc3R, i) : oR;
+        float cL = oL, cR = oR;
+        reverbACompressor.process(oL, oR, kL, kR, useSide, s.selfCompModel, s.comp3Threshold, s.comp3Ratio,
+                                  s.comp3Attack, s.comp3Release, &cL, &cR);
+        oL = lerp(oL, cL, s.comp3Mix);
+        oR = lerp(oR, cR, s.comp3Mix);
+    }
+    SafetyLimiter::process(&oL, &oR, &limiterGainA, limiterAttackCoef, limiterReleaseCoef);
+
+    const double weight = static_cast<double>(mix) * mix * v.wetGain * v.wetGain * reverbAFade * reverbAFade;
+    totals.reverbAEnergy += (static_cast<double>(oL) * oL + static_cast<double>(oR) * oR) / 2.0 * weight;
+    reverbLevel = (oL + oR) / 2.0f * reverbAFade;
+    L = lerp(L, lerp(iL, oL, mix), reverbAFade);
+    R = lerp(R, lerp(iR, oR, mix), reverbAFade);
+}
+
+void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTotals& totals) noexcept
+{
+    const EngineParams& s = settings;
+    const float fs = static_cast<float>(sampleRate);
+    float* dryBufL = blockBuffers[kDryL].data();
+    float* dryBufR = blockBuffers[kDryR].data();
+    float* wetBufL = blockBuffers[kWetL].data();
+    float* wetBufR = blockBuffers[kWetR].data();
+    float* extraBufL = blockBuffers[kExtraL].data();
+    float* extraBufR = blockBuffers[kExtraR].data();
+
+    const bool aux2Selected = s.vocInHostAux2Source != 0;
+    const bool monoWetInput = !s.trueDualLR && !io.mono;
+    const bool comp1UsesSidechain = s.comp1ExternalSc && io.sc1On;
+    const float rotationSign = s.trigger3dRotation < 0.0f ? -1.0f : 1.0f;
+    const float rotationStep = (std::fabs(s.trigger3dRotation) * 1.4f + 0.025f) * rotationSign / fs;
+
+    for (int i = 0; i < io.n; ++i) {
+        // 1. Events due at this sample.
+        if (eventCallback)
+            eventCallback(eventContext);
+
+        // 2. Quality.
+        qualityFade += ((s.loCpu ? 0.0f : 1.0f) - qualityFade) * smoothCoef;
+        if (s.loCpu && qualityFade < 1e-6f)
+            qualityFade = 0.0f;
+        const bool transientOn = s.transientOn && qualityFade > 0.0f;
+
+        // 3. Main input and the smoothed sends.
+        const float inL = readSample(io.inL, i);
+        const float inR = io.mono ? inL : readSample(io.inR, i);
+        drySend += (v.drySendTarget - drySend) * smoothCoef;
+        layersFx += (v.layersFxTarget - layersFx) * smoothCoef;
+        aux2Source += ((aux2Selected ? 1.0f : 0.0f) - aux2Source) * smoothCoef;
+
+        // 4. The "Comp2 Vocal Input SC" pair.
+        float s2L = 0.0f, s2R = 0.0f;
+        if (io.sc2On) {
+            s2L = readSample(io.sc2L, i);
+            s2R = io.sc2R ? readSample(io.sc2R, i) : s2L;
+        }
+
+        // 5. Vocal compressor ("Comp2") on that pair, keyed by its own bus as it arrives.
+        const float g2 = vocalCompSwitch.process(s.comp2VocalOn && io.sc2On ? s.comp2Mix : 0.0f);
+        if (vocalCompSwitch.isActive()) {
+            const bool useSide = s.comp2SidechainEffect && io.sc2On;
+            float cL = s2L, cR = s2R;
+            vocalComp.process(s2L, s2R, s2L, s2R, useSide, s.comp2Model, s.comp2Threshold, s.comp2Ratio,
+                              s.comp2Attack, s.comp2Release, &cL, &cR);
+            s2L = lerp(s2L, cL, g2);
+            s2R = lerp(s2R, cR, g2);
+        }
+
+        // 6. The vocal signal.
+        const float vocalL = lerp(inL, s2L, aux2Source);
+        const float vocalR = lerp(inR, s2R, aux2Source);
+
+        // 7. Voices synth, keyed by the first two sidechains.
+        float voicesL = 0.0f, voicesR = 0.0f;
+        {
+            float keyL = 0.0f, keyR = 0.0f;
+            if (s.voicesOn) {
+                if (io.sc1On) {
+                    keyL += readSample(io.sc1L, i);
+                    keyR += readSample(io.sc1R, i);
+                }
+                if (io.sc2On) {
+                    keyL += readSample(io.sc2L, i);
+                    keyR += readSample(io.sc2R, i);
+                }
+            }
+            const float send = s.voicesOn ? v.voicesSend : 0.0f;
+            rackProcessVoices(vocalL * send, vocalR * send, keyL, keyR, voicesL, voicesR);
+        }
+
+        // 8.
+        morphPreFx += ((s.morphVoxPreFx ? 1.0f : 0.0f) - morphPreFx) * smoothCoef;
+
+        // 9. Dry path.
+        float dryL = inL, dryR = inR;
+        if (aux2Selected) {
+            dryL = io.sc2On ? readSample(io.sc2L, i) : 0.0f;
+            dryR = io.sc2On ? readSample(io.sc2R, i) : 0.0f;
+        }
+        dryL *= drySend;
+        dryR *= drySend;
+        dryBufL[i] = dryL;
+        dryBufR[i] = dryR;
+        totals.dryPeak = std::max(totals.dryPeak, std::max(std::fabs(dryL), std::fabs(dryR)));
+
+        // 10. Wet input, from the main input whatever feeds the dry path.
+        float xL = inL * drySend + voicesL * morphPreFx;
+        float xR = inR * drySend + voicesR * morphPreFx;
+        if (monoWetInput)
+            xL = xR = (xL + xR) / 2.0f;
+
+        // 11. Input cuts and EQ in mid/side.
+        float mid = inputLowPassMid.process(inputHighPassMid.process((xL + xR) / 2.0f));
+        float side = inputLowPassSide.process(inputHighPassSide.process((xL - xR) / 2.0f));
+        if (s.sourceEqToDirect) {
+            mid = sourceEqMid.process(mid);
+            side = sourceEqSide.process(side);
+        }
+        float wetInL = mid + side;
+        float wetInR = mid - side;
+
+        // 12. Detectors on the wet-input mid.
+        const float m = (wetInL + wetInR) / 2.0f;
+        totals.dryEnergy += (static_cast<double>(dryL) * dryL + static_cast<double>(dryR) * dryR) / 2.0;
+        totals.sumAbs += std::fabs(m);
+        totals.sumDiff += std::fabs(m - prevMid);
+        prevMid = m;
+        const float fast = fastEnv.process(m);
+        const float slow = slowEnv.process(m);
+        const float body = bodyEnv.process(m);
+        const float h = std::fabs(consonantHighPass.process(m));
+        const float c0 = clamp01(h / (slow + 1e-4f));
+        const float c1 = clamp01((slow - fast) / (slow + 1e-4f));
+        const float consonant = clamp01(0.35f * c1 + 0.65f * c0);
+        totals.consonant = std::max(totals.consonant, consonant);
+        const float onset = clamp01((fast - prevFastEnv) / (slow + 1e-4f) * 4.0f);
+        prevFastEnv = fast;
+
+        // 14 (read first: the transient shaper may listen to it). Key signal.
+        float kL = 0.0f, kR = 0.0f, key = 0.0f;
+        if (io.sc1On) {
+            kL = readSample(io.sc1L, i);
+            kR = readSample(io.sc1R, i);
+            key = (kL + kR) / 2.0f;
+        }
+
+        // 13. Transient shaper.
+        TransientSample transient;
+        if (transientOn)
+            transient = processTransientShaper(wetInL, wetInR, m, key, io.sc1On, totals);
+
+        const float keyEnvOut = keyEnv.process(key);
+
+        // 15. Trigger input.
+        dryKeyMix += ((s.triggerDryKey ? 1.0f : 0.0f) - dryKeyMix) * smoothCoef;
+        float t = 0.0f;
+        if (v.audioTriggerOn && !s.loCpu) {
+            t = (dryL + dryR) * dryKeyMix / 2.0f;
+            float count = dryKeyMix;
+            if (s.triggerDetectMotion) {
+                t += motionLevel;
+                count += 1.0f;
+            }
+            if (s.triggerDetectAmbience) {
+                t += ambienceLevel;
+                count += 1.0f;
+            }
+            if (s.triggerDetectReverb) {
+                t += reverbLevel;
+                count += 1.0f;
+            }
+            if (count > 1.0f)
+                t /= count;
+        }
+
+        // 16. Audio trigger and its links.
+        const float trig = detectTrigger(t, key, io.sc1On);
+        totals.triggerPeak = std::max(totals.triggerPeak, trig);
+        triggerEnvelope = std::clamp(trig * s.envelopeAmount * qualityFade, -1.0f, 1.0f);
+        const float linkSpatial = s.triggerLinkSpatial ? triggerEnvelope : 0.0f;
+        const float linkGranular = s.triggerLinkGranular ? triggerEnvelope : 0.0f;
+        const float linkAmbience = s.triggerLinkAmbience ? triggerEnvelope : 0.0f;
+        const float linkReverb = s.triggerLinkReverb ? triggerEnvelope : 0.0f;
+
+        // 17. 3D trigger.
+        {
+            const float src = io.sc1On ? keyEnvOut : clamp01(0.35f * slow + 0.65f * fast);
+            const float target =
+                s.sidechain3dTriggerOn ? clamp01((s.trigger3dResponse * 6.8f + 2.2f) * src) : 0.0f;
+            sidechain3D += (target - sidechain3D) * (sidechain3D < target ? v.trigger3DAttack : v.trigger3DRelease);
+            totals.sidechain3DPeak = std::max(totals.sidechain3DPeak, sidechain3D);
+            rotationPhase += rotationStep;
+            rotationPhase -= std::floor(rotationPhase);
+        }
+        const float rotVal = sidechain3D != 0.0f
+                                 ? fastSin(rotationPhase) * sidechain3D * (s.trigger3dTorque * 1.35f + 0.25f)
+                                 : 0.0f;
+        const float zScale =
+            std::clamp(sidechain3D * 0.55f * s.trigger3dZDepth + linkSpatial * 0.34f + 1.0f, 0.18f, 2.4f);
+
+        // 18. Micro doublers.
+        const float gMicro = doublerSwitch.process(v.microTarget);
+        if (doublerSwitch.takeActivated())
+            restartMicroVoices();
+        float microL = 0.0f, microR = 0.0f;
+        if (doublerSwitch.isActive()) {
+            microL = processDoublerVoice(0, wetInL, std::min(zScale * v.microMs[0], kMaxVoiceDelayMs), s.microPitchL,
+                                         s.humanize, false) *
+                     s.microLevelL;
+            microR = processDoublerVoice(1, wetInR, std::min(zScale * v.microMs[1], kMaxVoiceDelayMs), s.microPitchR,
+                                         s.humanize, true) *
+                     s.microLevelR;
+        }
+
+        // 19. Clone doublers.
+        const float cloneTarget = s.spatialOn && s.cloneOn ? s.cloneDryWet : 0.0f;
+        cloneMix += (cloneTarget - cloneMix) * smoothCoef;
+        float cloneL = 0.0f, cloneR = 0.0f;
+        if (cloneTarget > 1e-6f || cloneMix > 1e-6f) {
+            cloneL = processDoublerVoice(2, wetInL, std::min(zScale * v.cloneMs[0], kMaxVoiceDelayMs), s.clonePitchL,
+                                         0.55f * s.humanize, false);
+            cloneR = processDoublerVoice(3, wetInR, std::min(zScale * v.cloneMs[1], kMaxVoiceDelayMs), s.clonePitchR,
+                                         0.55f * s.humanize, true);
+        }
+
+        // 20. Scatter voices.
+        const float scatterTarget = s.spatialOn && s.scatterOn ? s.scatterDryWet : 0.0f;
+        scatterMix += (scatterTarget - scatterMix) * smoothCoef;
+        float scatterL = 0.0f, scatterR = 0.0f;
+        if (scatterTarget > 1e-6f || scatterMix > 1e-6f) {
+            const float w = 0.66f * consonant + 0.34f;
+            const float timeL = std::min(zScale * v.scatterMs[0], kMaxScatterDelayMs);
+            const float timeR = std::min(zScale * v.scatterMs[1], kMaxScatterDelayMs);
+            float outL[3], outR[3];
+            for (int k = 0; k < 3; ++k) {
+                outL[k] = processScatterVoice(0, k, wetInL, timeL, s.scatterPitchL, s.humanize);
+                outR[k] = processScatterVoice(1, k, wetInR, timeR, s.scatterPitchR, s.humanize);
+            }
+            scatterL = w * (outL[0] + v.reflA * outL[1] + v.reflB * outL[2]);
+            scatterR = w * (outR[0] + v.reflA * outR[1] + v.reflB * outR[2]);
+        }
+
+        // 21. Whisper.
+        const float gWhisper = whisperSwitch.process(v.whisperTarget);
+        if (whisperSwitch.takeActivated())
+            restartWhisper();
+        float whisperL = 0.0f, whisperR = 0.0f;
+        if (whisperSwitch.isActive())
+            processWhisper(wetInL, wetInR, consonant, body, onset, fast, zScale, v, whisperL, whisperR);
+
+        // 22. Ambience.
+        const float ambienceTarget =
+            s.ambienceOn ? clamp01(sidechain3D * 0.22f * s.trigger3dDepth + linkAmbience * 0.28f + s.ambienceAmount)
+                         : 0.0f;
+        const float gAmb = ambienceSwitch.process(ambienceTarget);
+        const float ambienceInTarget = s.ambienceDryWetIn ? 1.0f : 0.0f;
+        if (ambienceInputMix < 0.0f)
+            ambienceInputMix = ambienceInTarget;
+        ambienceInputMix += (ambienceInTarget - ambienceInputMix) * smoothCoef;
+        if (ambienceSwitch.takeActivated()) {
+            ambienceLineL.clear();
+            ambienceLineR.clear();
+            ambienceDampL = ambienceDampR = 0.0f;
+        }
+        float ambL = 0.0f, ambR = 0.0f;
+        if (ambienceSwitch.isActive()) {
+            const float effectL = cloneL * cloneMix + gMicro * microL + scatterL * scatterMix + gWhisper * whisperL;
+            const float effectR = cloneR * cloneMix + gMicro * microR + scatterR * scatterMix + gWhisper * whisperR;
+            processAmbience(lerp(wetInL, effectL, ambienceInputMix), lerp(wetInR, effectR, ambienceInputMix), &ambL,
+                            &ambR);
+            ambL *= v.ambienceGain;
+            ambR *= v.ambienceGain;
+            ambienceLevel = (ambL + ambR) / 2.0f * gAmb;
+        } else {
+            ambienceLevel = 0.0f;
+        }
+
+        // 23. Creative rack.
+        rackFade += ((v.rackActive ? 1.0f : 0.0f) - rackFade) * smoothCoef;
+        float rackL = 0.0f, rackR = 0.0f;
+        if (v.rackActive || rackFade > 1e-6f) {
+            float layerL = 0.0f, layerR = 0.0f;
+            const bool layersRun = s.forgeLayersOn || rackLayersRunning();
+            if (layersRun) {
+                float aL, aR;
+                if (s.unisonV117SignalPath) {
+                    aL = (aux2Selected ? vocalL : wetInL) * (1.0f + layersFx);
+                    aR = (aux2Selected ? vocalR : wetInR) * (1.0f + layersFx);
+                } else {
+                    aL = lerp(aux2Selected ? inL : wetInL, vocalL, layersFx);
+                    aR = lerp(aux2Selected ? inR : wetInR, vocalR, layersFx);
+                }
+                layerL = lerp(aux2Selected ? inL : aL, s.layersTuneBypass ? vocalL : voicesL, v.layersSend);
+                layerR = lerp(aux2Selected ? inR : aR, s.layersTuneBypass ? vocalR : voicesR, v.layersSend);
+            }
+            float extraL = 0.0f, extraR = 0.0f;
+            rackProcessSample(wetInL, wetInR, clamp01(slow * 3.2f), onset,
+                              std::clamp(triggerEnvelope * 0.45f + linkGranular, -1.0f, 1.0f),
+                              voicesL * (1.0f - morphPreFx), voicesR * (1.0f - morphPreFx), layerL, layerR,
+                              aux2Selected, rackL, rackR, extraL, extraR);
+            const float dryGainLayer =
+                layersRun && aux2Selected
+                    ? std::sin(layersFx * static_cast<float>(M_PI) / 2.0f) * drySend * v.layersSend
+                    : 0.0f;
+            extraBufL[i] = extraL * dryGainLayer;
+            extraBufR[i] = extraR * dryGainLayer;
+            rackHeld[0] = rackL;
+            rackHeld[1] = rackR;
+        } else {
+            rackL = rackHeld[0];
+            rackR = rackHeld[1];
+            extraBufL[i] = 0.0f;
+            extraBufR[i] = 0.0f;
+        }
+        rackL *= rackFade;
+        rackR *= rackFade;
+        if (rackFade < 1e-6f) {
+            rackFade = 0.0f;
+            rackHeld[0] = rackHeld[1] = 0.0f;
+        }
+
+        // 24. Doubler sums.
+        float dL = cloneL * cloneMix + gMicro * microL + scatterL * scatterMix;
+        float dR = cloneR * cloneMix + gMicro * microR + scatterR * scatterMix;
+
+        // 25. Transient tone: the tone filter runs on every sample and the transient gate
+        // blends its boost in at attacks.
+        if (transientOn) {
+            const float toneL = toneFilterL.process(dL);
+            const float toneR = toneFilterR.process(dR);
+            const float amount = transient.toneGate * qualityFade;
+            dL = lerp(dL, toneL, amount);
+            dR = lerp(dR, toneR, amount);
+        }
+
+        // 26. Spatial stage.
+        const float gSp = spatialSwitch.process(s.spatialOn ? 1.0f : 0.0f);
+        const float baseL = gWhisper * whisperL * v.whisperBoost + v.doublerBoost * dL;
+        const float baseR = gWhisper * whisperR * v.whisperBoost + v.doublerBoost * dR;
+        float spatialR = 0.0f;
+        const float spatialL = processSpatialStage(baseL, baseR, wetInL, wetInR, v, gSp, spatialR);
+
+        // 27. The effect sum.
+        float L = spatialL + gAmb * ambL + rackL;
+        float R = spatialR + gAmb * ambR + rackR;
+
+        // 28, 29. Motion.
+        const float scopeOut = scopeEnv.process(m);
+        processMotion(L, R, wetInL, wetInR, onset, scopeOut, keyEnvOut, rotVal, io.sc1On, totals);
+
+        // 30. True dual width.
+        if (s.trueDualLR && (std::fabs(triggerEnvelope) > 1e-5f || sidechain3D > 1e-5f)) {
+            const float k =
+                std::clamp(sidechain3D * 0.45f * s.trigger3dWidth + triggerEnvelope * 0.3f + 1.0f, 0.25f, 2.0f);
+            const float mm = (L + R) / 2.0f;
+            const float ss = (L - R) / 2.0f * k;
+            L = mm + ss;
+            R = mm - ss;
+        }
+
+        // 31. Rotation balance.
+        {
+            const float extra =
+                triggerEnvelope != 0.0f ? fastSin(rotationPhase * 0.37f) * 0.18f * triggerEnvelope : 0.0f;
+            const float bal = std::clamp((s.trigger3dDepth * 0.7f + 0.3f) * rotVal + extra, -0.82f, 0.82f);
+            if (bal > 1e-5f)
+                L *= std::sqrt(std::max(0.0f, 1.0f - bal));
+            else if (bal < -1e-5f)
+                R *= std::sqrt(std::max(0.0f, 1.0f + bal));
+        }
+
+        // 32. Position.
+        if (!s.trueDualLR) {
+            const float pL = positionMatrix[0] * L + positionMatrix[1] * R;
+            const float pR = positionMatrix[2] * L + positionMatrix[3] * R;
+            L = pL;
+            R = pR;
+        }
+
+        // 33. Stereo width.
+        if (gSp > 0.0f) {
+            float k = 2.0f * clamp01(sidechain3D * 0.32f * s.trigger3dWidth + linkSpatial * 0.24f + s.stereoWidth);
+            if (gSp < 1.0f)
+                k = lerp(1.0f, k, gSp);
+            const float mm = (L + R) / 2.0f;
+            const float ss = (L - R) / 2.0f * k;
+            L = mm + ss;
+            R = mm - ss;
+        }
+
+        // 34. Depth.
+        {
+            const float depth = clamp01(sidechain3D * 0.44f * s.trigger3dDepth + linkSpatial * 0.24f + s.depth);
+            const float g = 1.0f - 0.18f * depth;
+            L *= g;
+            R *= g;
+        }
+        reverbLevel = 0.0f;
+
+        // 35. Reverb A.
+        processReverbA(L, R, wetInL, wetInR, linkReverb, io, i, v, totals);
+
+        // 36. Post compressor, early position ("Comp1", keyed by "Comp1 Sidechain").
+        if (!postCompAfterReverb) {
+            const float gC = postCompSwitch.process(v.postCompEnabled ? 1.0f : 0.0f);
+            if (postCompSwitch.isActive()) {
+                float cL = L, cR = R;
+                postComp.process(L * v.wetCompIn, R * v.wetCompIn, kL, kR, comp1UsesSidechain, s.postCompModel,
+                                 s.postCompThreshold, s.postCompRatio, s.postCompAttack, s.postCompRelease, &cL,
+                                 &cR);
+                if (gC >= 1.0f) {
+                    L = cL;
+                    R = cR;
+                } else {
+                    L = lerp(L, cL, gC);
+                    R = lerp(R, cR, gC);
+                }
+            }
+        }
+
+        // 37. Self duck on the dry level.
+        if (s.selfDuckOn && s.selfDuckAmount > 1e-4f) {
+            const float p = std::max(std::fabs(dryL), std::fabs(dryR));
+            const float x = clamp01((p - v.duckThreshold) / std::max(3.0f * v.duckThreshold, 1e-6f));
+            duckEnvelope += (x - duckEnvelope) * (duckEnvelope < x ? v.selfDuckAttack : v.selfDuckRelease);
+            const float g = clamp01(1.0f - duckEnvelope * s.selfDuckAmount);
+            L *= g;
+            R *= g;
+        } else {
+            duckEnvelope *= 0.9995f;
+        }
+
+        // 38. Correlation powers of the wet signal.
+        corrPowerL = 0.995f * corrPowerL + 0.004999995f * L * L;
+        corrPowerR = 0.995f * corrPowerR + 0.004999995f * R * R;
+        corrCross = 0.995f * corrCross + 0.004999995f * L * R;
+
+        // 39. Trigger gain on the wet and the dry signal.
+        if (v.audioTriggerOn && qualityFade > 0.0f) {
+            const float value = s.envelopeAmount >= 0.0f ? trig : 1.0f - trig;
+            const float g = lerp(1.0f, value, std::fabs(s.envelopeAmount) * qualityFade);
+            L *= g;
+            R *= g;
+            dryBufL[i] *= g;
+            dryBufR[i] *= g;
+        }
+
+        // 40.
+        wetBufL[i] = L;
+        wetBufR[i] = R;
+        prevWetMid = (L + R) / 2.0f;
+    }
+}
+
+}   // namespace radiruzadir::vadorudeda::vst3

@@ -1,0 +1,188 @@
+// The single door through which settings enter the engine: keep the record, rebuild the
+// effective copy, then turn it into what the stages need at run time, in one pass and
+// in a fixed order. Designs whose inputs did not change are skipped by the objects
+// themselves (EQ banks, filter strips, saturation factor); stages that read settings
+// per sample read the effective copy directly.
+#include "DspEngine.h"
+
+#include "dsp/DspMath.h"
+#include "dsp/FastSine.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace radiruzadir::vadorudeda::vst3 {
+namespace {
+
+constexpr float kButterworthQ = 0.70710677f;
+constexpr float kTransientFocusHz[4] = {200.0f, 500.0f, 1500.0f, 4000.0f};
+
+inline float fraction(float x) noexcept
+{
+    return std::fmod(x, 1.0f);
+}
+
+}   // namespace
+
+void DspEngine::applySettings(const EngineParams* params) noexcept
+{
+    if (!params)
+        return;
+    const double fs = sampleRate;
+
+    // 1, 2: the raw copy and the effective copy.
+    if (params != &rawSettings)
+        rawSettings = *params;
+    sanitizeSettings();
+    EngineParams& s = settings;
+
+    // 3: low-CPU caps, seen by every later reader.
+    if (s.loCpu) {
+        s.cloudQuality = 0;
+        s.cloudGrainCount = std::min(s.cloudGrainCount, 12);
+        s.timeSketcherGrainCount = std::min(s.timeSketcherGrainCount, 8);
+    }
+
+    // 4: delay-alignment glide.
+    const double glideMs = s.motionOn && s.alignVariationOn && s.alignVarSafe ? 12.0 : 4.0;
+    alignSmoothCoef = static_cast<float>(1.0 - std::exp(-1.0 / std::max(fs * glideMs / 1000.0, 1.0)));
+
+    // 5: interpolation of the whisper shifters (the voices' shifters and both reverbs
+    // follow "Lo-CPU" in their own configuration below).
+    whisperShifterL.setLinearInterpolation(s.loCpu);
+    whisperShifterR.setLinearInterpolation(s.loCpu);
+
+    // 6: ambience taps.
+    {
+        const float pre = std::clamp(s.ambiencePreDelay, 0.0f, 60.0f);
+        const float del = std::clamp(s.ambienceDelay, 1.0f, 120.0f);
+        const float a = static_cast<float>(std::clamp(s.ambienceAlgorithm, 1, 20));
+        const float g = fraction(a * 0.618034f);
+        const float h = fraction(a * 0.41421357f);
+        const float deep = std::clamp(s.ambienceDeep, 0.0f, 1.0f);
+        ambienceSpread[0] = g;
+        ambienceSpread[1] = h;
+        const float taps[8] = {
+            (0.28f * g + 0.42f) * del + pre + 0.3f * a,
+            (0.31f * h + 0.79f) * del + pre + 1.1f,
+            (0.34f * g + 1.08f) * del + pre + 2.3f,
+            (0.24f * h + 0.47f) * del + pre + 0.5f * a,
+            (0.29f * g + 0.86f) * del + pre + 1.9f,
+            (0.31f * h + 1.14f) * del + pre + 3.7f,
+            (0.25f * h + 1.34f) * del + pre + 8.0f + 12.0f * deep,
+            (0.23f * g + 1.39f) * del + pre + 10.0f + 14.0f * deep,
+        };
+        for (int k = 0; k < 8; ++k)
+            ambienceTapMs[k] = std::min(taps[k], 258.0f);
+    }
+
+    // 7: ambience damping corner, 20 kHz at 0 down to 400 Hz at 1.
+    {
+        const float d = std::clamp(s.ambienceDamping, 0.0f, 1.0f);
+        const double cutoff = 20000.0 * std::pow(0.02, static_cast<double>(d));
+        ambienceDampCoef = static_cast<float>(1.0 - std::exp(-2.0 * M_PI * cutoff / fs));
+    }
+
+    // 8: the creative rack's modules.
+    rackApplySettings();
+
+    // 9: pitch-shifter windows ("Low Latency Mode"); the voices' windows, strips and
+    // interpolation are set with them.
+    whisperShifterL.setWindow(s.lowLatencyMode ? 0.7f : 8.0f);
+    whisperShifterR.setWindow(s.lowLatencyMode ? 0.7f : 8.0f);
+    configureStagesToCome();
+
+    // 10: saturation factor (a change clears the histories).
+    saturatorL.setFactor(s.osSat);
+    saturatorR.setFactor(s.osSat);
+
+    // 11: input EQ, mid and side (each bank recomputes only on a change).
+    {
+        const float common[6] = {s.inputEqCommon60Hz,   s.inputEqCommon350Hz,  s.inputEqCommon750Hz,
+                                 s.inputEqCommon1500Hz, s.inputEqCommon3200Hz, s.inputEqCommon7000Hz};
+        const float mid[6] = {s.sourceMidEq60Hz,   s.sourceMidEq350Hz,  s.sourceMidEq750Hz,
+                              s.sourceMidEq1500Hz, s.sourceMidEq3200Hz, s.sourceMidEq7000Hz};
+        const float side[6] = {s.sourceSideEqBand1, s.sourceSideEqBand2, s.sourceSideEqBand3,
+                               s.sourceSideEqBand4, s.sourceSideEqBand5, s.sourceSideEqBand6};
+        std::array<float, 6> midGains{}, sideGains{};
+        for (int k = 0; k < 6; ++k) {
+            midGains[k] = std::clamp(common[k] + mid[k], -12.0f, 12.0f);
+            sideGains[k] = std::clamp(common[k] + side[k], -12.0f, 12.0f);
+        }
+        const std::array<float, 6> midFreqs = {s.sourceMidEqFrequency1, s.sourceMidEqFrequency2,
+                                               s.sourceMidEqFrequency3, s.sourceMidEqFrequency4,
+                                               s.sourceMidEqFrequency5, s.sourceMidEqFrequency6};
+        const std::array<float, 6> sideFreqs = {s.sourceSideEqFrequency1, s.sourceSideEqFrequency2,
+                                                s.sourceSideEqFrequency3, s.sourceSideEqFrequency4,
+                                                s.sourceSideEqFrequency5, s.sourceSideEqFrequency6};
+        sourceEqMid.setSixBand(midGains, midFreqs);
+        sourceEqSide.setSixBand(sideGains, sideFreqs);
+    }
+
+    // 12: input cuts (pass-through at 0 Hz and at 30 kHz and above).
+    designHighPass(inputHighPassMid, fs, s.eqInLowCut, kButterworthQ);
+    designHighPass(inputHighPassSide, fs, s.eqInLowCut, kButterworthQ);
+    designLowPass(inputLowPassMid, fs, s.eqInHighCut, kButterworthQ);
+    designLowPass(inputLowPassSide, fs, s.eqInHighCut, kButterworthQ);
+
+    // 13: wet-bus strips, mid and side (the doubler and Reverb A strips are set with
+    // their stages).
+    {
+        const std::array<float, 4> midGains = {s.wetBusEq250, s.wetBusEq1000, s.wetBusEq3500, s.wetBusEq8000};
+        const std::array<float, 4> midFreqs = {s.postEqMidFrequency1, s.postEqMidFrequency2, s.postEqMidFrequency3,
+                                               s.postEqMidFrequency4};
+        const std::array<float, 4> sideGains = {s.postEqSideGain1, s.postEqSideGain2, s.postEqSideGain3,
+                                                s.postEqSideGain4};
+        const std::array<float, 4> sideFreqs = {s.postEqSideFrequency1, s.postEqSideFrequency2,
+                                                s.postEqSideFrequency3, s.postEqSideFrequency4};
+        wetBusEqMid.set(s.wetBusLowCut, s.wetBusHighCut, midGains, midFreqs);
+        wetBusEqSide.set(s.wetBusLowCut, s.wetBusHighCut, sideGains, sideFreqs);
+    }
+
+    // 14 and 16 (Reverb A and Reverb B configuration) run with their stages.
+
+    // 15: the finish reverb's EQ.
+    {
+        const std::array<float, 4> gains = {s.reverbBEq250, s.reverbBEq1000, s.reverbBEq3500, s.reverbBEq8000};
+        const std::array<float, 4> freqs = {FilterStrip::kDefaultFreqsHz[0], FilterStrip::kDefaultFreqsHz[1],
+                                            FilterStrip::kDefaultFreqsHz[2], FilterStrip::kDefaultFreqsHz[3]};
+        finishEqL.set(s.reverbBLowCut, s.reverbBHighCut, gains, freqs);
+        finishEqR.set(s.reverbBLowCut, s.reverbBHighCut, gains, freqs);
+    }
+
+    // 17: transient gates, tone and focus band.
+    {
+        toneGateEnv.setTimes(fs, s.transientAttack, s.transientDuration);
+        gateEnv.setTimes(fs, s.transientAttack, s.transientDuration);
+        const float f = kTransientFocusHz[std::clamp(s.transientFocus, 1, 4) - 1];
+        designPeaking(toneFilterL, fs, f, 0.9f, s.transientTone);
+        designPeaking(toneFilterR, fs, f, 0.9f, s.transientTone);
+        const float highPass = std::max(f / 1.85f, 35.0f);
+        const float lowPass = std::min(f * 1.85f, static_cast<float>(0.45 * fs));
+        designHighPass(focusHighPassL, fs, highPass, 0.707f);
+        designHighPass(focusHighPassR, fs, highPass, 0.707f);
+        designLowPass(focusLowPassL, fs, lowPass, 0.707f);
+        designLowPass(focusLowPassR, fs, lowPass, 0.707f);
+    }
+
+    // 18: position gains, equal power: the left source turns from fully left (-1) to the
+    // centre, the right source from the centre to fully right (+1).
+    {
+        const float l = std::isnan(s.positionL) ? 0.0f : std::clamp(s.positionL, -1.0f, 0.0f);
+        const float r = std::isnan(s.positionR) ? 0.0f : std::clamp(s.positionR, 0.0f, 1.0f);
+        const float a = (l + 1.0f) / 8.0f;
+        const float b = (r + 1.0f) / 8.0f;
+        positionMatrix[0] = fastCos(a);
+        positionMatrix[1] = fastCos(b);
+        positionMatrix[2] = fastSin(a);
+        positionMatrix[3] = fastSin(b);
+    }
+
+    // The fixed voice constants (LFO start phases, scatter delay scales and detunes) are
+    // not rewritten here: applications run in every block that brings a change, and
+    // restarting the slow drift LFOs each time would freeze them under automation. They
+    // are set at construction, prepare and reset.
+}
+
+}   // namespace radiruzadir::vadorudeda::vst3

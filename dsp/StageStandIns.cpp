@@ -1,0 +1,191 @@
+// Stand-ins for the stages whose own records are not built yet. The chain calls each of
+// them at its place; until a stage is built, its stand-in passes signal exactly as the
+// stage does when it is switched off, so the rest of the chain sounds and measures as
+// it will with the stage present. Building a stage replaces its entries here.
+#include "DspEngine.h"
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+// --- Lifecycle ----------------------------------------------------------------------
+
+// Sizes the lines and buffers of the doubler and scatter voices, the creative rack and
+// both reverbs.
+void DspEngine::prepareStagesToCome(double /*rate*/) {}
+
+// Resets the doubler and scatter voices (writing their fixed LFO start phases, delay
+// scales and detunes), the delay-alignment smoothers, the creative rack and both
+// reverbs.
+void DspEngine::resetStagesToCome() noexcept {}
+
+// From the effective settings: the voices' pitch-shifter windows ("Low Latency Mode"),
+// interpolation ("Lo-CPU") and tone strips; Reverb A's configuration, output strips and
+// interpolation; Reverb B's configuration and interpolation.
+void DspEngine::configureStagesToCome() noexcept {}
+
+// --- Doubler and scatter voices -------------------------------------------------------
+
+void DspEngine::restartMicroVoices() noexcept {}
+
+float DspEngine::processDoublerVoice(int /*voice*/, float /*x*/, float /*delayMs*/, float /*pitchCents*/,
+                                     float /*humanize*/, bool /*isRight*/) noexcept
+{
+    return 0.0f;
+}
+
+float DspEngine::processScatterVoice(int /*side*/, int /*index*/, float /*x*/, float /*delayMs*/,
+                                     float /*pitchCents*/, float /*humanize*/) noexcept
+{
+    return 0.0f;
+}
+
+// The smallest inherent latency of the active pitch-shifted voices: none without voices.
+float DspEngine::minActiveDelay() const noexcept
+{
+    return 0.0f;
+}
+
+// --- Whisper --------------------------------------------------------------------------
+
+void DspEngine::processWhisper(float /*wetInL*/, float /*wetInR*/, float /*consonant*/, float /*body*/,
+                               float /*onset*/, float /*fast*/, float /*zScale*/, const BlockValues& /*v*/,
+                               float& outL, float& outR) noexcept
+{
+    outL = 0.0f;
+    outR = 0.0f;
+}
+
+// --- Ambience -------------------------------------------------------------------------
+
+void DspEngine::processAmbience(float /*inL*/, float /*inR*/, float* outL, float* outR) noexcept
+{
+    *outL = 0.0f;
+    *outR = 0.0f;
+}
+
+// --- Motion ---------------------------------------------------------------------------
+
+// Switched off: the sum passes unchanged and the stage reports no level and no pan.
+void DspEngine::processMotion(float& /*sumL*/, float& /*sumR*/, float /*wetInL*/, float /*wetInR*/,
+                              float /*onset*/, float /*scopeOut*/, float /*keyEnvOut*/, float /*rotVal*/,
+                              bool /*sc1On*/, BlockTotals& /*totals*/) noexcept
+{
+    motionLevel = 0.0f;
+}
+
+// --- Variation waveforms --------------------------------------------------------------
+
+bool DspEngine::variationWavesAvailable() const noexcept
+{
+    return false;
+}
+
+float DspEngine::lfoShape(float /*phase*/, int /*shape*/, float /*held*/, float /*drift*/) noexcept
+{
+    return 0.0f;
+}
+
+float DspEngine::variationWave(int /*algorithm*/, float /*phase*/, int /*channel*/) noexcept
+{
+    return 0.0f;
+}
+
+// --- Trigger and transient detection --------------------------------------------------
+
+// Switched off: the wet input passes untouched and no attack opens the tone gate.
+DspEngine::TransientSample DspEngine::processTransientShaper(float& /*wetInL*/, float& /*wetInR*/, float /*m*/,
+                                                             float /*sc1Mid*/, bool /*sc1On*/,
+                                                             BlockTotals& /*totals*/) noexcept
+{
+    return {};
+}
+
+// Until the audio trigger exists the chain treats "Audio Trigger On" as off: no trigger
+// gain on the output.
+bool DspEngine::audioTriggerAvailable() const noexcept
+{
+    return false;
+}
+
+// Switched off: the trigger's output rests at 0.
+float DspEngine::detectTrigger(float /*t*/, float /*key*/, bool /*sc1On*/) noexcept
+{
+    trigger.output = 0.0f;
+    trigger.gate = 0.0f;
+    trigger.stage = 0;
+    return 0.0f;
+}
+
+// --- Drift ----------------------------------------------------------------------------
+
+// Without drift the eight outputs rest at 0.
+void DspEngine::updateDrift(int /*n*/) noexcept {}
+
+// --- Delay alignment ------------------------------------------------------------------
+
+// Without the alignment delays the output passes undelayed.
+float DspEngine::processDelayAlignment(int /*channel*/, float x, float /*delayMs*/) noexcept
+{
+    return x;
+}
+
+// --- Main reverb ("Reverb A") ---------------------------------------------------------
+
+bool DspEngine::mainReverbAvailable() const noexcept
+{
+    return false;
+}
+
+void DspEngine::mainReverbReset() noexcept {}
+
+void DspEngine::mainReverbProcess(float /*inL*/, float /*inR*/, float /*tailSeconds*/, float /*roomSize*/,
+                                  float /*tailModulation*/, float /*tailLevel*/, float /*tailSpace*/, float* outL,
+                                  float* outR) noexcept
+{
+    *outL = 0.0f;
+    *outR = 0.0f;
+}
+
+// --- Finish reverb ("Reverb B") -------------------------------------------------------
+
+bool DspEngine::finishReverbAvailable() const noexcept
+{
+    return false;
+}
+
+void DspEngine::finishReverbClear() noexcept {}
+
+void DspEngine::finishReverbProcess(float /*inL*/, float /*inR*/, float* outL, float* outR) noexcept
+{
+    *outL = 0.0f;
+    *outR = 0.0f;
+}
+
+// --- Creative rack --------------------------------------------------------------------
+
+void DspEngine::rackApplySettings() noexcept {}
+
+void DspEngine::rackUpdateBlock() noexcept {}
+
+// Whether the Forge layers run ("Forge Layers On", or the rack's own layer fade still
+// at 1e-4 or more).
+bool DspEngine::rackLayersRunning() const noexcept
+{
+    return false;
+}
+
+void DspEngine::rackProcessVoices(float /*inL*/, float /*inR*/, float /*keyL*/, float /*keyR*/, float& outL,
+                                  float& outR) noexcept
+{
+    outL = 0.0f;
+    outR = 0.0f;
+}
+
+void DspEngine::rackProcessSample(float /*wetInL*/, float /*wetInR*/, float /*level*/, float /*onset*/,
+                                  float /*trigger*/, float /*voicesL*/, float /*voicesR*/, float /*layerL*/,
+                                  float /*layerR*/, bool /*extraLayer*/, float& outL, float& outR, float& extraL,
+                                  float& extraR) noexcept
+{
+    outL = outR = extraL = extraR = 0.0f;
+}
+
+}   // namespace radiruzadir::vadorudeda::vst3

@@ -1,0 +1,175 @@
+// The engine inside the real plug-in under hostile input and extreme but legal settings:
+// every parameter at its minimum and maximum, all at once, and random sets, with NaN,
+// infinities, denormals and huge values on the main input and all three sidechains.
+// Nothing non-finite may reach the output, the output stays bounded, and the plug-in
+// sounds normal again afterwards.
+#include "host/PluginHost.h"
+
+#include "core/ParamConversion.h"
+#include "core/ParamTable.h"
+#include "core/PolyphaseOversampler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+using namespace Steinberg;
+using namespace radiruzadir::vadorudeda::testhost;
+namespace model = radiruzadir::vadorudeda::vst3;
+
+namespace {
+
+constexpr int kBlock = 128;
+
+// Noise with, every few samples, a NaN, an infinity, a denormal or a huge value.
+std::vector<float> hostileSignal(std::size_t n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    std::vector<float> x(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        switch (i % 37) {
+        case 3: x[i] = std::numeric_limits<float>::quiet_NaN(); break;
+        case 11: x[i] = std::numeric_limits<float>::infinity(); break;
+        case 19: x[i] = -std::numeric_limits<float>::infinity(); break;
+        case 23: x[i] = 1e-41f; break;
+        case 29: x[i] = (i % 2 ? 3e4f : -3e4f); break;
+        default: x[i] = noise(rng);
+        }
+    }
+    return x;
+}
+
+double defaultNormalized(std::uint32_t id)
+{
+    return model::toNormalized(id, model::defaultPlainValue(id));
+}
+
+class EngineRobustness : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        module = PluginModule::load(defaultBundlePath(), error);
+        ASSERT_TRUE(module) << error;
+        plugin = HostedPlugin::create(*module, error);
+        ASSERT_TRUE(plugin) << error;
+        inL = hostileSignal(kBlock, 1);
+        inR = hostileSignal(kBlock, 2);
+        for (int s = 0; s < 3; ++s) {
+            side[s][0] = hostileSignal(kBlock, 10 + s);
+            side[s][1] = hostileSignal(kBlock, 20 + s);
+        }
+    }
+
+    std::unique_ptr<ProcessRunner> start(int factor)
+    {
+        EXPECT_EQ(plugin->setup(48000, kBlock), kResultOk);
+        EXPECT_EQ(plugin->activate(true), kResultOk);
+        auto runner = std::make_unique<ProcessRunner>(*plugin, kBlock);
+        runner->setParameter(model::kParamOsGlobal, model::toNormalized(model::kParamOsGlobal, factor));
+        EXPECT_EQ(runner->process(nullptr, nullptr, nullptr, nullptr, 0), kResultOk);
+        EXPECT_EQ(plugin->activate(false), kResultOk);
+        EXPECT_EQ(plugin->activate(true), kResultOk);
+        for (int s = 0; s < 3; ++s)
+            runner->setSidechain(s + 1, side[s][0].data(), side[s][1].data());
+        return runner;
+    }
+
+    // One hostile block; true when every output sample is finite and within the bound.
+    ::testing::AssertionResult block(ProcessRunner& runner, float bound)
+    {
+        std::vector<float> outL(kBlock), outR(kBlock);
+        if (runner.process(inL.data(), inR.data(), outL.data(), outR.data(), kBlock) != kResultOk)
+            return ::testing::AssertionFailure() << "process failed";
+        for (int i = 0; i < kBlock; ++i)
+            for (float v : {outL[i], outR[i]})
+                if (!std::isfinite(v) || std::fabs(v) > bound)
+                    return ::testing::AssertionFailure() << "sample " << i << " is " << v;
+        return ::testing::AssertionSuccess();
+    }
+
+    // After the abuse, defaults and a clean tone sound like a clean tone.
+    void expectCleanToneAfterwards(ProcessRunner& runner)
+    {
+        for (std::uint32_t id : model::kStateParamIds)
+            if (!model::isOversamplingParam(id))
+                runner.setParameter(id, defaultNormalized(id));
+        for (int s = 1; s <= 3; ++s)
+            runner.setSidechain(s, nullptr, nullptr);
+        std::vector<float> tone(kBlock), outL(kBlock), outR(kBlock);
+        double energy = 0.0;
+        for (int b = 0; b < 40; ++b) {
+            for (int i = 0; i < kBlock; ++i)
+                tone[i] = static_cast<float>(0.25 * std::sin(0.05 * (b * kBlock + i)));
+            ASSERT_EQ(runner.process(tone.data(), tone.data(), outL.data(), outR.data(), kBlock), kResultOk);
+            if (b >= 30)
+                for (float v : outL) {
+                    ASSERT_TRUE(std::isfinite(v));
+                    energy += static_cast<double>(v) * v;
+                }
+        }
+        const double rms = std::sqrt(energy / (10.0 * kBlock));
+        EXPECT_NEAR(rms, 0.25 / std::sqrt(2.0), 0.05);
+    }
+
+    std::string error;
+    std::unique_ptr<PluginModule> module;
+    std::unique_ptr<HostedPlugin> plugin;
+    std::vector<float> inL, inR, side[3][2];
+};
+
+}   // namespace
+
+// Each parameter alone at its minimum and its maximum (the others at their defaults).
+TEST_F(EngineRobustness, EveryParameterAtItsExtremes)
+{
+    auto runner = start(1);
+    for (std::uint32_t id : model::kStateParamIds) {
+        for (double extreme : {0.0, 1.0}) {
+            runner->setParameter(id, extreme);
+            ASSERT_TRUE(block(*runner, 4.0f)) << "parameter " << id << " at " << extreme;
+        }
+        runner->setParameter(id, defaultNormalized(id));
+    }
+    expectCleanToneAfterwards(*runner);
+}
+
+// Everything at its minimum, everything at its maximum, and random sets, at the host
+// rate and oversampled. The engine holds its output to 4; oversampled, the decimation
+// filter follows, whose largest possible gain is the sum of its taps' magnitudes.
+TEST_F(EngineRobustness, AllAtOnceAndRandomSets)
+{
+    for (int factor : {1, 4}) {
+        SCOPED_TRACE(std::to_string(factor) + "x");
+        model::PolyphaseOversampler decimator;
+        decimator.prepare(factor);
+        double taps = 0.0;
+        for (int k = 0; k < decimator.taps(); ++k)
+            taps += std::fabs(decimator.prototype()[k]);
+        const float bound = factor == 1 ? 4.0f : static_cast<float>(4.0 * taps) * 1.0001f;
+        auto runner = start(factor);
+        for (double extreme : {0.0, 1.0}) {
+            for (std::uint32_t id : model::kStateParamIds)
+                if (!model::isOversamplingParam(id))
+                    runner->setParameter(id, extreme);
+            for (int b = 0; b < 6; ++b)
+                ASSERT_TRUE(block(*runner, bound)) << "all at " << extreme << ", block " << b;
+        }
+        std::mt19937 rng(static_cast<unsigned>(factor));
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        for (int set = 0; set < 25; ++set) {
+            for (std::uint32_t id : model::kStateParamIds)
+                if (!model::isOversamplingParam(id))
+                    runner->setParameter(id, unit(rng));
+            runner->setTempo(20.0 + 500.0 * unit(rng));
+            for (int b = 0; b < 3; ++b)
+                ASSERT_TRUE(block(*runner, bound)) << "random set " << set << ", block " << b;
+        }
+        expectCleanToneAfterwards(*runner);
+        ASSERT_EQ(plugin->activate(false), kResultOk);
+    }
+}

@@ -1,0 +1,120 @@
+// The whole engine inside the built plug-in, per global oversampling factor: at the
+// default settings, and with every stage of the engine's core chain switched on (vocal
+// compressor on the vocal sidechain, input cuts and EQ, the 3D trigger, the spatial
+// stage with rotation, position, width and depth, the post compressor keyed by its
+// sidechain, Reverb A's return compressor, self-duck, oversampled wet-bus saturation,
+// phase alignment, wet-bus EQ and the side limiter; the stages still to come run as
+// their stand-ins). Reported as processing time per host sample ("per_sample") and as
+// processing time per second of audio at 48 kHz ("realtime": 4.3ms there is 0.43 % of
+// real time). Arguments: factor, stages (0 default, 1 all on).
+#include "host/PluginHost.h"
+
+#include "core/ParamConversion.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+#include <vector>
+
+using namespace Steinberg;
+using namespace radiruzadir::vadorudeda::testhost;
+namespace model = radiruzadir::vadorudeda::vst3;
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+
+// Plain values that switch every stage of the core chain on.
+const std::vector<std::pair<Vst::ParamID, double>> kAllStages = {
+    {6155, 1},  {6156, 1},  {6162, 100}, {6158, -30},   // vocal compressor on the vocal bus
+    {39, 1},    {40, 3},    {6001, -2},  {6118, 80},  {6119, 16000},   // input EQ and cuts
+    {134, 1},   {351, 1},   {372, 1},                   // transient, audio and 3D triggers
+    {3, 30},    {4, 30},    {5, 30},     {6021, 1},   {228, 50},   // voices, whisper, ambience
+    {6044, 30}, {70, 50},   {74, 50},                   // spatial rotation, motion
+    {114, 1},   {190, 1},   {362, 1},                   // reverbs with their compressor
+    {157, 1},   {6154, 0},  {163, 1},    {159, -30},    // post compressor, early, keyed
+    {368, 1},   {369, 60},                              // self duck
+    {84, 4},    {98, 0.3},  {264, 1},                   // saturation 4x, phase fine, align variation
+    {52, 80},   {54, 2},    {6104, 2},                  // wet-bus EQ
+    {83, 1},    {204, 1},                               // creative rack
+};
+
+PluginModule& module()
+{
+    static std::unique_ptr<PluginModule> loaded = [] {
+        std::string error;
+        auto m = PluginModule::load(defaultBundlePath(), error);
+        if (!m) {
+            std::fprintf(stderr, "plugin_bench: %s\n", error.c_str());
+            std::exit(1);
+        }
+        return m;
+    }();
+    return *loaded;
+}
+
+void Engine(benchmark::State& state)
+{
+    const int factor = static_cast<int>(state.range(0));
+    const bool allStages = state.range(1) != 0;
+    std::string error;
+    auto plugin = HostedPlugin::create(module(), error);
+    if (!plugin) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    plugin->setup(kRate, kBlock);
+    plugin->activate(true);
+    {
+        ProcessRunner runner(*plugin, kBlock);
+        runner.setParameter(6116, model::toNormalized(6116, factor));
+        if (allStages)
+            for (auto [id, plain] : kAllStages)
+                runner.setParameter(id, model::toNormalized(id, plain));
+        runner.process(nullptr, nullptr, nullptr, nullptr, 0);
+    }
+    plugin->activate(false);
+    plugin->activate(true);
+    const unsigned latency = (factor > 1 ? 128u : 0u) + (allStages ? (64u + factor - 1) / factor : 0u);
+    if (plugin->processor()->getLatencySamples() != latency) {
+        state.SkipWithError("the oversampling factors did not take effect");
+        return;
+    }
+
+    // Two seconds of input, played in a loop.
+    const int length = 2 * static_cast<int>(kRate) / kBlock * kBlock;
+    std::vector<float> inL(length), inR(length), side(length), outL(kBlock), outR(kBlock);
+    for (int i = 0; i < length; ++i) {
+        const double t = static_cast<double>(i);
+        inL[i] = static_cast<float>(0.5 * std::sin(0.031 * t) * (0.6 + 0.4 * std::sin(0.0003 * t)));
+        inR[i] = static_cast<float>(0.5 * std::sin(0.017 * t));
+        side[i] = static_cast<float>(0.3 * std::sin(0.05 * t) * (std::sin(0.0002 * t) > 0 ? 1.0 : 0.1));
+    }
+    ProcessRunner runner(*plugin, kBlock);
+    int position = 0;
+    for (auto _ : state) {
+        for (int s = 1; s <= 3; ++s)
+            runner.setSidechain(s, side.data() + position, side.data() + position);
+        runner.process(inL.data() + position, inR.data() + position, outL.data(), outR.data(), kBlock);
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::ClobberMemory();
+        position = (position + kBlock) % length;
+    }
+    const double samples = static_cast<double>(state.iterations()) * kBlock;
+    const auto kPerUnit = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
+    state.counters["per_sample"] = benchmark::Counter(samples, kPerUnit);
+    state.counters["realtime"] = benchmark::Counter(samples / kRate, kPerUnit);
+    plugin->activate(false);
+}
+
+}   // namespace
+
+BENCHMARK(Engine)
+    ->ArgNames({"factor", "stages"})
+    ->ArgsProduct({{1, 2, 4, 8}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
