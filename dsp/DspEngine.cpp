@@ -68,6 +68,7 @@ void DspEngine::reset() noexcept
         delay.clear();
     std::fill(std::begin(bandState), std::end(bandState), 0.0f);
     status = EngineStatus{};
+    rack.reset();
 }
 
 void DspEngine::applySettings(const EngineParams* params) noexcept

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/EngineParams.h"
+#include "dsp/creative/CreativeRack.h"
 
 #include <cstdint>
 #include <vector>
@@ -94,6 +95,7 @@ struct DspEngine
     EngineParams settings;          // the effective copy every stage reads
     bool scopeActive = true;
     EngineStatus status;
+    CreativeRack rack;   // the creative modules and the MIDI held-note table
     EventCallback eventCallback = nullptr;
     void* eventContext = nullptr;
     LatencyDelay64 latencyDelays[4];   // dry L, dry R, extra-layer L, extra-layer R
