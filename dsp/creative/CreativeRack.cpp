@@ -42,20 +42,29 @@ void CreativeRack::allNotesOff(std::int32_t channel) noexcept
     updateCurrentNote();
 }
 
+// Scans the whole table in order; the latest entry with the largest stamp wins. Four
+// held counts are tested at a time, so an empty stretch of the table costs one compare.
 void CreativeRack::updateCurrentNote() noexcept
 {
+    constexpr int kEntries = kChannels * kKeys;
+    constexpr int kPerWord = sizeof(std::uint64_t) / sizeof(std::uint16_t);
+    const std::uint16_t* held = &heldCounts[0][0];
+    const std::int32_t* stamps = &noteStamps[0][0];
     currentNote = -1;
     std::uint32_t best = 0;
-    for (int channel = 0; channel < kChannels; ++channel)
-        for (int key = 0; key < kKeys; ++key) {
-            if (heldCounts[channel][key] == 0)
-                continue;
-            const auto stamp = static_cast<std::uint32_t>(noteStamps[channel][key]);
-            if (stamp >= best) {
+    for (int i = 0; i < kEntries; i += kPerWord) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, held + i, sizeof word);
+        if (word == 0)
+            continue;
+        for (int k = i; k < i + kPerWord; ++k) {
+            const auto stamp = static_cast<std::uint32_t>(stamps[k]);
+            if (held[k] != 0 && stamp >= best) {
                 best = stamp;
-                currentNote = key;
+                currentNote = k % kKeys;
             }
         }
+    }
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3
