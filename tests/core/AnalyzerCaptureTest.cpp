@@ -172,9 +172,12 @@ TEST(AnalyzerCapture, ProducerAndConsumerThreadsNeverSeeATornSlot)
 {
     auto capture = freshCapture();
     std::atomic<bool> done{false};
+    std::atomic<std::uint64_t> taken{0};
     std::thread producer([&] {
         RampOutput out;
-        for (int block = 0; block < 40000; ++block) {
+        // At least 40000 blocks, and on until the consumer has had its share of slots
+        // however the threads are scheduled.
+        for (int block = 0; block < 40000 || (taken.load() < 200 && block < 4000000); ++block) {
             capture->request();   // requests come from the consumer's side in the plug-in; order does not matter here
             push(*capture, out, 256 + block % 7);
         }
@@ -182,11 +185,11 @@ TEST(AnalyzerCapture, ProducerAndConsumerThreadsNeverSeeATornSlot)
     });
 
     auto slot = std::make_unique<CaptureSlot>();
-    std::uint64_t taken = 0, torn = 0, backwards = 0, lastCounter = 0;
+    std::uint64_t torn = 0, backwards = 0, lastCounter = 0;
     for (;;) {
         const bool finished = done.load(std::memory_order_acquire);
         if (capture->pop(*slot)) {
-            ++taken;
+            taken.fetch_add(1);
             // Sample k carries k modulo 10^6: consecutive within a slot, ending at the
             // slot's sample counter.
             const std::uint64_t end = slot->sampleCounter;
@@ -203,5 +206,5 @@ TEST(AnalyzerCapture, ProducerAndConsumerThreadsNeverSeeATornSlot)
     producer.join();
     EXPECT_EQ(torn, 0u);
     EXPECT_EQ(backwards, 0u);
-    EXPECT_GT(taken, 10u);
+    EXPECT_GE(taken.load(), 200u);
 }

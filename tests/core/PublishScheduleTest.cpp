@@ -71,18 +71,20 @@ TEST(OutputMeterState, ReadingsAreNeverMixed)
 {
     OutputMeterState meters;
     std::atomic<bool> done{false};
+    std::atomic<std::uint64_t> readings{0};
     std::thread writer([&] {
-        for (int k = 1; k <= 300000; ++k) {
+        // At least 300000 publications, and on until the reader has read a few hundred.
+        for (int k = 1; k <= 300000 || (readings.load() < 500 && k < 100000000); ++k) {
             const double peak = std::pow(10.0, -3.0 * (k % 1000) / 1000.0);   // -60..0 dBFS
             meters.publish(peak, peak);
         }
         done.store(true, std::memory_order_release);
     });
-    std::uint64_t readings = 0, mixed = 0, odd = 0;
+    std::uint64_t mixed = 0, odd = 0;
     OutputMeterState::Reading reading;
     while (!done.load(std::memory_order_acquire)) {
         if (meters.read(reading)) {
-            ++readings;
+            readings.fetch_add(1);
             mixed += reading.mid != reading.side;
             odd += reading.sequence & 1u;
         }
@@ -90,7 +92,7 @@ TEST(OutputMeterState, ReadingsAreNeverMixed)
     writer.join();
     EXPECT_EQ(mixed, 0u);
     EXPECT_EQ(odd, 0u);
-    EXPECT_GT(readings, 0u);
+    EXPECT_GE(readings.load(), 500u);
 }
 
 TEST(OutputPeaks, TrackLeftRightMidSideAndIgnoreNaN)

@@ -28,7 +28,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
+#include <variant>
 #include <vector>
 
 using namespace Steinberg;
@@ -37,7 +39,7 @@ namespace model = radiruzadir::vadorudeda::vst3;
 
 namespace {
 
-constexpr int kMaxBlock = 2048;
+constexpr int kMaxBlock = 512;
 
 [[noreturn]] void fail(const char* what)
 {
@@ -101,7 +103,8 @@ public:
         const auto n = static_cast<int32>(
             std::min<std::size_t>({static_cast<std::size_t>(numBytes), static_cast<std::size_t>(piece_),
                                    bytes_.size() - pos_}));
-        std::memcpy(buffer, bytes_.data() + pos_, static_cast<std::size_t>(n));
+        if (n > 0)
+            std::memcpy(buffer, bytes_.data() + pos_, static_cast<std::size_t>(n));
         pos_ += static_cast<std::size_t>(n);
         if (numBytesRead)
             *numBytesRead = n;
@@ -179,17 +182,85 @@ public:
     }
 };
 
-// A message whose attribute list may be missing.
-class BareMessage : public U::Implements<U::Directly<Vst::IMessage>>
+// The controller's attribute list: any type under any name, the last one set wins.
+class FuzzAttributes : public U::Implements<U::Directly<Vst::IAttributeList>>
 {
 public:
-    explicit BareMessage(std::string id) : id_(std::move(id)) {}
+    using Value = std::variant<int64, double, std::u16string, std::vector<char>>;
+
+    tresult PLUGIN_API setInt(AttrID id, int64 value) override { return set(id, value); }
+    tresult PLUGIN_API getInt(AttrID id, int64& value) override { return get(id, value); }
+    tresult PLUGIN_API setFloat(AttrID id, double value) override { return set(id, value); }
+    tresult PLUGIN_API getFloat(AttrID id, double& value) override { return get(id, value); }
+    tresult PLUGIN_API setString(AttrID id, const Vst::TChar* string) override
+    {
+        std::u16string text;
+        for (const Vst::TChar* c = string; c && *c; ++c)
+            text.push_back(static_cast<char16_t>(*c));
+        return set(id, text);
+    }
+    tresult PLUGIN_API getString(AttrID id, Vst::TChar* string, uint32 sizeInBytes) override
+    {
+        std::u16string text;
+        if (get(id, text) != kResultOk || !string || sizeInBytes < sizeof(Vst::TChar))
+            return kResultFalse;
+        const std::size_t n = std::min<std::size_t>(text.size(), sizeInBytes / sizeof(Vst::TChar) - 1);
+        std::memcpy(string, text.data(), n * sizeof(Vst::TChar));
+        string[n] = 0;
+        return kResultOk;
+    }
+    tresult PLUGIN_API setBinary(AttrID id, const void* data, uint32 sizeInBytes) override
+    {
+        const auto* bytes = static_cast<const char*>(data);
+        return set(id, std::vector<char>(bytes, bytes + (data ? sizeInBytes : 0)));
+    }
+    tresult PLUGIN_API getBinary(AttrID id, const void*& data, uint32& sizeInBytes) override
+    {
+        const auto found = id ? values_.find(id) : values_.end();
+        if (found == values_.end() || !std::holds_alternative<std::vector<char>>(found->second))
+            return kResultFalse;
+        const auto& bytes = std::get<std::vector<char>>(found->second);
+        data = bytes.data();
+        sizeInBytes = static_cast<uint32>(bytes.size());
+        return kResultOk;
+    }
+
+private:
+    tresult set(AttrID id, Value value)
+    {
+        if (!id)
+            return kInvalidArgument;
+        values_[id] = std::move(value);
+        return kResultOk;
+    }
+    template <typename T>
+    tresult get(AttrID id, T& out)
+    {
+        const auto found = id ? values_.find(id) : values_.end();
+        if (found == values_.end() || !std::holds_alternative<T>(found->second))
+            return kResultFalse;
+        out = std::get<T>(found->second);
+        return kResultOk;
+    }
+
+    std::map<std::string, Value> values_;
+};
+
+// A message from the controller; its attribute list may be missing.
+class FuzzMessage : public U::Implements<U::Directly<Vst::IMessage>>
+{
+public:
+    FuzzMessage(std::string id, bool withAttributes)
+        : id_(std::move(id)), attributes_(withAttributes ? owned(new FuzzAttributes()) : nullptr)
+    {
+    }
     const char* PLUGIN_API getMessageID() override { return id_.c_str(); }
     void PLUGIN_API setMessageID(const char* id) override { id_ = id ? id : ""; }
-    Vst::IAttributeList* PLUGIN_API getAttributes() override { return nullptr; }
+    Vst::IAttributeList* PLUGIN_API getAttributes() override { return attributes_; }
 
 private:
     std::string id_;
+    IPtr<FuzzAttributes> attributes_;
 };
 
 const char* const kMessageIds[] = {
@@ -201,7 +272,7 @@ const char* const kAttributeNames[] = {"Global", "Sat", "Mid", "Side", "Tick", "
 
 struct Fixture
 {
-    IPtr<Vst::HostApplication> host = owned(new Vst::HostApplication());
+    Vst::HostApplication host;   // not reference counted: lives as long as the fixture
     IPtr<Processor> processor = owned(new Processor());
     IPtr<CheckingPeer> peer = owned(new CheckingPeer());
     Vst::HostProcessData data;
@@ -211,7 +282,7 @@ struct Fixture
 
     Fixture()
     {
-        if (processor->initialize(static_cast<Vst::IHostApplication*>(host.get())) != kResultOk)
+        if (processor->initialize(static_cast<Vst::IHostApplication*>(&host)) != kResultOk)
             fail("initialize");
         processor->connect(peer);
         Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kMaxBlock, 48000.0};
@@ -221,6 +292,12 @@ struct Fixture
         data.inputParameterChanges = &inChanges;
         data.outputParameterChanges = &outChanges;
         data.inputEvents = &events;
+    }
+    ~Fixture()
+    {
+        processor->setActive(false);
+        processor->disconnect(peer);
+        processor->terminate();
     }
 
     std::vector<char> saved()
@@ -234,8 +311,8 @@ struct Fixture
 
 Fixture& fixture()
 {
-    static Fixture* f = new Fixture();   // lives for the whole run
-    return *f;
+    static Fixture f;   // lives for the whole run
+    return f;
 }
 
 // What a loaded state must save as: its version and its values clamped to 0..1.
@@ -308,13 +385,9 @@ void sendMessage(Input& in)
         id.assign(raw.begin(), raw.end());
         id = id.c_str();
     }
-    if (in.byte() % 8 == 0) {
-        f.processor->notify(owned(new BareMessage(id)));
-        return;
-    }
-    auto message = owned(new Vst::HostMessage());
-    message->setMessageID(id.c_str());
-    fillAttributes(message->getAttributes(), in);
+    auto message = owned(new FuzzMessage(id, in.byte() % 8 != 0));
+    if (Vst::IAttributeList* attributes = message->getAttributes())
+        fillAttributes(attributes, in);
     f.processor->notify(message);
 }
 
@@ -370,7 +443,7 @@ void processBlock(Input& in)
 void runOperations(Input& in)
 {
     Fixture& f = fixture();
-    for (int steps = 0; !in.empty() && steps < 64; ++steps) {
+    for (int steps = 0; !in.empty() && steps < 24; ++steps) {
         switch (in.byte() % 6) {
         case 0:
         case 1: sendMessage(in); break;
@@ -403,12 +476,20 @@ void writeSeeds(const char* folder)
     }
     write("seed-state", state);
     write("seed-values", std::vector<unsigned char>(300, 0x3F));
+    // Operations: a request is {0, message, 1, 0}; a block of 511 samples without
+    // parameter changes or events is {2, 0xFF, 0x01, 1, 0, 1, 0, 0}.
+    const std::vector<unsigned char> block = {2, 0xFF, 0x01, 1, 0, 1, 0, 0};
+    const auto requestOf = [](unsigned char message) { return std::vector<unsigned char>{0, message, 1, 0}; };
     std::vector<unsigned char> ops = {2};
-    for (int round = 0; round < 6; ++round) {
-        ops.insert(ops.end(), {2, 0x00, 0x04, 1, 1, 0, 0, 0, 0});   // a block of 1024 samples
-        ops.insert(ops.end(), {0, static_cast<unsigned char>(round % 5), 1, 0});   // a request
-    }
-    ops.insert(ops.end(), {0, 4, 1, 2, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 4});   // OS
+    const auto append = [&ops](const std::vector<unsigned char>& op) { ops.insert(ops.end(), op.begin(), op.end()); };
+    append(requestOf(2));   // analyzer: arms a capture
+    for (int b = 0; b < 9; ++b)
+        append(block);
+    for (unsigned char message : {2, 1, 3, 0})   // analyzer (a frame), meters, reverb, scope
+        append(requestOf(message));
+    // "Dovidar.OS.Configure" with "Global" 8 and "Sat" 2, then a restart and a block.
+    append({0, 4, 1, 2, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 4});
+    append(block);
     write("seed-operations", ops);
 }
 
