@@ -12,12 +12,13 @@
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
-// FFTW's planner is not re-entrant: every plan of this module is made and destroyed
-// under this lock (message thread only; the audio thread never reaches it).
-std::mutex& plannerMutex()
+// FFTW's planner is not re-entrant, and a host may load other code that plans with the
+// same library on other threads: the library's own planner lock is switched on once,
+// before the first plan (message thread only; the audio thread never plans).
+void makePlannerThreadSafe()
 {
-    static std::mutex mutex;
-    return mutex;
+    static std::once_flag once;
+    std::call_once(once, [] { fftwf_make_planner_thread_safe(); });
 }
 
 inline float finiteOrZero(float x) noexcept
@@ -40,17 +41,15 @@ OutputSpectrumAnalyzer::OutputSpectrumAnalyzer()
     spectrumA_ = a;
     spectrumB_ = b;
     if (input_ && a && b) {
-        std::lock_guard<std::mutex> lock(plannerMutex());
+        makePlannerThreadSafe();
         plan_ = fftwf_plan_dft_r2c_1d(kLength, input_, a, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
     }
 }
 
 OutputSpectrumAnalyzer::~OutputSpectrumAnalyzer()
 {
-    if (plan_) {
-        std::lock_guard<std::mutex> lock(plannerMutex());
+    if (plan_)
         fftwf_destroy_plan(static_cast<fftwf_plan>(plan_));
-    }
     fftwf_free(input_);
     fftwf_free(spectrumA_);
     fftwf_free(spectrumB_);
