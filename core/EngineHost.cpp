@@ -50,6 +50,8 @@ void EngineHost::reset() noexcept
     inputActive_.fill(false);
     clock_ = 0;
     phase_ = 0;
+    midiRead_ = 0;
+    midiWrite_ = 0;
 }
 
 void EngineHost::updateParams(const EngineParams& params) noexcept
@@ -82,10 +84,66 @@ void EngineHost::onEngineSample(void* context) noexcept
     auto& host = *static_cast<EngineHost*>(context);
     if (host.phase_ == 0 && host.hostEventCallback_)
         host.hostEventCallback_(host.hostEventContext_);
-    // Timed note events due at this clock are applied here once the MIDI queue exists.
+    while (host.midiRead_ != host.midiWrite_ && host.clock_ >= host.midiRing_[host.midiRead_].due) {
+        host.applyMidi(host.midiRing_[host.midiRead_]);
+        host.midiRead_ = (host.midiRead_ + 1) % kMidiRingSize;
+    }
     ++host.clock_;
     if (++host.phase_ == host.factor_)
         host.phase_ = 0;
+}
+
+void EngineHost::pushNote(std::int32_t channel, std::int32_t pitch, bool noteOn, float velocity) noexcept
+{
+    TimedMidiEvent event;
+    event.channel = channel;
+    event.pitch = pitch;
+    event.noteOn = noteOn;
+    event.velocity = velocity;
+    if (factor_ <= 1)
+        applyMidi(event);
+    else
+        queueMidi(event);
+}
+
+void EngineHost::pushAllNotesOff(std::int32_t channel) noexcept
+{
+    TimedMidiEvent event;
+    event.channel = channel;
+    event.allNotesOff = true;
+    if (factor_ <= 1)
+        applyMidi(event);
+    else
+        queueMidi(event);
+}
+
+void EngineHost::allNotesOff(std::int32_t channel) noexcept
+{
+    engine_.rack.allNotesOff(channel);
+}
+
+void EngineHost::queueMidi(const TimedMidiEvent& event) noexcept
+{
+    const std::uint32_t next = (midiWrite_ + 1) % kMidiRingSize;
+    if (next == midiRead_) {
+        allNotesOff(-1);
+        midiRead_ = 0;
+        midiWrite_ = 0;
+        return;
+    }
+    TimedMidiEvent& entry = midiRing_[midiWrite_];
+    entry = event;
+    entry.due = clock_ + kMidiDelayHostSamples * static_cast<std::uint64_t>(factor_);
+    midiWrite_ = next;
+}
+
+void EngineHost::applyMidi(const TimedMidiEvent& event) noexcept
+{
+    if (event.allNotesOff)
+        allNotesOff(event.channel);
+    else
+        engine_.rack.noteEvent(static_cast<std::uint32_t>(event.channel), static_cast<std::uint32_t>(event.pitch),
+                               event.noteOn, event.velocity);
 }
 
 void EngineHost::process(const EngineHostBlock& block) noexcept

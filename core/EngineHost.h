@@ -1,12 +1,15 @@
 // Runs the DSP engine at 1, 2, 4 or 8 times the host rate: prepares it at the
 // oversampled rate, upsamples the main input and the three sidechains (one polyphase
 // oversampler per channel), runs the engine in chunks and decimates the two outputs
-// back to the host rate. Hands settings snapshots to the engine and reports the latency
-// that oversampling adds. Plain C++, held by value in the processor.
+// back to the host rate. Hands settings snapshots to the engine, reports the latency
+// that oversampling adds, and delivers note events to the engine's note table: at once
+// at the host rate, through a timed queue when oversampled. Plain C++, held by value in
+// the processor.
 #pragma once
 
 #include "core/EngineParams.h"
 #include "core/PolyphaseOversampler.h"
+#include "core/TimedMidiEvent.h"
 #include "dsp/DspEngine.h"
 
 #include <array>
@@ -39,6 +42,10 @@ public:
     static constexpr int kMinChunk = 16;
     static constexpr int kMaxChunk = 1024;
     static constexpr int kInputCount = 8;   // main L/R, sidechain 1 L/R, 2 L/R, 3 L/R
+    // Timed note queue: a ring of 1024 entries that holds at most 1023.
+    static constexpr std::uint32_t kMidiRingSize = 1024;
+    // Host samples a queued note waits: the group delay of the input oversamplers.
+    static constexpr std::uint64_t kMidiDelayHostSamples = 64;
 
     // The global factor to run at: the request quantised to 1, 2, 4 or 8, halved while
     // the engine rate would exceed 384000 Hz.
@@ -57,8 +64,21 @@ public:
     // saturation oversamples.
     int latencySamples() const noexcept;
     void setScopeActive(bool on) noexcept;
-    // The host-rate event dispatcher of the current block, or null.
+    // The host-rate event dispatcher of the current block, or null. At the host rate it is
+    // the engine's own per-sample callback; oversampled it runs at the first engine sample
+    // of every host sample.
     void setEventCallback(EventCallback fn, void* context) noexcept;
+
+    // Note events (audio thread). At the host rate they reach the engine's note table at
+    // once; oversampled they are queued and reach it 64 host samples (64 x F engine
+    // samples) later, aligned with the upsampled audio. A full queue releases every note
+    // and empties itself; the event that did not fit is dropped.
+    void pushNote(std::int32_t channel, std::int32_t pitch, bool noteOn, float velocity) noexcept;
+    void pushAllNotesOff(std::int32_t channel) noexcept;
+    // Releases the held notes of a channel 0..15, or of all channels when negative.
+    void allNotesOff(std::int32_t channel) noexcept;
+    // Entries waiting in the timed queue.
+    std::uint32_t pendingMidiEvents() const noexcept { return (midiWrite_ - midiRead_) % kMidiRingSize; }
     // One host block (audio thread, allocation-free).
     void process(const EngineHostBlock& block) noexcept;
 
@@ -73,6 +93,8 @@ public:
 private:
     static void onEngineSample(void* context) noexcept;
     void processOversampled(const EngineHostBlock& block) noexcept;
+    void queueMidi(const TimedMidiEvent& event) noexcept;
+    void applyMidi(const TimedMidiEvent& event) noexcept;
 
     double sampleRate_ = 48000.0;
     std::int32_t factor_ = 1;
@@ -84,6 +106,9 @@ private:
     std::array<PolyphaseOversampler, 2> outputOversamplers_;
     std::array<std::vector<float>, kInputCount + 2> work_;   // upsampled inputs, then the two outputs
     std::array<bool, kInputCount> inputActive_{};
+    std::array<TimedMidiEvent, kMidiRingSize> midiRing_{};
+    std::uint32_t midiRead_ = 0;    // next entry to apply
+    std::uint32_t midiWrite_ = 0;   // next entry to fill
     std::uint64_t clock_ = 0;   // engine samples since the last reset
     EventCallback hostEventCallback_ = nullptr;
     void* hostEventContext_ = nullptr;

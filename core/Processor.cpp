@@ -2,13 +2,18 @@
 
 #include "ClassIds.h"
 #include "DenormalGuard.h"
+#include "DisplayLaws.h"
+#include "MidiEventCursor.h"
 #include "ParamConversion.h"
 #include "ParamTable.h"
 
+#include "pluginterfaces/base/ibstream.h"
+#include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -20,6 +25,91 @@ namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
 constexpr int kSidechainCount = 3;
+
+// Messages between the controller and the processor.
+constexpr const char* kMsgScopeRequest = "Dovidar.Scope.Request";
+constexpr const char* kMsgOutputMetersRequest = "Dovidar.OutputMeters.Request";
+constexpr const char* kMsgOutputMetersFrame = "Dovidar.OutputMeters.Frame";
+constexpr const char* kMsgAnalyzerRequest = "Dovidar.Analyzer.Request";
+constexpr const char* kMsgAnalyzerFrame = "Dovidar.Analyzer.Frame";
+constexpr const char* kMsgReverbRequest = "Dovidar.Reverb.Request";
+constexpr const char* kMsgReverbLevels = "Dovidar.Reverb.Levels";
+constexpr const char* kMsgOsConfigure = "Dovidar.OS.Configure";
+
+// Display parameters the processor publishes.
+constexpr Vst::ParamID kParamInputAudible = 300;
+constexpr Vst::ParamID kParamWetAudible = 301;
+constexpr Vst::ParamID kParamAlgorithmInfo = 304;
+constexpr Vst::ParamID kParamActiveGlobalOs = 6230;
+constexpr Vst::ParamID kParamActiveSaturationOs = 6231;
+constexpr Vst::ParamID kParamReverbHostTempo = 5393;
+constexpr Vst::ParamID kParamReverbAActivity = 5394;
+constexpr Vst::ParamID kParamReverbBActivity = 5395;
+constexpr Vst::ParamID kParamReverbActivityTick = 5396;
+constexpr Vst::ParamID kParamScopeCorrelation = 305;
+constexpr Vst::ParamID kParamScopeMotionPan = 306;
+constexpr Vst::ParamID kParamScopePanorama = 307;
+constexpr Vst::ParamID kParamScopeWidth = 308;
+constexpr Vst::ParamID kParamScopeDepth = 309;
+constexpr Vst::ParamID kParamScopeWetLevel = 310;
+constexpr Vst::ParamID kParamScopeBand = 311;   // 311..315: 120 Hz, 400 Hz, 1.2 kHz, 4 kHz, 10 kHz
+constexpr Vst::ParamID kParamScopeAir = 316;
+constexpr Vst::ParamID kParamTriggerEnvelope = 317;
+constexpr Vst::ParamID kParamDryEnvelope = 6500;
+constexpr Vst::ParamID kParamTransientActivity = 6501;
+constexpr Vst::ParamID kParamSidechain3DActivity = 318;
+constexpr Vst::ParamID kParamOutputPeakL = 319;
+constexpr Vst::ParamID kParamOutputPeakR = 320;
+constexpr Vst::ParamID kParamOutputMidPeak = 321;
+constexpr Vst::ParamID kParamOutputSidePeak = 322;
+constexpr Vst::ParamID kParamAnalyzerSampleRate = 5392;
+
+bool isMessage(Vst::IMessage* message, const char* id) noexcept
+{
+    const char* messageId = message->getMessageID();
+    return messageId && std::strcmp(messageId, id) == 0;
+}
+
+// Reads exactly n bytes, as many reads as the stream needs; false when it ends first.
+bool readExactly(IBStream* stream, unsigned char* out, std::size_t n) noexcept
+{
+    std::size_t done = 0;
+    while (done < n) {
+        int32 got = 0;
+        const auto wanted = static_cast<int32>(n - done);
+        if (stream->read(out + done, wanted, &got) != kResultOk || got <= 0 || got > wanted)
+            return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool writeExactly(IBStream* stream, const unsigned char* in, std::size_t n) noexcept
+{
+    std::size_t done = 0;
+    while (done < n) {
+        int32 put = 0;
+        const auto wanted = static_cast<int32>(n - done);
+        if (stream->write(const_cast<unsigned char*>(in + done), wanted, &put) != kResultOk || put <= 0 ||
+            put > wanted)
+            return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// Adds a display value at the block's last sample; nothing without output changes.
+void addOutputParamPoint(Vst::IParameterChanges* changes, Vst::ParamID id, double value, int32 n) noexcept
+{
+    if (!changes)
+        return;
+    int32 queueIndex = 0;
+    Vst::IParamValueQueue* queue = changes->addParameterData(id, queueIndex);
+    if (!queue)
+        return;
+    int32 pointIndex = 0;
+    queue->addPoint(std::max(n - 1, 0), clampDisplay(value), pointIndex);
+}
 
 // A channel of a bus, or null when the host marks it silent or gives no buffer.
 const float* channelOf(const Vst::AudioBusBuffers& bus, int32 channel) noexcept
@@ -188,8 +278,10 @@ tresult Processor::prepareEngine() noexcept
 void Processor::clearAudioThreadState() noexcept
 {
     scopeKeepAlive_.clear();
-    // The analyzer capture, the publish counter and the output peaks are cleared here
-    // too once they exist.
+    analyzerCapture_.reset();
+    outputAnalyzer_.invalidate();
+    publishSchedule_.restart(sampleRate_);
+    peaks_.clear();
 }
 
 tresult PLUGIN_API Processor::setupProcessing(Vst::ProcessSetup& setup)
@@ -280,17 +372,24 @@ tresult PLUGIN_API Processor::process(Vst::ProcessData& data)
     if (changed)
         engineHost_.updateParams(settings_.engineParams());
 
-    // 5. (The block's MIDI input is opened here once note intake exists.)
+    // 5. The block's note events, delivered as the engine reaches them.
+    MidiEventCursor midi(data.inputEvents, engineHost_);
 
-    // 6. Only a block with a usable stereo output is processed.
+    // 6. Only a block with a usable stereo output is processed; its notes still arrive.
     const int32 n = data.numSamples;
-    if (data.numOutputs < 1 || !data.outputs || n <= 0)
+    if (data.numOutputs < 1 || !data.outputs || n <= 0) {
+        midi.drain();
         return kResultOk;
-    if (data.symbolicSampleSize != Vst::kSample32)
+    }
+    if (data.symbolicSampleSize != Vst::kSample32) {
+        midi.drain();
         return kInvalidArgument;
+    }
     Vst::AudioBusBuffers& out = data.outputs[0];
-    if (out.numChannels < 2 || !out.channelBuffers32 || !out.channelBuffers32[0] || !out.channelBuffers32[1])
+    if (out.numChannels < 2 || !out.channelBuffers32 || !out.channelBuffers32[0] || !out.channelBuffers32[1]) {
+        midi.drain();
         return kResultOk;
+    }
 
     EngineHostBlock block;
     block.outL = out.channelBuffers32[0];
@@ -324,18 +423,216 @@ tresult PLUGIN_API Processor::process(Vst::ProcessData& data)
     engineHost_.setScopeActive(scopeKeepAlive_.advance(n, sampleRate_));
 
     // 10. The engine, with denormals flushed; the caller's floating-point state returns.
+    // Note events reach it through the per-sample dispatcher while one is pending.
     {
         DenormalGuard denormals;
+        engineHost_.setEventCallback(midi.hasEvent() ? &MidiEventCursor::onSample : nullptr, &midi);
         engineHost_.process(block);
+        engineHost_.setEventCallback(nullptr, nullptr);
     }
 
-    // 11. (Note events still pending after the block are dispatched here.)
+    // 11. Note events beyond the block's end.
+    midi.drain();
 
     // 12. The output carries signal.
     out.silenceFlags = 0;
 
-    // 13, 14. (Analyzer capture, output peaks and the 30 Hz publication of meters and
-    // display parameters follow here.)
+    // 13, 14. Analyzer capture, output peaks, and 30 times a second the meters and the
+    // display parameters.
+    measureOutput(data, block.outL, block.outR, n);
+    return kResultOk;
+}
+
+void Processor::measureOutput(Vst::ProcessData& data, const float* outL, const float* outR, int n) noexcept
+{
+    const EngineParams& params = settings_.engineParams();
+    analyzerCapture_.push(outL, outR, n, sampleRate_, !params.loCpu);
+    peaks_.track(outL, outR, n);
+    if (publishSchedule_.advance(n))
+        publishDisplayValues(data.outputParameterChanges, n);
+}
+
+void Processor::publishDisplayValues(Vst::IParameterChanges* changes, int n) noexcept
+{
+    const EngineStatus& status = engineHost_.engine().status;
+    const EngineParams& params = settings_.engineParams();
+    const auto levelA = static_cast<float>(levelToReverbNorm(status.reverbALevel));
+    const auto levelB = static_cast<float>(levelToReverbNorm(status.reverbBLevel));
+    const std::uint32_t tick = publishSchedule_.tick();
+    reverbLevelA_.store(levelA, std::memory_order_relaxed);
+    reverbLevelB_.store(levelB, std::memory_order_relaxed);
+    publishedTempo_.store(params.hostTempo, std::memory_order_relaxed);
+    publishedTick_.store(tick, std::memory_order_relaxed);
+
+    const OutputPeaks peaks = peaks_.take();
+    meterState_.publish(peaks.mid, peaks.side);
+    if (!changes)
+        return;
+
+    const auto put = [changes, n](Vst::ParamID id, double value) { addOutputParamPoint(changes, id, value, n); };
+    put(kParamInputAudible, flagToNorm(status.inputAudible ? 1 : 0));
+    put(kParamWetAudible, flagToNorm(status.wetAudible ? 1 : 0));
+    put(kParamAlgorithmInfo, algorithmInfoToNorm(status.algorithm));
+    put(kParamActiveGlobalOs, globalOversamplingToNorm(engineHost_.factor()));
+    put(kParamActiveSaturationOs, saturationOversamplingToNorm(engineHost_.saturationFactor()));
+    put(kParamReverbHostTempo, tempoToNorm(params.hostTempo));
+    put(kParamReverbAActivity, levelA);
+    put(kParamReverbBActivity, levelB);
+    put(kParamReverbActivityTick, tickToNorm(tick));
+    put(kParamScopeCorrelation, bipolarToNorm(status.correlation));
+    put(kParamScopeMotionPan, bipolarToNorm(status.motionPan));
+    put(kParamScopePanorama, bipolarToNorm(status.panorama));
+    put(kParamScopeWidth, unitToNorm(status.width));
+    put(kParamScopeDepth, unitToNorm(status.depth));
+    put(kParamScopeWetLevel, scaledToNorm(status.wetLevel));
+    for (int band = 0; band < 5; ++band)
+        put(kParamScopeBand + static_cast<Vst::ParamID>(band), unitToNorm(status.bandLevels[band]));
+    put(kParamScopeAir, unitToNorm(status.air));
+    put(kParamTriggerEnvelope, unitToNorm(status.triggerEnvelope));
+    put(kParamDryEnvelope, unitToNorm(status.inputRms));
+    put(kParamTransientActivity, unitToNorm(status.transientActivity));
+    put(kParamSidechain3DActivity, unitToNorm(status.sidechain3DActivity));
+    put(kParamOutputPeakL, levelToMeterNorm(peaks.left));
+    put(kParamOutputPeakR, levelToMeterNorm(peaks.right));
+    put(kParamOutputMidPeak, levelToMeterNorm(peaks.mid));
+    put(kParamOutputSidePeak, levelToMeterNorm(peaks.side));
+    put(kParamAnalyzerSampleRate, sampleRateToNorm(sampleRate_));
+}
+
+// ---------------------------------------------------------------------------------
+// Project state
+
+tresult PLUGIN_API Processor::getState(IBStream* state)
+{
+    if (!state)
+        return kInvalidArgument;
+    StateValues values{};
+    for (int i = 0; i < kParamCount; ++i)
+        values[static_cast<std::size_t>(i)] = settings_.normalized(i);
+    StateBlob blob{};
+    encodeProcessorState(values, blob);
+    return writeExactly(state, blob.data(), blob.size()) ? kResultOk : kResultFalse;
+}
+
+// All or nothing: the whole blob is read and checked before anything changes. Then the
+// new values are stored at once (each value is shared with the audio thread as a single
+// atomic, so the state reads back straight away), and the settings record built from
+// them reaches the audio thread as one snapshot that it adopts before its next block (or
+// at the next setup or activation). The record never travels with the values: an
+// adoption of an older snapshot must not overwrite the values of a newer state.
+tresult PLUGIN_API Processor::setState(IBStream* state)
+{
+    if (!state)
+        return kInvalidArgument;
+    StateBlob blob{};
+    if (!readExactly(state, blob.data(), kProcessorStateHeaderBytes) || !isProcessorStateHeader(blob.data()))
+        return kResultFalse;
+    if (!readExactly(state, blob.data() + kProcessorStateHeaderBytes, blob.size() - kProcessorStateHeaderBytes))
+        return kResultFalse;
+    StateValues values{};
+    if (!decodeProcessorState(blob, values))
+        return kResultFalse;
+
+    ProcessorSettings::recordFor(values, loadedRecord_);
+    settings_.setNormalizedValues(values);
+    publishSettings(loadedRecord_);
+    return kResultOk;
+}
+
+// ---------------------------------------------------------------------------------
+// Messages from the controller
+
+tresult PLUGIN_API Processor::notify(Vst::IMessage* message)
+{
+    if (!message)
+        return AudioEffect::notify(message);
+    if (isMessage(message, kMsgScopeRequest)) {
+        scopeKeepAlive_.request();
+        return kResultOk;
+    }
+    if (isMessage(message, kMsgOutputMetersRequest))
+        return replyMeters();
+    if (isMessage(message, kMsgAnalyzerRequest)) {
+        analyzerCapture_.request();
+        return replyAnalyzer();
+    }
+    if (isMessage(message, kMsgOsConfigure))
+        return configureOversampling(message);
+    if (isMessage(message, kMsgReverbRequest))
+        return replyReverbLevels();
+    // The base reads the attribute list of the messages it knows without checking it.
+    if (!message->getAttributes())
+        return kResultFalse;
+    return AudioEffect::notify(message);
+}
+
+tresult Processor::replyMeters()
+{
+    OutputMeterState::Reading reading;
+    if (!meterState_.read(reading))
+        return kResultOk;   // nothing published yet, or a publication in progress
+    IPtr<Vst::IMessage> reply = owned(allocateMessage());
+    if (!reply)
+        return kResultFalse;
+    reply->setMessageID(kMsgOutputMetersFrame);
+    Vst::IAttributeList* attributes = reply->getAttributes();
+    if (!attributes)
+        return kResultFalse;
+    attributes->setFloat("Mid", reading.mid);
+    attributes->setFloat("Side", reading.side);
+    attributes->setInt("Tick", reading.sequence);
+    return sendMessage(reply);
+}
+
+tresult Processor::replyAnalyzer()
+{
+    if (!analyzerCapture_.pop(analysisSlot_) || !outputAnalyzer_.analyse(analysisSlot_))
+        return kResultOk;   // nothing new to show
+    IPtr<Vst::IMessage> reply = owned(allocateMessage());
+    if (!reply)
+        return kResultFalse;
+    reply->setMessageID(kMsgAnalyzerFrame);
+    Vst::IAttributeList* attributes = reply->getAttributes();
+    if (!attributes)
+        return kResultFalse;
+    OutputSpectrumAnalyzer::FrameBytes bytes{};
+    OutputSpectrumAnalyzer::encodeFrame(outputAnalyzer_.frame(), bytes);
+    attributes->setBinary("Frame", bytes.data(), static_cast<uint32>(bytes.size()));
+    return sendMessage(reply);
+}
+
+tresult Processor::replyReverbLevels()
+{
+    IPtr<Vst::IMessage> reply = owned(allocateMessage());
+    if (!reply)
+        return kResultFalse;
+    reply->setMessageID(kMsgReverbLevels);
+    Vst::IAttributeList* attributes = reply->getAttributes();
+    if (!attributes)
+        return kResultFalse;
+    attributes->setFloat("A", reverbLevelA_.load(std::memory_order_relaxed));
+    attributes->setFloat("B", reverbLevelB_.load(std::memory_order_relaxed));
+    attributes->setFloat("Tempo", publishedTempo_.load(std::memory_order_relaxed));
+    attributes->setInt("Tick", publishedTick_.load(std::memory_order_relaxed));
+    return sendMessage(reply);
+}
+
+// Factors for the next activation: each clamped to 1..8 and quantised to 1, 2, 4 or 8.
+tresult Processor::configureOversampling(Vst::IMessage* message) noexcept
+{
+    Vst::IAttributeList* attributes = message->getAttributes();
+    if (!attributes)
+        return kResultFalse;
+    int64 global = 0;
+    int64 saturation = 0;
+    if (attributes->getInt("Global", global) != kResultOk || attributes->getInt("Sat", saturation) != kResultOk)
+        return kResultFalse;
+    const auto quantise = [](int64 requested) {
+        const int64 f = std::clamp<int64>(requested, 1, 8);
+        return static_cast<int32>(f < 2 ? 1 : f < 4 ? 2 : f < 8 ? 4 : 8);
+    };
+    pendingGlobalFactor_.store(quantise(global), std::memory_order_relaxed);
+    pendingSaturationFactor_.store(quantise(saturation), std::memory_order_relaxed);
     return kResultOk;
 }
 

@@ -43,4 +43,19 @@ void ProcessorSettings::adopt(const EngineParams& published) noexcept
     params_.hostTempo = tempo;
 }
 
+void ProcessorSettings::setNormalizedValues(const std::array<double, kParamCount>& values) noexcept
+{
+    for (int i = 0; i < kParamCount; ++i)
+        setNormalized(i, values[static_cast<std::size_t>(i)]);
+}
+
+void ProcessorSettings::recordFor(const std::array<double, kParamCount>& values, EngineParams& record) noexcept
+{
+    record = EngineParams{};
+    for (int i = 0; i < kParamCount; ++i) {
+        const std::uint32_t id = kStateParamIds[static_cast<std::size_t>(i)];
+        applyParamValue(record, id, static_cast<float>(toPlain(id, values[static_cast<std::size_t>(i)])));
+    }
+}
+
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -36,6 +36,12 @@ public:
     // A complete record handed over from another thread; the host tempo stays, since it
     // comes from the host and not from the record's author.
     void adopt(const EngineParams& published) noexcept;
+    // Every normalized value at once (a loaded state, by the message thread).
+    void setNormalizedValues(const std::array<double, kParamCount>& values) noexcept;
+
+    // The record of a complete set of normalized values (state order, already clamped):
+    // the record as constructed, with every parameter's plain value stored into it.
+    static void recordFor(const std::array<double, kParamCount>& values, EngineParams& record) noexcept;
 
     double normalized(int stateIndex) const noexcept
     {

@@ -128,6 +128,7 @@ void DspEngine::reset() noexcept
 {
     clearProcessingState();
     status = EngineStatus{};
+    rack.reset();
 }
 
 // Everything that carries signal or follows it, back to its starting point: the

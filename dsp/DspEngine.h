@@ -25,6 +25,7 @@
 #include "dsp/OversampledSaturator.h"
 #include "dsp/PeakingEqBank.h"
 #include "dsp/XorShift32.h"
+#include "dsp/creative/CreativeRack.h"
 
 #include <cstdint>
 #include <vector>
@@ -207,7 +208,7 @@ struct DspEngine
     OversampledSaturator saturatorL;
     OversampledSaturator saturatorR;
     LatencyDelay64 latencyDelays[4];   // dry L, dry R, extra-layer L, extra-layer R
-    // The creative rack joins the record here.
+    CreativeRack rack;   // the creative modules and the MIDI held-note table
     EventCallback eventCallback = nullptr;
     void* eventContext = nullptr;
     // The main reverb ("Reverb A") and the finish reverb ("Reverb B") join the record here.

@@ -84,6 +84,25 @@ TEST(ProcessorSettings, AdoptedRecordKeepsTheHostTempo)
     EXPECT_EQ(s->engineParams().hostTempo, 97.0f);
 }
 
+// The record of a loaded state is the one that storing every value in turn builds.
+TEST(ProcessorSettings, RecordOfAStateIsTheRecordOfItsValues)
+{
+    std::array<double, kParamCount> values{};
+    for (int i = 0; i < kParamCount; ++i)
+        values[static_cast<std::size_t>(i)] = std::fmod(0.3 + 0.618 * i, 1.0);
+    auto record = std::make_unique<EngineParams>();
+    ProcessorSettings::recordFor(values, *record);
+    auto stored = std::make_unique<ProcessorSettings>();
+    for (int i = 0; i < kParamCount; ++i)
+        stored->storeNormalized(kStateParamIds[static_cast<std::size_t>(i)], values[static_cast<std::size_t>(i)]);
+    EXPECT_TRUE(sameFields(*record, stored->engineParams()));
+    EXPECT_FALSE(sameFields(*record, EngineParams{}));
+
+    stored->setNormalizedValues(values);
+    for (int i = 0; i < kParamCount; ++i)
+        ASSERT_EQ(stored->normalized(i), values[static_cast<std::size_t>(i)]);
+}
+
 TEST(SnapshotExchange, ConsumerGetsTheNewestCompleteRecordOnce)
 {
     auto exchange = std::make_unique<SnapshotExchange<EngineParams>>();

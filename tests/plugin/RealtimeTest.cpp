@@ -1,12 +1,13 @@
 // The audio thread's rules, checked on the real plug-in: process allocates, frees and
-// locks nothing, over parameter changes, tempo changes, sidechains, a mono input and
-// every oversampling factor.
+// locks nothing, over parameter changes, tempo changes, sidechains, a mono input, every
+// oversampling factor, note events (up to an overflowing note queue), analyzer captures,
+// publications of the display values and states loaded between blocks.
 //
 // This executable defines the C allocation functions and pthread_mutex_lock itself and
 // exports them (ENABLE_EXPORTS), so the plug-in module, which resolves them through the
 // global symbol table, calls these counting versions. A positive control shows that the
 // counters really see the plug-in's own allocations.
-#include "host/PluginHost.h"
+#include "ProcessorTestSupport.h"
 
 #include "core/ParamConversion.h"
 
@@ -187,6 +188,40 @@ TEST_F(RealtimeTest, CountersSeeThePluginsOwnAllocations)
     }
 }
 
+namespace {
+
+Vst::Event noteEvent(bool on, int16 channel, int16 pitch, float velocity, int32 offset, int32 bus = 0)
+{
+    Vst::Event e{};
+    e.busIndex = bus;
+    e.sampleOffset = offset;
+    e.type = on ? Vst::Event::kNoteOnEvent : Vst::Event::kNoteOffEvent;
+    if (on) {
+        e.noteOn.channel = channel;
+        e.noteOn.pitch = pitch;
+        e.noteOn.velocity = velocity;
+        e.noteOn.noteId = -1;
+    } else {
+        e.noteOff.channel = channel;
+        e.noteOff.pitch = pitch;
+        e.noteOff.velocity = velocity;
+        e.noteOff.noteId = -1;
+    }
+    return e;
+}
+
+Vst::Event controllerEvent(uint8 number, int8 channel, int32 offset)
+{
+    Vst::Event e{};
+    e.sampleOffset = offset;
+    e.type = Vst::Event::kLegacyMIDICCOutEvent;
+    e.midiCCOut.controlNumber = number;
+    e.midiCCOut.channel = channel;
+    return e;
+}
+
+}   // namespace
+
 TEST_F(RealtimeTest, ProcessAllocatesAndLocksNothing)
 {
     const int block = 256;
@@ -202,6 +237,10 @@ TEST_F(RealtimeTest, ProcessAllocatesAndLocksNothing)
         inR[i] = static_cast<float>(std::cos(0.03 * i));
         sideL[i] = sideR[i] = static_cast<float>(std::sin(0.2 * i));
     }
+
+    auto tap = tapProcessorReplies(*plugin);
+    const auto request = [this](const char* id) { sendToProcessor(*plugin, id); };
+    std::size_t analyzerFrames = 0;
 
     for (bool mono : {false, true}) {
         if (mono) {
@@ -222,18 +261,44 @@ TEST_F(RealtimeTest, ProcessAllocatesAndLocksNothing)
             ASSERT_EQ(plugin->activate(false), kResultOk);
             ASSERT_EQ(plugin->activate(true), kResultOk);
 
-            // Warm up: the host's own queues reach their working size.
-            for (int b = 0; b < 4; ++b) {
+            // Warm up: the host's own queues (parameters in and out, events) reach their
+            // working size, with at least one publication of the display values.
+            runner.events().setMaxSize(1200);
+            for (int b = 0; b < 16; ++b) {
                 for (Vst::ParamID id : automated)
                     runner.setParameter(id, 0.5);
                 runner.process(inL.data(), inR.data(), outL.data(), outR.data(), block);
             }
+            auto state = owned(new MemoryStream());
+            ASSERT_EQ(plugin->component()->getState(state), kResultOk);
 
             long allocations = 0, frees = 0, locks = 0;
             for (int b = 0; b < 200; ++b) {
                 for (std::size_t k = 0; k < automated.size(); ++k)
                     runner.setParameter(automated[k], std::fmod(0.37 * (b + 1) * (k + 1), 1.0), b % block);
+                if (b % 40 != 0)
+                    runner.setParameter(6117, 0.0, b % block);   // "Lo-CPU" mostly off: the analyzer captures
                 runner.setTempo(b % 2 ? 133.0 : 97.5);
+                // Notes on every block, all notes off now and then, events for another
+                // bus and beyond the block; once, more notes than the timed queue holds.
+                const int notes = b == 100 ? 1100 : 4;
+                for (int i = 0; i < notes; ++i)
+                    runner.addEvent(noteEvent(i % 2 == 0, static_cast<int16>(i % 16), static_cast<int16>(40 + i % 60),
+                                              i % 3 ? 0.8f : 0.0f, (b * 7 + i) % block));
+                runner.addEvent(noteEvent(true, 1, 60, 1.0f, block + 10));
+                runner.addEvent(noteEvent(true, 1, 61, 1.0f, 3, 1));
+                if (b % 10 == 0)
+                    runner.addEvent(controllerEvent(b % 20 ? 123 : 120, static_cast<int8>(b % 17 - 1), 5));
+                // The editor's requests and a project reload, on this (the message) thread.
+                if (b % 5 == 0) {
+                    for (const char* id : {"Dovidar.Analyzer.Request", "Dovidar.OutputMeters.Request",
+                                           "Dovidar.Reverb.Request", "Dovidar.Scope.Request"})
+                        request(id);
+                }
+                if (b % 50 == 25) {
+                    state->pos = 0;
+                    ASSERT_EQ(plugin->component()->setState(state), kResultOk);
+                }
                 Counting counting;
                 ASSERT_EQ(runner.process(inL.data(), inR.data(), outL.data(), outR.data(), block - (b % 3)), kResultOk);
                 allocations += counting.allocations();
@@ -244,6 +309,9 @@ TEST_F(RealtimeTest, ProcessAllocatesAndLocksNothing)
             EXPECT_EQ(frees, 0);
             EXPECT_EQ(locks, 0);
             ASSERT_EQ(plugin->activate(false), kResultOk);
+            // The analyzer did capture in the counted blocks.
+            EXPECT_GT(tap->withId("Dovidar.Analyzer.Frame").size(), analyzerFrames);
+            analyzerFrames = tap->withId("Dovidar.Analyzer.Frame").size();
         }
     }
 }

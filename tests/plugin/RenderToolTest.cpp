@@ -3,12 +3,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/ParamTable.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -198,4 +201,47 @@ TEST_F(RenderToolTest, BadInputIsRefusedWithOneClearLine)
     // No temporary file is left behind.
     for (const auto& entry : fs::directory_iterator(dir))
         EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
+// A saved state restores the settings it was saved with: loading it and saving again
+// gives the same bytes, renders from it are identical, and a damaged file is refused.
+TEST_F(RenderToolTest, SavedStateRestoresTheSettings)
+{
+    ASSERT_TRUE(writeAudio(dir / "in.wav", tones(48000, 2, 0.3), SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    const std::string in = quoted(dir / "in.wav");
+    ToolRun run = runTool("--set \"Dry Mix=50\" --oversampling 2 --save-state " + quoted(dir / "a.state") + " " + in +
+                          " " + quoted(dir / "a.wav"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto bytesOf = [](const fs::path& p) {
+        std::ifstream f(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    };
+    const std::string saved = bytesOf(dir / "a.state");
+    ASSERT_EQ(saved.size(), 4244u);
+    const auto valueAt = [&saved](int stateIndex) {
+        double v = 0.0;
+        std::memcpy(&v, saved.data() + 4 + 8 * stateIndex, sizeof v);
+        return v;
+    };
+    EXPECT_EQ(saved.substr(0, 4), std::string("\x7a\0\0\0", 4));
+    EXPECT_EQ(valueAt(radiruzadir::vadorudeda::vst3::stateIndexOf(189)), 0.5);         // "Dry Mix"
+    EXPECT_EQ(valueAt(radiruzadir::vadorudeda::vst3::stateIndexOf(6116)), 1.0 / 3.0);  // "OS GLOBAL": 2x
+
+    for (const char* name : {"b", "c"}) {
+        const std::string from = name[0] == 'b' ? "a" : "b";
+        run = runTool("--load-state " + quoted(dir / (from + ".state")) + " --save-state " +
+                      quoted(dir / (std::string(name) + ".state")) + " " + in + " " +
+                      quoted(dir / (std::string(name) + ".wav")));
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("latency: 128 samples"), std::string::npos) << run.output;
+        EXPECT_EQ(bytesOf(dir / (std::string(name) + ".state")), saved) << name;
+    }
+    EXPECT_EQ(readAudio(dir / "b.wav").samples, readAudio(dir / "c.wav").samples);
+
+    std::ofstream(dir / "short.state", std::ios::binary) << saved.substr(0, 4243);
+    run = runTool("--load-state " + quoted(dir / "short.state") + " " + in + " " + quoted(dir / "d.wav"));
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("refused the state"), std::string::npos) << run.output;
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+    EXPECT_FALSE(fs::exists(dir / "d.wav"));
 }
