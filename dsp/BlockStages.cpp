@@ -19,25 +19,6 @@ namespace {
 
 constexpr float kWetDrive = 1.08f;
 
-inline float clamp01(float x) noexcept
-{
-    return x > 1.0f ? 1.0f : (x > 0.0f ? x : 0.0f);
-}
-
-inline float finiteOr(float x, float fallback) noexcept
-{
-    return std::isfinite(x) ? x : fallback;
-}
-
-// A sample of an optional buffer: 0 for a null pointer or a non-finite value.
-inline float readSample(const float* buffer, int i) noexcept
-{
-    if (!buffer)
-        return 0.0f;
-    const float x = buffer[i];
-    return std::isfinite(x) ? x : 0.0f;
-}
-
 }   // namespace
 
 void DspEngine::saturateWetBus(int n) noexcept

@@ -1,6 +1,6 @@
 #pragma once
-// Small scalar helpers shared by the DSP blocks: the one-pole smoother pole, decibel
-// conversion and linear interpolation.
+// Small scalar helpers shared by the DSP blocks: the two one-pole smoother forms, decibel
+// conversion, linear interpolation and safe sample reads.
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +14,9 @@ inline float onePoleCoef(double sampleRate, float ms)
     return std::exp(-1.0f / std::max(1.0f, samples));
 }
 
+// Coefficient of the same smoother in its other form: y += (x - y) * coef.
+inline float smootherCoef(double sampleRate, float ms) { return 1.0f - onePoleCoef(sampleRate, ms); }
+
 // 10^(dB / 20), by the faster base-2 exponential.
 inline float dbToGain(float dB) { return std::exp2(dB * 0.16609640474436813f); }
 
@@ -21,5 +24,18 @@ inline float dbToGain(float dB) { return std::exp2(dB * 0.16609640474436813f); }
 inline float gainToDb(float gain) { return std::log2(gain) * 6.0205999132796239f; }
 
 inline float lerp(float a, float b, float t) { return (b - a) * t + a; }
+
+inline float clamp01(float x) noexcept { return x > 1.0f ? 1.0f : (x > 0.0f ? x : 0.0f); }
+
+inline float finiteOr(float x, float fallback) noexcept { return std::isfinite(x) ? x : fallback; }
+
+// A sample of an optional buffer: 0 for a null pointer or a non-finite value.
+inline float readSample(const float* buffer, int i) noexcept
+{
+    if (!buffer)
+        return 0.0f;
+    const float x = buffer[i];
+    return std::isfinite(x) ? x : 0.0f;
+}
 
 } // namespace radiruzadir::vadorudeda::vst3

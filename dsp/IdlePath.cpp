@@ -5,22 +5,12 @@
 // delays, saturators, phase and alignment lines keep running, so leaving this path is
 // seamless; the effect stages' switches and fades stay where they were.
 #include "DspEngine.h"
+#include "dsp/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace radiruzadir::vadorudeda::vst3 {
-namespace {
-
-inline float readSample(const float* buffer, int i) noexcept
-{
-    if (!buffer)
-        return 0.0f;
-    const float x = buffer[i];
-    return std::isfinite(x) ? x : 0.0f;
-}
-
-}   // namespace
 
 void DspEngine::processIdle(const BlockIo& io) noexcept
 {

@@ -16,26 +16,6 @@
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
-// A sample of an optional buffer: 0 for a null pointer or a non-finite value.
-inline float readSample(const float* buffer, int i) noexcept
-{
-    if (!buffer)
-        return 0.0f;
-    const float x = buffer[i];
-    return std::isfinite(x) ? x : 0.0f;
-}
-
-inline float clamp01(float x) noexcept
-{
-    return x > 1.0f ? 1.0f : (x > 0.0f ? x : 0.0f);
-}
-
-// 1 - exp(-1 / max(1, rate x ms x 0.001)).
-inline float coefficientMs(double rate, float ms) noexcept
-{
-    return 1.0f - std::exp(-1.0f / std::max(1.0f, static_cast<float>(rate) * ms * 0.001f));
-}
-
 // The longest delays the voice lines hold once the 3D depth scale is applied: voice
 // times stay within the ranges their block values were clamped to.
 constexpr float kMaxVoiceDelayMs = 8000.0f;
@@ -83,9 +63,9 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     const float triggerTimes[8] = {1.2f, 28.0f, 10.0f, 135.0f, 30.0f, s.envelopeAttack, s.envelopeRelease,
                                    s.envelopeDecay};
     for (int k = 0; k < 8; ++k)
-        triggerCoef[k] = coefficientMs(fs, std::max(triggerTimes[k], 0.05f));
-    v.trigger3DAttack = coefficientMs(fs, std::max(28.0f + (1.2f - 28.0f) * s.trigger3dResponse, 0.05f));
-    v.trigger3DRelease = coefficientMs(fs, std::max(s.trigger3dRelease, 0.05f));
+        triggerCoef[k] = smootherCoef(fs, std::max(triggerTimes[k], 0.05f));
+    v.trigger3DAttack = smootherCoef(fs, std::max(28.0f + (1.2f - 28.0f) * s.trigger3dResponse, 0.05f));
+    v.trigger3DRelease = smootherCoef(fs, std::max(s.trigger3dRelease, 0.05f));
 
     // 7. Spatial rotation.
     const float rotation = std::isnan(s.spatial3dRotation) ? 0.0f : s.spatial3dRotation;
@@ -96,14 +76,14 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     v.offsetTargetMs = 2.0f * std::clamp(rotation / 45.0f, -1.0f, 1.0f);
 
     // 8. Coefficients of the whisper envelopes, self-duck and variation smoothing.
-    v.whisperBodyAttack = coefficientMs(fs, 1.5f);
-    v.whisperDecay = coefficientMs(fs, s.whisperDecay);
-    v.whisperRelease = coefficientMs(fs, s.whisperRelease);
-    v.whisperDuckAttack = coefficientMs(fs, 2.0f);
-    v.whisperDuckRelease = coefficientMs(fs, 45.0f + 420.0f * s.reflectionDecay);
-    v.selfDuckAttack = coefficientMs(fs, s.softDuckAttack);
-    v.selfDuckRelease = coefficientMs(fs, s.selfDuckRelease);
-    v.variationCoef = coefficientMs(fs, 20.0f);
+    v.whisperBodyAttack = smootherCoef(fs, 1.5f);
+    v.whisperDecay = smootherCoef(fs, s.whisperDecay);
+    v.whisperRelease = smootherCoef(fs, s.whisperRelease);
+    v.whisperDuckAttack = smootherCoef(fs, 2.0f);
+    v.whisperDuckRelease = smootherCoef(fs, 45.0f + 420.0f * s.reflectionDecay);
+    v.selfDuckAttack = smootherCoef(fs, s.softDuckAttack);
+    v.selfDuckRelease = smootherCoef(fs, s.selfDuckRelease);
+    v.variationCoef = smootherCoef(fs, 20.0f);
 
     // 9. Gains.
     v.transientThreshold = dbToGain(s.transientThreshold);
