@@ -595,12 +595,7 @@ tresult Controller::sendRequest(const char* messageId) const
 
 double Controller::nextRandom() noexcept
 {
-    std::uint32_t x = randomState;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    randomState = x;
-    return static_cast<double>(x & 0xFFFFFFu) * (1.0 / 16777216.0);
+    return static_cast<double>(random.next() & 0xFFFFFFu) * (1.0 / 16777216.0);
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -3,6 +3,8 @@
 // processor's state and replies, and serves the editor's views.
 #pragma once
 
+#include "dsp/XorShift32.h"
+
 #include "public.sdk/source/vst/vsteditcontroller.h"
 #include "vstgui/plugin-bindings/vst3editor.h"
 
@@ -93,7 +95,7 @@ private:
     std::array<double, 5> macroCache{0.5, 0.5, 0.5, 0.5, 0.35};
     // Set while "Spatial On" is off (the module switches are then remembered elsewhere).
     bool spatialRemembered = false;
-    std::uint32_t randomState = 0x15ED6A2Du;
+    XorShift32 random{0x15ED6A2Du};
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3
