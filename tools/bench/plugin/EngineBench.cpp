@@ -7,11 +7,7 @@
 // their stand-ins). Reported as processing time per host sample ("per_sample") and as
 // processing time per second of audio at 48 kHz ("realtime": 4.3ms there is 0.43 % of
 // real time). Arguments: factor, stages (0 default, 1 all on).
-#include "host/PluginHost.h"
-
-#include "core/ParamConversion.h"
-
-#include <benchmark/benchmark.h>
+#include "BenchPlugin.h"
 
 #include <cmath>
 #include <cstdio>
@@ -26,8 +22,8 @@ namespace model = radiruzadir::vadorudeda::vst3;
 
 namespace {
 
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
+constexpr double kRate = kBenchRate;
+constexpr int kBlock = kBenchBlock;
 
 // Plain values that switch every stage of the core chain on.
 const std::vector<std::pair<Vst::ParamID, double>> kAllStages = {
@@ -44,42 +40,15 @@ const std::vector<std::pair<Vst::ParamID, double>> kAllStages = {
     {83, 1},    {204, 1},                               // creative rack
 };
 
-PluginModule& module()
-{
-    static std::unique_ptr<PluginModule> loaded = [] {
-        std::string error;
-        auto m = PluginModule::load(defaultBundlePath(), error);
-        if (!m) {
-            std::fprintf(stderr, "plugin_bench: %s\n", error.c_str());
-            std::exit(1);
-        }
-        return m;
-    }();
-    return *loaded;
-}
-
 void Engine(benchmark::State& state)
 {
     const int factor = static_cast<int>(state.range(0));
     const bool allStages = state.range(1) != 0;
-    std::string error;
-    auto plugin = HostedPlugin::create(module(), error);
+    auto plugin = startedPlugin(factor, 3, allStages ? kAllStages : decltype(kAllStages){});
     if (!plugin) {
-        state.SkipWithError(error.c_str());
+        state.SkipWithError("cannot start the plug-in");
         return;
     }
-    plugin->setup(kRate, kBlock);
-    plugin->activate(true);
-    {
-        ProcessRunner runner(*plugin, kBlock);
-        runner.setParameter(6116, model::toNormalized(6116, factor));
-        if (allStages)
-            for (auto [id, plain] : kAllStages)
-                runner.setParameter(id, model::toNormalized(id, plain));
-        runner.process(nullptr, nullptr, nullptr, nullptr, 0);
-    }
-    plugin->activate(false);
-    plugin->activate(true);
     const unsigned latency = (factor > 1 ? 128u : 0u) + (allStages ? (64u + factor - 1) / factor : 0u);
     if (plugin->processor()->getLatencySamples() != latency) {
         state.SkipWithError("the oversampling factors did not take effect");
@@ -107,7 +76,7 @@ void Engine(benchmark::State& state)
     }
     const double samples = static_cast<double>(state.iterations()) * kBlock;
     const auto kPerUnit = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
-    state.counters["per_sample"] = benchmark::Counter(samples, kPerUnit);
+    state.counters["per_sample"] = perSampleCounter(state);
     state.counters["realtime"] = benchmark::Counter(samples / kRate, kPerUnit);
     plugin->activate(false);
 }

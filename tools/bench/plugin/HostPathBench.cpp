@@ -2,11 +2,7 @@
 // its oversamplers and the engine's dry path, per global oversampling factor. Reported
 // as time per host sample ("per_sample"), the baseline later engine work is measured
 // against. Arguments: factor, active sidechain buses (0 or 3).
-#include "host/PluginHost.h"
-
-#include "core/ParamConversion.h"
-
-#include <benchmark/benchmark.h>
+#include "BenchPlugin.h"
 
 #include <cmath>
 #include <cstdio>
@@ -20,51 +16,23 @@ namespace model = radiruzadir::vadorudeda::vst3;
 
 namespace {
 
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
-
-PluginModule& module()
-{
-    static std::unique_ptr<PluginModule> loaded = [] {
-        std::string error;
-        auto m = PluginModule::load(defaultBundlePath(), error);
-        if (!m) {
-            std::fprintf(stderr, "plugin_bench: %s\n", error.c_str());
-            std::exit(1);
-        }
-        return m;
-    }();
-    return *loaded;
-}
+constexpr int kBlock = kBenchBlock;
 
 void HostPath(benchmark::State& state)
 {
     const int factor = static_cast<int>(state.range(0));
     const int sidechains = static_cast<int>(state.range(1));
-    std::string error;
-    auto plugin = HostedPlugin::create(module(), error);
+    auto plugin = startedPlugin(factor, sidechains);
     if (!plugin) {
-        state.SkipWithError(error.c_str());
+        state.SkipWithError("cannot start the plug-in");
         return;
     }
-    for (int bus = 1; bus <= 3; ++bus)
-        plugin->component()->activateBus(Vst::kAudio, Vst::kInput, bus, bus <= sidechains);
-    plugin->setup(kRate, kBlock);
-    plugin->activate(true);
-
     std::vector<float> inL(kBlock), inR(kBlock), side(kBlock), outL(kBlock), outR(kBlock);
     for (int i = 0; i < kBlock; ++i) {
         inL[i] = static_cast<float>(0.5 * std::sin(0.031 * i));
         inR[i] = static_cast<float>(0.5 * std::sin(0.017 * i));
         side[i] = static_cast<float>(0.3 * std::sin(0.05 * i));
     }
-    {
-        ProcessRunner runner(*plugin, kBlock);
-        runner.setParameter(6116, model::toNormalized(6116, factor));
-        runner.process(nullptr, nullptr, nullptr, nullptr, 0);
-    }
-    plugin->activate(false);
-    plugin->activate(true);
     if (plugin->processor()->getLatencySamples() != (factor > 1 ? 128u : 0u)) {
         state.SkipWithError("the oversampling factor did not take effect");
         return;
@@ -78,8 +46,7 @@ void HostPath(benchmark::State& state)
         benchmark::DoNotOptimize(outL.data());
         benchmark::ClobberMemory();
     }
-    state.counters["per_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_sample"] = perSampleCounter(state);
     plugin->activate(false);
 }
 

@@ -7,7 +7,7 @@
 //    and the reply to the controller included (message thread).
 //  - AnalyseCapture: the analysis alone (4096-point FFTs of both channels, RMS, bands).
 //  - StateRoundTrip: getState and setState of the 4244-byte state (message thread).
-#include "host/PluginHost.h"
+#include "BenchPlugin.h"
 
 #include "core/OutputSpectrumAnalyzer.h"
 #include "core/ParamConversion.h"
@@ -29,42 +29,8 @@ namespace model = radiruzadir::vadorudeda::vst3;
 
 namespace {
 
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
-
-PluginModule& module()
-{
-    static std::unique_ptr<PluginModule> loaded = [] {
-        std::string error;
-        auto m = PluginModule::load(defaultBundlePath(), error);
-        if (!m) {
-            std::fprintf(stderr, "plugin_bench: %s\n", error.c_str());
-            std::exit(1);
-        }
-        return m;
-    }();
-    return *loaded;
-}
-
-std::unique_ptr<HostedPlugin> startedPlugin(int factor)
-{
-    std::string error;
-    auto plugin = HostedPlugin::create(module(), error);
-    if (!plugin)
-        return nullptr;
-    for (int bus = 1; bus <= 3; ++bus)
-        plugin->component()->activateBus(Vst::kAudio, Vst::kInput, bus, false);
-    plugin->setup(kRate, kBlock);
-    plugin->activate(true);
-    {
-        ProcessRunner runner(*plugin, kBlock);
-        runner.setParameter(6116, model::toNormalized(6116, factor));
-        runner.process(nullptr, nullptr, nullptr, nullptr, 0);
-    }
-    plugin->activate(false);
-    plugin->activate(true);
-    return plugin;
-}
+constexpr double kRate = kBenchRate;
+constexpr int kBlock = kBenchBlock;
 
 void request(HostedPlugin& plugin, const char* id)
 {
@@ -118,8 +84,7 @@ void HostPathBusy(benchmark::State& state)
         benchmark::DoNotOptimize(outL.data());
         ++block;
     }
-    state.counters["per_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_sample"] = perSampleCounter(state);
     plugin->activate(false);
 }
 
