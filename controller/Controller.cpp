@@ -2,9 +2,13 @@
 
 #include "ParamDisplayText.h"
 
-#include "../core/DisplayLaws.h"
-#include "../core/ParamConversion.h"
-#include "../core/ParamTable.h"
+#include "core/DisplayLaws.h"
+#include "core/DisplayParamIds.h"
+#include "core/MessageProtocol.h"
+#include "core/ParamConversion.h"
+#include "core/ParamTable.h"
+#include "core/ProcessorState.h"
+#include "core/StreamIo.h"
 
 #include "base/source/fstring.h"
 #include "pluginterfaces/base/ibstream.h"
@@ -22,38 +26,9 @@ using namespace Steinberg;
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
-// Messages between the controller and the processor.
-constexpr const char* kMsgOutputMetersFrame = "Dovidar.OutputMeters.Frame";
-constexpr const char* kMsgAnalyzerFrame = "Dovidar.Analyzer.Frame";
-constexpr const char* kMsgReverbLevels = "Dovidar.Reverb.Levels";
-constexpr const char* kMsgOsConfigure = "Dovidar.OS.Configure";
-
-// The saved state of the processor: version, then one little-endian double per
-// parameter in state order.
-constexpr std::int32_t kStateVersion = 122;
-constexpr int kStateValuesBytes = kParamCount * 8;
-
-// The analyzer reply: 355 little-endian floats.
-constexpr int kAnalyzerFrameFloats = 355;
-constexpr std::uint32_t kAnalyzerFrameBytes = kAnalyzerFrameFloats * 4;
-
 // Parameters the controller itself refers to.
 constexpr Vst::ParamID kParamEasyMassFirstMacro = 87;   // 87..91: the five Easy macros
 constexpr Vst::ParamID kParamSpatialOn = 249;
-constexpr Vst::ParamID kParamOutputMidPeak = 321;
-constexpr Vst::ParamID kParamOutputSidePeak = 322;
-constexpr Vst::ParamID kParamOutputWave = 5000;        // 128 mid waveform values
-constexpr Vst::ParamID kParamOutputBand = 5128;        // 32 stereo band levels
-constexpr Vst::ParamID kParamOutputWindow = 5160;
-constexpr Vst::ParamID kParamOutputSpectrumTop = 5161;
-constexpr Vst::ParamID kParamOutputSideWave = 5200;    // 128 side waveform values
-constexpr Vst::ParamID kParamOutputMidBand = 5328;     // 32 mid band levels
-constexpr Vst::ParamID kParamOutputSideBand = 5360;    // 32 side band levels
-constexpr Vst::ParamID kParamAnalyzerSampleRate = 5392;
-constexpr Vst::ParamID kParamReverbHostTempo = 5393;
-constexpr Vst::ParamID kParamReverbAActivity = 5394;
-constexpr Vst::ParamID kParamReverbBActivity = 5395;
-constexpr Vst::ParamID kParamReverbActivityTick = 5396;
 
 constexpr int32 kAutomate = Vst::ParameterInfo::kCanAutomate;
 constexpr int32 kReadOnly = Vst::ParameterInfo::kIsReadOnly;
@@ -180,44 +155,6 @@ constexpr DisplayParam kTrailingDisplayParams[] = {
 double clampUnit(double v) noexcept
 {
     return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0);
-}
-
-// Reads exactly `size` bytes, tolerating streams that deliver them in pieces.
-bool readExactly(IBStream* stream, void* destination, int32 size)
-{
-    auto* bytes = static_cast<char*>(destination);
-    int32 done = 0;
-    while (done < size) {
-        int32 got = 0;
-        if (stream->read(bytes + done, size - done, &got) != kResultOk || got <= 0)
-            return false;
-        done += got;
-    }
-    return true;
-}
-
-std::uint64_t littleEndianBits(const unsigned char* bytes, int count) noexcept
-{
-    std::uint64_t bits = 0;
-    for (int i = count - 1; i >= 0; --i)
-        bits = (bits << 8) | bytes[i];
-    return bits;
-}
-
-double littleEndianDouble(const unsigned char* bytes) noexcept
-{
-    const std::uint64_t bits = littleEndianBits(bytes, 8);
-    double value = 0.0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-float littleEndianFloat(const unsigned char* bytes) noexcept
-{
-    const auto bits = static_cast<std::uint32_t>(littleEndianBits(bytes, 4));
-    float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
 }
 
 // UTF-8 (as the text functions produce it) into a host string of at most 127 UTF-16
@@ -463,24 +400,17 @@ tresult PLUGIN_API Controller::setComponentState(IBStream* state)
 {
     if (!state)
         return kResultFalse;
-    unsigned char header[4] = {};
-    if (!readExactly(state, header, sizeof header) ||
-        static_cast<std::int32_t>(littleEndianBits(header, 4)) != kStateVersion)
-        return kResultFalse;
-
     // All or nothing: the whole blob is read and checked before any parameter changes.
-    std::array<unsigned char, kStateValuesBytes> bytes{};
-    if (!readExactly(state, bytes.data(), kStateValuesBytes))
+    StateBlob blob{};
+    if (!readExactly(state, blob.data(), kProcessorStateHeaderBytes) || !isProcessorStateHeader(blob.data()))
         return kResultFalse;
-    std::array<double, kParamCount> values{};
-    for (int i = 0; i < kParamCount; ++i) {
-        values[static_cast<std::size_t>(i)] = littleEndianDouble(bytes.data() + 8 * i);
-        if (!std::isfinite(values[static_cast<std::size_t>(i)]))
-            return kResultFalse;
-    }
+    if (!readExactly(state, blob.data() + kProcessorStateHeaderBytes, blob.size() - kProcessorStateHeaderBytes))
+        return kResultFalse;
+    StateValues values{};
+    if (!decodeProcessorState(blob, values))
+        return kResultFalse;
     for (int i = 0; i < kParamCount; ++i)
-        setParamNormalized(kStateParamIds[static_cast<std::size_t>(i)],
-                           std::clamp(values[static_cast<std::size_t>(i)], 0.0, 1.0));
+        setParamNormalized(kStateParamIds[static_cast<std::size_t>(i)], values[static_cast<std::size_t>(i)]);
 
     refreshMacroCache();
     spatialRemembered = getParamNormalized(kParamSpatialOn) < 0.5;
@@ -534,10 +464,8 @@ tresult Controller::onAnalyzerFrame(Vst::IMessage* message)
     uint32 size = 0;
     if (attributes->getBinary("Frame", data, size) != kResultOk || !data || size != kAnalyzerFrameBytes)
         return kResultFalse;
-    std::array<float, kAnalyzerFrameFloats> frame{};
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (int i = 0; i < kAnalyzerFrameFloats; ++i)
-        frame[static_cast<std::size_t>(i)] = littleEndianFloat(bytes + 4 * i);
+    AnalyzerFrame frame{};
+    decodeAnalyzerFrame(static_cast<const unsigned char*>(data), frame);
 
     // Each value is written only when finite, always within 0..1.
     const auto write = [this](Vst::ParamID id, double value) {

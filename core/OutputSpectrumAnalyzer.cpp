@@ -157,14 +157,4 @@ OutputSpectrumAnalyzer::Frame OutputSpectrumAnalyzer::frame() const noexcept
     return f;
 }
 
-void OutputSpectrumAnalyzer::encodeFrame(const Frame& frame, FrameBytes& bytes) noexcept
-{
-    for (std::size_t i = 0; i < frame.size(); ++i) {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &frame[i], sizeof bits);
-        for (int k = 0; k < 4; ++k)
-            bytes[4 * i + static_cast<std::size_t>(k)] = static_cast<unsigned char>((bits >> (8 * k)) & 0xFFu);
-    }
-}
-
 }   // namespace radiruzadir::vadorudeda::vst3

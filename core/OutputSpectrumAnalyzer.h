@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/AnalyzerCapture.h"
+#include "core/MessageProtocol.h"
 
 #include <array>
 #include <cstdint>
@@ -24,11 +25,8 @@ public:
     static constexpr int kRmsValues = kLength / kRmsBlock;
     // The reply frame: mid RMS, side RMS, stereo, mid and side bands, frame length in
     // ms, top of the band range in Hz, sample rate in Hz.
-    static constexpr int kFrameFloats = 2 * kRmsValues + 3 * kBands + 3;
-    static constexpr std::size_t kFrameBytes = 4 * kFrameFloats;
-
-    using Frame = std::array<float, kFrameFloats>;
-    using FrameBytes = std::array<unsigned char, kFrameBytes>;
+    static_assert(2 * kRmsValues + 3 * kBands + 3 == kAnalyzerFrameFloats);
+    using Frame = AnalyzerFrame;
 
     OutputSpectrumAnalyzer();
     ~OutputSpectrumAnalyzer();
@@ -41,9 +39,8 @@ public:
     // Analyses a complete capture; false only when no FFT is available.
     bool analyse(const CaptureSlot& slot) noexcept;
 
-    // The frame of the last analysis, and the same as little-endian bytes.
+    // The frame of the last analysis.
     Frame frame() const noexcept;
-    static void encodeFrame(const Frame& frame, FrameBytes& bytes) noexcept;
 
     double configuredRate() const noexcept { return configuredRate_; }
     int bandFirstBin(int band) const noexcept { return bandFirst_[static_cast<std::size_t>(band)]; }

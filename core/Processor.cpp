@@ -3,9 +3,12 @@
 #include "ClassIds.h"
 #include "DenormalGuard.h"
 #include "DisplayLaws.h"
+#include "DisplayParamIds.h"
+#include "MessageProtocol.h"
 #include "MidiEventCursor.h"
 #include "ParamConversion.h"
 #include "ParamTable.h"
+#include "StreamIo.h"
 
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivstmessage.h"
@@ -26,76 +29,10 @@ namespace {
 
 constexpr int kSidechainCount = 3;
 
-// Messages between the controller and the processor.
-constexpr const char* kMsgScopeRequest = "Dovidar.Scope.Request";
-constexpr const char* kMsgOutputMetersRequest = "Dovidar.OutputMeters.Request";
-constexpr const char* kMsgOutputMetersFrame = "Dovidar.OutputMeters.Frame";
-constexpr const char* kMsgAnalyzerRequest = "Dovidar.Analyzer.Request";
-constexpr const char* kMsgAnalyzerFrame = "Dovidar.Analyzer.Frame";
-constexpr const char* kMsgReverbRequest = "Dovidar.Reverb.Request";
-constexpr const char* kMsgReverbLevels = "Dovidar.Reverb.Levels";
-constexpr const char* kMsgOsConfigure = "Dovidar.OS.Configure";
-
-// Display parameters the processor publishes.
-constexpr Vst::ParamID kParamInputAudible = 300;
-constexpr Vst::ParamID kParamWetAudible = 301;
-constexpr Vst::ParamID kParamAlgorithmInfo = 304;
-constexpr Vst::ParamID kParamActiveGlobalOs = 6230;
-constexpr Vst::ParamID kParamActiveSaturationOs = 6231;
-constexpr Vst::ParamID kParamReverbHostTempo = 5393;
-constexpr Vst::ParamID kParamReverbAActivity = 5394;
-constexpr Vst::ParamID kParamReverbBActivity = 5395;
-constexpr Vst::ParamID kParamReverbActivityTick = 5396;
-constexpr Vst::ParamID kParamScopeCorrelation = 305;
-constexpr Vst::ParamID kParamScopeMotionPan = 306;
-constexpr Vst::ParamID kParamScopePanorama = 307;
-constexpr Vst::ParamID kParamScopeWidth = 308;
-constexpr Vst::ParamID kParamScopeDepth = 309;
-constexpr Vst::ParamID kParamScopeWetLevel = 310;
-constexpr Vst::ParamID kParamScopeBand = 311;   // 311..315: 120 Hz, 400 Hz, 1.2 kHz, 4 kHz, 10 kHz
-constexpr Vst::ParamID kParamScopeAir = 316;
-constexpr Vst::ParamID kParamTriggerEnvelope = 317;
-constexpr Vst::ParamID kParamDryEnvelope = 6500;
-constexpr Vst::ParamID kParamTransientActivity = 6501;
-constexpr Vst::ParamID kParamSidechain3DActivity = 318;
-constexpr Vst::ParamID kParamOutputPeakL = 319;
-constexpr Vst::ParamID kParamOutputPeakR = 320;
-constexpr Vst::ParamID kParamOutputMidPeak = 321;
-constexpr Vst::ParamID kParamOutputSidePeak = 322;
-constexpr Vst::ParamID kParamAnalyzerSampleRate = 5392;
-
 bool isMessage(Vst::IMessage* message, const char* id) noexcept
 {
     const char* messageId = message->getMessageID();
     return messageId && std::strcmp(messageId, id) == 0;
-}
-
-// Reads exactly n bytes, as many reads as the stream needs; false when it ends first.
-bool readExactly(IBStream* stream, unsigned char* out, std::size_t n) noexcept
-{
-    std::size_t done = 0;
-    while (done < n) {
-        int32 got = 0;
-        const auto wanted = static_cast<int32>(n - done);
-        if (stream->read(out + done, wanted, &got) != kResultOk || got <= 0 || got > wanted)
-            return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-bool writeExactly(IBStream* stream, const unsigned char* in, std::size_t n) noexcept
-{
-    std::size_t done = 0;
-    while (done < n) {
-        int32 put = 0;
-        const auto wanted = static_cast<int32>(n - done);
-        if (stream->write(const_cast<unsigned char*>(in + done), wanted, &put) != kResultOk || put <= 0 ||
-            put > wanted)
-            return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
 }
 
 // Adds a display value at the block's last sample; nothing without output changes.
@@ -595,8 +532,8 @@ tresult Processor::replyAnalyzer()
     Vst::IAttributeList* attributes = reply->getAttributes();
     if (!attributes)
         return kResultFalse;
-    OutputSpectrumAnalyzer::FrameBytes bytes{};
-    OutputSpectrumAnalyzer::encodeFrame(outputAnalyzer_.frame(), bytes);
+    AnalyzerFrameBytes bytes{};
+    encodeAnalyzerFrame(outputAnalyzer_.frame(), bytes);
     attributes->setBinary("Frame", bytes.data(), static_cast<uint32>(bytes.size()));
     return sendMessage(reply);
 }

@@ -133,12 +133,16 @@ TEST(OutputSpectrumAnalyzer, FrameIsLittleEndianFloats)
     Analyzer::Frame frame{};
     frame[0] = 1.0f;          // 0x3F800000
     frame[354] = -2.5f;       // 0xC0200000
-    Analyzer::FrameBytes bytes{};
-    Analyzer::encodeFrame(frame, bytes);
+    AnalyzerFrameBytes bytes{};
+    encodeAnalyzerFrame(frame, bytes);
     ASSERT_EQ(bytes.size(), 1420u);
     EXPECT_EQ(bytes[0], 0x00);
     EXPECT_EQ(bytes[3], 0x3F);
     EXPECT_EQ(bytes[2], 0x80);
     EXPECT_EQ(bytes[1416 + 3], 0xC0);
     EXPECT_EQ(bytes[1416 + 2], 0x20);
+
+    AnalyzerFrame back{};
+    decodeAnalyzerFrame(bytes.data(), back);
+    EXPECT_EQ(back, frame);
 }

@@ -1,0 +1,48 @@
+// The messages between the edit controller and the processor: their IDs, and the
+// analyzer reply's frame of 355 little-endian floats.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+inline constexpr const char* kMsgScopeRequest = "Dovidar.Scope.Request";
+inline constexpr const char* kMsgOutputMetersRequest = "Dovidar.OutputMeters.Request";
+inline constexpr const char* kMsgOutputMetersFrame = "Dovidar.OutputMeters.Frame";
+inline constexpr const char* kMsgAnalyzerRequest = "Dovidar.Analyzer.Request";
+inline constexpr const char* kMsgAnalyzerFrame = "Dovidar.Analyzer.Frame";
+inline constexpr const char* kMsgReverbRequest = "Dovidar.Reverb.Request";
+inline constexpr const char* kMsgReverbLevels = "Dovidar.Reverb.Levels";
+inline constexpr const char* kMsgOsConfigure = "Dovidar.OS.Configure";
+
+inline constexpr int kAnalyzerFrameFloats = 355;
+inline constexpr std::size_t kAnalyzerFrameBytes = 4 * kAnalyzerFrameFloats;
+
+using AnalyzerFrame = std::array<float, kAnalyzerFrameFloats>;
+using AnalyzerFrameBytes = std::array<unsigned char, kAnalyzerFrameBytes>;
+
+inline void encodeAnalyzerFrame(const AnalyzerFrame& frame, AnalyzerFrameBytes& bytes) noexcept
+{
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &frame[i], sizeof bits);
+        for (std::size_t k = 0; k < 4; ++k)
+            bytes[4 * i + k] = static_cast<unsigned char>((bits >> (8 * k)) & 0xFFu);
+    }
+}
+
+// The frame of kAnalyzerFrameBytes bytes.
+inline void decodeAnalyzerFrame(const unsigned char* bytes, AnalyzerFrame& frame) noexcept
+{
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        std::uint32_t bits = 0;
+        for (std::size_t k = 0; k < 4; ++k)
+            bits |= static_cast<std::uint32_t>(bytes[4 * i + k]) << (8 * k);
+        std::memcpy(&frame[i], &bits, sizeof bits);
+    }
+}
+
+}   // namespace radiruzadir::vadorudeda::vst3
