@@ -115,9 +115,7 @@ bool DataView::isShowing() const
 
 bool DataView::sendRequest(const char* messageId) const
 {
-    if (!controller || !messageId || !controller->getPeer())
-        return false;
-    return controller->sendMessageID(messageId) == Steinberg::kResultOk;
+    return controller && controller->sendRequest(messageId) == Steinberg::kResultOk;
 }
 
 void DataView::beginParamEdit(ParamID id)
