@@ -446,6 +446,14 @@ tresult PLUGIN_API Processor::getState(IBStream* state)
     StateValues values{};
     for (int i = 0; i < kParamCount; ++i)
         values[static_cast<std::size_t>(i)] = settings_.normalized(i);
+    // Oversampling factors the editor has set take effect only at the next activation;
+    // a project saved before that keeps them, as the editor shows them.
+    const auto savePending = [&values](std::uint32_t id, const std::atomic<int32>& pending) {
+        if (const int32 factor = pending.load(std::memory_order_relaxed); factor != 0)
+            values[static_cast<std::size_t>(stateIndexOf(id))] = toNormalized(id, factor);
+    };
+    savePending(kParamOsGlobal, pendingGlobalFactor_);
+    savePending(kParamOsSat, pendingSaturationFactor_);
     StateBlob blob{};
     encodeProcessorState(values, blob);
     return writeExactly(state, blob.data(), blob.size()) ? kResultOk : kResultFalse;
@@ -470,6 +478,9 @@ tresult PLUGIN_API Processor::setState(IBStream* state)
     if (!decodeProcessorState(blob, values))
         return kResultFalse;
 
+    // The loaded factors replace any the editor set since the last activation.
+    pendingGlobalFactor_.store(0, std::memory_order_relaxed);
+    pendingSaturationFactor_.store(0, std::memory_order_relaxed);
     ProcessorSettings::recordFor(values, loadedRecord_);
     settings_.setNormalizedValues(values);
     publishSettings(loadedRecord_);

@@ -140,8 +140,8 @@ protected:
 
 }   // namespace
 
-// "Global" and "Sat" are clamped to 1..8 and quantised; they change nothing until the
-// next activation, which then also saves them.
+// "Global" and "Sat" are clamped to 1..8 and quantised; they change neither latency nor
+// sound until the next activation, but a project saved meanwhile keeps them.
 TEST_F(ProcessorMessages, OversamplingConfigurationWaitsForActivation)
 {
     auto runner = start(48000, 512);
@@ -157,6 +157,8 @@ TEST_F(ProcessorMessages, OversamplingConfigurationWaitsForActivation)
         EXPECT_EQ(plugin->processor()->getLatencySamples(), latency);
         render(*runner, 1, 512);
         EXPECT_EQ(plugin->processor()->getLatencySamples(), latency);
+        EXPECT_EQ(savedValue(*plugin, 6116), model::toNormalized(6116, c.factor));
+        EXPECT_EQ(savedValue(*plugin, 84), model::toNormalized(84, c.saturationFactor));
         restart();
         latency = plugin->processor()->getLatencySamples();
         EXPECT_EQ(latency, c.latency);
@@ -178,6 +180,23 @@ TEST_F(ProcessorMessages, OversamplingConfigurationWaitsForActivation)
     EXPECT_EQ(component->notify(bare), kResultFalse);
     restart();
     EXPECT_EQ(plugin->processor()->getLatencySamples(), latency);
+}
+
+// A state loaded after an oversampling configuration wins over it: the next activation
+// runs the loaded factors.
+TEST_F(ProcessorMessages, LoadedStateReplacesPendingOversampling)
+{
+    auto runner = start(48000, 512);
+    auto saved = owned(new MemoryStream());
+    ASSERT_EQ(plugin->component()->getState(saved), kResultOk);   // 1x, saturation 1x
+    ASSERT_EQ(configure(8, 8), kResultOk);
+    saved->pos = 0;
+    ASSERT_EQ(plugin->component()->setState(saved), kResultOk);
+    EXPECT_EQ(savedValue(*plugin, 6116), 0.0);
+    restart();
+    EXPECT_EQ(plugin->processor()->getLatencySamples(), 0u);
+    EXPECT_EQ(savedValue(*plugin, 6116), 0.0);
+    EXPECT_EQ(savedValue(*plugin, 84), 0.0);
 }
 
 // No meter reply before the first publication; afterwards the last published pair, its
