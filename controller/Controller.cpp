@@ -401,13 +401,8 @@ tresult PLUGIN_API Controller::setComponentState(IBStream* state)
     if (!state)
         return kResultFalse;
     // All or nothing: the whole blob is read and checked before any parameter changes.
-    StateBlob blob{};
-    if (!readExactly(state, blob.data(), kProcessorStateHeaderBytes) || !isProcessorStateHeader(blob.data()))
-        return kResultFalse;
-    if (!readExactly(state, blob.data() + kProcessorStateHeaderBytes, blob.size() - kProcessorStateHeaderBytes))
-        return kResultFalse;
     StateValues values{};
-    if (!decodeProcessorState(blob, values))
+    if (!readProcessorState(state, values))
         return kResultFalse;
     for (int i = 0; i < kParamCount; ++i)
         setParamNormalized(kStateParamIds[static_cast<std::size_t>(i)], values[static_cast<std::size_t>(i)]);

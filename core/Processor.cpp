@@ -469,13 +469,8 @@ tresult PLUGIN_API Processor::setState(IBStream* state)
 {
     if (!state)
         return kInvalidArgument;
-    StateBlob blob{};
-    if (!readExactly(state, blob.data(), kProcessorStateHeaderBytes) || !isProcessorStateHeader(blob.data()))
-        return kResultFalse;
-    if (!readExactly(state, blob.data() + kProcessorStateHeaderBytes, blob.size() - kProcessorStateHeaderBytes))
-        return kResultFalse;
     StateValues values{};
-    if (!decodeProcessorState(blob, values))
+    if (!readProcessorState(state, values))
         return kResultFalse;
 
     // The loaded factors replace any the editor set since the last activation.

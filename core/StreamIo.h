@@ -1,6 +1,8 @@
 // Whole reads and writes over a host stream, which may move fewer bytes per call than
-// asked.
+// asked, and the reading of a saved processor state from one.
 #pragma once
+
+#include "core/ProcessorState.h"
 
 #include "pluginterfaces/base/ibstream.h"
 
@@ -36,6 +38,19 @@ inline bool writeExactly(Steinberg::IBStream* stream, const void* in, std::size_
         done += static_cast<std::size_t>(put);
     }
     return true;
+}
+
+// The values of a complete saved state, read whole and checked before anything is
+// returned: false (values untouched) for a short stream, another version or a value that
+// is not finite.
+inline bool readProcessorState(Steinberg::IBStream* stream, StateValues& values) noexcept
+{
+    StateBlob blob{};
+    if (!readExactly(stream, blob.data(), kProcessorStateHeaderBytes) || !isProcessorStateHeader(blob.data()))
+        return false;
+    if (!readExactly(stream, blob.data() + kProcessorStateHeaderBytes, blob.size() - kProcessorStateHeaderBytes))
+        return false;
+    return decodeProcessorState(blob, values);
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3
