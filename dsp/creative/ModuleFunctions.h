@@ -1,0 +1,71 @@
+#pragma once
+// Small functions shared by the creative modules that record and re-read their input
+// (the Cloud and Slice Repeat engines): their random draw, the smoothing-coefficient law,
+// the soft limiter of their feedback paths, their DC blocker and the choice of history
+// row for a read speed.
+
+#include "dsp/DspMath.h"
+#include "dsp/XorShift32.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+// One xorshift step; a state that became 0 is stored as 1. Returns (state >> 8) x 2^-24:
+// 0 up to, never including, 1.
+inline float randomUnit(XorShift32& rng) noexcept
+{
+    if (rng.next() == 0u)
+        rng.state = 1u;
+    return static_cast<float>(rng.state >> 8) * (1.0f / 16777216.0f);
+}
+
+// 2 x randomUnit - 1: -1 up to, never including, 1.
+inline float randomBipolar(XorShift32& rng) noexcept { return 2.0f * randomUnit(rng) - 1.0f; }
+
+// Coefficient of a one-pole smoother with time constant `ms`, used as
+// v += (target - v) x coefficient.
+inline float smoothingCoef(double sampleRate, float ms) noexcept { return smootherCoef(sampleRate, ms); }
+
+// x within -1..1; beyond, sign(x) x (1 + (|x| - 1) / |x|), which approaches 2 and never
+// reaches it.
+inline float softLimit(float x) noexcept
+{
+    const float a = std::fabs(x);
+    if (!(a > 1.0f))
+        return x;
+    const float y = 1.0f + (a - 1.0f) / a;
+    return x < 0.0f ? -y : y;
+}
+
+// State of one channel's DC blocker.
+struct DcBlockState
+{
+    float previousIn = 0.0f;
+    float previousOut = 0.0f;
+};
+
+// y = x - previous x + 0.995 x previous y.
+inline float dcBlock(float x, DcBlockState& state) noexcept
+{
+    const float y = x - state.previousIn + 0.995f * state.previousOut;
+    state.previousIn = x;
+    state.previousOut = y;
+    return y;
+}
+
+// The history row for a read that plays `ratio` times faster than the recording: the
+// faster the read, the darker the row.
+inline std::int32_t pitchRow(float ratio) noexcept
+{
+    if (ratio <= 1.05f)
+        return 0;
+    if (ratio <= 1.45f)
+        return 1;
+    if (ratio <= 2.2f)
+        return 2;
+    return 3;
+}
+
+}   // namespace radiruzadir::vadorudeda::vst3
