@@ -10,6 +10,7 @@
 #include "dsp/DspMath.h"
 #include "dsp/SafetyLimiter.h"
 #include "dsp/SoftClip.h"
+#include "dsp/VariationWaves.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,7 +114,10 @@ void DspEngine::alignOutput(int n) noexcept
     const float k18 = static_cast<float>(1.0 - std::exp(-1.0 / std::max(1.0, sampleRate * 0.018)));
     const float kv = 1.0f - std::exp(-1.0f / std::max(1.0f, fs * 0.02f));
     const float depthTarget = s.motionOn && s.alignVariationOn ? s.alignVariationDepth : 0.0f;
-    const bool wavesAvailable = variationWavesAvailable();
+    const int alg = s.alignVariationAlgorithm;
+    const int shape = std::clamp(s.alignVariationLfoShape, 1, 20);
+    const bool usesHeld = shape == 8 || shape == 20;    // "Sample Hold", "Morph Hold"
+    const bool usesDrift = shape == 9 || shape == 20;   // "Drift", "Morph Hold"
     for (int j = 0; j < n; ++j) {
         alignTorque += (s.alignVariationTorque - alignTorque) * k18;
         alignTimeMs += (s.alignVariationTimeMicro - alignTimeMs) * k18;
@@ -125,16 +129,20 @@ void DspEngine::alignOutput(int n) noexcept
 
         float dL = s.delayAlignmentL;
         float dR = s.delayAlignmentR;
-        if (alignDepth > 1e-6f && wavesAvailable) {
-            const int alg = s.alignVariationAlgorithm;
-            const int shape = s.alignVariationLfoShape;
+        if (alignDepth > 1e-6f) {
             const float p = alignVariationPhase;
             const float qRaw = 0.5f * alignShift + p;
             const float q = qRaw - std::floor(qRaw);
-            const float heldL = variationWave(alg, std::floor(8.0f * p) / 8.0f, 0);
-            const float heldR = variationWave(alg, std::floor(8.0f * q) / 8.0f, 1);
-            const float driftL = variationWave(alg, 0.19f * p, 2);
-            const float driftR = variationWave(alg, 0.19f * q, 3);
+            // The held and drift values matter only to the shapes that read them.
+            float heldL = 0.0f, heldR = 0.0f, driftL = 0.0f, driftR = 0.0f;
+            if (usesHeld) {
+                heldL = variationWave(alg, std::floor(8.0f * p) / 8.0f, 0);
+                heldR = variationWave(alg, std::floor(8.0f * q) / 8.0f, 1);
+            }
+            if (usesDrift) {
+                driftL = variationWave(alg, 0.19f * p, 2);
+                driftR = variationWave(alg, 0.19f * q, 3);
+            }
             const float shapeL = lfoShape(p, shape, heldL, driftL);
             const float shapeR = lfoShape(q, shape, heldR, driftR);
             const float waveL = variationWave(alg, p, 4);
@@ -144,8 +152,8 @@ void DspEngine::alignOutput(int n) noexcept
             dL += 0.5f * alignDepth * (1.0f + alignVariationL);
             dR += 0.5f * alignDepth * (1.0f + alignVariationR);
         }
-        mixL[j] = processDelayAlignment(0, mixL[j], std::clamp(dL, 0.0f, 120.0f));
-        mixR[j] = processDelayAlignment(1, mixR[j], std::clamp(dR, 0.0f, 120.0f));
+        mixL[j] = alignmentL.process(mixL[j], dL, alignSmoothCoef);
+        mixR[j] = alignmentR.process(mixR[j], dR, alignSmoothCoef);
     }
 }
 

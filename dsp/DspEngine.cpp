@@ -103,8 +103,8 @@ void DspEngine::prepare(double engineRate, int maxBlock)
     spatialLineR.prepare(r, 4.0f);
     ambienceLineL.prepare(r, 260.0f);
     ambienceLineR.prepare(r, 260.0f);
-    alignLineL.prepare(r, 140.0f);
-    alignLineR.prepare(r, 140.0f);
+    alignmentL.prepare(r);
+    alignmentR.prepare(r);
     phaseLineDryL.prepare(r, 80.0f);
     phaseLineDryR.prepare(r, 80.0f);
     phaseLineWetL.prepare(r, 8.0f);
@@ -178,8 +178,8 @@ void DspEngine::clearProcessingState() noexcept
     spatialLineR.clear();
     ambienceLineL.clear();
     ambienceLineR.clear();
-    alignLineL.clear();
-    alignLineR.clear();
+    alignmentL.reset();
+    alignmentR.reset();
     phaseLineDryL.clear();
     phaseLineDryR.clear();
     phaseLineWetL.clear();

@@ -17,6 +17,7 @@
 #include "core/EngineParams.h"
 #include "dsp/Biquad.h"
 #include "dsp/Compressor.h"
+#include "dsp/DelayAlignment.h"
 #include "dsp/DelayLine.h"
 #include "dsp/DelayPitchShifter.h"
 #include "dsp/EnvelopeFollower.h"
@@ -252,8 +253,8 @@ struct DspEngine
     XorShift32 whisperRandom{0x057A11CEu};
     XorShift32 breathRandomL{0xA1B2C3D4u};
     XorShift32 breathRandomR{0x1BADC0DEu};
-    DelayLine alignLineL;
-    DelayLine alignLineR;
+    DelayAlignment alignmentL;   // delay alignment of the left and right outputs
+    DelayAlignment alignmentR;
     DelayLine phaseLineDryL;
     DelayLine phaseLineDryR;
     DelayLine phaseLineWetL;
@@ -293,7 +294,6 @@ struct DspEngine
     EnvelopeFollower transientReleaseEnv;
     float sidechain3D = 0.0f;        // 3D trigger envelope, 0..1
     float rotationPhase = 0.0f;      // cycles
-    // The delay-alignment smoothers of the left and right outputs join the record here.
     float panVariation = 0.0f;
     float alignVariationL = 0.0f;
     float alignVariationR = 0.0f;
@@ -469,10 +469,6 @@ private:
     float detectTrigger(float t, float key, bool sc1On) noexcept;
     void updateDrift(int n) noexcept;
     float minActiveDelay() const noexcept;
-    bool variationWavesAvailable() const noexcept;
-    static float lfoShape(float phase, int shape, float held, float drift) noexcept;
-    static float variationWave(int algorithm, float phase, int channel) noexcept;
-    float processDelayAlignment(int channel, float x, float delayMs) noexcept;
     bool mainReverbAvailable() const noexcept;
     void mainReverbReset() noexcept;
     void mainReverbProcess(float inL, float inR, float tailSeconds, float roomSize, float tailModulation,

@@ -13,8 +13,7 @@ namespace radiruzadir::vadorudeda::vst3 {
 void DspEngine::prepareStagesToCome(double /*rate*/) {}
 
 // Resets the doubler and scatter voices (writing their fixed LFO start phases, delay
-// scales and detunes), the delay-alignment smoothers, the creative rack and both
-// reverbs.
+// scales and detunes), the creative rack and both reverbs.
 void DspEngine::resetStagesToCome() noexcept {}
 
 // From the effective settings: the voices' pitch-shifter windows ("Low Latency Mode"),
@@ -72,23 +71,6 @@ void DspEngine::processMotion(float& /*sumL*/, float& /*sumR*/, float /*wetInL*/
     motionLevel = 0.0f;
 }
 
-// --- Variation waveforms --------------------------------------------------------------
-
-bool DspEngine::variationWavesAvailable() const noexcept
-{
-    return false;
-}
-
-float DspEngine::lfoShape(float /*phase*/, int /*shape*/, float /*held*/, float /*drift*/) noexcept
-{
-    return 0.0f;
-}
-
-float DspEngine::variationWave(int /*algorithm*/, float /*phase*/, int /*channel*/) noexcept
-{
-    return 0.0f;
-}
-
 // --- Trigger and transient detection --------------------------------------------------
 
 // Switched off: the wet input passes untouched and no attack opens the tone gate.
@@ -119,14 +101,6 @@ float DspEngine::detectTrigger(float /*t*/, float /*key*/, bool /*sc1On*/) noexc
 
 // Without drift the eight outputs rest at 0.
 void DspEngine::updateDrift(int /*n*/) noexcept {}
-
-// --- Delay alignment ------------------------------------------------------------------
-
-// Without the alignment delays the output passes undelayed.
-float DspEngine::processDelayAlignment(int /*channel*/, float x, float /*delayMs*/) noexcept
-{
-    return x;
-}
 
 // --- Main reverb ("Reverb A") ---------------------------------------------------------
 

@@ -21,6 +21,8 @@ enum : unsigned {
     kWetMix = 0,
     kWetOutput = 1,
     kPositionL = 33,
+    kDelayAlignmentL = 80,
+    kDelayAlignmentR = 81,
     kPositionR = 34,
     kDepth = 35,
     kMonoSafe = 37,
@@ -90,11 +92,13 @@ std::size_t peakIndex(const std::vector<float>& x)
 }   // namespace
 
 // With "Wet Mix" at 0 the dry-only path gives exactly what the full chain gives
-// ("Dry Input Send", the 64-sample saturator compensation and the side limiter
-// included), so switching between the two paths is inaudible.
+// ("Dry Input Send", the 64-sample saturator compensation, the delay alignment and the
+// side limiter included), so switching between the two paths is inaudible.
 TEST(DspEngineChain, IdlePathSoundsLikeTheFullChain)
 {
-    const Settings common = {{kWetMix, 0}, {kDryInputSend, 50}, {kDryMix, 80}, {kOsSat, 2}, {kSpatialRotation, 30}};
+    const Settings common = {{kWetMix, 0},          {kDryInputSend, 50},    {kDryMix, 80},
+                             {kOsSat, 2},           {kSpatialRotation, 30}, {kDelayAlignmentL, 3},
+                             {kDelayAlignmentR, 7.5f}};
     const std::size_t n = 48000;
     Stereo in(n);
     in.left = sine(300.0, kRate, n, 0.5);
