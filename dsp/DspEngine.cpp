@@ -116,6 +116,7 @@ void DspEngine::prepare(double engineRate, int maxBlock)
         delay.clear();
     saturatorL.prepare();
     saturatorR.prepare();
+    rack.prepare(r);
     prepareStagesToCome(r);
     for (Compressor* c : {&postComp, &reverbACompressor, &reverbBCompressor, &vocalComp})
         c->prepare(r);

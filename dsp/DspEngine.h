@@ -476,13 +476,6 @@ private:
     bool finishReverbAvailable() const noexcept;
     void finishReverbClear() noexcept;
     void finishReverbProcess(float inL, float inR, float* outL, float* outR) noexcept;
-    void rackApplySettings() noexcept;
-    void rackUpdateBlock() noexcept;
-    bool rackLayersRunning() const noexcept;
-    void rackProcessVoices(float inL, float inR, float keyL, float keyR, float& outL, float& outR) noexcept;
-    void rackProcessSample(float wetInL, float wetInR, float level, float onset, float trigger, float voicesL,
-                           float voicesR, float layerL, float layerR, bool extraLayer, float& outL, float& outR,
-                           float& extraL, float& extraR) noexcept;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -112,7 +112,7 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     // 13, 14. Creative rack.
     v.rackActive = s.forgeLayersOn || s.voicesOn ||
                    (s.dozizOvadaOn && (s.cloudEngineOn || s.sliceRepeatOn || s.timeSketcherOn || s.timeScatterType2On));
-    rackUpdateBlock();
+    rack.updateBlock(s);
 
     v.reverbAAvailable = mainReverbAvailable();
     v.audioTriggerOn = s.audioTriggerOn && audioTriggerAvailable();
@@ -289,7 +289,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
                 }
             }
             const float send = s.voicesOn ? v.voicesSend : 0.0f;
-            rackProcessVoices(vocalL * send, vocalR * send, keyL, keyR, voicesL, voicesR);
+            rack.processVoices(vocalL * send, vocalR * send, s, voicesL, voicesR, keyL, keyR);
         }
 
         // 8.
@@ -484,7 +484,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         float rackL = 0.0f, rackR = 0.0f;
         if (v.rackActive || rackFade > 1e-6f) {
             float layerL = 0.0f, layerR = 0.0f;
-            const bool layersRun = s.forgeLayersOn || rackLayersRunning();
+            const bool layersRun = s.forgeLayersOn || rack.layersFading();
             if (layersRun) {
                 float aL, aR;
                 if (s.unisonV117SignalPath) {
@@ -498,10 +498,10 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
                 layerR = lerp(aux2Selected ? inR : aR, s.layersTuneBypass ? vocalR : voicesR, v.layersSend);
             }
             float extraL = 0.0f, extraR = 0.0f;
-            rackProcessSample(wetInL, wetInR, clamp01(slow * 3.2f), onset,
-                              std::clamp(triggerEnvelope * 0.45f + linkGranular, -1.0f, 1.0f),
-                              voicesL * (1.0f - morphPreFx), voicesR * (1.0f - morphPreFx), layerL, layerR,
-                              aux2Selected, rackL, rackR, extraL, extraR);
+            rack.processSample(wetInL, wetInR, clamp01(slow * 3.2f), onset,
+                               std::clamp(triggerEnvelope * 0.45f + linkGranular, -1.0f, 1.0f), s, rackL, rackR,
+                               voicesL * (1.0f - morphPreFx), voicesR * (1.0f - morphPreFx), layerL, layerR,
+                               aux2Selected ? &extraL : nullptr, aux2Selected ? &extraR : nullptr);
             const float dryGainLayer =
                 layersRun && aux2Selected
                     ? std::sin(layersFx * static_cast<float>(M_PI) / 2.0f) * drySend * v.layersSend

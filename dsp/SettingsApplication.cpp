@@ -85,7 +85,7 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
     }
 
     // 8: the creative rack's modules.
-    rackApplySettings();
+    rack.applySettings(s);
 
     // 9: pitch-shifter windows ("Low Latency Mode"); the voices' windows, strips and
     // interpolation are set with them.

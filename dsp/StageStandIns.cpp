@@ -8,12 +8,11 @@ namespace radiruzadir::vadorudeda::vst3 {
 
 // --- Lifecycle ----------------------------------------------------------------------
 
-// Sizes the lines and buffers of the doubler and scatter voices, the creative rack and
-// both reverbs.
+// Sizes the lines and buffers of the doubler and scatter voices and both reverbs.
 void DspEngine::prepareStagesToCome(double /*rate*/) {}
 
 // Resets the doubler and scatter voices (writing their fixed LFO start phases, delay
-// scales and detunes), the creative rack and both reverbs.
+// scales and detunes) and both reverbs.
 void DspEngine::resetStagesToCome() noexcept {}
 
 // From the effective settings: the voices' pitch-shifter windows ("Low Latency Mode"),
@@ -132,34 +131,6 @@ void DspEngine::finishReverbProcess(float /*inL*/, float /*inR*/, float* outL, f
 {
     *outL = 0.0f;
     *outR = 0.0f;
-}
-
-// --- Creative rack --------------------------------------------------------------------
-
-void DspEngine::rackApplySettings() noexcept {}
-
-void DspEngine::rackUpdateBlock() noexcept {}
-
-// Whether the Forge layers run ("Forge Layers On", or the rack's own layer fade still
-// at 1e-4 or more).
-bool DspEngine::rackLayersRunning() const noexcept
-{
-    return false;
-}
-
-void DspEngine::rackProcessVoices(float /*inL*/, float /*inR*/, float /*keyL*/, float /*keyR*/, float& outL,
-                                  float& outR) noexcept
-{
-    outL = 0.0f;
-    outR = 0.0f;
-}
-
-void DspEngine::rackProcessSample(float /*wetInL*/, float /*wetInR*/, float /*level*/, float /*onset*/,
-                                  float /*trigger*/, float /*voicesL*/, float /*voicesR*/, float /*layerL*/,
-                                  float /*layerR*/, bool /*extraLayer*/, float& outL, float& outR, float& extraL,
-                                  float& extraR) noexcept
-{
-    outL = outR = extraL = extraR = 0.0f;
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

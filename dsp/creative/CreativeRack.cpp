@@ -6,14 +6,200 @@
 
 namespace radiruzadir::vadorudeda::vst3 {
 
+namespace {
+
+// The history lengths the modules are prepared for, in ms.
+constexpr float kCloudHistoryMs = 8200.0f;
+constexpr float kSliceHistoryMs = 12500.0f;
+constexpr float kSketcherHistoryMs = 12000.0f;
+constexpr float kScatterHistoryMs = 16500.0f;
+constexpr float kLayerWindowMs = 34.0f;
+constexpr float kLayerLineMs = 900.0f;
+// The pitch shifters' range; a layer's pitch is limited to it where it is computed, so
+// that its window follows the pitch it really plays.
+constexpr float kMaxLayerCents = DelayPitchShifter::kMaxCents;
+
+float coefficient(double rate, double seconds)
+{
+    return static_cast<float>(1.0 - std::exp(-1.0 / (rate * seconds)));
+}
+
+// Exact comparison in which a NaN counts as different.
+bool same(float a, float b) { return a == b; }
+
+}   // namespace
+
+// --- Lifecycle ----------------------------------------------------------------------
+
+void CreativeRack::prepare(double rate)
+{
+    rampCoef = coefficient(rate, 0.008);
+    sampleRate = std::max(rate, 8000.0);
+    layersAttackCoef = coefficient(sampleRate, 0.015);
+    layersReleaseCoef = coefficient(sampleRate, 0.18);
+    layersRampCoef = inputGainCoef = coefficient(sampleRate, 0.012);
+
+    cloud.prepare(sampleRate, kCloudHistoryMs);
+    sliceRepeat.prepare(sampleRate, kSliceHistoryMs);
+    timeSketcher.prepare(sampleRate, kSketcherHistoryMs);
+    timeScatter.prepare(sampleRate, kScatterHistoryMs);
+    voices.prepare(sampleRate);
+    formantShifter.sampleRate = throatFilter.sampleRate = vowelFilter.sampleRate = sampleRate;
+    formantShifter.prepare();
+    throatFilter.prepare();
+    vowelFilter.prepare();
+    for (ForgeLayer& layer : layers) {
+        layer.shifterL.prepare(sampleRate, kLayerWindowMs);
+        layer.shifterR.prepare(sampleRate, kLayerWindowMs);
+        layer.lineL.prepare(sampleRate, kLayerLineMs);
+        layer.lineR.prepare(sampleRate, kLayerLineMs);
+    }
+    reset();
+}
+
 void CreativeRack::reset() noexcept
 {
+    // The formant filters restart from their neutral state and glide back to the
+    // targets the last settings application gave them.
+    formantShifter.reset();
+    throatFilter.reset();
+    vowelFilter.reset();
+    voices.reset();
+    voicesFxSend = 1.0f;
+    voicesFade = 0.0f;
+    voicesLast[0] = voicesLast[1] = 0.0f;
+
+    cloud.reset();
+    sliceRepeat.reset();
+    timeSketcher.reset();
+    timeScatter.reset();
+
     std::memset(noteStamps, 0, sizeof noteStamps);
     std::memset(heldCounts, 0, sizeof heldCounts);
     std::memset(noteVelocities, 0, sizeof noteVelocities);
     currentNote = -1;
     stampCounter = 0;
+
+    for (ForgeLayer& layer : layers) {
+        layer.shifterL.reset();
+        layer.shifterR.reset();
+        layer.lineL.clear();
+        layer.lineR.clear();
+    }
+
+    layersRetune = true;
+    std::fill(std::begin(layerLevelSmoothed), std::end(layerLevelSmoothed), 0.0f);
+    layersEnvelope = layersFadeIn = layersRamp = 0.0f;
+    cloudRamp = sliceRamp = timeScatterRamp = timeSketcherRamp = 0.0f;
+    sketcherFeedback[0] = sketcherFeedback[1] = 0.0f;
+    toneState[0] = toneState[1] = 0.0f;
+    movementPhase = sketcherPeriodPhase = scatterPeriodPhase = 0.0f;
 }
+
+// --- Forge layers ---------------------------------------------------------------------
+
+namespace {
+
+void readLayerSettings(const EngineParams& p, CreativeRack::LayerSnapshot& s) noexcept
+{
+    s.loCpu = p.loCpu;
+    s.lowLatency = p.lowLatencyMode;
+    s.pitch[0] = p.forgeLayer1Pitch;
+    s.pitch[1] = p.forgeLayer2Pitch;
+    s.pitch[2] = p.forgeLayer3Pitch;
+    s.pan[0] = p.forgeLayer1LR;
+    s.pan[1] = p.forgeLayer2LR;
+    s.pan[2] = p.forgeLayer3LR;
+    std::copy(std::begin(p.forgeLayerDetune), std::end(p.forgeLayerDetune), s.detune);
+    std::copy(std::begin(p.forgeLayerDelay), std::end(p.forgeLayerDelay), s.delay);
+}
+
+}   // namespace
+
+void CreativeRack::setupForgeLayers(const EngineParams& p) noexcept
+{
+    layersConfigured = true;
+    readLayerSettings(p, layerSnapshot);
+    const LayerSnapshot& s = layerSnapshot;
+    for (int k = 0; k < kLayers; ++k) {
+        ForgeLayer& layer = layers[k];
+        const float cents = std::clamp(100.0f * s.pitch[k] + s.detune[k], -kMaxLayerCents, kMaxLayerCents);
+        layer.layerCents = std::isnan(cents) ? 0.0f : cents;
+        const float magnitude = std::fabs(layer.layerCents);
+        layer.layerWindowMs = s.lowLatency ? std::clamp(magnitude / 900.0f + 1.6f, 1.6f, 7.0f)
+                                           : std::clamp(magnitude / 300.0f + 15.0f, 15.0f, 28.0f);
+        layer.layerDelayMs = std::clamp(s.delay[k], 0.0f, 650.0f);
+        const float q = std::clamp(s.pan[k], -1.0f, 1.0f);
+        layer.layerPanGains[0] = std::sqrt((1.0f - q) * 0.5f);
+        layer.layerPanGains[1] = std::sqrt((1.0f + q) * 0.5f);
+        layer.shifterL.setLinearInterpolation(s.loCpu);
+        layer.shifterR.setLinearInterpolation(s.loCpu);
+    }
+    layersRetune = true;
+}
+
+bool CreativeRack::layerSettingsChanged(const EngineParams& p) const noexcept
+{
+    LayerSnapshot now;
+    readLayerSettings(p, now);
+    const LayerSnapshot& was = layerSnapshot;
+    if (now.loCpu != was.loCpu || now.lowLatency != was.lowLatency)
+        return true;
+    for (int k = 0; k < kLayers; ++k)
+        if (!same(now.pitch[k], was.pitch[k]) || !same(now.pan[k], was.pan[k]))
+            return true;
+    for (int k = 0; k < 4; ++k)
+        if (!same(now.detune[k], was.detune[k]) || !same(now.delay[k], was.delay[k]))
+            return true;
+    return false;
+}
+
+// --- Per block ------------------------------------------------------------------------
+
+void CreativeRack::updateBlock(const EngineParams& p) noexcept
+{
+    if ((p.forgeLayersOn || layersRamp * (1.0f - layersRampCoef) > 0.0001f) &&
+        (!layersConfigured || layerSettingsChanged(p)))
+        setupForgeLayers(p);
+
+    const bool engineOn = p.cloudEngineOn || p.sliceRepeatOn || p.timeSketcherOn || p.timeScatterType2On;
+    modulesActive = (p.dozizOvadaOn && engineOn) || cloudRamp != 0.0f || sliceRamp != 0.0f ||
+                    timeScatterRamp != 0.0f || timeSketcherRamp != 0.0f;
+    layersDrive = p.unisonV117SignalPath ? 3.0f : 3.8f;
+    layersSendGain = std::clamp(p.dozizOvadaMix * 1.65f, 0.0f, 1.25f);
+    forgeTone = std::clamp(p.dozizOvadaTone, 0.0f, 1.0f);
+    forgeToneCoef = std::clamp(0.18f * forgeTone * forgeTone + 0.003f, 0.003f, 0.19f);
+    forgeWidth = std::clamp(p.dozizOvadaSpread * 1.65f + 0.35f, 0.0f, 2.0f);
+    forgeOutputGain = std::clamp(p.dozizOvadaMix, 0.0f, 1.0f);
+    for (int k = 0; k < kLayers; ++k)
+        layerLevel[k] = std::clamp(p.forgeLayerLevel[k], 0.0f, 1.5f);
+}
+
+// --- Voices ---------------------------------------------------------------------------
+
+void CreativeRack::processVoices(float inL, float inR, const EngineParams& p, float& outL, float& outR,
+                                 float sidechainL, float sidechainR) noexcept
+{
+    voicesFade += ((p.voicesOn ? 1.0f : 0.0f) - voicesFade) * rampCoef;
+    voicesFxSend += (std::clamp(p.voiceSynthFx, 0.0f, 1.0f) - voicesFxSend) * rampCoef;
+    voicesGain += (voicesOutputGain - voicesGain) * rampCoef;
+    if (p.voicesOn) {
+        float left = 0.0f, right = 0.0f;
+        voices.trackPitch(inL, inR);
+        voices.render(&left, &right, inL, inR, voicesFxSend, sidechainL, sidechainR);
+        voicesLast[0] = voicesGain * left;
+        voicesLast[1] = voicesGain * right;
+    } else if (voicesFade < 1e-6f) {
+        // Switched off and faded out: silence from here on.
+        voicesFade = 0.0f;
+        voicesLast[0] = voicesLast[1] = 0.0f;
+    }
+    // Switched off, the last rendered sample is held and faded out.
+    outL = voicesLast[0] * voicesFade;
+    outR = voicesLast[1] * voicesFade;
+}
+
+// --- Note table -----------------------------------------------------------------------
 
 void CreativeRack::noteEvent(std::uint32_t channel, std::uint32_t key, bool on, float velocity) noexcept
 {

@@ -1,10 +1,28 @@
-// The creative ("DOZIZ OVADA") module container inside the DSP engine, held by value.
+// The creative ("DOZIZ OVADA") module container inside the DSP engine, held by value:
+// the Cloud, Slice Repeat and the two Time Sketcher engines, the three Forge layers with
+// their formant filters, the Voices synth and the MIDI held-note table.
 //
-// What is here so far: the MIDI held-note table that the engine host's note dispatch
-// feeds. It tracks which keys are held on which of the 16 channels and which held key
-// is the newest; no stage reads it to make sound. The creative modules themselves join
-// this record with their own settings, prepare and per-sample chain.
+// Where its parts live:
+//   CreativeRack.cpp          prepare, reset, Forge-layer set-up, per-block update, the
+//                             Voices path and the note table
+//   CreativeRackSettings.cpp  the translation of the engine settings into every module's
+//                             parameter block
+//   CreativeRackChain.cpp     the per-sample chain through the modules
+//
+// Everything runs on the audio thread except prepare (message thread, processing
+// stopped). Nothing allocates or locks after prepare.
 #pragma once
+
+#include "core/EngineParams.h"
+#include "dsp/creative/CloudEngine.h"
+#include "dsp/creative/ForgeLayer.h"
+#include "dsp/creative/FormantShifter.h"
+#include "dsp/creative/SliceRepeatEngine.h"
+#include "dsp/creative/ThroatFilter.h"
+#include "dsp/creative/TimeScatterEngine.h"
+#include "dsp/creative/TimeSketcherEngine.h"
+#include "dsp/creative/VoicesSynth.h"
+#include "dsp/creative/VowelFilter.h"
 
 #include <cstdint>
 
@@ -14,9 +32,38 @@ struct CreativeRack
 {
     static constexpr int kChannels = 16;
     static constexpr int kKeys = 128;
+    static constexpr int kLayers = 3;
 
-    // Clears every processing state; here: the note table.
+    // Sizes every module's buffers for the engine rate, then resets. Message thread.
+    void prepare(double sampleRate);
+    // Clears every module and the rack's processing state. Settings and what is derived
+    // from them stay (the formant filters keep their targets), so a rack reset after a
+    // settings application plays those settings at once.
     void reset() noexcept;
+    // Translates the engine's effective settings into every module (restarting a module
+    // that was switched on) and sets the Forge layers up.
+    void applySettings(const EngineParams& settings) noexcept;
+    // Configures the three Forge layers from their settings.
+    void setupForgeLayers(const EngineParams& settings) noexcept;
+    // Once per block before the per-sample loop.
+    void updateBlock(const EngineParams& settings) noexcept;
+    // Whether the Forge layers' fade is still at 1e-4 or more (they also run whenever
+    // "Forge Layers On" is on).
+    bool layersFading() const noexcept { return layersRamp >= 0.0001f; }
+
+    // One sample of the Voices path: the synth tracks and renders the input, with
+    // sidechainL/R as the key of its ducker; its output fades in and out with "Voices On".
+    void processVoices(float inL, float inR, const EngineParams& settings, float& outL, float& outR,
+                       float sidechainL, float sidechainR) noexcept;
+
+    // One sample of the whole group. inL/inR feed the Cloud, Slice Repeat and Time Sketcher
+    // engines, layersInL/R the Forge layers; the voices signal joins the sum before the
+    // tone and width stage. inputLevel and onset (0..1) drive the Time Sketcher,
+    // modulation (-1..1) the Movement oscillator. With both send pointers given, the
+    // Forge layers go there (clamped to -4..4) instead of into the rack output.
+    void processSample(float inL, float inR, float inputLevel, float onset, float modulation,
+                       const EngineParams& settings, float& outL, float& outR, float voicesL, float voicesR,
+                       float layersInL, float layersInR, float* layersSendL, float* layersSendR) noexcept;
 
     // A note-on (on = true) or note-off for a channel 0..15 and a key 0..127; anything
     // else is ignored. A note-on holds the key once more (at most 65535 times) and stamps
@@ -26,16 +73,86 @@ struct CreativeRack
     // channel; a channel above 15 changes nothing.
     void allNotesOff(std::int32_t channel) noexcept;
 
+    // The settings of the last Forge-layer set-up, compared by updateBlock.
+    struct LayerSnapshot
+    {
+        bool loCpu = false;
+        bool lowLatency = false;
+        float pitch[kLayers] = {};
+        float pan[kLayers] = {};
+        float detune[4] = {};
+        float delay[4] = {};
+    };
+
+    // --- State, in record order -----------------------------------------------------
+    bool modulesActive = true;
+    float layersDrive = 3.8f;
+    float layersSendGain = 0.0f;
+    float forgeTone = 0.5f;
+    float forgeToneCoef = 0.0f;
+    float forgeWidth = 0.0f;
+    float forgeOutputGain = 0.0f;
+    float layerLevel[kLayers] = {};
+    double sampleRate = 48000.0;   // the engine rate, at least 8000
+    FormantShifter formantShifter;
+    ThroatFilter throatFilter;
+    VowelFilter vowelFilter;
+    CloudEngine cloud;
+    SliceRepeatEngine sliceRepeat;
+    TimeSketcherEngine timeSketcher;
+    TimeScatterEngine timeScatter;
+    bool timeScatterWasOn = false;
+    float scatterPeriodPhase = 0.0f;
+    bool sliceWasOn = false;
+    float inputGain = 1.0f;          // smoothed gain at the input of the four engines
+    float inputGainTarget = 1.0f;
+    float inputGainCoef = 0.002f;    // 12 ms
+    float cloudRamp = 0.0f;          // enable ramps 0..1
+    float sliceRamp = 0.0f;
+    float timeScatterRamp = 0.0f;
+    float timeSketcherRamp = 0.0f;
     // Note table, indexed [channel][key].
     std::int32_t noteStamps[kChannels][kKeys] = {};
     std::uint16_t heldCounts[kChannels][kKeys] = {};
     float noteVelocities[kChannels][kKeys] = {};
     std::int32_t stampCounter = 0;
     std::int32_t currentNote = -1;   // key of the newest held note, -1 when none is held
+    bool cloudWasOn = false;
+    VoicesSynth voices;
+    bool voicesWasOn = false;
+    float rampCoef = 0.002f;         // 8 ms: the enable ramps, layer levels and Voices fades
+    float voicesFxSend = 1.0f;
+    float voicesFade = 0.0f;
+    float voicesLast[2] = {};
+    float voicesGain = 0.5011872f;
+    float voicesOutputGain = 0.5011872f;   // -6 dB
+    ForgeLayer layers[kLayers];
+    bool layersRetune = false;
+    bool layersConfigured = false;
+    LayerSnapshot layerSnapshot;
+    float layerLevelSmoothed[kLayers] = {};
+    float layersEnvelope = 0.0f;
+    float layersFadeIn = 0.0f;
+    float layersAttackCoef = 0.0f;   // 15 ms
+    float layersReleaseCoef = 0.0f;  // 180 ms
+    float layersRampCoef = 0.0f;     // 12 ms
+    float layersRamp = 0.0f;
+    float sketcherFeedback[2] = {};
+    float movementPhase = 0.0f;
+    float sketcherPeriodPhase = 0.0f;
+    float toneState[2] = {};
 
 private:
     // Finds the newest held key again after any note change.
     void updateCurrentNote() noexcept;
+    // Whether the Forge-layer settings differ from the last set-up.
+    bool layerSettingsChanged(const EngineParams& settings) const noexcept;
+    // Steps 5 to 11 of the chain: the four engines, summed.
+    void processModules(float inL, float inR, float inputLevel, float onset, float m, float movementLfo,
+                        const EngineParams& settings, float& sumL, float& sumR) noexcept;
+    // Step 12: the Forge layers with their ducking and formant filters, into acc.
+    void processLayers(float layersInL, float layersInR, const EngineParams& settings, float& accL,
+                       float& accR) noexcept;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -1,0 +1,292 @@
+// The per-sample chain through the creative modules: the enable ramps, the Movement
+// oscillator, the Cloud, Slice Repeat and both Time Sketcher engines with their pans,
+// levels and sum, the Forge layers with their ducking and formant filters, and the
+// rack's tone tilt, width, output gain and output guard.
+#include "CreativeRack.h"
+
+#include "dsp/DspMath.h"
+#include "dsp/FastSine.h"
+#include "dsp/SoftClip.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+namespace {
+
+constexpr float kSqrt2 = 1.4142135f;
+constexpr float kRampFloor = 0.0001f;   // a module whose ramp is below this is not run
+// Pitch limit of the Time Sketcher's shifters (plus or minus 24 semitones).
+constexpr float kMaxSketcherSemitones = DelayPitchShifter::kMaxCents / 100.0f;
+
+inline void rampStep(float& value, float target, float coef) noexcept { value += (target - value) * coef; }
+
+// Advances a phase 0..1 by `step`, wrapping at 1.
+inline void advancePhase(float& phase, float step) noexcept
+{
+    phase += step;
+    if (phase >= 1.0f)
+        phase -= 1.0f;
+}
+
+inline float finiteClamp(float x, float lo, float hi) noexcept
+{
+    return std::isfinite(x) ? std::clamp(x, lo, hi) : 0.0f;
+}
+
+}   // namespace
+
+void CreativeRack::processSample(float inL, float inR, float inputLevel, float onset, float modulation,
+                                 const EngineParams& p, float& outL, float& outR, float voicesL, float voicesR,
+                                 float layersInL, float layersInR, float* layersSendL, float* layersSendR) noexcept
+{
+    // 1, 2. Idle: nothing switched on and every ramp settled.
+    outL = outR = 0.0f;
+    const bool sends = layersSendL != nullptr && layersSendR != nullptr;
+    if (sends)
+        *layersSendL = *layersSendR = 0.0f;
+    if (!p.dozizOvadaOn && !p.forgeLayersOn && !p.voicesOn && cloudRamp < kRampFloor && sliceRamp < kRampFloor &&
+        timeSketcherRamp < kRampFloor && timeScatterRamp < kRampFloor && layersRamp < kRampFloor)
+        return;
+
+    // A non-finite input sample would stay in the modules' histories and followers for
+    // good: it enters as silence.
+    inL = finiteOr(inL, 0.0f);
+    inR = finiteOr(inR, 0.0f);
+    layersInL = finiteOr(layersInL, 0.0f);
+    layersInR = finiteOr(layersInR, 0.0f);
+
+    // 3. Input gain of the engines.
+    rampStep(inputGain, inputGainTarget, inputGainCoef);
+
+    // 4. The Movement oscillator, 0.025 to 0.745 Hz.
+    const float fs = static_cast<float>(sampleRate);
+    const float m = std::isnan(modulation) ? 0.0f : std::clamp(modulation, -1.0f, 1.0f);
+    const float movementAmount = std::clamp(0.15f * std::fabs(m) + p.dozizOvadaMovement, 0.0f, 1.0f);
+    advancePhase(movementPhase, (0.72f * movementAmount + 0.025f) / fs);
+    const float movementLfo = fastSin(movementPhase);
+
+    // 5 to 11. The four engines.
+    float L = 0.0f, R = 0.0f;
+    if (modulesActive)
+        processModules(inL, inR, inputLevel, onset, m, movementLfo, p, L, R);
+
+    // 12. The Forge layers, into the sum or onto their sends.
+    float accL = 0.0f, accR = 0.0f;
+    processLayers(layersInL, layersInR, p, accL, accR);
+    if (sends) {
+        *layersSendL = finiteClamp(layersSendGain * accL, -4.0f, 4.0f);
+        *layersSendR = finiteClamp(layersSendGain * accR, -4.0f, 4.0f);
+    } else {
+        L += accL;
+        R += accR;
+    }
+
+    // 13. Voices, tone tilt, width with movement, output gain.
+    L += voicesL;
+    R += voicesR;
+    rampStep(toneState[0], L, forgeToneCoef);
+    rampStep(toneState[1], R, forgeToneCoef);
+    float toneL, toneR;
+    if (forgeTone >= 0.5f) {
+        const float bright = 0.55f * 2.0f * (forgeTone - 0.5f);
+        toneL = L + (L - toneState[0]) * bright;
+        toneR = R + (R - toneState[1]) * bright;
+    } else {
+        const float keep = 2.0f * forgeTone;
+        toneL = toneState[0] + (L - toneState[0]) * keep;
+        toneR = toneState[1] + (R - toneState[1]) * keep;
+    }
+    const float w = movementLfo * movementAmount * 0.55f;
+    const float a = std::sqrt(std::clamp(1.0f - w, 0.05f, 1.95f)) * toneL;
+    const float b = std::sqrt(std::clamp(1.0f + w, 0.05f, 1.95f)) * toneR;
+    const float mid = (a + b) * 0.5f;
+    const float side = (a - b) * 0.5f * forgeWidth;
+    outL = (mid + side) * forgeOutputGain;
+    outR = (mid - side) * forgeOutputGain;
+
+    // Guard: no non-finite sample and no peak above 6 leaves the rack.
+    if (!std::isfinite(outL) || !std::isfinite(outR)) {
+        outL = outR = 0.0f;
+        return;
+    }
+    const float peak = std::max(std::fabs(outL), std::fabs(outR));
+    if (peak > 6.0f) {
+        const float scale = 6.0f / peak;
+        outL = std::clamp(outL * scale, -6.0f, 6.0f);
+        outR = std::clamp(outR * scale, -6.0f, 6.0f);
+    }
+}
+
+void CreativeRack::processModules(float inL, float inR, float inputLevel, float onset, float m, float movementLfo,
+                                  const EngineParams& p, float& sumL, float& sumR) noexcept
+{
+    const float fs = static_cast<float>(sampleRate);
+    const bool of = p.dozizOvadaOn;
+    const bool cloudOn = of && p.cloudEngineOn;
+    const bool sliceOn = of && p.sliceRepeatOn;
+    const bool sketcherOn = of && p.timeSketcherOn;
+    const bool scatterOn = of && p.timeScatterType2On;
+
+    // 6. Input gain and the enable ramps (8 ms).
+    const float gL = inputGain * inL;
+    const float gR = inputGain * inR;
+    rampStep(cloudRamp, cloudOn ? 1.0f : 0.0f, rampCoef);
+    rampStep(sliceRamp, sliceOn ? 1.0f : 0.0f, rampCoef);
+    rampStep(timeScatterRamp, scatterOn ? 1.0f : 0.0f, rampCoef);
+    rampStep(timeSketcherRamp, sketcherOn ? 1.0f : 0.0f, rampCoef);
+
+    // 7. Cloud: panned, widened and levelled.
+    float cloudL = 0.0f, cloudR = 0.0f;
+    if ((cloudOn || cloudRamp > kRampFloor) && p.cloudMix > 0.00001f) {
+        float cL = 0.0f, cR = 0.0f;
+        cloud.process(&gL, &gR, &cL, &cR, 1);
+        const float pan = std::clamp(p.cloudPan, -1.0f, 1.0f);
+        const float a = std::sqrt((1.0f - pan) * 0.5f) * kSqrt2 * cL;
+        const float b = std::sqrt((1.0f + pan) * 0.5f) * kSqrt2 * cR;
+        const float mid = (a + b) * 0.5f;
+        const float side = (a - b) * 0.5f * std::clamp(1.35f * p.cloudStereo, 0.0f, 1.5f);
+        const float k = 2.0f * p.cloudLevel * p.cloudMix * cloudRamp;
+        cloudL = (mid + side) * k;
+        cloudR = (mid - side) * k;
+    }
+
+    // 8. Slice Repeat.
+    float sliceL = 0.0f, sliceR = 0.0f;
+    if (sliceOn || sliceRamp > kRampFloor) {
+        float sL = 0.0f, sR = 0.0f;
+        sliceRepeat.process(&gL, &gR, &sL, &sR, 1);
+        sliceL = sL * sliceRamp;
+        sliceR = sR * sliceRamp;
+    }
+
+    // 9. Time Sketcher (type 1), fed back through a soft clipper.
+    float sketchL = 0.0f, sketchR = 0.0f;
+    if ((sketcherOn || timeSketcherRamp > kRampFloor) && p.timeSketcherMix > 0.00001f) {
+        const float texture = std::clamp(0.1f * std::fabs(m) + p.dozizOvadaTexture, 0.0f, 1.0f);
+        const float forgeDensity = std::clamp(0.12f * m + p.dozizOvadaDensity, 0.0f, 1.0f);
+        const float periodMs =
+            std::max((0.65f * p.timeSketcherPeriodMod * movementLfo + 1.0f) * p.timeSketcherPeriod, 20.0f);
+        const float rate = 1000.0f / periodMs;
+        advancePhase(sketcherPeriodPhase, rate / fs);
+        const float periodLfo = fastSin(sketcherPeriodPhase);
+        const float fb = std::clamp(p.timeSketcherFeedback, 0.0f, 0.85f);
+        const float fbL = std::clamp(fb * sketcherFeedback[0], -3.0f, 3.0f);
+        const float fbR = std::clamp(fb * sketcherFeedback[1], -3.0f, 3.0f);
+        timeSketcher.setLinearInterpolation(p.loCpu);
+
+        const float density = std::clamp(0.65f * periodLfo * p.timeSketcherDensityMod + p.timeSketcherDensity, 0.0f, 1.0f) *
+                              (0.9f * forgeDensity + 0.55f);
+        const float decay = std::clamp(
+            std::pow(std::clamp(p.timeSketcherDecay, 0.0f, 1.0f), 2.0f * (1.0f - p.timeSketcherDecayCurve) + 0.35f),
+            0.0f, 1.0f);
+        const float position =
+            std::clamp((0.58f * std::clamp(p.timeSketcherTime / 8000.0f, 0.0f, 1.0f) + 0.25f) * (0.5f * periodLfo + 0.5f) +
+                           (p.timeSketcherDelayTime + p.timeSketcherDelay) / 12000.0f + 0.08f,
+                       0.0f, 1.0f);
+        // The pitch is limited to what the engine's shifters can play, so that its window
+        // and dry share follow the pitch heard.
+        const float pitch = std::clamp(periodLfo * p.timeSketcherPitchShift + p.timeSketcherPitch,
+                                       -kMaxSketcherSemitones, kMaxSketcherSemitones);
+        const float direction = std::clamp(p.timeSketcherForward - p.timeSketcherBackward + p.timeSketcherDirection +
+                                               0.55f * p.timeSketcherScatterDirection * periodLfo,
+                                           -1.0f, 1.0f);
+        float tL = 0.0f, tR = 0.0f;
+        timeSketcher.process(gL + softClip(fbL), gR + softClip(fbR),
+                             std::clamp(0.12f * p.timeSketcherTime + p.timeSketcherSize, 2.0f, 6000.0f), density,
+                             std::max(0.05f * p.timeSketcherSize, 0.1f), 0.35f, decay, position,
+                             std::clamp(0.2f * texture + p.timeSketcherJitter, 0.0f, 1.0f),
+                             std::clamp(0.18f * texture + p.timeSketcherJitter, 0.0f, 1.0f), pitch, direction,
+                             std::clamp(p.timeSketcherSpread, 0.0f, 1.0f), inputLevel, onset, 0.68f,
+                             std::clamp(0.55f * std::fabs(periodLfo) * p.timeSketcherPeriodMod + 0.15f, 0.0f, 1.0f),
+                             std::clamp(rate, 1.0f, 240.0f), 0.5f, std::clamp(p.timeSketcherGrainCount, 1, 36), false,
+                             p.lowLatencyMode, p.deadSpaceMode, &tL, &tR);
+        sketcherFeedback[0] = finiteClamp(tL, -3.0f, 3.0f);
+        sketcherFeedback[1] = finiteClamp(tR, -3.0f, 3.0f);
+
+        const float pan = std::clamp(p.timeSketcherPan, -1.0f, 1.0f);
+        const float g = kSqrt2 * p.timeSketcherLevel * p.timeSketcherMix *
+                        (1.0f + periodLfo * p.timeSketcherLevelVariation) * timeSketcherRamp;
+        sketchL = tL * std::sqrt((1.0f - pan) * 0.5f) * g;
+        sketchR = tR * std::sqrt((1.0f + pan) * 0.5f) * g;
+    }
+
+    // 10. Time Scatter (type 2). Both Time Sketcher outputs, each already faded by its
+    // ramp, are summed and normalised continuously by their ramps: one engine alone keeps
+    // its level, two fully on are scaled by 1 / sqrt(2), and switching either never jumps.
+    if (scatterOn || timeScatterRamp > kRampFloor) {
+        float oL = 0.0f, oR = 0.0f;
+        timeScatter.process(&gL, &gR, &oL, &oR, 1, false);
+        advancePhase(scatterPeriodPhase, 1000.0f / (std::max(p.timeSketcherPeriod, 20.0f) * fs));
+        const float k = (1.0f + fastSin(scatterPeriodPhase) * p.timeSketcherLevelVariation) * timeScatterRamp;
+        const float power = timeSketcherRamp * timeSketcherRamp + timeScatterRamp * timeScatterRamp;
+        const float norm = 1.0f / std::sqrt(std::max(1.0f, power));
+        sketchL = (sketchL + oL * k) * norm;
+        sketchR = (sketchR + oR * k) * norm;
+    }
+
+    // 11. Sum, normalised by the ramps; both Time Sketcher engines count once.
+    sumL = cloudL + sliceL + sketchL;
+    sumR = cloudR + sliceR + sketchR;
+    const float n = cloudRamp + sliceRamp + std::max(timeSketcherRamp, timeScatterRamp);
+    if (n > 1.0f) {
+        const float g = 1.0f / std::sqrt(n);
+        sumL *= g;
+        sumR *= g;
+    }
+}
+
+void CreativeRack::processLayers(float layersInL, float layersInR, const EngineParams& p, float& accL,
+                                 float& accR) noexcept
+{
+    rampStep(layersRamp, p.forgeLayersOn ? 1.0f : 0.0f, layersRampCoef);
+    if (!p.forgeLayersOn && layersRamp < kRampFloor) {
+        // Fully off: the next start fades in from silence.
+        layersRamp = layersEnvelope = layersFadeIn = 0.0f;
+        return;
+    }
+
+    const float aL = layersDrive * layersInL;
+    const float aR = layersDrive * layersInR;
+    // Ducking under a loud layer input.
+    const float e = (std::fabs(aL) + std::fabs(aR)) * 0.5f;
+    rampStep(layersEnvelope, e, e > layersEnvelope ? layersAttackCoef : layersReleaseCoef);
+    const float duck = std::clamp(1.0f - 1.6f * layersEnvelope, 0.25f, 1.0f);
+    rampStep(layersFadeIn, 1.0f, layersRampCoef);
+    const float fade = std::clamp(layersFadeIn, 0.0f, 1.0f);
+
+    if (layersRetune) {
+        for (ForgeLayer& layer : layers) {
+            layer.shifterL.setWindow(layer.layerWindowMs);
+            layer.shifterR.setWindow(layer.layerWindowMs);
+            layer.shifterL.setPitch(layer.layerCents);
+            layer.shifterR.setPitch(layer.layerCents);
+        }
+        layersRetune = false;
+    }
+
+    float levelSum = 0.0f;
+    for (int i = 0; i < kLayers; ++i) {
+        ForgeLayer& layer = layers[i];
+        layer.lineL.write(finiteOr(layer.shifterL.process(aL), 0.0f));
+        layer.lineR.write(finiteOr(layer.shifterR.process(aR), 0.0f));
+        const float dL = layer.lineL.readCubic(layer.layerDelayMs);
+        const float dR = layer.lineR.readCubic(layer.layerDelayMs);
+        rampStep(layerLevelSmoothed[i], layerLevel[i], rampCoef);
+        const float g = layerLevelSmoothed[i] * fade * duck * kSqrt2;
+        accL += dL * layer.layerPanGains[0] * g;
+        accR += dR * layer.layerPanGains[1] * g;
+        levelSum += layerLevelSmoothed[i];
+    }
+    const float norm = levelSum > 0.0001f ? 1.0f / std::max(levelSum * 0.5f, 1.0f) : 1.0f;
+    const float gain = norm * layersRamp * 1.25f;
+    accL *= gain;
+    accR *= gain;
+
+    formantShifter.process(&accL, &accR);
+    throatFilter.process(&accL, &accR);
+    vowelFilter.process(&accL, &accR);
+}
+
+}   // namespace radiruzadir::vadorudeda::vst3
