@@ -343,11 +343,11 @@ bool DspEngine::stateIsFinite() const noexcept
     for (float x : {wetGainSmoothed, dryGainSmoothed, drySend, layersFx, aux2Source, morphPreFx, qualityFade,
                     cloneMix, scatterMix, dryKeyMix, rackFade, rackHeld[0], rackHeld[1], ambienceInputMix,
                     spatialOffset, ambienceDampL, ambienceDampR, prevMid, prevFastEnv, prevWetMid, triggerEnvelope,
-                    sidechain3D, rotationPhase, duckEnvelope, motionLevel, ambienceLevel, reverbLevel, reverbAFade,
+                    sidechain3D, rotationPhase, duckEnvelope, ambienceLevel, reverbLevel, reverbAFade,
                     reverbBFade, reverbAPan, reverbBPan, limiterGainA, limiterGainB, phaseFine, autoPhaseMs,
-                    alignTorque, alignDepth, alignTimeMs, alignShift, alignVariationL, alignVariationR, panVariation,
-                    alignVariationPhase, tremoloPhase, panPhase, panVariationPhase, corrPowerL, corrPowerR, corrCross,
-                    guardMidPower, guardSidePower, phaseGuardGain, motionGainTarget})
+                    alignTorque, alignDepth, alignTimeMs, alignShift, alignVariationL, alignVariationR,
+                    alignVariationPhase, corrPowerL, corrPowerR, corrCross,
+                    guardMidPower, guardSidePower, phaseGuardGain})
         add(x);
     for (float x : bandState)
         add(x);
@@ -363,15 +363,10 @@ bool DspEngine::stateIsFinite() const noexcept
     const WhisperModulator& w = whisperModulator;
     for (float x : {w.phase, w.gain, w.heldLevel, w.pitchOffset, w.bodyGain, w.gateGain, w.duck})
         add(x);
-    const MotionSmoothers& m = motion;
-    for (float x : {m.motionOn, m.dryWetIn, m.triggerToMotion, m.tremoloDryWet, m.tremoloDepth, m.tremoloRate,
-                    m.tremoloStereoPhase, m.panDryWet, m.panDepth, m.panRate, m.response, m.panSelfDuck,
-                    m.panSidechain, m.panVariationFrequency, m.panVariationDepth, m.gain})
-        add(x);
     for (float x : {trigger.envelopeFast, trigger.envelopeSlow, trigger.output, trigger.holdCounter, trigger.level,
                     trigger.chaosPhase})
         add(x);
-    return probe == 0.0f;
+    return probe == 0.0f && motion.stateIsFinite();
 }
 
 // The last line of defence. A healthy block is scaled down to a peak of 4 when louder;

@@ -34,9 +34,7 @@ void setRateCoefficients(DspEngine& e, double r) noexcept
     e.reverbCoef20 = smoothingCoefficient(r, 0.02);
     e.whisperGainCoef = static_cast<float>(1.0 - std::exp(-1.0 / std::max(1.0, r * 0.0006)));
     e.smoothCoef = smoothingCoefficient(r, 0.008);
-    e.motionSwitchCoef = smoothingCoefficient(r, 0.02);
-    e.panVariationCoef = e.motionSwitchCoef;
-    e.motionParamCoef = smoothingCoefficient(r, 0.03);
+    e.motion.prepare(r);
     for (int k = 0; k < 5; ++k)
         e.bandCoef[k] = static_cast<float>(1.0 - std::exp(-2.0 * M_PI * std::min(0.45 * r, kBandFrequencies[k]) / r));
 
@@ -202,30 +200,13 @@ void DspEngine::clearProcessingState() noexcept
     rackHeld[0] = rackHeld[1] = 0.0f;
     resetStagesToCome();
 
-    motion.motionOn = s.motionOn ? 1.0f : 0.0f;
-    motion.dryWetIn = s.motionDryWetIn ? 1.0f : 0.0f;
-    motion.triggerToMotion = s.triggerToMotion ? 1.0f : 0.0f;
-    motion.tremoloDryWet = s.tremoloDryWet;
-    motion.tremoloDepth = s.tremoloDepth;
-    motion.tremoloRate = s.tremoloRate;
-    motion.tremoloStereoPhase = s.tremoloStereoPhase;
-    motion.panDryWet = s.motionPanDryWet;
-    motion.panDepth = s.motionPanDepth;
-    motion.panRate = s.motionPanRate;
-    motion.response = s.motionResponse;
-    motion.panSelfDuck = s.panSelfDuck;
-    motion.panSidechain = s.panSidechain;
-    motion.panVariationFrequency = s.panVariationFrequency;
-    motion.panVariationDepth = s.panVariationDepth;
-    motionGainDb = s.motionGain;
-    motionGainTarget = dbToGain(s.motionGain);
-    motion.gain = motionGainTarget;
-    tremoloPhase = panPhase = panVariationPhase = alignVariationPhase = rotationPhase = 0.0f;
+    motion.reset(s);
+    alignVariationPhase = rotationPhase = 0.0f;
     phaseFine = s.motionOn ? s.phaseFine : 0.0f;
     alignTorque = s.alignVariationTorque;
     alignTimeMs = s.alignVariationTimeMicro;
     alignShift = s.alignVariationShifting;
-    alignDepth = autoPhaseMs = panVariation = alignVariationL = alignVariationR = 0.0f;
+    alignDepth = autoPhaseMs = alignVariationL = alignVariationR = 0.0f;
 
     trigger.envelopeFast = trigger.envelopeSlow = trigger.output = trigger.gate = 0.0f;
     trigger.holdCounter = trigger.chaosPhase = 0.0f;
@@ -233,7 +214,7 @@ void DspEngine::clearProcessingState() noexcept
     trigger.chaosIndex = 1;
     trigger.stage = 0;
     triggerEnvelope = sidechain3D = duckEnvelope = 0.0f;
-    motionLevel = ambienceLevel = reverbLevel = 0.0f;
+    ambienceLevel = reverbLevel = 0.0f;
     prevFastEnv = prevWetMid = 0.0f;
 
     corrPowerL = corrPowerR = guardMidPower = guardSidePower = 1e-6f;

@@ -23,6 +23,7 @@
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/FilterStrip.h"
 #include "dsp/ModuleSwitch.h"
+#include "dsp/MotionStage.h"
 #include "dsp/OversampledSaturator.h"
 #include "dsp/PeakingEqBank.h"
 #include "dsp/XorShift32.h"
@@ -86,27 +87,6 @@ struct DspEngine
         float bodyGain = 0.0f;
         float gateGain = 0.0f;
         float duck = 0.0f;
-    };
-
-    // Current values of the motion stage's switches, parameters and gain.
-    struct MotionSmoothers
-    {
-        float motionOn = 0.0f;          // 0/1
-        float dryWetIn = 0.0f;          // 0/1
-        float triggerToMotion = 0.0f;   // 0/1
-        float tremoloDryWet = 0.0f;
-        float tremoloDepth = 0.0f;
-        float tremoloRate = 0.0f;
-        float tremoloStereoPhase = 0.0f;
-        float panDryWet = 0.0f;
-        float panDepth = 0.0f;
-        float panRate = 0.0f;
-        float response = 0.0f;
-        float panSelfDuck = 0.0f;
-        float panSidechain = 0.0f;
-        float panVariationFrequency = 0.0f;
-        float panVariationDepth = 0.0f;
-        float gain = 1.0f;   // linear motion gain
     };
 
     // The audio trigger's envelope and stage machine.
@@ -173,8 +153,6 @@ struct DspEngine
     EngineParams settings;          // the effective copy every stage reads
     float positionMatrix[4] = {1.0f, 0.0f, 0.0f, 1.0f};   // L<-L, L<-R, R<-L, R<-R
     float whisperGainCoef = 0.0f;   // 0.6 ms
-    float motionGainDb = 0.0f;
-    float motionGainTarget = 1.0f;
     float ambienceTapMs[8] = {};
     float ambienceSpread[2] = {};
     ModuleSwitch doublerSwitch;
@@ -259,14 +237,8 @@ struct DspEngine
     DelayLine phaseLineDryR;
     DelayLine phaseLineWetL;
     DelayLine phaseLineWetR;
-    MotionSmoothers motion;
-    float motionParamCoef = 0.0f;    // 30 ms
-    float motionSwitchCoef = 0.0f;   // 20 ms
-    float tremoloPhase = 0.0f;
-    float panPhase = 0.0f;
+    MotionStage motion;              // tremolo, auto-pan, pan variation, motion gain
     float prevFastEnv = 0.0f;
-    float panVariationCoef = 0.0f;   // 20 ms
-    float panVariationPhase = 0.0f;
     float alignVariationPhase = 0.0f;
     TriggerState trigger;
     float reverbCoef20 = 0.0f;       // 20 ms, reverb panorama smoothing
@@ -284,8 +256,7 @@ struct DspEngine
     std::int32_t reverbAWarmup = 0;
     std::int32_t reverbBWarmup = 0;
     std::int32_t warmupSamples = 1200;   // 25 ms
-    float motionLevel = 0.0f;        // trigger sources of the previous sample
-    float ambienceLevel = 0.0f;
+    float ambienceLevel = 0.0f;      // trigger sources of the previous sample (with motion.level)
     float reverbLevel = 0.0f;
     float triggerEnvelope = 0.0f;    // -1..1
     float duckEnvelope = 0.0f;       // self-duck, 0..1
@@ -294,7 +265,6 @@ struct DspEngine
     EnvelopeFollower transientReleaseEnv;
     float sidechain3D = 0.0f;        // 3D trigger envelope, 0..1
     float rotationPhase = 0.0f;      // cycles
-    float panVariation = 0.0f;
     float alignVariationL = 0.0f;
     float alignVariationR = 0.0f;
     float phaseFine = 0.0f;
@@ -461,8 +431,6 @@ private:
     void processWhisper(float wetInL, float wetInR, float consonant, float body, float onset, float fast,
                         float zScale, const BlockValues& v, float& outL, float& outR) noexcept;
     void processAmbience(float inL, float inR, float* outL, float* outR) noexcept;
-    void processMotion(float& sumL, float& sumR, float wetInL, float wetInR, float onset, float scopeOut,
-                       float keyEnvOut, float rotVal, bool sc1On, BlockTotals& totals) noexcept;
     TransientSample processTransientShaper(float& wetInL, float& wetInR, float m, float sc1Mid, bool sc1On,
                                            BlockTotals& totals) noexcept;
     bool audioTriggerAvailable() const noexcept;

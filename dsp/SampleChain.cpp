@@ -362,7 +362,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             t = (dryL + dryR) * dryKeyMix / 2.0f;
             float count = dryKeyMix;
             if (s.triggerDetectMotion) {
-                t += motionLevel;
+                t += motion.level;
                 count += 1.0f;
             }
             if (s.triggerDetectAmbience) {
@@ -550,7 +550,19 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
 
         // 28, 29. Motion.
         const float scopeOut = scopeEnv.process(m);
-        processMotion(L, R, wetInL, wetInR, onset, scopeOut, keyEnvOut, rotVal, io.sc1On, totals);
+        {
+            MotionStage::Inputs motionIn;
+            motionIn.wetInL = wetInL;
+            motionIn.wetInR = wetInR;
+            motionIn.onset = onset;
+            motionIn.scopeOut = scopeOut;
+            motionIn.keyEnvOut = keyEnvOut;
+            motionIn.triggerEnvelope = triggerEnvelope;
+            motionIn.sidechain3D = sidechain3D;
+            motionIn.rotVal = rotVal;
+            motionIn.sc1On = io.sc1On;
+            motion.process(L, R, motionIn, s, totals.motionPan);
+        }
 
         // 30. True dual width.
         if (s.trueDualLR && (std::fabs(triggerEnvelope) > 1e-5f || sidechain3D > 1e-5f)) {

@@ -60,16 +60,6 @@ void DspEngine::processAmbience(float /*inL*/, float /*inR*/, float* outL, float
     *outR = 0.0f;
 }
 
-// --- Motion ---------------------------------------------------------------------------
-
-// Switched off: the sum passes unchanged and the stage reports no level and no pan.
-void DspEngine::processMotion(float& /*sumL*/, float& /*sumR*/, float /*wetInL*/, float /*wetInR*/,
-                              float /*onset*/, float /*scopeOut*/, float /*keyEnvOut*/, float /*rotVal*/,
-                              bool /*sc1On*/, BlockTotals& /*totals*/) noexcept
-{
-    motionLevel = 0.0f;
-}
-
 // --- Trigger and transient detection --------------------------------------------------
 
 // Switched off: the wet input passes untouched and no attack opens the tone gate.

@@ -1,0 +1,68 @@
+#pragma once
+// The motion stage: moves the effect sum in amplitude and in the stereo field. A tremolo
+// with a stereo phase offset; an LFO auto-pan whose depth and rate follow the input's
+// activity, with a wobble, self-ducking, a pan-variation waveform, a pan driven by the
+// first sidechain and the 3D trigger's rotation; and a motion gain that the audio
+// trigger can push by up to 6 dB. With "Motion Dry/Wet In" it crossfades the sum to its
+// moved version; without, it moves the wet input and removes the unmoved one, so that
+// it acts on what Reverb A adds back later. Every switch and parameter is smoothed.
+
+#include "core/EngineParams.h"
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+struct MotionStage
+{
+    // What the chain hands the stage for one sample besides the sum.
+    struct Inputs
+    {
+        float wetInL = 0.0f;
+        float wetInR = 0.0f;
+        float onset = 0.0f;             // 0..1
+        float scopeOut = 0.0f;          // activity envelope of the wet input
+        float keyEnvOut = 0.0f;         // envelope of the first sidechain
+        float triggerEnvelope = 0.0f;   // -1..1
+        float sidechain3D = 0.0f;       // 0..1
+        float rotVal = 0.0f;            // the 3D trigger's rotation
+        bool sc1On = false;
+    };
+
+    // Switch fades (0/1 targets) and smoothed parameters.
+    float onFade = 0.0f;
+    float dryWetInFade = 0.0f;
+    float triggerFade = 0.0f;
+    float tremoloDryWet = 0.0f;
+    float tremoloDepth = 0.0f;
+    float tremoloRate = 0.0f;          // Hz
+    float tremoloStereoPhase = 0.0f;   // cycles
+    float panDryWet = 0.0f;
+    float panDepth = 0.0f;
+    float panRate = 0.0f;              // Hz
+    float response = 0.0f;
+    float panSelfDuck = 0.0f;
+    float panSidechain = 0.0f;
+    float panVariationFrequency = 0.0f;   // Hz
+    float panVariationDepth = 0.0f;
+    float gain = 1.0f;         // linear motion gain
+    float gainDb = 0.0f;       // the gain target in dB, cached
+    float gainTarget = 1.0f;
+    float switchCoef = 0.0f;   // 20 ms
+    float paramCoef = 0.0f;    // 30 ms
+    float panVariationCoef = 0.0f;   // 20 ms
+    float inverseRate = 1.0f / 48000.0f;
+    float tremoloPhase = 0.0f;       // cycles
+    float panPhase = 0.0f;
+    float panVariationPhase = 0.0f;
+    float panVariation = 0.0f;       // smoothed pan-variation value
+    float level = 0.0f;              // the stage's output level (a trigger source)
+
+    void prepare(double sampleRate) noexcept;
+    // Smoothers snap to the settings, phases and levels to 0.
+    void reset(const EngineParams& s) noexcept;
+    // Moves the sum in place. Returns whether the pan ran; pan then holds its position
+    // (-1 left .. +1 right).
+    bool process(float& sumL, float& sumR, const Inputs& in, const EngineParams& s, float& pan) noexcept;
+    bool stateIsFinite() const noexcept;
+};
+
+}   // namespace radiruzadir::vadorudeda::vst3
