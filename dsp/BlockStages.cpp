@@ -353,8 +353,7 @@ bool DspEngine::stateIsFinite() const noexcept
         add(x);
     for (float x : driftOutputs)
         add(x);
-    for (const EnvelopeFollower* f : {&fastEnv, &slowEnv, &bodyEnv, &scopeEnv, &keyEnv, &toneGateEnv, &gateEnv,
-                                      &whisperEnvL, &whisperEnvR, &transientAttackEnv, &transientReleaseEnv})
+    for (const EnvelopeFollower* f : {&fastEnv, &slowEnv, &bodyEnv, &scopeEnv, &keyEnv, &whisperEnvL, &whisperEnvR})
         add(f->state);
     for (const Compressor* c : {&postComp, &reverbACompressor, &reverbBCompressor, &vocalComp}) {
         add(c->envelope);
@@ -363,10 +362,7 @@ bool DspEngine::stateIsFinite() const noexcept
     const WhisperModulator& w = whisperModulator;
     for (float x : {w.phase, w.gain, w.heldLevel, w.pitchOffset, w.bodyGain, w.gateGain, w.duck})
         add(x);
-    for (float x : {trigger.envelopeFast, trigger.envelopeSlow, trigger.output, trigger.holdCounter, trigger.level,
-                    trigger.chaosPhase})
-        add(x);
-    return probe == 0.0f && motion.stateIsFinite();
+    return probe == 0.0f && motion.stateIsFinite() && trigger.stateIsFinite() && transientShaper.stateIsFinite();
 }
 
 // The last line of defence. A healthy block is scaled down to a peak of 4 when louder;

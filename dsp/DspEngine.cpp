@@ -47,24 +47,16 @@ void setRateCoefficients(DspEngine& e, double r) noexcept
     designLowPass(e.breathLowPassL, r, 12500.0f, kButterworthQ);
     designLowPass(e.breathLowPassR, r, 12500.0f, kButterworthQ);
     designHighPass(e.consonantHighPass, r, 2500.0f, kButterworthQ);
-    designPeaking(e.toneFilterL, r, 1500.0f, 0.85f, 0.0f);
-    designPeaking(e.toneFilterR, r, 1500.0f, 0.85f, 0.0f);
-    designHighPass(e.focusHighPassL, r, 800.0f, 0.707f);
-    designHighPass(e.focusHighPassR, r, 800.0f, 0.707f);
-    designLowPass(e.focusLowPassL, r, 2800.0f, 0.707f);
-    designLowPass(e.focusLowPassR, r, 2800.0f, 0.707f);
+    e.transientShaper.prepare(r);
+    e.trigger.prepare(r);
 
     e.fastEnv.prepare(r, 2.0f, 22.0f);
     e.slowEnv.prepare(r, 25.0f, 150.0f);
     e.bodyEnv.prepare(r, 4.0f, 80.0f);
     e.scopeEnv.prepare(r, 3.0f, 90.0f);
     e.keyEnv.prepare(r, 3.0f, 110.0f);
-    e.toneGateEnv.prepare(r, 1.5f, 140.0f);
-    e.gateEnv.prepare(r, 1.5f, 140.0f);
     e.whisperEnvL.prepare(r, 1.4f, 72.0f);
     e.whisperEnvR.prepare(r, 1.4f, 72.0f);
-    e.transientAttackEnv.prepare(r, 1.5f, 30.0f);
-    e.transientReleaseEnv.prepare(r, 18.0f, 140.0f);
 }
 
 }   // namespace
@@ -148,9 +140,9 @@ void DspEngine::clearProcessingState() noexcept
     sourceEqMid.clear();
     sourceEqSide.clear();
     for (Biquad* b : {&inputHighPassMid, &inputHighPassSide, &inputLowPassMid, &inputLowPassSide, &breathHighPassL,
-                      &breathHighPassR, &breathLowPassL, &breathLowPassR, &consonantHighPass, &toneFilterL,
-                      &toneFilterR, &focusHighPassL, &focusHighPassR, &focusLowPassL, &focusLowPassR})
+                      &breathHighPassR, &breathLowPassL, &breathLowPassR, &consonantHighPass})
         b->clear();
+    transientShaper.reset();
     for (FilterStrip* strip : {&wetBusEqMid, &wetBusEqSide, &finishEqL, &finishEqR})
         strip->clear();
 
@@ -185,8 +177,7 @@ void DspEngine::clearProcessingState() noexcept
     phaseLineWetR.clear();
     ambienceDampL = ambienceDampR = 0.0f;
     spatialOffset = 0.0f;
-    for (EnvelopeFollower* f : {&fastEnv, &slowEnv, &bodyEnv, &scopeEnv, &keyEnv, &toneGateEnv, &gateEnv,
-                                &whisperEnvL, &whisperEnvR, &transientAttackEnv, &transientReleaseEnv})
+    for (EnvelopeFollower* f : {&fastEnv, &slowEnv, &bodyEnv, &scopeEnv, &keyEnv, &whisperEnvL, &whisperEnvR})
         f->state = 0.0f;
     whisperModulator = WhisperModulator{};
 
@@ -208,11 +199,7 @@ void DspEngine::clearProcessingState() noexcept
     alignShift = s.alignVariationShifting;
     alignDepth = autoPhaseMs = alignVariationL = alignVariationR = 0.0f;
 
-    trigger.envelopeFast = trigger.envelopeSlow = trigger.output = trigger.gate = 0.0f;
-    trigger.holdCounter = trigger.chaosPhase = 0.0f;
-    trigger.level = 1.0f;
-    trigger.chaosIndex = 1;
-    trigger.stage = 0;
+    trigger.reset();
     triggerEnvelope = sidechain3D = duckEnvelope = 0.0f;
     ambienceLevel = reverbLevel = 0.0f;
     prevFastEnv = prevWetMid = 0.0f;
@@ -343,7 +330,7 @@ bool DspEngine::blockIsIdle(bool wetBusEqActive) const noexcept
                            !s.postCompOn;
     if (!wetSilent)
         return false;
-    const bool triggerGainIsOne = !(s.audioTriggerOn && audioTriggerAvailable()) || s.envelopeAmount == 0.0f;
+    const bool triggerGainIsOne = !s.audioTriggerOn || s.envelopeAmount == 0.0f;
     const float phaseFineTarget = s.motionOn ? s.phaseFine : 0.0f;
     const bool autoPhaseIdle = !(s.motionOn && s.autoPhaseAlign) || minActiveDelay() <= 0.0f;
     const bool dryNotDelayed = std::max(0.0f, phaseFine) + autoPhaseMs <= 1e-5f && phaseFineTarget <= 0.0f &&

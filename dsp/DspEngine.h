@@ -15,6 +15,7 @@
 #pragma once
 
 #include "core/EngineParams.h"
+#include "dsp/AudioTrigger.h"
 #include "dsp/Biquad.h"
 #include "dsp/Compressor.h"
 #include "dsp/DelayAlignment.h"
@@ -26,6 +27,7 @@
 #include "dsp/MotionStage.h"
 #include "dsp/OversampledSaturator.h"
 #include "dsp/PeakingEqBank.h"
+#include "dsp/TransientShaper.h"
 #include "dsp/XorShift32.h"
 #include "dsp/creative/CreativeRack.h"
 
@@ -87,21 +89,6 @@ struct DspEngine
         float bodyGain = 0.0f;
         float gateGain = 0.0f;
         float duck = 0.0f;
-    };
-
-    // The audio trigger's envelope and stage machine.
-    struct TriggerState
-    {
-        float envelopeFast = 0.0f;
-        float envelopeSlow = 0.0f;
-        float output = 0.0f;   // 0..1
-        float gate = 0.0f;     // 0 or 1
-        float holdCounter = 0.0f;
-        float level = 1.0f;
-        std::int32_t chaosIndex = 1;   // 1..50
-        float chaosPhase = 0.0f;
-        std::int32_t stage = 0;   // 0 idle, 1 attack, 2 decay, 3 sustain/hold, 4 release
-        XorShift32 random{0x2200A11Du};
     };
 
     DspEngine() noexcept;
@@ -212,19 +199,12 @@ struct DspEngine
     DelayPitchShifter whisperShifterL;
     DelayPitchShifter whisperShifterR;
     Biquad consonantHighPass;
-    Biquad toneFilterL;
-    Biquad toneFilterR;
-    Biquad focusHighPassL;
-    Biquad focusHighPassR;
-    Biquad focusLowPassL;
-    Biquad focusLowPassR;
+    TransientShaper transientShaper;   // its followers, focus band and tone filters
     EnvelopeFollower fastEnv;
     EnvelopeFollower slowEnv;
     EnvelopeFollower bodyEnv;
     EnvelopeFollower scopeEnv;
     EnvelopeFollower keyEnv;
-    EnvelopeFollower toneGateEnv;
-    EnvelopeFollower gateEnv;
     EnvelopeFollower whisperEnvL;
     EnvelopeFollower whisperEnvR;
     WhisperModulator whisperModulator;
@@ -240,7 +220,7 @@ struct DspEngine
     MotionStage motion;              // tremolo, auto-pan, pan variation, motion gain
     float prevFastEnv = 0.0f;
     float alignVariationPhase = 0.0f;
-    TriggerState trigger;
+    AudioTrigger trigger;            // the audio trigger's state and per-block coefficients
     float reverbCoef20 = 0.0f;       // 20 ms, reverb panorama smoothing
     float reverbAPan = 0.0f;
     float reverbBPan = 0.0f;
@@ -261,8 +241,6 @@ struct DspEngine
     float triggerEnvelope = 0.0f;    // -1..1
     float duckEnvelope = 0.0f;       // self-duck, 0..1
     float prevWetMid = 0.0f;
-    EnvelopeFollower transientAttackEnv;
-    EnvelopeFollower transientReleaseEnv;
     float sidechain3D = 0.0f;        // 3D trigger envelope, 0..1
     float rotationPhase = 0.0f;      // cycles
     float alignVariationL = 0.0f;
@@ -282,7 +260,6 @@ struct DspEngine
     float phaseGuardGain = 1.0f;     // "Mono Safe"/"Phase Guard" side gain
     float guardMidPower = 1e-6f;
     float guardSidePower = 1e-6f;
-    float triggerCoef[8] = {};
     bool lastBlockIdle = false;
 
     enum BlockBuffer { kDryL = 0, kDryR, kWetL, kWetR, kMixL, kMixR, kExtraL, kExtraR };
@@ -355,7 +332,6 @@ struct DspEngine
         float whisperBoost = 1.0f;
         bool rackActive = false;
         bool reverbAAvailable = false;
-        bool audioTriggerOn = false;   // "Audio Trigger On", while the trigger is available
     };
 
     // What the per-sample loop hands to the block stages.
@@ -371,12 +347,6 @@ struct DspEngine
         float sidechain3DPeak = 0.0f;
         float motionPan = 0.0f;
         double reverbAEnergy = 0.0;
-    };
-
-    // One sample of the transient detector, as the chain uses it.
-    struct TransientSample
-    {
-        float toneGate = 0.0f;   // 0..1: how much of the tone boost applies
     };
 
 private:
@@ -431,10 +401,6 @@ private:
     void processWhisper(float wetInL, float wetInR, float consonant, float body, float onset, float fast,
                         float zScale, const BlockValues& v, float& outL, float& outR) noexcept;
     void processAmbience(float inL, float inR, float* outL, float* outR) noexcept;
-    TransientSample processTransientShaper(float& wetInL, float& wetInR, float m, float sc1Mid, bool sc1On,
-                                           BlockTotals& totals) noexcept;
-    bool audioTriggerAvailable() const noexcept;
-    float detectTrigger(float t, float key, bool sc1On) noexcept;
     void updateDrift(int n) noexcept;
     float minActiveDelay() const noexcept;
     bool mainReverbAvailable() const noexcept;

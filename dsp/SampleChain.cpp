@@ -60,10 +60,7 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     v.reflB = 0.52f * s.reflectionDecay * s.reflectionDecay;
 
     // 6. Trigger coefficients.
-    const float triggerTimes[8] = {1.2f, 28.0f, 10.0f, 135.0f, 30.0f, s.envelopeAttack, s.envelopeRelease,
-                                   s.envelopeDecay};
-    for (int k = 0; k < 8; ++k)
-        triggerCoef[k] = smootherCoef(fs, std::max(triggerTimes[k], 0.05f));
+    trigger.updateCoefficients(s);
     v.trigger3DAttack = smootherCoef(fs, std::max(28.0f + (1.2f - 28.0f) * s.trigger3dResponse, 0.05f));
     v.trigger3DRelease = smootherCoef(fs, std::max(s.trigger3dRelease, 0.05f));
 
@@ -115,7 +112,6 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     rack.updateBlock(s);
 
     v.reverbAAvailable = mainReverbAvailable();
-    v.audioTriggerOn = s.audioTriggerOn && audioTriggerAvailable();
 }
 
 void DspEngine::restartWhisper() noexcept
@@ -348,17 +344,22 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             key = (kL + kR) / 2.0f;
         }
 
-        // 13. Transient shaper.
-        TransientSample transient;
-        if (transientOn)
-            transient = processTransientShaper(wetInL, wetInR, m, key, io.sc1On, totals);
+        // 13. Transient shaper, listening to the wet input, the previous wet output or the
+        // first sidechain.
+        TransientShaper::Sample transient;
+        if (transientOn) {
+            const float source = s.transientDetector == 1 ? prevWetMid : (s.transientDetector == 2 ? key : m);
+            transient = transientShaper.shape(wetInL, wetInR, source, v.transientThreshold, v.toneGain,
+                                              s.transientDepth, qualityFade);
+            totals.transientActivity = std::max(totals.transientActivity, transient.activity);
+        }
 
         const float keyEnvOut = keyEnv.process(key);
 
         // 15. Trigger input.
         dryKeyMix += ((s.triggerDryKey ? 1.0f : 0.0f) - dryKeyMix) * smoothCoef;
         float t = 0.0f;
-        if (v.audioTriggerOn && !s.loCpu) {
+        if (s.audioTriggerOn && !s.loCpu) {
             t = (dryL + dryR) * dryKeyMix / 2.0f;
             float count = dryKeyMix;
             if (s.triggerDetectMotion) {
@@ -378,7 +379,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         }
 
         // 16. Audio trigger and its links.
-        const float trig = detectTrigger(t, key, io.sc1On);
+        const float trig = trigger.detect(t, key, io.sc1On, s);
         totals.triggerPeak = std::max(totals.triggerPeak, trig);
         triggerEnvelope = std::clamp(trig * s.envelopeAmount * qualityFade, -1.0f, 1.0f);
         const float linkSpatial = s.triggerLinkSpatial ? triggerEnvelope : 0.0f;
@@ -529,13 +530,8 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
 
         // 25. Transient tone: the tone filter runs on every sample and the transient gate
         // blends its boost in at attacks.
-        if (transientOn) {
-            const float toneL = toneFilterL.process(dL);
-            const float toneR = toneFilterR.process(dR);
-            const float amount = transient.toneGate * qualityFade;
-            dL = lerp(dL, toneL, amount);
-            dR = lerp(dR, toneR, amount);
-        }
+        if (transientOn)
+            transientShaper.tone(dL, dR, transient.toneGate, qualityFade);
 
         // 26. Spatial stage.
         const float gSp = spatialSwitch.process(s.spatialOn ? 1.0f : 0.0f);
@@ -652,7 +648,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         corrCross = 0.995f * corrCross + 0.004999995f * L * R;
 
         // 39. Trigger gain on the wet and the dry signal.
-        if (v.audioTriggerOn && qualityFade > 0.0f) {
+        if (s.audioTriggerOn && qualityFade > 0.0f) {
             const float value = s.envelopeAmount >= 0.0f ? trig : 1.0f - trig;
             const float g = lerp(1.0f, value, std::fabs(s.envelopeAmount) * qualityFade);
             L *= g;

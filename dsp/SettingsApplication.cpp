@@ -16,7 +16,6 @@ namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
 constexpr float kButterworthQ = 0.70710677f;
-constexpr float kTransientFocusHz[4] = {200.0f, 500.0f, 1500.0f, 4000.0f};
 
 inline float fraction(float x) noexcept
 {
@@ -152,19 +151,7 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
     }
 
     // 17: transient gates, tone and focus band.
-    {
-        toneGateEnv.setTimes(fs, s.transientAttack, s.transientDuration);
-        gateEnv.setTimes(fs, s.transientAttack, s.transientDuration);
-        const float f = kTransientFocusHz[std::clamp(s.transientFocus, 1, 4) - 1];
-        designPeaking(toneFilterL, fs, f, 0.9f, s.transientTone);
-        designPeaking(toneFilterR, fs, f, 0.9f, s.transientTone);
-        const float highPass = std::max(f / 1.85f, 35.0f);
-        const float lowPass = std::min(f * 1.85f, static_cast<float>(0.45 * fs));
-        designHighPass(focusHighPassL, fs, highPass, 0.707f);
-        designHighPass(focusHighPassR, fs, highPass, 0.707f);
-        designLowPass(focusLowPassL, fs, lowPass, 0.707f);
-        designLowPass(focusLowPassR, fs, lowPass, 0.707f);
-    }
+    transientShaper.configure(fs, s);
 
     // 18: position gains, equal power: the left source turns from fully left (-1) to the
     // centre, the right source from the centre to fully right (+1).

@@ -60,32 +60,6 @@ void DspEngine::processAmbience(float /*inL*/, float /*inR*/, float* outL, float
     *outR = 0.0f;
 }
 
-// --- Trigger and transient detection --------------------------------------------------
-
-// Switched off: the wet input passes untouched and no attack opens the tone gate.
-DspEngine::TransientSample DspEngine::processTransientShaper(float& /*wetInL*/, float& /*wetInR*/, float /*m*/,
-                                                             float /*sc1Mid*/, bool /*sc1On*/,
-                                                             BlockTotals& /*totals*/) noexcept
-{
-    return {};
-}
-
-// Until the audio trigger exists the chain treats "Audio Trigger On" as off: no trigger
-// gain on the output.
-bool DspEngine::audioTriggerAvailable() const noexcept
-{
-    return false;
-}
-
-// Switched off: the trigger's output rests at 0.
-float DspEngine::detectTrigger(float /*t*/, float /*key*/, bool /*sc1On*/) noexcept
-{
-    trigger.output = 0.0f;
-    trigger.gate = 0.0f;
-    trigger.stage = 0;
-    return 0.0f;
-}
-
 // --- Drift ----------------------------------------------------------------------------
 
 // Without drift the eight outputs rest at 0.

@@ -23,6 +23,11 @@ enum : unsigned {
     kPositionL = 33,
     kDelayAlignmentL = 80,
     kDelayAlignmentR = 81,
+    kTremoloDryWet = 70,
+    kMotionPanDryWet = 74,
+    kTransientOn = 134,
+    kAudioTriggerOn = 351,
+    kEnvelopeAmount = 361,
     kPositionR = 34,
     kDepth = 35,
     kMonoSafe = 37,
@@ -96,9 +101,12 @@ std::size_t peakIndex(const std::vector<float>& x)
 // side limiter included), so switching between the two paths is inaudible.
 TEST(DspEngineChain, IdlePathSoundsLikeTheFullChain)
 {
-    const Settings common = {{kWetMix, 0},          {kDryInputSend, 50},    {kDryMix, 80},
-                             {kOsSat, 2},           {kSpatialRotation, 30}, {kDelayAlignmentL, 3},
-                             {kDelayAlignmentR, 7.5f}};
+    // The wet stages run on the full chain (transient shaper, motion, the trigger at no
+    // gain) and must not change what the dry path gives.
+    const Settings common = {{kWetMix, 0},         {kDryInputSend, 50},     {kDryMix, 80},
+                             {kOsSat, 2},          {kSpatialRotation, 30},  {kDelayAlignmentL, 3},
+                             {kDelayAlignmentR, 7.5f}, {kTransientOn, 1},   {kAudioTriggerOn, 1},
+                             {kEnvelopeAmount, 0}, {kTremoloDryWet, 100},   {kMotionPanDryWet, 100}};
     const std::size_t n = 48000;
     Stereo in(n);
     in.left = sine(300.0, kRate, n, 0.5);
@@ -129,10 +137,12 @@ TEST(DspEngineChain, IdlePathSoundsLikeTheFullChain)
     // side limited to half the mid power ("Mono Safe").
     EXPECT_GT(rmsOf(outIdle.left, 1000), 0.1);
 
-    // A phase-alignment delay on the dry path keeps the full chain.
-    EngineRunner delayed(with(common, {{kPhaseFine, 0.5f}}));
-    delayed.run(in);
-    EXPECT_FALSE(delayed.engine->lastBlockWasIdle());
+    // A phase-alignment delay on the dry path, or a trigger gain, keeps the full chain.
+    for (const Settings& extra : {Settings{{kPhaseFine, 0.5f}}, Settings{{kEnvelopeAmount, -40}}}) {
+        EngineRunner kept(with(common, extra));
+        kept.run(in);
+        EXPECT_FALSE(kept.engine->lastBlockWasIdle());
+    }
 }
 
 // The input cuts act on the wet chain (here heard through the spatial stage's bleed),

@@ -294,8 +294,8 @@ TEST_F(EngineSettings, TransientFiltersFollowFocusAndTone)
             y[i] = section.process(x[i]);
         return 20.0 * std::log10(rmsOf(y, 24000) / rmsOf(x, 24000));
     };
-    EXPECT_NEAR(gainDb(engine->toneFilterL, 4000.0), 12.0, 0.1);
-    EXPECT_NEAR(gainDb(engine->toneFilterR, 400.0), 0.0, 0.3);
-    EXPECT_NEAR(gainDb(engine->focusHighPassL, 2162.2), -3.0, 0.1);
-    EXPECT_NEAR(gainDb(engine->focusLowPassR, 7400.0), -3.0, 0.1);
+    EXPECT_NEAR(gainDb(engine->transientShaper.toneFilterL, 4000.0), 12.0, 0.1);
+    EXPECT_NEAR(gainDb(engine->transientShaper.toneFilterR, 400.0), 0.0, 0.3);
+    EXPECT_NEAR(gainDb(engine->transientShaper.focusHighPassL, 2162.2), -3.0, 0.1);
+    EXPECT_NEAR(gainDb(engine->transientShaper.focusLowPassR, 7400.0), -3.0, 0.1);
 }

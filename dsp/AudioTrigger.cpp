@@ -1,0 +1,146 @@
+#include "dsp/AudioTrigger.h"
+
+#include "dsp/DspMath.h"
+#include "dsp/VariationWaves.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace radiruzadir::vadorudeda::vst3 {
+namespace {
+
+// Indices into AudioTrigger::coef.
+enum Coefficient { kFastUp = 0, kFastDown, kSlowUp, kSlowDown, kOffFall, kEnvelopeAttack, kEnvelopeRelease, kEnvelopeDecay };
+
+}   // namespace
+
+void AudioTrigger::reset() noexcept
+{
+    envelopeFast = envelopeSlow = output = gate = holdCounter = chaosPhase = 0.0f;
+    level = 1.0f;
+    chaosIndex = 1;
+    stage = kIdle;
+}
+
+void AudioTrigger::updateCoefficients(const EngineParams& s) noexcept
+{
+    const float times[8] = {1.2f, 28.0f, 10.0f, 135.0f, 30.0f, s.envelopeAttack, s.envelopeRelease, s.envelopeDecay};
+    for (int k = 0; k < 8; ++k)
+        coef[k] = smootherCoef(sampleRate, std::max(times[k], 0.05f));
+}
+
+float AudioTrigger::detect(float t, float key, bool sc1On, const EngineParams& s) noexcept
+{
+    // 1. The key.
+    const float x = s.triggerSource == 2 ? (sc1On ? key : 0.0f) : t;
+    const float a = std::isfinite(x) ? std::fabs(x) : 0.0f;
+
+    // 2. Off: release and rest.
+    if (!s.audioTriggerOn || s.loCpu) {
+        output += (0.0f - output) * coef[kOffFall];
+        if (output < 1e-6f) {
+            output = 0.0f;
+            stage = kIdle;
+        }
+        gate = 0.0f;
+        return output;
+    }
+
+    // 3, 4. Level against the threshold.
+    envelopeFast += (a - envelopeFast) * (envelopeFast < a ? coef[kFastUp] : coef[kFastDown]);
+    envelopeSlow += (a - envelopeSlow) * (envelopeSlow < a ? coef[kSlowUp] : coef[kSlowDown]);
+    const float keyLevel = 0.36f * envelopeSlow + 0.64f * envelopeFast;
+    const float threshold =
+        std::max(1e-6f, dbToGain(s.triggerThreshold) * (2.2f - 1.8800001f * s.triggerSensitivity));
+
+    // 5. The gate, with hysteresis.
+    const bool wasOpen = gate > 0.5f;
+    const bool open = wasOpen ? keyLevel > 0.72f * threshold : keyLevel >= threshold;
+    const bool rising = open && !wasOpen;
+    gate = open ? 1.0f : 0.0f;
+
+    // 7. FOLLOW: the level itself, smoothed by the envelope's attack and release.
+    const int mode = s.triggerMode;
+    if (mode == kFollow) {
+        const float w = clamp01((keyLevel - 0.6f * threshold) / std::max(3.4f * threshold, 1e-6f));
+        output += (w - output) * (w > output ? coef[kEnvelopeAttack] : coef[kEnvelopeRelease]);
+        stage = w > 1e-5f ? kSustain : kIdle;
+        return clamp01(output);
+    }
+
+    // 8. A note starts on a rising edge (PULSE only from rest or release).
+    const float holdSamples = s.triggerHold * 0.001f * static_cast<float>(sampleRate);
+    if (rising && (mode != kPulse || stage == kIdle || stage == kRelease)) {
+        stage = kAttack;
+        holdCounter = holdSamples;
+        if (mode == kRandom) {
+            const float r1 = random.nextFloat();
+            const float r2 = random.nextFloat();
+            chaosIndex = std::min(49, static_cast<int>(50.0f * std::min(std::fabs(r1), 0.999999f))) + 1;
+            level = std::max(0.55f, std::min(1.0f, 0.72f + 0.28f * std::fabs(r2)));
+            chaosPhase = 0.0f;
+        } else {
+            level = 1.0f;
+        }
+    }
+
+    // 9. The envelope by stage.
+    if (stage == kIdle) {
+        if (mode == kGate && open)
+            stage = kAttack;
+        else
+            output += (0.0f - output) * coef[kEnvelopeRelease];
+    }
+    if (stage == kAttack) {
+        output += (1.0f - output) * coef[kEnvelopeAttack];
+        if (output >= 0.995f) {
+            output = 1.0f;
+            stage = kDecay;
+        }
+    } else if (stage == kDecay) {
+        const float sustain = s.envelopeSustain;
+        output += (sustain - output) * coef[kEnvelopeDecay];
+        if (std::fabs(output - sustain) < 0.0025f) {
+            output = sustain;
+            stage = kSustain;
+        }
+    } else if (stage == kSustain) {
+        if (mode == kGate && open) {
+            holdCounter = holdSamples;
+        } else {
+            holdCounter -= 1.0f;
+            if (holdCounter <= 0.0f)
+                stage = kRelease;
+        }
+    }
+    if (stage == kRelease) {
+        output += (0.0f - output) * coef[kEnvelopeRelease];
+        if (output <= 1e-5f) {
+            output = 0.0f;
+            stage = kIdle;
+        }
+    }
+
+    // 10. RANDOM TRIGGER shapes the note with its chaos waveform.
+    float shape = 1.0f;
+    if (mode == kRandom) {
+        const float length = std::max(s.envelopeAttack + s.envelopeDecay + s.triggerHold + 0.35f * s.envelopeRelease,
+                                      80.0f);
+        chaosPhase += static_cast<float>(1000.0 / (static_cast<double>(length) * sampleRate));
+        chaosPhase -= std::floor(chaosPhase);
+        shape = 0.62f + 0.38f * std::fabs(variationWave(chaosIndex, chaosPhase, 7));
+    }
+
+    // 11.
+    return clamp01(output * level * shape);
+}
+
+bool AudioTrigger::stateIsFinite() const noexcept
+{
+    float probe = 0.0f;   // x * 0 is 0 for every finite x, NaN otherwise
+    for (float x : {envelopeFast, envelopeSlow, output, holdCounter, level, chaosPhase})
+        probe += x * 0.0f;
+    return probe == 0.0f;
+}
+
+}   // namespace radiruzadir::vadorudeda::vst3

@@ -1,0 +1,50 @@
+#pragma once
+// The audio trigger: turns a key signal into a 0..1 envelope. A fast and a slow follower
+// of the key give its level; a gate with hysteresis opens at the threshold (scaled by
+// "Trigger Sensitivity") and closes below 0.72 of it. Five modes: FOLLOW tracks the
+// level directly; GATE, PULSE, RETRIGGER and RANDOM TRIGGER run an attack / decay /
+// sustain-hold / release envelope started by the gate's rising edges (PULSE only from
+// rest or release; GATE holds while the gate stays open; RANDOM TRIGGER draws a level and
+// a chaos waveform that shapes the envelope for each note). Switched off, or under
+// "Lo-CPU", it releases to 0 in 30 ms.
+
+#include "core/EngineParams.h"
+#include "dsp/XorShift32.h"
+
+#include <cstdint>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+struct AudioTrigger
+{
+    enum Stage : std::int32_t { kIdle = 0, kAttack, kDecay, kSustain, kRelease };
+    enum Mode : std::int32_t { kFollow = 1, kGate, kPulse, kRetrigger, kRandom };
+
+    float envelopeFast = 0.0f;
+    float envelopeSlow = 0.0f;
+    float output = 0.0f;        // the envelope, 0..1
+    float gate = 0.0f;          // 0 or 1
+    float holdCounter = 0.0f;   // samples of hold left
+    float level = 1.0f;         // the note's level (drawn in RANDOM TRIGGER)
+    std::int32_t chaosIndex = 1;   // the note's chaos algorithm, 1..50
+    float chaosPhase = 0.0f;
+    std::int32_t stage = kIdle;
+    XorShift32 random{0x2200A11Du};
+    // Per block: fast attack/release 1.2/28 ms, slow 10/135 ms, off release 30 ms,
+    // "Envelope Attack", "Envelope Release", "Envelope Decay".
+    float coef[8] = {};
+    double sampleRate = 48000.0;
+
+    void prepare(double rate) noexcept { sampleRate = rate; }
+    // Everything back to rest; the random source runs on.
+    void reset() noexcept;
+    // The eight smoothing coefficients from the envelope times; once per block.
+    void updateCoefficients(const EngineParams& s) noexcept;
+    // One sample: t is the dry/level key, key the first sidechain's mid (used with
+    // "Trigger Source" SIDECHAIN while sc1On). Returns the envelope times the note's level
+    // and chaos shape, 0..1.
+    float detect(float t, float key, bool sc1On, const EngineParams& s) noexcept;
+    bool stateIsFinite() const noexcept;
+};
+
+}   // namespace radiruzadir::vadorudeda::vst3

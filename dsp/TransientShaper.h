@@ -1,0 +1,52 @@
+#pragma once
+// The transient shaper: finds attacks on its source (the wet input, the previous wet
+// output or the first sidechain) by comparing a fast and a slow envelope, opens a gate
+// at each attack and emphasises a band of the wet input around "Transient Focus" while
+// the gate is open (and lowers it a little between attacks). Its tone part blends a
+// peaking boost at the same frequency into the doubler sum at the attacks. "Lo-CPU"
+// fades both out through the engine's quality fade.
+
+#include "core/EngineParams.h"
+#include "dsp/Biquad.h"
+#include "dsp/EnvelopeFollower.h"
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+struct TransientShaper
+{
+    EnvelopeFollower attackEnv;     // 1.5 / 30 ms
+    EnvelopeFollower releaseEnv;    // 18 / 140 ms
+    EnvelopeFollower gateEnv;       // "Transient Attack" / "Transient Duration"
+    EnvelopeFollower toneGateEnv;   // the same times
+    Biquad focusHighPassL;
+    Biquad focusHighPassR;
+    Biquad focusLowPassL;
+    Biquad focusLowPassR;
+    Biquad toneFilterL;
+    Biquad toneFilterR;
+
+    // What one sample of detection leaves for the tone and the status.
+    struct Sample
+    {
+        float toneGate = 0.0f;   // 0..1: how much of the tone boost applies
+        float activity = 0.0f;   // 0..1: the attack's strength while the gate is open
+    };
+
+    // Followers at their fixed and default times (states cleared), filters at their
+    // default designs.
+    void prepare(double sampleRate) noexcept;
+    // Gate times, tone and focus filters from the settings; states stay.
+    void configure(double sampleRate, const EngineParams& s) noexcept;
+    // Clears every follower and filter state.
+    void reset() noexcept;
+    // One sample of detection on source; with "Transient Depth" above 0 it shapes the
+    // focus band of the wet input in place. threshold and toneGain are linear.
+    Sample shape(float& wetInL, float& wetInR, float source, float threshold, float toneGain, float depth,
+                 float qualityFade) noexcept;
+    // The tone boost: the doubler sum blended towards its boosted version by the tone
+    // gate (the filters run on every sample so that the blend is smooth).
+    void tone(float& dL, float& dR, float toneGate, float qualityFade) noexcept;
+    bool stateIsFinite() const noexcept;
+};
+
+}   // namespace radiruzadir::vadorudeda::vst3

@@ -1,0 +1,315 @@
+// The audio trigger measured: its envelope timing per mode on a click train (attack,
+// decay to sustain, hold and release; which clicks start a note), its threshold with
+// hysteresis and sensitivity, the random mode's levels and chaos shapes, its release
+// when switched off; and in the engine, keyed by a sidechain, gating or ducking the
+// output per mode, and released by "Lo-CPU".
+#include "EngineFixture.h"
+
+#include "dsp/AudioTrigger.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
+using namespace enginetest;
+using radiruzadir::vadorudeda::vst3::AudioTrigger;
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr double kPerMs = kRate / 1000.0;
+
+enum : unsigned {
+    kWetMix = 0,
+    kMonoSafe = 37,
+    kPhaseGuard = 38,
+    kDryMix = 189,
+    kTriggerOn = 351,
+    kTriggerSource = 352,
+    kTriggerMode = 353,
+    kThreshold = 354,
+    kSensitivity = 355,
+    kHold = 356,
+    kAttack = 357,
+    kDecay = 358,
+    kSustain = 359,
+    kRelease = 360,
+    kAmount = 361,
+    kLoCpu = 6117,
+};
+
+enum Mode { kFollow = 1, kGate, kPulse, kRetrigger, kRandom };
+
+// Attack 2 ms, decay 40 ms to a 50 % sustain, hold 30 ms, release 60 ms; threshold
+// -30 dB at 65 % sensitivity (0.031).
+const std::vector<Setting> kEnvelope = {{kTriggerOn, 1}, {kThreshold, -30}, {kSensitivity, 65}, {kAttack, 2},
+                                        {kDecay, 40},    {kSustain, 50},    {kHold, 30},        {kRelease, 60}};
+
+EngineParams triggerSettings(int mode, std::initializer_list<Setting> extra = {})
+{
+    EngineParams p;
+    for (const auto& [id, plain] : kEnvelope)
+        radiruzadir::vadorudeda::vst3::applyParamValue(p, id, plain);
+    radiruzadir::vadorudeda::vst3::applyParamValue(p, kTriggerMode, static_cast<float>(mode));
+    for (const auto& [id, plain] : extra)
+        radiruzadir::vadorudeda::vst3::applyParamValue(p, id, plain);
+    return p;
+}
+
+// 3 ms bursts of 0.5 (drum-like clicks) every periodMs.
+std::vector<float> clickTrain(double periodMs, std::size_t n)
+{
+    std::vector<float> x(n);
+    const auto period = static_cast<std::size_t>(periodMs * kPerMs);
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] = i % period < 144 ? 0.5f : 0.0f;
+    return x;
+}
+
+struct TriggerRun
+{
+    std::vector<float> y;        // what the trigger returns
+    std::vector<float> output;   // its envelope
+    std::set<int> chaos;         // chaos algorithms drawn
+};
+
+TriggerRun runTrigger(const EngineParams& s, const std::vector<float>& key)
+{
+    AudioTrigger t;
+    t.prepare(kRate);
+    t.reset();
+    t.updateCoefficients(s);
+    TriggerRun r;
+    for (float x : key) {
+        r.y.push_back(t.detect(x, 0.0f, false, s));
+        r.output.push_back(t.output);
+        r.chaos.insert(t.chaosIndex);
+    }
+    return r;
+}
+
+// The first sample of each run at exactly `level` (the attack's peak snaps to 1, the
+// decay to the sustain).
+std::vector<std::size_t> arrivals(const std::vector<float>& x, float level)
+{
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (x[i] == level && (i == 0 || x[i - 1] != level))
+            at.push_back(i);
+    return at;
+}
+
+double ms(std::size_t samples) { return static_cast<double>(samples) / kPerMs; }
+
+}   // namespace
+
+// On clicks every 150 ms (the gate closing in between) a note starts within a
+// millisecond of its click and rises with the 2 ms attack time constant to its peak; an
+// undisturbed note decays with 40 ms to the 50 % sustain, holds 30 ms and releases with
+// 60 ms. GATE, RETRIGGER and RANDOM TRIGGER start a note on every click; PULSE ignores
+// the clicks that come during attack, decay and hold, but not during the release.
+TEST(AudioTrigger, EnvelopeTimingPerModeOnAClickTrain)
+{
+    const std::size_t n = static_cast<std::size_t>(kRate);
+    const std::vector<float> clicks = clickTrain(150.0, n);
+    const auto attack = static_cast<std::size_t>(2.0 * kPerMs);
+    struct Case
+    {
+        int mode;
+        std::vector<double> noteClicksMs;
+    };
+    const std::vector<double> every = {0, 150, 300, 450, 600, 750, 900};
+    for (const Case& c : {Case{kGate, every}, Case{kRetrigger, every}, Case{kRandom, every},
+                          Case{kPulse, {0, 300, 600, 900}}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+        // At -20 dB the gate closes some 45 ms after each click.
+        const TriggerRun r = runTrigger(triggerSettings(c.mode, {{kThreshold, -20}}), clicks);
+        // Note starts: where the envelope turns from falling or resting to rising.
+        std::vector<std::size_t> starts;
+        for (std::size_t i = 2; i < n; ++i)
+            if (r.output[i] > r.output[i - 1] && r.output[i - 1] <= r.output[i - 2])
+                starts.push_back(i - 1);
+        ASSERT_EQ(starts.size(), c.noteClicksMs.size());
+        for (std::size_t k = 0; k < starts.size(); ++k) {
+            EXPECT_NEAR(ms(starts[k]), c.noteClicksMs[k] + 0.5, 0.5) << k;
+            const std::size_t i = starts[k] + 1;
+            EXPECT_NEAR((1.0 - r.output[i + attack]) / (1.0 - r.output[i]), std::exp(-1.0), 0.01) << k;
+        }
+        if (c.mode == kPulse) {
+            // The undisturbed note: decay, sustain, hold, release.
+            const std::size_t peak = arrivals(r.output, 1.0f).at(0);
+            const auto decay = static_cast<std::size_t>(40.0 * kPerMs);
+            EXPECT_NEAR((r.output[peak + decay] - 0.5) / 0.5, std::exp(-1.0), 0.01);
+            const std::size_t sustained = arrivals(r.output, 0.5f).at(0);
+            EXPECT_NEAR(ms(sustained - peak), 40.0 * std::log(0.5 / 0.0025), 0.5);
+            const std::size_t releaseStart = sustained + static_cast<std::size_t>(30.0 * kPerMs);
+            EXPECT_EQ(r.output[releaseStart - 2], 0.5f);
+            EXPECT_LT(r.output[releaseStart + 1], 0.5f);
+            // (the next click, at 300 ms, comes 17 ms after the release has begun)
+            EXPECT_NEAR(r.output[releaseStart + static_cast<std::size_t>(15.0 * kPerMs)], 0.5 * std::exp(-0.25), 0.003);
+        }
+        if (c.mode != kRandom) {
+            EXPECT_EQ(r.y, r.output);
+        }
+    }
+
+    // FOLLOW tracks the key's level: up with the attack time at each click, down with the
+    // release time once the level has fallen below the threshold.
+    const std::vector<float> sparse = clickTrain(400.0, n);
+    const TriggerRun follow = runTrigger(triggerSettings(kFollow), sparse);
+    const auto risen = std::find_if(follow.y.begin(), follow.y.end(), [](float v) { return v >= 0.632f; });
+    EXPECT_NEAR(ms(static_cast<std::size_t>(risen - follow.y.begin())), 2.1, 0.2);
+    const auto fallFrom = static_cast<std::size_t>(200.0 * kPerMs);   // the level is below threshold by now
+    const auto fallTo = fallFrom + static_cast<std::size_t>(60.0 * kPerMs);
+    EXPECT_GT(follow.y[fallFrom], 0.05f);
+    EXPECT_NEAR(follow.y[fallTo] / follow.y[fallFrom], std::exp(-1.0), 0.01);
+    EXPECT_LE(*std::max_element(follow.y.begin(), follow.y.end()), 1.0f);
+}
+
+// RANDOM TRIGGER draws a level of 0.55..1 and a chaos algorithm per note; the chaos wave
+// keeps at least 0.62 of the envelope.
+TEST(AudioTrigger, RandomTriggerLevelsAndChaos)
+{
+    const TriggerRun r =
+        runTrigger(triggerSettings(kRandom, {{kThreshold, -20}}), clickTrain(150.0, static_cast<std::size_t>(2 * kRate)));
+    EXPECT_GE(r.chaos.size(), 5u);
+    EXPECT_GE(*r.chaos.begin(), 1);
+    EXPECT_LE(*r.chaos.rbegin(), 50);
+    bool below = false;
+    for (std::size_t i = 0; i < r.y.size(); ++i) {
+        EXPECT_LE(r.y[i], r.output[i] + 1e-6f);
+        EXPECT_GE(r.y[i], 0.55f * 0.62f * r.output[i] - 1e-6f);
+        below = below || r.y[i] < 0.9f * r.output[i];
+    }
+    EXPECT_TRUE(below);
+}
+
+// The gate opens at the threshold and closes only below 0.72 of it; the sensitivity
+// scales the threshold from 2.2 x (0 %) to 0.32 x (100 %).
+TEST(AudioTrigger, ThresholdHysteresisAndSensitivity)
+{
+    for (float sensitivity : {0.0f, 65.0f, 100.0f}) {
+        const EngineParams s = triggerSettings(kGate, {{kSensitivity, sensitivity}, {kThreshold, -24}});
+        const float threshold = std::pow(10.0f, -24.0f / 20.0f) * (2.2f - 1.88f * sensitivity / 100.0f);
+        AudioTrigger t;
+        t.prepare(kRate);
+        t.reset();
+        t.updateCoefficients(s);
+        // A steady key settles the level on it; then each step is held for 0.5 s.
+        auto settle = [&](float factor) {
+            for (int i = 0; i < 24000; ++i)
+                t.detect(factor * threshold, 0.0f, false, s);
+            return t.gate;
+        };
+        EXPECT_EQ(settle(0.98f), 0.0f) << sensitivity;
+        EXPECT_EQ(settle(1.02f), 1.0f) << sensitivity;
+        EXPECT_EQ(settle(0.74f), 1.0f) << sensitivity;
+        EXPECT_EQ(settle(0.70f), 0.0f) << sensitivity;
+        EXPECT_EQ(settle(0.98f), 0.0f) << sensitivity;
+    }
+}
+
+// Switched off (or under "Lo-CPU") the trigger releases with 30 ms and then rests at 0.
+TEST(AudioTrigger, ReleasesWhenSwitchedOff)
+{
+    for (const Setting& off : {Setting{kTriggerOn, 0}, Setting{kLoCpu, 1}}) {
+        const EngineParams on = triggerSettings(kFollow, {{kAttack, 0.1f}});
+        const EngineParams s = triggerSettings(kFollow, {{kAttack, 0.1f}, off});
+        AudioTrigger t;
+        t.prepare(kRate);
+        t.reset();
+        t.updateCoefficients(on);
+        for (int i = 0; i < 4800; ++i)
+            t.detect(0.5f, 0.0f, false, on);
+        ASSERT_GT(t.output, 0.99f);
+        const float start = t.output;
+        float y = 0.0f;
+        for (int i = 0; i < 1440; ++i)
+            y = t.detect(0.5f, 0.0f, false, s);
+        EXPECT_NEAR(y / start, std::exp(-1.0), 0.01);
+        for (int i = 0; i < 48000; ++i)
+            y = t.detect(0.5f, 0.0f, false, s);
+        EXPECT_EQ(y, 0.0f);
+        EXPECT_EQ(t.stage, AudioTrigger::kIdle);
+        EXPECT_EQ(t.gate, 0.0f);
+    }
+}
+
+// In the engine, keyed by the first sidechain ("Trigger Source" SIDECHAIN) with
+// "Envelope Amount" +100 % the trigger gates the output: a 500 ms key holds a GATE note
+// at its sustain, RETRIGGER and PULSE release after decay and hold, FOLLOW stays open;
+// at -100 % it ducks instead. Long after the key all have released.
+TEST(AudioTrigger, SidechainKeyGatesOrDucksTheOutput)
+{
+    const std::size_t n = static_cast<std::size_t>(1.5 * kRate);
+    const Stereo tone = [&] {
+        Stereo s(n);
+        s.left = s.right = sine(300.0, kRate, n, 0.1);
+        return s;
+    }();
+    Stereo key(n);
+    for (std::size_t i = 0; i < n; ++i)
+        key.left[i] = key.right[i] = i >= 4800 && i < 4800 + 24000 ? 0.4f * std::sin(0.05f * i) : 0.0f;
+    // The gain the output got over 5 ms around a time (ms from the key's start).
+    auto gainAt = [&](const Stereo& out, double msFromKey) {
+        const auto at = 4800 + static_cast<std::size_t>(msFromKey * kPerMs);
+        return rmsOf(out.left, at - 120, at + 120) / rmsOf(tone.left, at - 120, at + 120);
+    };
+    struct Case
+    {
+        int mode;
+        float amount;
+        double at100, at400, at1300;   // gains 100, 400 and 1300 ms after the key starts
+    };
+    for (const Case c : {Case{kGate, 100, 0.5, 0.5, 0.0}, Case{kRetrigger, 100, 0.5, 0.04, 0.0},
+                         Case{kPulse, 100, 0.5, 0.04, 0.0}, Case{kFollow, 100, 1.0, 1.0, 0.0},
+                         Case{kFollow, -100, 0.0, 0.0, 1.0}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", amount " << c.amount);
+        std::vector<Setting> settings = kEnvelope;
+        for (const Setting& s : {Setting{kTriggerMode, static_cast<float>(c.mode)}, Setting{kAmount, c.amount},
+                                Setting{kTriggerSource, 2}, Setting{kWetMix, 0}, Setting{kDryMix, 100},
+                                Setting{kMonoSafe, 0}, Setting{kPhaseGuard, 0}})
+            settings.push_back(s);
+        EngineParams p;
+        for (const auto& [id, plain] : settings)
+            radiruzadir::vadorudeda::vst3::applyParamValue(p, id, plain);
+        EngineRunner e(p);
+        const Stereo out = e.run(tone, 0, {&key, nullptr, nullptr});
+        EXPECT_FALSE(e.engine->lastBlockWasIdle());
+        // 100 ms in: a note has decayed to 0.5 + 0.5 e^(-90/40) = 0.55; FOLLOW is fully open.
+        const double early = c.mode == kFollow ? c.at100 : 0.5 + 0.5 * std::exp(-(100.0 - 10.7) / 40.0);
+        EXPECT_NEAR(gainAt(out, 100), early, 0.02);
+        EXPECT_NEAR(gainAt(out, 400), c.at400, 0.02);
+        EXPECT_NEAR(gainAt(out, 1300), c.at1300, 0.02);
+    }
+}
+
+// "Lo-CPU" releases the trigger and fades its gain on the output back to 1.
+TEST(AudioTrigger, LoCpuReleasesTheTriggerInTheEngine)
+{
+    const std::size_t n = 48000;
+    Stereo tone(n);
+    tone.left = tone.right = sine(300.0, kRate, n, 0.1);
+    Stereo key(n);   // the key keeps the trigger open throughout
+    key.left = key.right = sine(300.0, kRate, n, 0.5);
+    std::vector<Setting> settings = kEnvelope;
+    for (const Setting& s : {Setting{kTriggerMode, kFollow}, Setting{kAmount, -100}, Setting{kTriggerSource, 2},
+                            Setting{kWetMix, 0}, Setting{kDryMix, 100}, Setting{kMonoSafe, 0}, Setting{kPhaseGuard, 0}})
+        settings.push_back(s);
+    EngineParams p;
+    for (const auto& [id, plain] : settings)
+        radiruzadir::vadorudeda::vst3::applyParamValue(p, id, plain);
+    EngineRunner e(p);
+    Stereo out(n);
+    e.runInto(tone, out, 0, 24000, 0, {&key, nullptr, nullptr});
+    EXPECT_LT(rmsOf(out.left, 20000, 24000), 0.002);   // ducked away
+    EXPECT_GT(e.engine->status.triggerEnvelope, 0.9f);
+    radiruzadir::vadorudeda::vst3::applyParamValue(p, kLoCpu, 1);
+    e.apply(p);
+    e.runInto(tone, out, 24000, 24000, 0, {&key, nullptr, nullptr});
+    EXPECT_NEAR(rmsOf(out.left, 24000 + 4800, n) / rmsOf(tone.left, 24000 + 4800, n), 1.0, 0.01);
+    EXPECT_EQ(e.engine->status.triggerEnvelope, 0.0f);
+}
