@@ -5,11 +5,13 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <cairo.h>
 #include <poll.h>
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 using namespace Steinberg;
 
@@ -68,47 +70,54 @@ tresult PLUGIN_API RunLoop::unregisterTimer(Linux::ITimerHandler* handler)
     return timers_.size() != before ? kResultTrue : kResultFalse;
 }
 
-void RunLoop::runOnce(std::chrono::milliseconds maxWait, int extraFd)
+bool RunLoop::runOnce(std::chrono::milliseconds maxWait, int extraFd)
 {
     using Clock = std::chrono::steady_clock;
     auto now = Clock::now();
     auto wait = maxWait;
+    // Rounded up: a timer due in a fraction of a millisecond must not make the loop spin.
     for (const Timer& timer : timers_)
         wait = std::min(wait, std::max(std::chrono::milliseconds(0),
-                                       std::chrono::duration_cast<std::chrono::milliseconds>(timer.due - now)));
+                                       std::chrono::ceil<std::chrono::milliseconds>(timer.due - now)));
 
-    std::vector<pollfd> fds;
+    fds_.clear();
     for (const Handler& h : handlers_)
-        fds.push_back({h.fd, POLLIN, 0});
+        fds_.push_back({h.fd, POLLIN, 0});
     if (extraFd >= 0)
-        fds.push_back({extraFd, POLLIN, 0});
-    poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
+        fds_.push_back({extraFd, POLLIN, 0});
+    poll(fds_.data(), fds_.size(), static_cast<int>(wait.count()));
+    constexpr short kReady = POLLIN | POLLHUP | POLLERR;
+    const bool extraReady = extraFd >= 0 && (fds_.back().revents & kReady);
 
     // Handlers may unregister themselves or others while they run: work on a copy.
-    const std::vector<Handler> ready = handlers_;
-    for (std::size_t i = 0; i < ready.size() && i < fds.size(); ++i) {
-        if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
-            const bool stillRegistered = std::any_of(handlers_.begin(), handlers_.end(), [&](const Handler& h) {
-                return h.handler == ready[i].handler;
-            });
-            if (stillRegistered)
-                ready[i].handler->onFDIsSet(ready[i].fd);
-        }
+    ready_.clear();
+    for (std::size_t i = 0; i < handlers_.size() && i < fds_.size(); ++i)
+        if (fds_[i].revents & kReady)
+            ready_.push_back(handlers_[i]);
+    for (const Handler& ready : ready_) {
+        const bool stillRegistered = std::any_of(handlers_.begin(), handlers_.end(),
+                                                 [&](const Handler& h) { return h.handler == ready.handler; });
+        if (stillRegistered)
+            ready.handler->onFDIsSet(ready.fd);
     }
+    ready_.clear();
 
     now = Clock::now();
-    const std::vector<Timer> timers = timers_;
-    for (const Timer& timer : timers) {
+    due_.clear();
+    for (Timer& timer : timers_) {
         if (timer.due > now)
             continue;
-        auto it = std::find_if(timers_.begin(), timers_.end(),
-                               [&](const Timer& t) { return t.handler == timer.handler; });
+        timer.due = now + timer.interval;
+        due_.push_back(timer.handler.get());
+    }
+    for (Linux::ITimerHandler* handler : due_) {
+        const auto it = std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.handler == handler; });
         if (it == timers_.end())
-            continue;
-        it->due = now + it->interval;
-        IPtr<Linux::ITimerHandler> keep = timer.handler;
+            continue;   // unregistered by an earlier timer of this round
+        IPtr<Linux::ITimerHandler> keep = it->handler;
         keep->onTimer();
     }
+    return extraReady;
 }
 
 // ---------------------------------------------------------------------------------
@@ -218,6 +227,11 @@ std::unique_ptr<EditorWindow> EditorWindow::open(IPlugView* view, std::string& e
 
 EditorWindow::~EditorWindow()
 {
+    // Before the plug-in's window goes away, which takes the damage record with it.
+    if (damage_ && display_) {
+        XDamageDestroy(asDisplay(display_.get()), damage_);
+        XSync(asDisplay(display_.get()), False);
+    }
     if (view_) {
         if (attached_)
             view_->removed();
@@ -271,23 +285,71 @@ tresult EditorWindow::userResize(int width, int height, ViewRect& applied)
     return result;
 }
 
-void EditorWindow::drainEvents()
+void EditorWindow::drainEvents(bool readable)
 {
     Display* display = asDisplay(display_.get());
+    // Reading the connection costs a system call: only when it has data, or when events
+    // already wait in the queue.
+    if (!readable && XEventsQueued(display, QueuedAlready) == 0)
+        return;
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
+        if (damage_ && event.type == damageEventBase_ + XDamageNotify) {
+            const auto& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
+            damaged_.push_back({notify.area.x + damageOffsetX_, notify.area.y + damageOffsetY_, notify.area.width,
+                                notify.area.height});
+        }
     }
+}
+
+bool EditorWindow::recordDamage()
+{
+    Display* display = asDisplay(display_.get());
+    int errorBase = 0;
+    if (!damage_) {
+        int major = 0, minor = 0;
+        if (!XDamageQueryExtension(display, &damageEventBase_, &errorBase) ||
+            !XDamageQueryVersion(display, &major, &minor))
+            return false;
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window_, &root, &parent, &children, &count) || count == 0) {
+            if (children)
+                XFree(children);
+            return false;
+        }
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, children[0], &attributes);
+        damageOffsetX_ = attributes.x;
+        damageOffsetY_ = attributes.y;
+        // Every drawing request is reported with its own rectangle.
+        damage_ = XDamageCreate(display, children[0], XDamageReportRawRectangles);
+        XFree(children);
+        XSync(display, False);
+    }
+    drainEvents();
+    damaged_.clear();
+    return damage_ != 0;
+}
+
+std::vector<EditorWindow::Rect> EditorWindow::takeDamage()
+{
+    drainEvents();
+    return std::exchange(damaged_, {});
 }
 
 void EditorWindow::pump(std::chrono::milliseconds duration)
 {
     const auto end = std::chrono::steady_clock::now() + duration;
+    drainEvents();
     do {
-        drainEvents();
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        runLoop_->runOnce(std::clamp(left, std::chrono::milliseconds(0), std::chrono::milliseconds(10)),
-                          ConnectionNumber(asDisplay(display_.get())));
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const bool readable =
+            runLoop_->runOnce(std::clamp(left, std::chrono::milliseconds(0), std::chrono::milliseconds(10)),
+                              ConnectionNumber(asDisplay(display_.get())));
+        drainEvents(readable);
     } while (std::chrono::steady_clock::now() < end);
     drainEvents();
 }

@@ -9,6 +9,8 @@
 #include "pluginterfaces/base/funknownimpl.h"
 #include "pluginterfaces/gui/iplugview.h"
 
+#include <poll.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -18,6 +20,8 @@
 #include <vector>
 
 namespace radiruzadir::vadorudeda::testhost {
+
+using pollfd_t = ::pollfd;
 
 // Timers and file-descriptor handlers registered by the plug-in, run from the test. Like
 // a DAW's UI loop there is one per process, shared by every editor window.
@@ -34,8 +38,9 @@ public:
     Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override;
 
     // Waits at most maxWait for a registered descriptor (or extraFd) to become readable
-    // and runs what is due: ready handlers, then expired timers.
-    void runOnce(std::chrono::milliseconds maxWait, int extraFd = -1);
+    // and runs what is due: ready handlers, then expired timers. True when extraFd
+    // became readable.
+    bool runOnce(std::chrono::milliseconds maxWait, int extraFd = -1);
     std::size_t timerCount() const { return timers_.size(); }
     std::size_t handlerCount() const { return handlers_.size(); }
 
@@ -57,6 +62,10 @@ private:
     };
     std::vector<Handler> handlers_;
     std::vector<Timer> timers_;
+    // Reused from call to call, so that an idle loop allocates nothing.
+    std::vector<pollfd_t> fds_;
+    std::vector<Handler> ready_;
+    std::vector<Steinberg::Linux::ITimerHandler*> due_;
 };
 
 struct EditorWindowOptions
@@ -134,6 +143,16 @@ public:
     // A key with optional Control held (X keysym names such as "e", "Up", "Escape").
     void pressKey(const char* keysymName, bool control = false);
 
+    // Repaints of the plug-in's window as the X server sees them (DAMAGE extension):
+    // recording starts here; takeDamage returns every rectangle painted since the last
+    // call (window coordinates of the host window) and forgets them.
+    struct Rect
+    {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    bool recordDamage();
+    std::vector<Rect> takeDamage();
+
     // The window's pixels as 0xRRGGBB, row by row; false when they cannot be read.
     bool capture(std::vector<std::uint32_t>& pixels, int& width, int& height) const;
     bool screenshot(const std::string& pngPath) const;
@@ -143,7 +162,7 @@ private:
     EditorWindow() = default;
     Steinberg::tresult onResizeRequest(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize);
     void resizeWindow(int width, int height);
-    void drainEvents();
+    void drainEvents(bool readable = true);
     void mapEmbeddedClients();
 
     struct DisplayDeleter
@@ -159,6 +178,10 @@ private:
     Steinberg::IPtr<PlugFrame> plugFrame_;
     std::vector<Steinberg::ViewRect> resizeRequests_;
     bool attached_ = false;
+    int damageEventBase_ = -1;
+    unsigned long damage_ = 0;
+    int damageOffsetX_ = 0, damageOffsetY_ = 0;
+    std::vector<Rect> damaged_;
 };
 
 }   // namespace radiruzadir::vadorudeda::testhost
