@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 using namespace VSTGUI;
 using Steinberg::Vst::ParamID;
@@ -63,15 +64,65 @@ std::uint32_t DataView::getRefreshInterval() const
 CMessageResult DataView::notify(CBaseObject* sender, IdStringPtr message)
 {
     if (message == CVSTGUITimer::kMsgTimer) {
-        onRefresh();
+        refreshTick();
         return kMessageNotified;
     }
     return CView::notify(sender, message);
 }
 
-void DataView::onRefresh()
+void DataView::refreshTick()
 {
-    invalid();
+    onRefresh();
+    if (isShowing()) {
+        if (drawnParamsChanged())
+            wholeChanged = true;
+        if (wholeChanged) {
+            invalid();
+        } else if (!changedPart.isEmpty()) {
+            CRect part = changedPart;
+            part.offset(getViewSize().getTopLeft());
+            invalidRect(part.bound(getViewSize()));
+        }
+    }
+    wholeChanged = false;
+    changedPart = CRect();
+}
+
+void DataView::setDrawnParams(std::vector<ParamID> ids)
+{
+    drawnParams = std::move(ids);
+    drawnValues.assign(drawnParams.size(), std::nan(""));
+}
+
+bool DataView::drawnParamsChanged()
+{
+    bool changed = false;
+    for (std::size_t i = 0; i < drawnParams.size(); ++i) {
+        const double value = controller ? controller->getParamNormalized(drawnParams[i]) : 0.0;
+        // Bitwise, so that a value that is not a number counts as unchanged once seen.
+        if (std::memcmp(&value, &drawnValues[i], sizeof value) != 0) {
+            drawnValues[i] = value;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void DataView::markChanged()
+{
+    wholeChanged = true;
+}
+
+void DataView::markChanged(const CRect& part)
+{
+    CRect normalized = part;
+    normalized.normalize();
+    if (normalized.isEmpty())
+        return;
+    if (changedPart.isEmpty())
+        changedPart = normalized;
+    else
+        changedPart.unite(normalized);
 }
 
 void DataView::draw(CDrawContext* context)

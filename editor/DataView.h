@@ -1,8 +1,16 @@
 // The common base of the editor's live data views (scope, reverb field, EQ curves,
 // transient and trigger views, meters, analyzer): how they reach the controller, their
-// 33 ms refresh timer, the visibility test before they ask the processor for data, the
-// edit gesture through the controller, the mouse-button rule and the shared
-// background drawing.
+// 33 ms refresh timer and redraw rule, the visibility test before they ask the processor
+// for data, the edit gesture through the controller, the mouse-button rule and the
+// shared background drawing.
+//
+// Redraw rule: a tick redraws a view only when something it shows changed, and only
+// while the view is showing. A view names the parameters its drawing shows
+// (setDrawnParams); a tick on which one of them differs from its value at the last
+// redraw redraws the whole view. Anything else that changes the picture (smoothed
+// values, an animation) is marked by the view's own tick with markChanged, for the
+// whole view or only the part that moved. Nothing is redrawn otherwise, so an open
+// editor with no audio costs next to nothing.
 #pragma once
 
 #include "DataFreshness.h"
@@ -69,14 +77,29 @@ public:
     static std::int64_t steadyNowNs();
 
 protected:
-    // One refresh tick; the default redraws the view.
-    virtual void onRefresh();
+    // The view's own work on each refresh tick (requests, ballistics, animation); the
+    // default does nothing. What it marks changed is redrawn when it returns.
+    virtual void onRefresh() {}
+
+    // The parameters whose values the drawing shows (see the redraw rule above).
+    void setDrawnParams(std::vector<Steinberg::Vst::ParamID> ids);
+    // Marks the whole view, or a part of it (in the view's own coordinates, 0, 0 at its
+    // top left), to be redrawn at the end of the current tick.
+    void markChanged();
+    void markChanged(const VSTGUI::CRect& part);
 
 private:
+    void refreshTick();
+    bool drawnParamsChanged();
+
     Controller* controller;
     VSTGUI::SharedPointer<VSTGUI::CVSTGUITimer> timer;
     bool timerRunning = false;
     std::vector<Steinberg::Vst::ParamID> openEdits;
+    std::vector<Steinberg::Vst::ParamID> drawnParams;
+    std::vector<double> drawnValues;
+    bool wholeChanged = false;
+    VSTGUI::CRect changedPart;
 };
 
 // The shared background of the curve views: a dark translucent fill, the bitmap

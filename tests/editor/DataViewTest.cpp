@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <string>
 
 using namespace Steinberg;
@@ -20,15 +22,32 @@ using namespace radiruzadir::vadorudeda::vst3;
 using namespace radiruzadir::vadorudeda::editortest;
 using std::chrono::milliseconds;
 
+namespace VSTGUI {
+void PrintTo(const CRect& r, std::ostream* out)
+{
+    *out << r.left << "," << r.top << " .. " << r.right << "," << r.bottom;
+}
+}   // namespace VSTGUI
+
 namespace {
 
-// A data view that asks the processor for scope data on every tick while it shows.
+// A data view that asks the processor for scope data on every tick while it shows, and
+// records the rectangles it invalidates. Its drawing shows "Wet Mix" (0); a test can
+// mark a part of it changed for the next tick, as an animation does.
 class ProbeView : public DataView
 {
 public:
-    using DataView::DataView;
+    ProbeView(const CRect& size, Controller* controller) : DataView(size, controller) { setDrawnParams({0}); }
     int ticks = 0;
     int requests = 0;
+    std::vector<CRect> invalidated;
+    std::optional<CRect> nextPart;
+
+    void invalidRect(const CRect& rect) override
+    {
+        invalidated.push_back(rect);
+        DataView::invalidRect(rect);
+    }
 
 protected:
     void onRefresh() override
@@ -36,6 +55,10 @@ protected:
         ++ticks;
         if (isShowing() && sendRequest("Dovidar.Scope.Request"))
             ++requests;
+        if (nextPart) {
+            markChanged(*nextPart);
+            nextPart.reset();
+        }
     }
 };
 
@@ -138,6 +161,44 @@ TEST_F(DataViewTest, RefreshRunsEveryThirtyThreeMilliseconds)
     EXPECT_TRUE(editor->window->pumpUntil([&] { return probe->ticks >= before + 5; }, milliseconds(2000)));
     const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(elapsed * 1000.0, 4 * 33.0 - 5.0);
+}
+
+TEST_F(DataViewTest, RedrawsOnlyWhatChangedWhileShowing)
+{
+    auto pumpTicks = [&](int count) {
+        const int target = probe->ticks + count;
+        EXPECT_TRUE(editor->window->pumpUntil([&] { return probe->ticks >= target; }, milliseconds(3000)));
+    };
+    pumpTicks(2);   // the first tick sees the drawn value for the first time
+    probe->invalidated.clear();
+    const CRect whole = probe->getViewSize();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        bool hidden;
+        std::vector<CRect> expected;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, false, {}},
+        {"a drawn parameter changed", [&] { controller->setParamNormalized(0, 0.25); }, false, {whole}},
+        {"another parameter changed", [&] { controller->setParamNormalized(1, 0.25); }, false, {}},
+        {"a part moved", [&] { probe->nextPart = CRect(10, 5, 30, 25); }, false, {CRect(30, 25, 50, 45)}},
+        {"a part beyond the view", [&] { probe->nextPart = CRect(90, 50, 150, 90); }, false, {CRect(110, 70, 120, 80)}},
+        {"hidden, a drawn parameter changed", [&] { controller->setParamNormalized(0, 0.5); }, true, {}},
+        {"hidden, a part moved", [&] { probe->nextPart = CRect(0, 0, 10, 10); }, true, {}},
+    };
+    for (const Case& c : cases) {
+        container->setVisible(!c.hidden);
+        pumpTicks(1);
+        probe->invalidated.clear();
+        c.act();
+        pumpTicks(3);
+        ASSERT_EQ(probe->invalidated.size(), c.expected.size()) << c.what;
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(probe->invalidated[i], c.expected[i]) << c.what;
+    }
 }
 
 TEST_F(DataViewTest, ReadsFallBackWithoutControllerOrFiniteValue)
