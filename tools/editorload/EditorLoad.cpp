@@ -1,0 +1,166 @@
+// dovidar-editor-load: how much CPU an open editor costs. Opens the bundle's editor at
+// its default size in an X window of the test host (as a DAW opens it) and measures the
+// CPU time of this whole process over a span of wall time, in three phases: idle (the
+// host does not process), silence (the host processes silent input), and audio (a test
+// signal plays in real time and the meters and scope values reach the editor). Needs an
+// X display; run it under scripts/with-xvfb.
+#include "host/EditorHost.h"
+#include "host/LiveAudio.h"
+#include "host/PluginHost.h"
+
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace Steinberg;
+using namespace radiruzadir::vadorudeda::testhost;
+using std::chrono::milliseconds;
+
+namespace {
+
+double cpuSeconds(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+double wallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void usage(FILE* out)
+{
+    std::fprintf(out,
+                 "usage: dovidar-editor-load [options]\n"
+                 "  --seconds S        length of each measurement (default 10)\n"
+                 "  --phases LIST      comma-separated: idle, silence, audio (default idle,audio)\n"
+                 "  --plugin BUNDLE    the bundle to load (default: the one built with this tool)\n"
+                 "  --screenshot FILE  a PNG of the editor at the end of the last phase\n"
+                 "Prints the CPU time of this process per phase as a share of one core.\n");
+}
+
+struct Measurement
+{
+    double process = 0.0, uiThread = 0.0, audioThread = 0.0, wall = 0.0;
+};
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    double seconds = 10.0;
+    std::string phases = "idle,audio";
+    std::string screenshot;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto next = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "dovidar-editor-load: %s needs a value\n", arg.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "--seconds") {
+            seconds = std::atof(next());
+            if (!(seconds > 0.0)) {
+                std::fprintf(stderr, "dovidar-editor-load: --seconds must be above 0\n");
+                return 2;
+            }
+        } else if (arg == "--phases") {
+            phases = next();
+        } else if (arg == "--plugin") {
+            setenv("DOVIDAR_BUNDLE", next(), 1);
+        } else if (arg == "--screenshot") {
+            screenshot = next();
+        } else if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            return 0;
+        } else {
+            std::fprintf(stderr, "dovidar-editor-load: unknown option %s\n", arg.c_str());
+            usage(stderr);
+            return 2;
+        }
+    }
+    std::vector<std::string> order;
+    for (std::size_t start = 0; start <= phases.size();) {
+        const std::size_t comma = std::min(phases.find(',', start), phases.size());
+        const std::string phase = phases.substr(start, comma - start);
+        if (phase != "idle" && phase != "silence" && phase != "audio") {
+            std::fprintf(stderr, "dovidar-editor-load: unknown phase '%s' (idle, silence, audio)\n", phase.c_str());
+            return 2;
+        }
+        order.push_back(phase);
+        start = comma + 1;
+    }
+
+    std::string error;
+    LoadedPlugin loaded = loadDefaultPlugin(error);
+    if (!loaded.plugin) {
+        std::fprintf(stderr, "dovidar-editor-load: %s\n", error.c_str());
+        return 1;
+    }
+    IPtr<IPlugView> view = owned(loaded.plugin->controller()->createView(Vst::ViewType::kEditor));
+    if (!view) {
+        std::fprintf(stderr, "dovidar-editor-load: the plug-in has no editor\n");
+        return 1;
+    }
+    std::unique_ptr<EditorWindow> window = EditorWindow::open(view, error);
+    if (!window) {
+        std::fprintf(stderr, "dovidar-editor-load: %s\n", error.c_str());
+        return 1;
+    }
+    window->pump(milliseconds(1500));   // the first paint and the editor's refit
+    int width = 0, height = 0;
+    window->size(width, height);
+    std::printf("editor open at %d x %d; 48000 Hz, blocks of 512; %.1f s per phase\n", width, height, seconds);
+
+    LiveAudio audio(*loaded.plugin);
+    for (const std::string& phase : order) {
+        audio.stop();
+        if (phase != "idle") {
+            LiveAudio::Source source = LiveAudio::demoSignal(48000.0);
+            if (phase == "silence")
+                source = [](float* l, float* r, int n, std::int64_t) {
+                    std::fill(l, l + n, 0.0f);
+                    std::fill(r, r + n, 0.0f);
+                };
+            if (!audio.start(source, error)) {
+                std::fprintf(stderr, "dovidar-editor-load: %s\n", error.c_str());
+                return 1;
+            }
+            audio.deliverOn(&window->runLoop());
+        }
+        window->pump(milliseconds(1000));   // settle into the phase
+        Measurement m;
+        const double process0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double ui0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double audio0 = audio.audioThreadCpuSeconds();
+        const double wall0 = wallSeconds();
+        window->pump(milliseconds(static_cast<long>(seconds * 1000.0)));
+        m.wall = wallSeconds() - wall0;
+        m.process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
+        m.uiThread = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - ui0;
+        m.audioThread = audio.audioThreadCpuSeconds() - audio0;
+        std::printf("%-8s %5.1f %% of one core (process over %.1f s; UI thread %.1f %%", phase.c_str(),
+                    100.0 * m.process / m.wall, m.wall, 100.0 * m.uiThread / m.wall);
+        if (phase != "idle")
+            std::printf(", audio thread %.1f %%", 100.0 * m.audioThread / m.wall);
+        std::printf(")\n");
+        std::fflush(stdout);
+    }
+    if (!screenshot.empty() && !window->screenshot(screenshot)) {
+        std::fprintf(stderr, "dovidar-editor-load: cannot write %s\n", screenshot.c_str());
+        return 1;
+    }
+    audio.stop();
+    window.reset();
+    view = nullptr;
+    return 0;
+}
