@@ -405,15 +405,28 @@ bool EditorWindow::pluginWindowGeometry(int& x, int& y, int& width, int& height)
 
 void EditorWindow::mapEmbeddedClients()
 {
-    // The embedder's part of XEMBED: map a client that asks for it in _XEMBED_INFO.
+    // The embedder's part of XEMBED: tell every client that it is embedded
+    // (XEMBED_EMBEDDED_NOTIFY; toolkits map their window on it), and map a client that
+    // asks for it in _XEMBED_INFO.
     Display* display = asDisplay(display_.get());
     const Atom info = XInternAtom(display, "_XEMBED_INFO", False);
+    const Atom xembed = XInternAtom(display, "_XEMBED", False);
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(display, window_, &root, &parent, &children, &count))
         return;
     for (unsigned int i = 0; i < count; ++i) {
+        XEvent notify{};
+        notify.xclient.type = ClientMessage;
+        notify.xclient.window = children[i];
+        notify.xclient.message_type = xembed;
+        notify.xclient.format = 32;
+        notify.xclient.data.l[0] = CurrentTime;
+        notify.xclient.data.l[1] = 0;   // XEMBED_EMBEDDED_NOTIFY
+        notify.xclient.data.l[3] = static_cast<long>(window_);
+        notify.xclient.data.l[4] = 0;   // protocol version
+        XSendEvent(display, children[i], False, NoEventMask, &notify);
         Atom type = 0;
         int format = 0;
         unsigned long items = 0, after = 0;
