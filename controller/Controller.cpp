@@ -26,10 +26,6 @@ using namespace Steinberg;
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
-// Parameters the controller itself refers to.
-constexpr Vst::ParamID kParamEasyMassFirstMacro = 87;   // 87..91: the five Easy macros
-constexpr Vst::ParamID kParamSpatialOn = 249;
-
 constexpr int32 kAutomate = Vst::ParameterInfo::kCanAutomate;
 constexpr int32 kReadOnly = Vst::ParameterInfo::kIsReadOnly;
 constexpr int32 kList = Vst::ParameterInfo::kIsList;
@@ -221,7 +217,7 @@ tresult PLUGIN_API Controller::initialize(FUnknown* context)
         return result;
     registerStateParameters();
     registerDisplayParameters();
-    refreshMacroCache();
+    easy.refreshMacroCache();
     return kResultOk;
 }
 
@@ -275,12 +271,6 @@ void Controller::registerDisplayParameters()
         }
     for (const DisplayParam& p : kTrailingDisplayParams)
         add(p.id, p.title, p.steps, p.flags, p.defaultValue);
-}
-
-void Controller::refreshMacroCache()
-{
-    for (std::size_t k = 0; k < macroCache.size(); ++k)
-        macroCache[k] = getParamNormalized(kParamEasyMassFirstMacro + static_cast<Vst::ParamID>(k));
 }
 
 // ---------------------------------------------------------------------------------
@@ -362,6 +352,28 @@ tresult PLUGIN_API Controller::getMidiControllerAssignment(int32 busIndex, int16
 // ---------------------------------------------------------------------------------
 // Edit gesture
 
+tresult Controller::performEdit(Vst::ParamID id, Vst::ParamValue value)
+{
+    const tresult result = EditControllerEx1::performEdit(id, value);
+    easy.afterUserEdit(id, value);
+    return result;
+}
+
+// A generated value: the host sees a gesture of its own, the controller's hooks do not.
+void Controller::writeWithGesture(std::uint32_t id, double normalized)
+{
+    EditControllerEx1::beginEdit(id);
+    setParamNormalized(id, normalized);
+    EditControllerEx1::performEdit(id, normalized);
+    EditControllerEx1::endEdit(id);
+}
+
+void Controller::writeInOpenGesture(std::uint32_t id, double normalized)
+{
+    setParamNormalized(id, normalized);
+    EditControllerEx1::performEdit(id, normalized);
+}
+
 tresult Controller::endEdit(Vst::ParamID id)
 {
     const tresult result = EditControllerEx1::endEdit(id);
@@ -407,8 +419,7 @@ tresult PLUGIN_API Controller::setComponentState(IBStream* state)
     for (int i = 0; i < kParamCount; ++i)
         setParamNormalized(kStateParamIds[static_cast<std::size_t>(i)], values[static_cast<std::size_t>(i)]);
 
-    refreshMacroCache();
-    spatialRemembered = getParamNormalized(kParamSpatialOn) < 0.5;
+    easy.stateLoaded();
     return kResultOk;
 }
 

@@ -3,6 +3,8 @@
 // processor's state and replies, and serves the editor's views.
 #pragma once
 
+#include "EasyLayer.h"
+
 #include "dsp/XorShift32.h"
 
 #include "public.sdk/source/vst/vsteditcontroller.h"
@@ -16,7 +18,8 @@ namespace radiruzadir::vadorudeda::vst3 {
 
 class Controller : public Steinberg::Vst::EditControllerEx1,
                    public Steinberg::Vst::IMidiMapping,
-                   public VSTGUI::VST3EditorDelegate
+                   public VSTGUI::VST3EditorDelegate,
+                   private EasyLayerHost
 {
 public:
     Controller() = default;
@@ -45,8 +48,15 @@ public:
 
     // Edit gesture: the views call beginEdit, then setParamNormalized + performEdit per
     // change, then endEdit, exactly as the host's own controls do. performEdit and endEdit
-    // are where the controller reacts to a user's edit.
+    // are where the controller reacts to a user's edit: performEdit runs the Easy layer
+    // (interlocks, momentary buttons, macros), endEdit sends the oversampling factors.
+    Steinberg::tresult performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) SMTG_OVERRIDE;
     Steinberg::tresult endEdit(Steinberg::Vst::ParamID id) SMTG_OVERRIDE;
+
+    // The guarded write of a value the controller's own logic produces: module switches,
+    // locks, protected sets and safe ranges, then a complete gesture with the host that
+    // does not pass through performEdit and endEdit.
+    void applyGeneratedValue(Steinberg::Vst::ParamID id, double normalized) { easy.applyGeneratedValue(id, normalized); }
 
     // Services for the views.
     // Sends a bare request message to the processor; nothing without a connected peer.
@@ -59,7 +69,7 @@ public:
     std::uint32_t getMeterParamCount() const noexcept { return meterParamCount.load(std::memory_order_relaxed); }
 
     // The controller's random draw: one xorshift step, 24 bits, in 0..1 (1 excluded).
-    double nextRandom() noexcept;
+    double nextRandom() noexcept override;
 
     // --- Editor and views (ControllerEditor.cpp) -----------------------------------
     // The custom views of the UI description, by name; null for any other name.
@@ -80,8 +90,12 @@ public:
 private:
     void registerStateParameters();
     void registerDisplayParameters();
-    void refreshMacroCache();
     bool deadSpaceModeOn();
+
+    // EasyLayerHost
+    double paramValue(std::uint32_t id) override { return getParamNormalized(id); }
+    void writeWithGesture(std::uint32_t id, double normalized) override;
+    void writeInOpenGesture(std::uint32_t id, double normalized) override;
     Steinberg::tresult sendOversamplingConfiguration();
 
     Steinberg::tresult onMeterFrame(Steinberg::Vst::IMessage* message);
@@ -91,11 +105,8 @@ private:
     std::atomic<std::uint32_t> analyzerFrameCount{0};
     std::atomic<std::uint32_t> meterParamCount{0};
     std::uint32_t lastMeterTick = 0;
-    // Last known normalized values of the five Easy macros (87 to 91).
-    std::array<double, 5> macroCache{0.5, 0.5, 0.5, 0.5, 0.35};
-    // Set while "Spatial On" is off (the module switches are then remembered elsewhere).
-    bool spatialRemembered = false;
     XorShift32 random{0x15ED6A2Du};
+    EasyLayer easy{*this};
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

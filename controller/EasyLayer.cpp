@@ -1,0 +1,55 @@
+// The Easy layer's view of the module state: plain values, the Easy mode, the selected
+// algorithm, and the values it keeps between edits.
+
+#include "EasyLayer.h"
+
+#include "core/ParamConversion.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+double EasyLayer::plain(std::uint32_t id)
+{
+    return toPlain(id, value(id));
+}
+
+// "Micro Blast Mode" wins over "Dead Space Mode" should both be on.
+EasyLayer::Mode EasyLayer::mode()
+{
+    if (on(237))
+        return Mode::MicroBlast;
+    return on(100) ? Mode::DeadSpace : Mode::Normal;
+}
+
+double EasyLayer::modeFactor()
+{
+    switch (mode()) {
+    case Mode::MicroBlast: return 0.2;
+    case Mode::DeadSpace: return 1.0;
+    case Mode::Normal: break;
+    }
+    return 0.5;
+}
+
+// "Easy Algorithm" as its scene number 1..48.
+int EasyLayer::easyAlgorithm()
+{
+    const double n = std::round(plain(86));
+    return static_cast<int>(std::clamp(std::isfinite(n) ? n : 1.0, 1.0, 48.0));
+}
+
+void EasyLayer::refreshMacroCache()
+{
+    for (std::size_t k = 0; k < macroCache_.size(); ++k)
+        macroCache_[k] = value(87 + static_cast<std::uint32_t>(k));
+}
+
+void EasyLayer::stateLoaded()
+{
+    refreshMacroCache();
+    spatialRemembered_ = !on(249);
+}
+
+}   // namespace radiruzadir::vadorudeda::vst3

@@ -1,0 +1,167 @@
+// The Easy layer of the edit controller: what follows a user's edit (interlocks,
+// momentary buttons, macro moves), the five Easy macros, the randomisers, Auto Generate,
+// and the one guarded write through which every value they produce reaches the host.
+// Plain C++: the controller lends it parameter values, the host's edit gesture and its
+// random draw through EasyLayerHost.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+// What the Easy layer needs of its controller.
+class EasyLayerHost
+{
+public:
+    // Normalized value of a host parameter.
+    virtual double paramValue(std::uint32_t id) = 0;
+    // One generated value as a complete edit gesture with the host (begin, set, perform,
+    // end) that does not pass through the controller's own edit hooks.
+    virtual void writeWithGesture(std::uint32_t id, double normalized) = 0;
+    // Sets a value and tells the host inside the user's gesture that is already open on
+    // this parameter, without a gesture of its own: a momentary button back to 0, a
+    // refused edit undone.
+    virtual void writeInOpenGesture(std::uint32_t id, double normalized) = 0;
+    // The controller's random draw in 0..1 (1 excluded).
+    virtual double nextRandom() noexcept = 0;
+
+protected:
+    ~EasyLayerHost() = default;
+};
+
+// Parameter sets the guarded write and the randomisers single out.
+bool isFilterCutParam(std::uint32_t id) noexcept;
+bool isVoicesParam(std::uint32_t id) noexcept;
+// Toggles that act when edited to on and are written back to 0.
+bool isMomentaryButton(std::uint32_t id) noexcept;
+// Pitch-like values ("Pitch", "Detune", "Fine" in the title) that the randomisers' amount
+// and Auto Generate's blend leave where they were drawn.
+bool hasPitchTitle(std::uint32_t id) noexcept;
+
+class EasyLayer
+{
+public:
+    explicit EasyLayer(EasyLayerHost& host) noexcept : host_(host) {}
+
+    // Runs after a user's edit has been passed on to the host (the controller's
+    // performEdit): macro moves, interlocks and momentary buttons.
+    void afterUserEdit(std::uint32_t id, double value);
+
+    // The guarded write of one generated normalized value: module switches, locks,
+    // protected sets and safe ranges, then a complete gesture with the host.
+    void applyGeneratedValue(std::uint32_t id, double normalized);
+
+    // Rereads the five macro values (after registration or a loaded state).
+    void refreshMacroCache();
+    // After a loaded state: macro values and whether the spatial switches are remembered.
+    void stateLoaded();
+
+    double macroCacheValue(int macro) const noexcept { return macroCache_[static_cast<std::size_t>(macro)]; }
+
+private:
+    enum class Mode { Normal, MicroBlast, DeadSpace };
+
+    // How one drawn value of a randomiser table is formed from a draw u.
+    enum class Draw {
+        Scaled,      // normalized b + a u
+        Plain,       // plain a + u (b - a)
+        Time,        // a syncable time at normalized b + a u, kept a time (or a new step when synced)
+        PlainTime,   // the same for a plain time a + u (b - a) in ms
+        Flag,        // 1 when u > a, else 0
+        Steps,       // plain floor(a u) + b
+    };
+    struct DrawSpec
+    {
+        std::uint32_t id;
+        Draw kind;
+        double a;
+        double b;
+    };
+
+    // Sets a flag for a scope and restores its earlier value afterwards.
+    class ScopedFlag
+    {
+    public:
+        ScopedFlag(bool& flag, bool value) noexcept : flag_(flag), saved_(flag) { flag_ = value; }
+        ~ScopedFlag() { flag_ = saved_; }
+        ScopedFlag(const ScopedFlag&) = delete;
+        ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+    private:
+        bool& flag_;
+        bool saved_;
+    };
+
+    // Module state (EasyLayer.cpp).
+    double value(std::uint32_t id) { return host_.paramValue(id); }
+    double plain(std::uint32_t id);
+    bool on(std::uint32_t id) { return value(id) >= 0.5; }
+    bool active(std::uint32_t onId, std::uint32_t lockId) { return on(onId) && !on(lockId); }
+    Mode mode();
+    double modeFactor();
+    int easyAlgorithm();
+    bool isRandomizable(std::uint32_t id);
+
+    // Generated writes (GeneratedWrites.cpp).
+    double draw() noexcept { return host_.nextRandom(); }
+    void write(std::uint32_t id, double normalized) { applyGeneratedValue(id, normalized); }
+    void writePlain(std::uint32_t id, double plainValue);
+    void drawPlain(std::uint32_t id, double lo, double hi);
+    void drawScaled(std::uint32_t id, double a, double b);
+    // A syncable time: a new tempo step 3..7 from u while it holds a step, else the given
+    // normalized time kept below the step range.
+    void writeTime(std::uint32_t id, double u, double freeNormalized);
+    void writeSyncStep(std::uint32_t id, double u);
+    // A normalized free time limited to just below the step range.
+    static double keepFreeTime(double normalized) noexcept;
+    void run(std::span<const DrawSpec> draws);
+    bool passesGuards(std::uint32_t id, double& x);
+
+    // Easy macros (EasyMacros.cpp).
+    void applyEasyMacro(std::uint32_t id, double value);
+
+    // Randomisers (Randomisers.cpp).
+    void randomizeAll();
+    void randomizeEq(int type, bool scaled);
+    void randomizeForgeLayers();
+    void randomizeSpatial();
+    void randomizeSpatialDeadSpace();
+    void randomizeCloud(bool scaled);
+    void randomizeMotion();
+    void randomizeForgeVoices(bool fromOwnButton);
+    void randomizeVariation();
+    void randomizeTimeSketcher();
+    void randomizeAmbience();
+    void randomizeReverb(bool scaled);
+    void randomizeTrigger();
+    void randomizeDozizOvada();
+    void randomizeTransient();
+    void randomizeSoftDuck();
+    void randomizeCompressor();
+    void randomizePanAlign();
+    void randomizeVoicesFx();
+    void reverbFast();
+
+    // Auto Generate (AutoGenerate.cpp).
+    void autoGenerate();
+
+    // Interlocks and buttons (EditInterlocks.cpp).
+    bool applyInterlocks(std::uint32_t id, bool on, double value);
+    void pressButton(std::uint32_t id);
+
+    EasyLayerHost& host_;
+    // Last known normalized values of the five macros 87 to 91.
+    std::array<double, 5> macroCache_{0.5, 0.5, 0.5, 0.5, 0.35};
+    // Set while "Spatial On" is off and the four spatial switches are kept in 6045.
+    bool spatialRemembered_ = false;
+    // Set while a global Randomize, Auto Generate or "Reverb Fast" runs.
+    bool bulkGenerate_ = false;
+    // Set while a Voices handler writes Voices parameters.
+    bool voicesWritesAllowed_ = false;
+    // Selects the higher reverb gain ranges; set while an unscaled reverb randomiser runs.
+    bool reverbGainMode_ = false;
+};
+
+}   // namespace radiruzadir::vadorudeda::vst3
