@@ -3,6 +3,7 @@
 // mouse, the page selector, and the debug build's editing tools that must stay out of
 // reach. Every test runs on a private 2560 x 1440 X server without a window manager.
 #include "UiLayout.h"
+#include "core/ParamTable.h"
 #include "host/EditorHost.h"
 #include "host/PluginHost.h"
 
@@ -15,8 +16,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 using namespace Steinberg;
+using namespace radiruzadir::vadorudeda;
 using namespace radiruzadir::vadorudeda::testhost;
 using std::chrono::milliseconds;
 
@@ -311,6 +314,62 @@ TEST_F(EditorWindowTest, DoubleClickResetsAKnobInOneGesture)
     EXPECT_EQ(edits[edits.size() - 2].kind, ComponentHandler::Edit::Perform);
     EXPECT_NEAR(edits[edits.size() - 2].value, 0.7, 1e-6);
     EXPECT_EQ(edits.back().kind, ComponentHandler::Edit::End);
+}
+
+TEST_F(EditorWindowTest, EasyButtonsActThroughTheHostAndSpringBack)
+{
+    openEditor();
+    auto* controller = loaded.plugin->controller();
+    for (const auto& [tag, id] : {std::pair<const char*, Vst::ParamID>{"Randomize_93", 93},
+                                  std::pair<const char*, Vst::ParamID>{"AutoGenerate_94", 94}}) {
+        auto button = layout.find("view", "control-tag", tag);
+        ASSERT_TRUE(button) << tag;
+        std::vector<double> before;
+        for (const auto pid : vst3::kStateParamIds)
+            before.push_back(controller->getParamNormalized(pid));
+        auto& edits = loaded.plugin->handler().edits;
+        edits.clear();
+        int x = 0, y = 0;
+        toWindow(button->rect.centreX(), button->rect.centreY(), x, y);
+        window->moveMouse(x, y);
+        window->pump(milliseconds(30));
+        window->mouseButton(1, true);
+        window->pump(milliseconds(30));
+        window->mouseButton(1, false);
+        ASSERT_TRUE(window->pumpUntil([&] { return !edits.empty() && edits.back().kind == ComponentHandler::Edit::End &&
+                                                   edits.back().id == id; },
+                                      milliseconds(1000)))
+            << tag;
+
+        // The press opens the button's gesture, the generated values arrive each as a
+        // complete gesture of its own, and the button is back at 0 when the gesture ends.
+        ASSERT_GE(edits.size(), 3u);
+        EXPECT_EQ(edits.front().kind, ComponentHandler::Edit::Begin);
+        EXPECT_EQ(edits.front().id, id);
+        EXPECT_EQ(edits[1].kind, ComponentHandler::Edit::Perform);
+        EXPECT_EQ(edits[1].value, 1.0);
+        int generated = 0;
+        for (std::size_t i = 2; i + 1 < edits.size();) {
+            if (edits[i].id == id) {
+                EXPECT_EQ(edits[i].kind, ComponentHandler::Edit::Perform) << tag;
+                EXPECT_EQ(edits[i].value, 0.0) << tag;
+                ++i;
+                continue;
+            }
+            ASSERT_TRUE(i + 2 < edits.size() && edits[i].kind == ComponentHandler::Edit::Begin &&
+                        edits[i + 1].kind == ComponentHandler::Edit::Perform &&
+                        edits[i + 2].kind == ComponentHandler::Edit::End && edits[i + 2].id == edits[i].id)
+                << tag << ": incomplete gesture of " << edits[i].id;
+            ++generated;
+            i += 3;
+        }
+        EXPECT_GT(generated, 50) << tag;
+        EXPECT_EQ(controller->getParamNormalized(id), 0.0) << tag;
+        int changed = 0;
+        for (std::size_t i = 0; i < before.size(); ++i)
+            changed += controller->getParamNormalized(vst3::kStateParamIds[i]) != before[i];
+        EXPECT_GT(changed, 50) << tag;
+    }
 }
 
 TEST_F(EditorWindowTest, PageSelectorShowsEveryPage)
