@@ -13,7 +13,7 @@ namespace radiruzadir::vadorudeda::vst3 {
 
 void EasyLayer::autoGenerate()
 {
-    const ScopedFlag bulk(bulkGenerate_, true);
+    const ScopedFlag bulk(bulkGenerate_);
 
     std::array<double, kParamCount> before{};
     for (int i = 0; i < kParamCount; ++i)
@@ -81,7 +81,7 @@ void EasyLayer::autoGenerate()
         switchOn(255, 419);
         switchOn(6092, 419);
         if (!on(248)) {
-            const ScopedFlag allowed(voicesWritesAllowed_, true);
+            const ScopedFlag allowed(voicesWritesAllowed_);
             write(204, 1.0);
         }
         switchOn(83, 243);
@@ -97,7 +97,7 @@ void EasyLayer::autoGenerate()
         if (!on(381))
             drawPlain(414, 12.0, 22.0);
         if (!on(248)) {
-            const ScopedFlag allowed(voicesWritesAllowed_, true);
+            const ScopedFlag allowed(voicesWritesAllowed_);
             writePlain(209, -12.0);
             writePlain(210, 0.0);
             writePlain(214, 0.0);
@@ -200,7 +200,7 @@ void EasyLayer::autoGenerate()
     // change; times and pitches keep their new values unless the amount is 0. The reverb
     // gains blend from their defaults.
     {
-        const ScopedFlag allowed(voicesWritesAllowed_, true);
+        const ScopedFlag allowed(voicesWritesAllowed_);
         for (int i = 0; i < kParamCount; ++i) {
             const std::uint32_t id = kStateParamIds[static_cast<std::size_t>(i)];
             if (findParamDesc(id).isToggle || isMomentaryButton(id) || id == 6045)

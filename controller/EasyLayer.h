@@ -5,6 +5,8 @@
 // random draw through EasyLayerHost.
 #pragma once
 
+#include "core/ScopedFlag.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -78,20 +80,6 @@ private:
         Draw kind;
         double a;
         double b;
-    };
-
-    // Sets a flag for a scope and restores its earlier value afterwards.
-    class ScopedFlag
-    {
-    public:
-        ScopedFlag(bool& flag, bool value) noexcept : flag_(flag), saved_(flag) { flag_ = value; }
-        ~ScopedFlag() { flag_ = saved_; }
-        ScopedFlag(const ScopedFlag&) = delete;
-        ScopedFlag& operator=(const ScopedFlag&) = delete;
-
-    private:
-        bool& flag_;
-        bool saved_;
     };
 
     // Module state (EasyLayer.cpp).

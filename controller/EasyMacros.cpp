@@ -46,7 +46,7 @@ void EasyLayer::applyEasyMacro(std::uint32_t id, double macroValue)
         // Voices parameters go through the same guarded write (so "Voices FX Lock" holds),
         // allowed only while the Voices synth is on and unlocked.
         if (on(400) && on(204) && !on(401) && !on(248)) {
-            const ScopedFlag allowed(voicesWritesAllowed_, true);
+            const ScopedFlag allowed(voicesWritesAllowed_);
             write(target, next);
         }
     };

@@ -50,7 +50,7 @@ bool EasyLayer::applyInterlocks(std::uint32_t id, bool pressed, double editedVal
     case 6136:   // "Morph Vox Pre FX" needs the Voices synth and the creative group
         if (pressed) {
             {
-                const ScopedFlag allowed(voicesWritesAllowed_, true);
+                const ScopedFlag allowed(voicesWritesAllowed_);
                 write(204, 1.0);
             }
             if (!on(401))
@@ -63,7 +63,7 @@ bool EasyLayer::applyInterlocks(std::uint32_t id, bool pressed, double editedVal
         break;
     case 6147:   // "Vocal To Distortion" needs the distortion and some send
         if (pressed) {
-            const ScopedFlag allowed(voicesWritesAllowed_, true);
+            const ScopedFlag allowed(voicesWritesAllowed_);
             write(6071, 1.0);
             if (value(6148) < 1e-4)
                 write(6148, 0.25);

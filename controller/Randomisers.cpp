@@ -164,7 +164,7 @@ bool EasyLayer::isRandomizable(std::uint32_t id)
 
 void EasyLayer::randomizeAll()
 {
-    const ScopedFlag bulk(bulkGenerate_, true);
+    const ScopedFlag bulk(bulkGenerate_);
     const double amount = value(92) * modeFactor() * value(99);
     if (!(amount > 0.0))
         return;
@@ -547,7 +547,7 @@ void EasyLayer::randomizeForgeVoices(bool fromOwnButton)
 {
     if (!fromOwnButton || !on(400) || !on(204) || on(401) || on(248))
         return;
-    const ScopedFlag allowed(voicesWritesAllowed_, true);
+    const ScopedFlag allowed(voicesWritesAllowed_);
     static constexpr double kThirdVoicePitches[] = {0.0, 12.0, 7.0, 0.0};
     static constexpr double kWaves[] = {0.0, 1.0, 6.0, 7.0, 18.0, 27.0, 28.0};
     for (std::uint32_t k = 0; k < 3; ++k) {
@@ -729,7 +729,7 @@ void EasyLayer::randomizeVoicesFx()
 {
     if (!on(400) || !on(204) || on(401) || on(248) || on(6151))
         return;
-    const ScopedFlag allowed(voicesWritesAllowed_, true);
+    const ScopedFlag allowed(voicesWritesAllowed_);
     using enum Draw;
     static constexpr DrawSpec kVoicesFx[] = {
         {6061, Plain, 1, 12}, {6062, Plain, 10, 65}, {6063, Plain, 1, 8},    {6128, Plain, 0, 55},
@@ -744,7 +744,7 @@ void EasyLayer::randomizeVoicesFx()
 // "Reverb Fast": both reverbs on (unless locked) and a full new reverb setting.
 void EasyLayer::reverbFast()
 {
-    const ScopedFlag bulk(bulkGenerate_, true);
+    const ScopedFlag bulk(bulkGenerate_);
     if (!on(246))
         write(114, 1.0);
     if (!on(6030))

@@ -1,5 +1,7 @@
 #include "HostResizeEditor.h"
 
+#include "core/ScopedFlag.h"
+
 #include "pluginterfaces/base/funknownimpl.h"
 #include "pluginterfaces/vst/ivstcontextmenu.h"
 #include "public.sdk/source/vst/vstgui_linux_runloop_support.h"
@@ -17,21 +19,6 @@ using namespace VSTGUI;
 
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
-
-// Sets a flag for the lifetime of the guard and restores its previous value on every
-// way out, exceptions included.
-class ScopedFlag
-{
-public:
-    explicit ScopedFlag(bool& flag) : flag_(flag), saved_(flag) { flag_ = true; }
-    ~ScopedFlag() { flag_ = saved_; }
-    ScopedFlag(const ScopedFlag&) = delete;
-    ScopedFlag& operator=(const ScopedFlag&) = delete;
-
-private:
-    bool& flag_;
-    bool saved_;
-};
 
 // Keeps a reference-counted VSTGUI object alive for the duration of a call.
 class KeepAlive
