@@ -15,9 +15,7 @@ void EasyLayer::autoGenerate()
 {
     const ScopedFlag bulk(bulkGenerate_);
 
-    std::array<double, kParamCount> before{};
-    for (int i = 0; i < kParamCount; ++i)
-        before[static_cast<std::size_t>(i)] = value(kStateParamIds[static_cast<std::size_t>(i)]);
+    const auto before = snapshot();
     const double amount = value(99) * value(92);
     const int n = easyAlgorithm();
     const bool micro = on(237);
@@ -201,12 +199,12 @@ void EasyLayer::autoGenerate()
     // gains blend from their defaults.
     {
         const ScopedFlag allowed(voicesWritesAllowed_);
-        for (int i = 0; i < kParamCount; ++i) {
-            const std::uint32_t id = kStateParamIds[static_cast<std::size_t>(i)];
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const std::uint32_t id = kStateParamIds[i];
             if (findParamDesc(id).isToggle || isMomentaryButton(id) || id == 6045)
                 continue;
             const bool gain = id == 183 || id == 184 || id == 229 || id == 6046;
-            const double a = gain ? toNormalized(id, defaultPlainValue(id)) : before[static_cast<std::size_t>(i)];
+            const double a = gain ? toNormalized(id, defaultPlainValue(id)) : before[i];
             if (!(amount > 0.0))
                 write(id, a);
             else if (!isSyncTimeParam(id) && !hasPitchTitle(id))

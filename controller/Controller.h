@@ -10,7 +10,6 @@
 #include "public.sdk/source/vst/vsteditcontroller.h"
 #include "vstgui/plugin-bindings/vst3editor.h"
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -96,6 +95,7 @@ private:
     double paramValue(std::uint32_t id) override { return getParamNormalized(id); }
     void writeWithGesture(std::uint32_t id, double normalized) override;
     void writeInOpenGesture(std::uint32_t id, double normalized) override;
+
     Steinberg::tresult sendOversamplingConfiguration();
 
     Steinberg::tresult onMeterFrame(Steinberg::Vst::IMessage* message);

@@ -40,6 +40,14 @@ int EasyLayer::easyAlgorithm()
     return static_cast<int>(std::clamp(std::isfinite(n) ? n : 1.0, 1.0, 48.0));
 }
 
+std::array<double, kParamCount> EasyLayer::snapshot()
+{
+    std::array<double, kParamCount> values{};
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = value(kStateParamIds[i]);
+    return values;
+}
+
 void EasyLayer::refreshMacroCache()
 {
     for (std::size_t k = 0; k < macroCache_.size(); ++k)

@@ -5,6 +5,7 @@
 // random draw through EasyLayerHost.
 #pragma once
 
+#include "core/ParamTable.h"
 #include "core/ScopedFlag.h"
 
 #include <array>
@@ -60,8 +61,6 @@ public:
     // After a loaded state: macro values and whether the spatial switches are remembered.
     void stateLoaded();
 
-    double macroCacheValue(int macro) const noexcept { return macroCache_[static_cast<std::size_t>(macro)]; }
-
 private:
     enum class Mode { Normal, MicroBlast, DeadSpace };
 
@@ -90,7 +89,8 @@ private:
     Mode mode();
     double modeFactor();
     int easyAlgorithm();
-    bool isRandomizable(std::uint32_t id);
+    // The normalized values of all host parameters, in state order.
+    std::array<double, kParamCount> snapshot();
 
     // Generated writes (GeneratedWrites.cpp).
     double draw() noexcept { return host_.nextRandom(); }
@@ -111,6 +111,8 @@ private:
     void applyEasyMacro(std::uint32_t id, double value);
 
     // Randomisers (Randomisers.cpp).
+    // Whether the global "Randomize" may move a value: its module on and unlocked.
+    bool isRandomizable(std::uint32_t id);
     void randomizeAll();
     void randomizeEq(int type, bool scaled);
     void randomizeForgeLayers();
@@ -136,7 +138,7 @@ private:
     void autoGenerate();
 
     // Interlocks and buttons (EditInterlocks.cpp).
-    bool applyInterlocks(std::uint32_t id, bool on, double value);
+    bool applyInterlocks(std::uint32_t id, bool pressed, double value);
     void pressButton(std::uint32_t id);
 
     EasyLayerHost& host_;

@@ -169,15 +169,13 @@ void EasyLayer::randomizeAll()
     if (!(amount > 0.0))
         return;
 
-    std::array<double, kParamCount> old{};
-    for (int i = 0; i < kParamCount; ++i)
-        old[static_cast<std::size_t>(i)] = value(kStateParamIds[static_cast<std::size_t>(i)]);
+    const auto old = snapshot();
     const int shape = (easyAlgorithm() - 1) % 6;
 
     // Every free value moves within the amount around its current value.
     for (const std::uint32_t id : kStateParamIds) {
         switch (id) {
-        case 164: case 165: case 168: case 169: case 172: case 173: continue;   // Forge layer pitches
+        case 164: case 165: case 168: case 169: case 172: case 173: continue;   // Forge layer pitches, detunes
         default: break;
         }
         if (!isRandomizable(id) || isCloudParam(id) || hasPitchTitle(id))
@@ -202,11 +200,11 @@ void EasyLayer::randomizeAll()
     randomizeForgeLayers();
 
     // Nothing ends further than the amount from where it started.
-    for (int i = 0; i < kParamCount; ++i) {
-        const std::uint32_t id = kStateParamIds[static_cast<std::size_t>(i)];
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        const std::uint32_t id = kStateParamIds[i];
         if (!isRandomizable(id) || isSyncTimeParam(id) || hasPitchTitle(id))
             continue;
-        const double was = old[static_cast<std::size_t>(i)];
+        const double was = old[i];
         write(id, std::clamp(std::min(std::max(value(id), was - amount), was + amount), 0.0, 1.0));
     }
 
