@@ -50,9 +50,7 @@ struct DelayLine
         Taps taps;
         if (!locate(delayMs, taps))
             return 0.0f;
-        const float y0 = fetch(taps.i0, taps.direct);
-        const float y1 = fetch(taps.i1, taps.direct);
-        return y0 + taps.t * (y1 - y0);
+        return linearAt(taps);
     }
 
     float readCubic(float delayMs) const
@@ -86,6 +84,36 @@ struct DelayLine
         return readBlend(delayMs, blend);
     }
 
+    // read(delay, blend) with the delay given in samples (single precision, for short
+    // lines whose delays change every sample).
+    float readSamples(float delaySamples, float blend) const
+    {
+        Taps taps;
+        if (!locateSamples(delaySamples, taps))
+            return 0.0f;
+        return readAt(taps, blend);
+    }
+
+    // readSamples of two lines at once (a stereo pair). Lines that were prepared,
+    // cleared and written together share one position computation; others are read one
+    // by one. Either way each result is that line's own read.
+    static void readPairSamples(const DelayLine& a, const DelayLine& b, float delaySamples, float blend, float& ya,
+                                float& yb)
+    {
+        if (a.size() != b.size() || a.writeIndex != b.writeIndex || a.written != b.written) {
+            ya = a.readSamples(delaySamples, blend);
+            yb = b.readSamples(delaySamples, blend);
+            return;
+        }
+        Taps taps;
+        if (!a.locateSamples(delaySamples, taps)) {
+            ya = yb = 0.0f;
+            return;
+        }
+        ya = a.readAt(taps, blend);
+        yb = b.readAt(taps, blend);
+    }
+
 private:
     struct Taps
     {
@@ -111,16 +139,59 @@ private:
             pos += n;
         else if (pos >= n)
             pos -= n;
+        setTaps(pos, d, taps);
+        return true;
+    }
+
+    // locate for a delay in samples, in single precision.
+    bool locateSamples(float d, Taps& taps) const
+    {
+        const int32_t n = size();
+        if (n == 0 || !std::isfinite(d))
+            return false;
+        const float maxD = static_cast<float>(n - 4);
+        d = d < 0.0f ? 0.0f : (d > maxD ? maxD : d);
+        float pos = static_cast<float>(writeIndex - 1) - d;
+        if (pos < 0.0f)
+            pos += static_cast<float>(n);
+        setTaps(pos, d, taps);
+        return true;
+    }
+
+    // The four neighbours of a position 0 <= pos <= size, d samples back.
+    template <typename Real>
+    void setTaps(Real pos, Real d, Taps& taps) const
+    {
+        const int32_t n = size();
         int32_t i = static_cast<int32_t>(pos);
-        taps.t = static_cast<float>(pos - i);
+        taps.t = static_cast<float>(pos - static_cast<Real>(i));
         if (i >= n) // pos rounded up onto n
             i -= n;
         taps.i0 = i;
         taps.im1 = i == 0 ? n - 1 : i - 1;
         taps.i1 = i + 1 >= n ? i + 1 - n : i + 1;
         taps.i2 = i + 2 >= n ? i + 2 - n : i + 2;
-        taps.direct = written == n || (d >= 2.0 && written > d + 3.0);
-        return true;
+        taps.direct = written == n || (d >= Real(2) && static_cast<Real>(written) > d + Real(3));
+    }
+
+    // The read of the given mode at located taps (see read).
+    float readAt(const Taps& taps, float blend) const
+    {
+        if (blend > 0.9999f)
+            return linearAt(taps);
+        const Four y = fetchFour(taps);
+        const float c = cubic(y, taps.t);
+        if (!(blend >= 0.0001f))
+            return c;
+        const float l = y.y0 + taps.t * (y.y1 - y.y0);
+        return c + (l - c) * blend;
+    }
+
+    float linearAt(const Taps& taps) const
+    {
+        const float y0 = fetch(taps.i0, taps.direct);
+        const float y1 = fetch(taps.i1, taps.direct);
+        return y0 + taps.t * (y1 - y0);
     }
 
     float fetch(int32_t j, bool direct) const

@@ -78,14 +78,12 @@ float DelayPitchShifter::setWindow(float ms)
     return windowTargetMs;
 }
 
-float DelayPitchShifter::process(float x)
+DelayPitchShifter::Taps DelayPitchShifter::advance()
 {
     if (retuneGuard > 0)
         --retuneGuard;
     if (pending && (retuneGuard == 0 || interpolationTarget < 0.5f))
         applyPitch(pendingCents);
-
-    line.write(std::isfinite(x) ? x : 0.0f);
 
     ratio += (ratioTarget - ratio) * ratioCoef;
     windowMs += (windowTargetMs - windowMs) * windowCoef;
@@ -95,8 +93,9 @@ float DelayPitchShifter::process(float x)
     const float dryTarget = std::fabs(cents) < 0.01f ? 1.0f : 0.0f;
     dryMix += (dryTarget - dryMix) * slowCoef;
 
+    Taps taps;
     if (dryMix >= 0.9995f)
-        return x;
+        return taps;
 
     const float windowSamples = static_cast<float>(sampleRate * windowMs * 0.001);
     phase += (ratio - 1.0f) / std::max(1.0f, windowSamples);
@@ -108,15 +107,81 @@ float DelayPitchShifter::process(float x)
     if (phase2 >= 1.0f)
         phase2 -= 1.0f;
 
-    const float tapA = line.read((1.0f - phase) * windowMs, interpolation);
-    const float tapB = line.read((1.0f - phase2) * windowMs, interpolation);
-    const float wA = hann(phase);
-    const float wB = hann(phase2);
-    const float wet = (wA * tapA + wB * tapB) / std::max(wA + wB, 0.25f);
+    taps.passThrough = false;
+    taps.delayA = (1.0f - phase) * windowSamples;
+    taps.delayB = (1.0f - phase2) * windowSamples;
+    taps.weightA = hann(phase);
+    taps.weightB = hann(phase2);
+    return taps;
+}
 
+float DelayPitchShifter::mix(const Taps& taps, float x, float tapA, float tapB) const
+{
+    const float wet = (taps.weightA * tapA + taps.weightB * tapB) / std::max(taps.weightA + taps.weightB, 0.25f);
     if (dryMix <= 0.0005f)
         return wet;
     return wet + (x - wet) * dryMix;
+}
+
+float DelayPitchShifter::process(float x)
+{
+    const Taps taps = advance();
+    line.write(std::isfinite(x) ? x : 0.0f);
+    if (taps.passThrough)
+        return x;
+    return mix(taps, x, line.readSamples(taps.delayA, interpolation), line.readSamples(taps.delayB, interpolation));
+}
+
+bool DelayPitchShifter::processPair(DelayPitchShifter& left, DelayPitchShifter& right, float& xL, float& xR,
+                                    bool sameSignal)
+{
+    if (!left.sameControl(right)) {
+        xL = left.process(xL);
+        xR = right.process(xR);
+        return false;
+    }
+    const Taps taps = left.advance();
+    right.copyControl(left);
+    left.line.write(std::isfinite(xL) ? xL : 0.0f);
+    right.line.write(std::isfinite(xR) ? xR : 0.0f);
+    if (taps.passThrough)
+        return sameSignal;
+    float aL, aR, bL, bR;
+    if (sameSignal) {
+        aL = left.line.readSamples(taps.delayA, left.interpolation);
+        bL = left.line.readSamples(taps.delayB, left.interpolation);
+        xL = xR = left.mix(taps, xL, aL, bL);
+        return true;
+    }
+    DelayLine::readPairSamples(left.line, right.line, taps.delayA, left.interpolation, aL, aR);
+    DelayLine::readPairSamples(left.line, right.line, taps.delayB, left.interpolation, bL, bR);
+    xL = left.mix(taps, xL, aL, bL);
+    xR = right.mix(taps, xR, aR, bR);
+    return false;
+}
+
+// Everything process reads besides the line and the input.
+bool DelayPitchShifter::sameControl(const DelayPitchShifter& o) const
+{
+    return sampleRate == o.sampleRate && interpolationTarget == o.interpolationTarget &&
+           interpolation == o.interpolation && slowCoef == o.slowCoef && dryMix == o.dryMix && ratio == o.ratio &&
+           windowMs == o.windowMs && ratioCoef == o.ratioCoef && windowCoef == o.windowCoef && cents == o.cents &&
+           ratioTarget == o.ratioTarget && retuneGuard == o.retuneGuard && pendingCents == o.pendingCents &&
+           pending == o.pending && phase == o.phase && windowTargetMs == o.windowTargetMs;
+}
+
+// What advance changes.
+void DelayPitchShifter::copyControl(const DelayPitchShifter& o)
+{
+    interpolation = o.interpolation;
+    dryMix = o.dryMix;
+    ratio = o.ratio;
+    windowMs = o.windowMs;
+    cents = o.cents;
+    ratioTarget = o.ratioTarget;
+    retuneGuard = o.retuneGuard;
+    pending = o.pending;
+    phase = o.phase;
 }
 
 } // namespace radiruzadir::vadorudeda::vst3

@@ -43,8 +43,33 @@ struct DelayPitchShifter
     void setLinearInterpolation(bool linear) { interpolationTarget = linear ? 1.0f : 0.0f; }
     float process(float x);
 
+    // process of two shifters at once (a stereo pair, x holds the input and receives the
+    // output). Shifters that were prepared, reset and set alike share one computation of
+    // pitch, window and taps; others are run one by one. Either way each output is what
+    // its own process gives.
+    // sameSignal: the caller vouches that both lines hold the same samples and xL == xR
+    // (the pair has been fed one signal for longer than its line); the right output is
+    // then the left one, and the right line is still written. Returns whether the right
+    // output was taken from the left (false when the shifters are not set alike).
+    static bool processPair(DelayPitchShifter& left, DelayPitchShifter& right, float& xL, float& xR,
+                            bool sameSignal = false);
+
 private:
+    // The taps of one sample: their delays and crossfade weights, or the pass-through.
+    struct Taps
+    {
+        bool passThrough = true;
+        float delayA = 0.0f, delayB = 0.0f; // samples
+        float weightA = 0.0f, weightB = 0.0f;
+    };
+
     void applyPitch(float c);
+    // Moves pitch, window, read mode and dry share on by one sample and finds the taps.
+    Taps advance();
+    // The crossfaded taps, mixed with the dry input by the dry share.
+    float mix(const Taps& taps, float x, float tapA, float tapB) const;
+    bool sameControl(const DelayPitchShifter& other) const;
+    void copyControl(const DelayPitchShifter& other);
 };
 
 } // namespace radiruzadir::vadorudeda::vst3

@@ -54,6 +54,7 @@ void CreativeRack::prepare(double rate)
         layer.lineL.prepare(sampleRate, kLayerLineMs);
         layer.lineR.prepare(sampleRate, kLayerLineMs);
     }
+    layersMonoSettle = layers[0].shifterL.line.size() + layers[0].lineL.size();
     reset();
 }
 
@@ -94,6 +95,7 @@ void CreativeRack::reset() noexcept
     sketcherFeedback[0] = sketcherFeedback[1] = 0.0f;
     toneState[0] = toneState[1] = 0.0f;
     movementPhase = sketcherPeriodPhase = scatterPeriodPhase = 0.0f;
+    layersMonoRun = 0;
 }
 
 // --- Forge layers ---------------------------------------------------------------------

@@ -141,6 +141,11 @@ struct CreativeRack
     float movementPhase = 0.0f;
     float sketcherPeriodPhase = 0.0f;
     float toneState[2] = {};
+    // The layer input has been the same on both channels for this many samples; once that
+    // is longer than the layers remember, the right channel of the layers is the left one
+    // and is not computed twice.
+    std::int32_t layersMonoRun = 0;
+    std::int32_t layersMonoSettle = 0;
 
 private:
     // Finds the newest held key again after any note change.

@@ -244,6 +244,7 @@ void CreativeRack::processLayers(float layersInL, float layersInR, const EngineP
     if (!p.forgeLayersOn && layersRamp < kRampFloor) {
         // Fully off: the next start fades in from silence.
         layersRamp = layersEnvelope = layersFadeIn = 0.0f;
+        layersMonoRun = 0;
         return;
     }
 
@@ -266,19 +267,41 @@ void CreativeRack::processLayers(float layersInL, float layersInR, const EngineP
         layersRetune = false;
     }
 
+    // A mono layer input (the usual case: the wet input is mono-summed) is computed once
+    // for both channels once the layers hold nothing else; the right channel's lines are
+    // still written, and its filters catch up when the input turns stereo.
+    layersMonoRun = aL == aR ? std::min(layersMonoRun + 1, layersMonoSettle + 1) : 0;
+    bool shared = layersMonoRun > layersMonoSettle;
+
+    const float samplesPerMs = static_cast<float>(sampleRate * 0.001);
     float levelSum = 0.0f;
     for (int i = 0; i < kLayers; ++i) {
         ForgeLayer& layer = layers[i];
-        layer.lineL.write(finiteOr(layer.shifterL.process(aL), 0.0f));
-        layer.lineR.write(finiteOr(layer.shifterR.process(aR), 0.0f));
-        const float dL = layer.lineL.readCubic(layer.layerDelayMs);
-        const float dR = layer.lineR.readCubic(layer.layerDelayMs);
+        float yL = aL, yR = aR;
+        if (!DelayPitchShifter::processPair(layer.shifterL, layer.shifterR, yL, yR, shared))
+            shared = false;
+        yL = finiteOr(yL, 0.0f);
+        yR = finiteOr(yR, 0.0f);
+        layer.lineL.write(yL);
+        layer.lineR.write(yR);
+        // Without delay the read is the sample just written: the line only keeps its
+        // history for a later delay.
+        float dL = yL, dR = yR;
+        if (layer.layerDelayMs > 0.0f) {
+            const float delay = layer.layerDelayMs * samplesPerMs;
+            if (shared)
+                dL = dR = layer.lineL.readSamples(delay, 0.0f);
+            else
+                DelayLine::readPairSamples(layer.lineL, layer.lineR, delay, 0.0f, dL, dR);
+        }
         rampStep(layerLevelSmoothed[i], layerLevel[i], rampCoef);
         const float g = layerLevelSmoothed[i] * fade * duck * kSqrt2;
         accL += dL * layer.layerPanGains[0] * g;
         accR += dR * layer.layerPanGains[1] * g;
         levelSum += layerLevelSmoothed[i];
     }
+    if (!shared)
+        layersMonoRun = std::min(layersMonoRun, layersMonoSettle);
     const float norm = levelSum > 0.0001f ? 1.0f / std::max(levelSum * 0.5f, 1.0f) : 1.0f;
     const float gain = norm * layersRamp * 1.25f;
     accL *= gain;

@@ -174,3 +174,40 @@ TEST(DelayPitchShifter, SmallRetunesWaitForTheGuardInLinearModeOnly)
     cubic.setPitch(100.3f);
     EXPECT_EQ(cubic.cents, 100.3f); // cubic mode applies it at once
 }
+
+// A stereo pair run together gives what each shifter gives on its own, through pitch,
+// window and read-mode changes, a reset of both, and a pair whose settings differ.
+TEST(DelayPitchShifter, PairMatchesTwoShiftersRunAlone)
+{
+    DelayPitchShifter pairL, pairR, aloneL, aloneR;
+    for (DelayPitchShifter* s : {&pairL, &pairR, &aloneL, &aloneR})
+        s->prepare(kRate, 30.0f);
+    const auto left = testsupport::makeSine(220.0, kRate, 24000, 0.5);
+    const auto right = testsupport::makeSine(331.0, kRate, 24000, 0.4);
+    float largest = 0.0f;
+    for (size_t n = 0; n < left.size(); ++n) {
+        if (n % 4000 == 0) {
+            const int step = static_cast<int>(n / 4000);
+            const float cents = step == 3 ? 0.0f : 350.0f * static_cast<float>(step) - 700.0f;
+            const bool linear = step == 2;
+            const float window = 10.0f + 3.0f * static_cast<float>(step);
+            for (DelayPitchShifter* s : {&pairL, &pairR, &aloneL, &aloneR}) {
+                s->setPitch(cents);
+                s->setWindow(window);
+                s->setLinearInterpolation(linear);
+                if (step == 4)
+                    s->reset();
+            }
+            if (step == 5) {   // the two sides set apart: the pair runs one by one
+                pairR.setPitch(200.0f);
+                aloneR.setPitch(200.0f);
+            }
+        }
+        float l = left[n], r = right[n];
+        DelayPitchShifter::processPair(pairL, pairR, l, r);
+        const float expectedL = aloneL.process(left[n]);
+        const float expectedR = aloneR.process(right[n]);
+        largest = std::max({largest, std::fabs(l - expectedL), std::fabs(r - expectedR)});
+    }
+    EXPECT_LT(largest, 1e-6f);
+}

@@ -200,6 +200,42 @@ TEST(CreativeRackLayers, DelayAndPanAreMeasured)
     }
 }
 
+// A mono layer input is computed once for both channels once the layers remember
+// nothing else; what comes out is what the full stereo computation gives, also after the
+// input turns stereo again.
+TEST(CreativeRackLayers, MonoInputComputedOnceSoundsTheSame)
+{
+    EngineParams p = oneLayer();
+    p.forgeLayerLevel[1] = p.forgeLayerLevel[2] = 0.8f;
+    p.forgeLayer1Pitch = 5.0f;
+    p.forgeLayer2Pitch = -7.0f;
+    p.forgeLayerDelay[2] = 120.0f;
+    p.forgeLayer2LR = -0.6f;
+    p.layersFormant = 4.0f;
+    RackRun shared(p), full(p);
+    full.rack->layersMonoSettle = 1 << 30;   // never shares
+    const std::size_t n = static_cast<std::size_t>(shared.rack->layersMonoSettle) + 9600;
+    const auto mono = tone(300.0, 0.05);
+    const Output a = shared.run(n, nullptr, mono);
+    const Output b = full.run(n, nullptr, mono);
+    EXPECT_EQ(a.left, b.left);
+    EXPECT_EQ(a.right, b.right);
+    EXPECT_GT(shared.rack->layersMonoRun, shared.rack->layersMonoSettle);
+
+    // Stereo again: the right channel continues from where it stood.
+    float largest = 0.0f;
+    for (std::size_t i = 0; i < 4800; ++i) {
+        shared.rack->updateBlock(p);
+        full.rack->updateBlock(p);
+        const float x = mono(n + i), y = -0.5f * x;
+        float l[2], r[2];
+        shared.rack->processSample(0, 0, 0.5f, 0, 0, p, l[0], r[0], 0, 0, x, y, nullptr, nullptr);
+        full.rack->processSample(0, 0, 0.5f, 0, 0, p, l[1], r[1], 0, 0, x, y, nullptr, nullptr);
+        largest = std::max({largest, std::fabs(l[0] - l[1]), std::fabs(r[0] - r[1])});
+    }
+    EXPECT_EQ(largest, 0.0f);
+}
+
 // The layers fade in with two 12 ms ramps, fade out with one, and once fully off they
 // stop and restart from silence: the fade-in is the same on every start.
 TEST(CreativeRackLayers, FadeInOutAndRestartFromSilence)

@@ -4,9 +4,11 @@
 // stage with rotation, position, width and depth, the post compressor keyed by its
 // sidechain, Reverb A's return compressor, self-duck, oversampled wet-bus saturation,
 // phase alignment, wet-bus EQ and the side limiter; the stages still to come run as
-// their stand-ins). Reported as processing time per host sample ("per_sample") and as
-// processing time per second of audio at 48 kHz ("realtime": 4.3ms there is 0.43 % of
-// real time). Arguments: factor, stages (0 default, 1 all on).
+// their stand-ins), and with the creative rack's three Forge layers and formant filters
+// on (the rest at the defaults). Reported as processing time per host sample
+// ("per_sample") and as processing time per second of audio at 48 kHz ("realtime": 4.3ms
+// there is 0.43 % of real time). Arguments: factor, stages (0 default, 1 all on, 2 the
+// Forge layers and formant filters).
 #include "BenchPlugin.h"
 
 #include <cmath>
@@ -40,11 +42,18 @@ const std::vector<std::pair<Vst::ParamID, double>> kAllStages = {
     {83, 1},    {204, 1},                               // creative rack
 };
 
+// Plain values that switch the Forge layers on, pitched, with all three formant filters.
+const std::vector<std::pair<Vst::ParamID, double>> kForgeLayers = {
+    {83, 1},   {164, 7},  {168, -5}, {172, 12},   // three layers, pitched
+    {6172, 5}, {6179, 50}, {6180, -50},           // formant shifter, throat, vowel
+};
+
 void Engine(benchmark::State& state)
 {
     const int factor = static_cast<int>(state.range(0));
-    const bool allStages = state.range(1) != 0;
-    auto plugin = startedPlugin(factor, 3, allStages ? kAllStages : decltype(kAllStages){});
+    const bool allStages = state.range(1) == 1;
+    const auto& values = allStages ? kAllStages : state.range(1) == 2 ? kForgeLayers : decltype(kAllStages){};
+    auto plugin = startedPlugin(factor, 3, values);
     if (!plugin) {
         state.SkipWithError("cannot start the plug-in");
         return;
@@ -85,5 +94,5 @@ void Engine(benchmark::State& state)
 
 BENCHMARK(Engine)
     ->ArgNames({"factor", "stages"})
-    ->ArgsProduct({{1, 2, 4, 8}, {0, 1}})
+    ->ArgsProduct({{1, 2, 4, 8}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
