@@ -1,0 +1,133 @@
+// The creative rack inside the built plug-in, driven through the test host as a DAW
+// drives it: the Forge layers sound at their pitch, and a project saved with a formant
+// setting plays it as soon as it is loaded.
+#include "host/PluginHost.h"
+
+#include "core/ParamConversion.h"
+#include "support/SignalAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+using namespace Steinberg;
+using namespace radiruzadir::vadorudeda::testhost;
+namespace model = radiruzadir::vadorudeda::vst3;
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 256;
+constexpr int kBlocks = 120;   // 0.64 s
+
+// The Forge layers with layer 1 alone, centred and undetuned, the rack's output at full
+// mix and neutral tone, and the dry path muted so that the wet chain is heard.
+std::vector<std::pair<Vst::ParamID, double>> forgeLayer(double pitch, double formant)
+{
+    return {{83, 1},  {164, pitch}, {165, 0},  {166, 0}, {167, 100}, {171, 0}, {175, 0},
+            {58, 100}, {208, 50},   {140, 0},  {189, 0}, {6172, formant}};
+}
+
+class CreativeRackPlugin : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        module = PluginModule::load(defaultBundlePath(), error);
+        ASSERT_TRUE(module) << error;
+    }
+
+    std::unique_ptr<HostedPlugin> instance()
+    {
+        auto plugin = HostedPlugin::create(*module, error);
+        EXPECT_TRUE(plugin) << error;
+        return plugin;
+    }
+
+    // Plays kBlocks of `input`; the settings go with the first block (or were loaded).
+    std::vector<float> play(HostedPlugin& plugin, const std::vector<float>& input,
+                            const std::vector<std::pair<Vst::ParamID, double>>& settings = {})
+    {
+        EXPECT_EQ(plugin.setup(kRate, kBlock), kResultOk);
+        EXPECT_EQ(plugin.activate(true), kResultOk);
+        ProcessRunner runner(plugin, kBlock);
+        for (auto [id, plain] : settings)
+            runner.setParameter(id, model::toNormalized(id, plain));
+        std::vector<float> left(input.size()), right(input.size());
+        for (std::size_t pos = 0; pos < input.size(); pos += kBlock)
+            EXPECT_EQ(runner.process(input.data() + pos, input.data() + pos, left.data() + pos, right.data() + pos,
+                                     kBlock),
+                      kResultOk);
+        EXPECT_EQ(plugin.activate(false), kResultOk);
+        return left;
+    }
+
+    std::string error;
+    std::unique_ptr<PluginModule> module;
+};
+
+double bandPower(const std::vector<float>& x, double fromHz, double toHz)
+{
+    const std::size_t n = 16384;
+    const auto spectrum = testsupport::amplitudeSpectrum(x.data() + x.size() - n, n);
+    const double bin = kRate / static_cast<double>(n);
+    return testsupport::bandPower(spectrum, static_cast<std::size_t>(fromHz / bin), static_cast<std::size_t>(toHz / bin));
+}
+
+}   // namespace
+
+// A layer an octave up puts the octave of the input on the output; switched off, the
+// octave is not there.
+TEST_F(CreativeRackPlugin, ForgeLayerSoundsAtItsPitch)
+{
+    const auto input = testsupport::makeSine(300.0, kRate, kBlock * kBlocks, 0.1);
+    auto on = instance();
+    auto settings = forgeLayer(12, 0);
+    const auto pitched = play(*on, input, settings);
+    auto off = instance();
+    settings.front().second = 0;   // "Forge Layers On" off
+    const auto plain = play(*off, input, settings);
+
+    const double octaveOn = bandPower(pitched, 580, 620), octaveOff = bandPower(plain, 580, 620);
+    EXPECT_GT(octaveOn, 1e-5);
+    EXPECT_GT(testsupport::toDb(std::sqrt(octaveOn / std::max(octaveOff, 1e-30))), 30.0);
+}
+
+// A project saved with "Layers Formant" at +12 semitones and loaded into a new instance
+// sounds as the instance that was set by hand, from the first block: the formants are
+// not lost when the loaded project's activation resets the engine.
+TEST_F(CreativeRackPlugin, LoadedProjectPlaysItsFormantSetting)
+{
+    std::vector<float> noise(kBlock * kBlocks);
+    std::uint32_t s = 0x1234567u;
+    for (float& x : noise) {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        x = 0.1f * (static_cast<float>(s) / 4294967296.0f - 0.5f);
+    }
+    auto byHand = instance();
+    const auto handOutput = play(*byHand, noise, forgeLayer(0, 12));
+
+    auto stream = owned(new MemoryStream());
+    ASSERT_EQ(byHand->component()->getState(stream), kResultOk);
+    auto loaded = instance();
+    stream->pos = 0;
+    ASSERT_EQ(loaded->component()->setState(stream), kResultOk);
+    const auto loadedOutput = play(*loaded, noise);
+
+    auto neutral = instance();
+    const auto neutralOutput = play(*neutral, noise, forgeLayer(0, 0));
+
+    // The formant shift moves energy out of the band of the top formant and into the
+    // band an octave above it.
+    const double shifted = bandPower(loadedOutput, 6600, 7000) / bandPower(loadedOutput, 3300, 3500);
+    const double plain = bandPower(neutralOutput, 6600, 7000) / bandPower(neutralOutput, 3300, 3500);
+    EXPECT_GT(testsupport::toDb(std::sqrt(shifted / plain)), 2.0);
+    double largest = 0.0;
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        largest = std::max(largest, static_cast<double>(std::fabs(loadedOutput[i] - handOutput[i])));
+    EXPECT_LT(largest, 1e-6);
+}
