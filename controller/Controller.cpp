@@ -1,6 +1,7 @@
 #include "Controller.h"
 
 #include "ParamDisplayText.h"
+#include "EditorThreadParameter.h"
 
 #include "core/DisplayLaws.h"
 #include "core/DisplayParamIds.h"
@@ -231,18 +232,19 @@ void Controller::registerStateParameters()
         const double defaultNormalized = reg.defaultZero ? 0.0 : toNormalized(id, desc.defaultValue);
         switch (reg.kind) {
         case Registration::Range: {
-            auto* param = new Vst::RangeParameter(title, id, unit, desc.minValue, desc.maxValue, desc.defaultValue,
-                                                  reg.steps, reg.flags, Vst::kRootUnitId);
+            auto* param = new EditorThreadParameter<Vst::RangeParameter>(
+                notices, title, id, unit, desc.minValue, desc.maxValue, desc.defaultValue, reg.steps, reg.flags,
+                Vst::kRootUnitId);
             param->setPrecision(2);
             parameters.addParameter(param);
             break;
         }
         case Registration::Plain:
-            parameters.addParameter(title, unit, reg.steps, defaultNormalized, reg.flags, static_cast<int32>(id),
-                                    Vst::kRootUnitId);
+            addPlainParameter(id, title, unit, reg.steps, defaultNormalized, reg.flags);
             break;
         case Registration::List: {
-            auto* param = new Vst::StringListParameter(title, id, unit, reg.flags, Vst::kRootUnitId);
+            auto* param =
+                new EditorThreadParameter<Vst::StringListParameter>(notices, title, id, unit, reg.flags, Vst::kRootUnitId);
             for (const char* entry : {"UltraFast", "Vocal", "Bass", "Pluck", "Pad", "Stable"})
                 param->appendString(UString128(entry));
             param->getInfo().defaultNormalizedValue = defaultNormalized;
@@ -258,8 +260,7 @@ void Controller::registerDisplayParameters()
 {
     const auto add = [this](Vst::ParamID id, const char* title, int32 steps, int32 flags, double defaultValue) {
         const bool showsFactor = id == 6230 || id == 6231;
-        parameters.addParameter(UString128(title), showsFactor ? STR16("x") : STR16(""), steps, defaultValue, flags,
-                                static_cast<int32>(id), Vst::kRootUnitId);
+        addPlainParameter(id, UString128(title), showsFactor ? STR16("x") : STR16(""), steps, defaultValue, flags);
     };
     for (const DisplayParam& p : kNamedDisplayParams)
         add(p.id, p.title, p.steps, p.flags, p.defaultValue);
@@ -271,6 +272,24 @@ void Controller::registerDisplayParameters()
         }
     for (const DisplayParam& p : kTrailingDisplayParams)
         add(p.id, p.title, p.steps, p.flags, p.defaultValue);
+}
+
+void Controller::addPlainParameter(Vst::ParamID id, const Vst::TChar* title, const Vst::TChar* unit, int32 steps,
+                                   double defaultNormalized, int32 flags)
+{
+    parameters.addParameter(new EditorThreadParameter<Vst::Parameter>(notices, title, id, unit, defaultNormalized,
+                                                                       steps, flags, Vst::kRootUnitId));
+}
+
+tresult PLUGIN_API Controller::terminate()
+{
+    notices.clear();
+    return EditControllerEx1::terminate();
+}
+
+void Controller::deliverHeldChanges()
+{
+    notices.deliverHeld();
 }
 
 // ---------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "EasyLayer.h"
+#include "EditorThreadParameter.h"
 
 #include "dsp/XorShift32.h"
 
@@ -25,6 +26,7 @@ public:
 
     // IPluginBase
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API terminate() SMTG_OVERRIDE;
 
     // IConnectionPoint: the processor's replies
     Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) SMTG_OVERRIDE;
@@ -67,6 +69,10 @@ public:
     // Number of writes of the mid/side meter display parameters.
     std::uint32_t getMeterParamCount() const noexcept { return meterParamCount.load(std::memory_order_relaxed); }
 
+    // On the editor's thread: tells the controls of the parameter changes a host made on
+    // another thread since the last call (EditorThreadParameter.h).
+    void deliverHeldChanges();
+
     // The controller's random draw: one xorshift step, 24 bits, in 0..1 (1 excluded).
     double nextRandom() noexcept override;
 
@@ -89,6 +95,9 @@ public:
 private:
     void registerStateParameters();
     void registerDisplayParameters();
+    void addPlainParameter(Steinberg::Vst::ParamID id, const Steinberg::Vst::TChar* title,
+                           const Steinberg::Vst::TChar* unit, Steinberg::int32 steps, double defaultNormalized,
+                           Steinberg::int32 flags);
     bool deadSpaceModeOn();
 
     // EasyLayerHost
@@ -107,6 +116,7 @@ private:
     std::uint32_t lastMeterTick = 0;
     XorShift32 random{0x15ED6A2Du};
     EasyLayer easy{*this};
+    EditorThreadNotices notices;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -23,6 +23,7 @@
 #include "vstgui/uidescription/iuidescription.h"
 
 #include <cstring>
+#include <thread>
 
 using namespace Steinberg;
 using namespace VSTGUI;
@@ -56,6 +57,8 @@ IPlugView* PLUGIN_API Controller::createView(FIDString name)
 {
     if (!name || std::strcmp(name, Vst::ViewType::kEditor) != 0)
         return nullptr;
+    // The host asks for the editor on the thread that runs it.
+    notices.setEditorThread(std::this_thread::get_id());
     // The stock knobs of the UI description follow the mouse linearly.
     CFrame::kDefaultKnobMode = kLinearMode;
     auto* editor = new HostResizeEditor(this, "view", "vadorudeda.uidesc");
