@@ -2,9 +2,10 @@
 // the loaded library; InitDll/ExitDll are the same logic under the Windows names.
 // The first entry runs the registered module initialisers (they start VSTGUI), and
 // sets VSTGUI's resource base path to the bundle's resource folder; the last exit
-// runs the terminators.
+// lets go of the editors' X connection and runs the terminators.
 
 #include "ModulePaths.h"
+#include "../editor/DisplayConnectionHold.h"
 
 #include "pluginterfaces/base/fplatform.h"
 #include "public.sdk/source/main/moduleinit.h"
@@ -62,6 +63,7 @@ bool exitModule()
         return false;
     if (--gUseCount != 0)
         return true;
+    releaseDisplayConnection();
     const bool ok = DeinitModule();
     moduleHandle = nullptr;
     return ok;

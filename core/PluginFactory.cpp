@@ -3,6 +3,7 @@
 #include "ClassIds.h"
 #include "Processor.h"
 #include "../controller/Controller.h"
+#include "../editor/HostRunLoopRouter.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
@@ -39,6 +40,22 @@ FUnknown* createController(void*)
     }
 }
 
+// The SDK's factory. A host context that offers a run loop makes the SDK install that run
+// loop as VSTGUI's run loop for the whole module; the editors' router takes its place
+// again at once and keeps the context's run loop for what belongs to no window.
+class PluginFactory final : public CPluginFactory
+{
+public:
+    using CPluginFactory::CPluginFactory;
+
+    tresult PLUGIN_API setHostContext(FUnknown* context) override
+    {
+        const tresult result = CPluginFactory::setHostContext(context);
+        HostRunLoopRouter::install();
+        return result;
+    }
+};
+
 const PClassInfo2& processorClassInfo()
 {
     static const PClassInfo2 info(ProcessorClassId.toTUID(), PClassInfo::kManyInstances, kVstAudioEffectClass,
@@ -64,7 +81,7 @@ extern "C" SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()
         return gPluginFactory;
     }
     static const PFactoryInfo factoryInfo(kVendorName, kVendorUrl, kVendorEmail, PFactoryInfo::kUnicode);
-    gPluginFactory = new (std::nothrow) CPluginFactory(factoryInfo);
+    gPluginFactory = new (std::nothrow) PluginFactory(factoryInfo);
     if (!gPluginFactory)
         return nullptr;
     gPluginFactory->registerClass(&processorClassInfo(), createProcessor);

@@ -1,12 +1,12 @@
 #include "HostResizeEditor.h"
 
+#include "DisplayConnectionHold.h"
+#include "HostRunLoopRouter.h"
+#include "../controller/Controller.h"
 #include "core/ScopedFlag.h"
 
 #include "pluginterfaces/base/funknownimpl.h"
 #include "pluginterfaces/vst/ivstcontextmenu.h"
-#include "public.sdk/source/vst/vstgui_linux_runloop_support.h"
-#include "vstgui/lib/platform/linux/linuxfactory.h"
-#include "vstgui/lib/platform/platformfactory.h"
 #include "vstgui/lib/events.h"
 #include "vstgui/lib/platform/iplatformframe.h"
 #include "vstgui/uidescription/uiattributes.h"
@@ -62,6 +62,7 @@ HostResizeEditor::~HostResizeEditor()
 {
     stopRefitTimer();
     removeHostSubclass();
+    detachRunLoop();
 }
 
 double HostResizeEditor::scaleForSize(double width, double height)
@@ -160,6 +161,7 @@ tresult PLUGIN_API HostResizeEditor::onSize(ViewRect* newSize)
 {
     if (!newSize || newSize->getWidth() <= 0 || newSize->getHeight() <= 0)
         return kInvalidArgument;
+    HostRunLoopRouter::Scope runLoopScope(this);
     CFrame* frame = getFrame();
     if (!opened || !frame)
         return VST3Editor::onSize(newSize);
@@ -212,6 +214,7 @@ tresult PLUGIN_API HostResizeEditor::setContentScaleFactor(ScaleFactor factor)
     if (!opened)
         return VST3Editor::setContentScaleFactor(factor);
 
+    HostRunLoopRouter::Scope runLoopScope(this);
     tresult result;
     {
         ScopedFlag frameResizingGuard(frameResizing);
@@ -235,8 +238,65 @@ bool HostResizeEditor::beforeSizeChange(const CRect& newSize, const CRect& oldSi
     return VST3Editor::beforeSizeChange(newSize, oldSize);
 }
 
+tresult PLUGIN_API HostResizeEditor::attached(void* parent, FIDString type)
+{
+    // The binding starts its idle timer after open: it belongs to this window too.
+    HostRunLoopRouter::Scope runLoopScope(this);
+    return VST3Editor::attached(parent, type);
+}
+
+tresult PLUGIN_API HostResizeEditor::removed()
+{
+    tresult result;
+    {
+        HostRunLoopRouter::Scope runLoopScope(this);
+        result = VST3Editor::removed();
+    }
+    // Nothing of this window stays with the host's run loop once removed() returns.
+    detachRunLoop();
+    return result;
+}
+
+bool HostResizeEditor::attachRunLoop()
+{
+    HostRunLoopRouter* router = HostRunLoopRouter::install();
+    if (!router)
+        return true;   // not VSTGUI's Linux platform: it runs its own timers
+    FUnknownPtr<Linux::IRunLoop> runLoop(plugFrame.get());
+    if (!runLoop)
+        return false;
+    router->attachWindow(this, runLoop);
+    runLoopAttached = true;
+    return true;
+}
+
+void HostResizeEditor::detachRunLoop()
+{
+    if (!runLoopAttached)
+        return;
+    runLoopAttached = false;
+    if (HostRunLoopRouter* router = HostRunLoopRouter::current())
+        router->detachWindow(this);
+}
+
+CMessageResult HostResizeEditor::notify(CBaseObject* sender, IdStringPtr message)
+{
+    if (message == CVSTGUITimer::kMsgTimer)
+        if (auto* controller = dynamic_cast<Controller*>(getController()))
+            controller->deliverHeldChanges();
+    return VST3Editor::notify(sender, message);
+}
+
 bool PLUGIN_API HostResizeEditor::open(void* parent, const PlatformType& type)
 {
+    // A Linux host hands every window a run loop of its own through the plug frame;
+    // without one the editor could never draw.
+    if (!attachRunLoop())
+        return false;
+    HostRunLoopRouter::Scope runLoopScope(this);
+    if (runLoopAttached)
+        holdDisplayConnection();
+
     refitAccepted = false;
     userSized = false;
     opened = false;
@@ -260,15 +320,10 @@ bool PLUGIN_API HostResizeEditor::open(void* parent, const PlatformType& type)
         if (UIAttributes* attributes = description->getCustomAttributes("VST3Editor", true))
             attributes->setBooleanAttribute("Show Editor Button", false);
 
-    // VSTGUI's X11 frame starts its event handling from the platform's run loop before it
-    // takes the one the editor hands it, and its timers need it too: give it the host's
-    // run loop (from the plug frame) when it has none yet.
-    if (const LinuxFactory* linuxFactory = getPlatformFactory().asLinuxFactory();
-        linuxFactory && !linuxFactory->getRunLoop() && plugFrame)
-        Linux::setupVSTGUIRunloop(plugFrame);
-
-    if (!VST3Editor::open(parent, type))
+    if (!VST3Editor::open(parent, type)) {
+        detachRunLoop();
         return false;
+    }
     opened = true;
     if (CFrame* frame = getFrame()) {
         frame->setTransparency(false);
@@ -288,6 +343,7 @@ bool PLUGIN_API HostResizeEditor::open(void* parent, const PlatformType& type)
 
 void PLUGIN_API HostResizeEditor::close()
 {
+    HostRunLoopRouter::Scope runLoopScope(this);
     stopRefitTimer();
     opened = false;
     removeHostSubclass();
@@ -299,6 +355,7 @@ void PLUGIN_API HostResizeEditor::close()
     shortcutBlocker.reset();
     hostWindow = 0;
     parentWindow = 0;
+    detachRunLoop();
 }
 
 void HostResizeEditor::onMouseEvent(MouseEvent& event, CFrame* frame)

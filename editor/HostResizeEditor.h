@@ -36,12 +36,18 @@ public:
                      VSTGUI::UTF8StringPtr xmlFile);
 
     // VST3Editor / IPlugView / IPlugViewContentScaleSupport
+    Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override;
+    Steinberg::tresult PLUGIN_API removed() override;
     bool PLUGIN_API open(void* parent, const VSTGUI::PlatformType& type) override;
     void PLUGIN_API close() override;
     Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
     Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
     bool beforeSizeChange(const VSTGUI::CRect& newSize, const VSTGUI::CRect& oldSize) override;
     Steinberg::tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override;
+
+    // The binding's idle timer: also hands the controls the parameter changes a host made
+    // on another thread.
+    VSTGUI::CMessageResult notify(VSTGUI::CBaseObject* sender, VSTGUI::IdStringPtr message) override;
 
     // HostFrameHook: border drags of the host's top-level window.
     bool onHostFrameEvent(NativeWindow window, HostFrameEvent event, int edge, ScreenRect* rect) override;
@@ -91,8 +97,13 @@ private:
     void beginSizeMove(NativeWindow window);
     void sizingRect(int edge, ScreenRect& rect);
     NativeWindow frameWindow() const;
+    // This window's timers and event handlers on the run loop of its plug frame; false
+    // when the host gives none.
+    bool attachRunLoop();
+    void detachRunLoop();
 
     bool opened = false;
+    bool runLoopAttached = false;
     bool frameResizing = false;
     bool inOnSize = false;
     bool selfResizing = false;
