@@ -4,6 +4,7 @@
 #include "EditorTestSupport.h"
 
 #include "core/ParamConversion.h"
+#include "core/ProcessorState.h"
 #include "editor/InputEqCurveView.h"
 #include "editor/KnobFace.h"
 #include "editor/ModuleGlassView.h"
@@ -21,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <thread>
 
 using namespace Steinberg;
 using namespace VSTGUI;
@@ -30,6 +33,19 @@ using namespace radiruzadir::vadorudeda::vst3;
 using namespace radiruzadir::vadorudeda::editortest;
 
 namespace {
+
+// Records the threads that change notices of a parameter arrive on, as the editor's
+// controls receive them.
+class NoticeRecorder : public U::Implements<U::Directly<IDependent>>
+{
+public:
+    void PLUGIN_API update(FUnknown*, int32 message) override
+    {
+        if (message == IDependent::kChanged)
+            threads.push_back(std::this_thread::get_id());
+    }
+    std::vector<std::thread::id> threads;
+};
 
 class ControllerEditorTest : public ::testing::Test
 {
@@ -204,4 +220,46 @@ TEST_F(ControllerEditorTest, OpenEditorHoldsEveryCustomViewAndAControlForEveryVi
         EXPECT_NE(knob->getDrawBackground(), nullptr) << knob->getTag();
         EXPECT_EQ(knob->getListener(), editor->editor) << knob->getTag();
     }
+}
+
+TEST_F(ControllerEditorTest, ChangesMadeOnAnotherThreadReachTheControlsOnTheEditorsThread)
+{
+    constexpr Vst::ParamID kWetMix = 0;
+    IPtr<IPlugView> view = Steinberg::owned(controller->createView("editor"));   // asked for on this thread
+    ASSERT_TRUE(view);
+    Vst::Parameter* wetMix = controller->getParameterObject(kWetMix);
+    ASSERT_NE(wetMix, nullptr);
+    auto recorder = Steinberg::owned(new NoticeRecorder());
+    wetMix->addDependent(recorder);
+
+    // A project loaded and a parameter set on a worker thread: the values are there at
+    // once, the notices wait for the editor's thread.
+    StateValues values{};
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = controller->getParamNormalized(kStateParamIds[i]);
+    values[static_cast<std::size_t>(std::find(kStateParamIds.begin(), kStateParamIds.end(), kWetMix) -
+                                    kStateParamIds.begin())] = 0.25;
+    StateBlob blob{};
+    encodeProcessorState(values, blob);
+    IPtr<testhost::MemoryStream> state = Steinberg::owned(new testhost::MemoryStream(std::vector<char>(blob.begin(), blob.end())));
+    double seenOnWorker = -1.0;
+    std::thread([&] {
+        EXPECT_EQ(controller->setComponentState(state), kResultOk);
+        seenOnWorker = controller->getParamNormalized(kWetMix);
+        controller->setParamNormalized(kWetMix, 0.5);
+    }).join();
+    EXPECT_DOUBLE_EQ(seenOnWorker, 0.25);
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(kWetMix), 0.5);
+    EXPECT_TRUE(recorder->threads.empty()) << "a control was told on the worker thread";
+
+    controller->deliverHeldChanges();
+    ASSERT_EQ(recorder->threads.size(), 1u);   // both changes in one notice
+    EXPECT_EQ(recorder->threads[0], std::this_thread::get_id());
+    controller->deliverHeldChanges();
+    EXPECT_EQ(recorder->threads.size(), 1u);
+
+    // On the editor's thread a change is told at once.
+    controller->setParamNormalized(kWetMix, 0.75);
+    EXPECT_EQ(recorder->threads.size(), 2u);
+    wetMix->removeDependent(recorder);
 }

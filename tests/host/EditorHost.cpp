@@ -26,21 +26,85 @@ Display* asDisplay(void* display)
 }   // namespace
 
 // ---------------------------------------------------------------------------------
-IMPLEMENT_FUNKNOWN_METHODS(RunLoop, Linux::IRunLoop, Linux::IRunLoop::iid)
+namespace {
 
-RunLoop::RunLoop()
+std::atomic<int> gCallsAfterDestruction{0};
+
+// Destroyed run loops, kept in memory for the rest of the process (see RunLoop).
+std::vector<IPtr<RunLoop>>& destroyedRunLoops()
 {
-    FUNKNOWN_CTOR
+    static std::vector<IPtr<RunLoop>> loops;
+    return loops;
+}
+
+}   // namespace
+
+RunLoop::RunLoop() : owner_(std::this_thread::get_id()) {}
+
+IPtr<RunLoop> RunLoop::create()
+{
+    return owned(new RunLoop());
 }
 
 IPtr<RunLoop> RunLoop::processRunLoop()
 {
-    static IPtr<RunLoop> loop = owned(new RunLoop());
+    static IPtr<RunLoop> loop = create();
     return loop;
+}
+
+int RunLoop::callsAfterDestruction()
+{
+    return gCallsAfterDestruction.load();
+}
+
+bool RunLoop::admit()
+{
+    if (std::this_thread::get_id() != owner_)
+        ++foreignThreadCalls_;
+    if (destroyed_) {
+        ++gCallsAfterDestruction;
+        return false;
+    }
+    return true;
+}
+
+void RunLoop::destroy()
+{
+    if (destroyed_.exchange(true))
+        return;
+    handlers_.clear();
+    timers_.clear();
+    destroyedRunLoops().push_back(IPtr<RunLoop>(this));
+}
+
+tresult PLUGIN_API RunLoop::queryInterface(const TUID iid, void** obj)
+{
+    if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+        addRef();
+        *obj = static_cast<Linux::IRunLoop*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+uint32 PLUGIN_API RunLoop::addRef()
+{
+    return ++refCount_;
+}
+
+uint32 PLUGIN_API RunLoop::release()
+{
+    const int32 count = --refCount_;
+    if (count == 0)
+        delete this;
+    return count;
 }
 
 tresult PLUGIN_API RunLoop::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd)
 {
+    if (!admit())
+        return kResultFalse;
     if (!handler)
         return kInvalidArgument;
     handlers_.push_back({handler, fd});
@@ -49,13 +113,17 @@ tresult PLUGIN_API RunLoop::registerEventHandler(Linux::IEventHandler* handler, 
 
 tresult PLUGIN_API RunLoop::unregisterEventHandler(Linux::IEventHandler* handler)
 {
+    if (!admit())
+        return kResultFalse;
     const auto before = handlers_.size();
-    std::erase_if(handlers_, [handler](const Handler& h) { return h.handler.get() == handler; });
+    std::erase_if(handlers_, [handler](const Handler& h) { return h.handler == handler; });
     return handlers_.size() != before ? kResultTrue : kResultFalse;
 }
 
 tresult PLUGIN_API RunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
 {
+    if (!admit())
+        return kResultFalse;
     if (!handler || milliseconds == 0)
         return kInvalidArgument;
     const std::chrono::milliseconds interval(milliseconds);
@@ -65,8 +133,10 @@ tresult PLUGIN_API RunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::
 
 tresult PLUGIN_API RunLoop::unregisterTimer(Linux::ITimerHandler* handler)
 {
+    if (!admit())
+        return kResultFalse;
     const auto before = timers_.size();
-    std::erase_if(timers_, [handler](const Timer& t) { return t.handler.get() == handler; });
+    std::erase_if(timers_, [handler](const Timer& t) { return t.handler == handler; });
     return timers_.size() != before ? kResultTrue : kResultFalse;
 }
 
@@ -89,7 +159,8 @@ bool RunLoop::runOnce(std::chrono::milliseconds maxWait, int extraFd)
     constexpr short kReady = POLLIN | POLLHUP | POLLERR;
     const bool extraReady = extraFd >= 0 && (fds_.back().revents & kReady);
 
-    // Handlers may unregister themselves or others while they run: work on a copy.
+    // Handlers may unregister themselves or others while they run: work on a copy, and
+    // call only what is still registered (the pointers are raw).
     ready_.clear();
     for (std::size_t i = 0; i < handlers_.size() && i < fds_.size(); ++i)
         if (fds_[i].revents & kReady)
@@ -108,14 +179,14 @@ bool RunLoop::runOnce(std::chrono::milliseconds maxWait, int extraFd)
         if (timer.due > now)
             continue;
         timer.due = now + timer.interval;
-        due_.push_back(timer.handler.get());
+        due_.push_back(timer.handler);
     }
     for (Linux::ITimerHandler* handler : due_) {
         const auto it = std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.handler == handler; });
         if (it == timers_.end())
             continue;   // unregistered by an earlier timer of this round
-        IPtr<Linux::ITimerHandler> keep = it->handler;
-        keep->onTimer();
+        ++timerCallbacks_;
+        handler->onTimer();
     }
     return extraReady;
 }
@@ -184,7 +255,7 @@ std::unique_ptr<EditorWindow> EditorWindow::open(IPlugView* view, std::string& e
         return nullptr;
     }
     window->view_ = view;
-    window->runLoop_ = RunLoop::processRunLoop();
+    window->runLoop_ = RunLoop::create();
     window->plugFrame_ = owned(new PlugFrame(*window));
 
     ViewRect rect;
@@ -203,11 +274,8 @@ std::unique_ptr<EditorWindow> EditorWindow::open(IPlugView* view, std::string& e
         window->owner_ = XCreateSimpleWindow(display, root, 0, 0, 200, 100, 0, 0, 0);
         XSetTransientForHint(display, window->window_, window->owner_);
     }
-    XMapWindow(display, window->window_);
-    XSync(display, False);
-    // Without a window manager the requested position is the real one; make sure of it.
-    XMoveWindow(display, window->window_, options.x, options.y);
-    XSync(display, False);
+    if (options.mapBeforeAttach)
+        window->mapWindow();
 
     view->setFrame(window->plugFrame_);
     if (view->attached(reinterpret_cast<void*>(window->window_), kPlatformTypeX11EmbedWindowID) != kResultOk) {
@@ -225,19 +293,49 @@ std::unique_ptr<EditorWindow> EditorWindow::open(IPlugView* view, std::string& e
     return window;
 }
 
-EditorWindow::~EditorWindow()
+void EditorWindow::mapWindow()
 {
+    Display* display = asDisplay(display_.get());
+    XMapWindow(display, window_);
+    XSync(display, False);
+    // Without a window manager the requested position is the real one; make sure of it.
+    XMoveWindow(display, window_, options_.x, options_.y);
+    XSync(display, False);
+    if (attached_)
+        mapEmbeddedClients();
+}
+
+ClosedWindow EditorWindow::close()
+{
+    ClosedWindow report;
+    if (closed_)
+        return report;
+    closed_ = true;
     // Before the plug-in's window goes away, which takes the damage record with it.
     if (damage_ && display_) {
         XDamageDestroy(asDisplay(display_.get()), damage_);
         XSync(asDisplay(display_.get()), False);
+        damage_ = 0;
     }
     if (view_) {
         if (attached_)
             view_->removed();
+        attached_ = false;
+        report.timersLeft = runLoop_->timerCount();
+        report.handlersLeft = runLoop_->handlerCount();
+        report.runLoopReferences = runLoop_->referencesBeyond(1);
         view_->setFrame(nullptr);
         view_ = nullptr;
     }
+    report.plugFrameReferences = plugFrame_ ? plugFrame_->referencesBeyond(1) : 0;
+    runLoop_->destroy();
+    return report;
+}
+
+EditorWindow::~EditorWindow()
+{
+    if (runLoop_)
+        close();
     if (Display* display = asDisplay(display_.get())) {
         if (window_)
             XDestroyWindow(display, window_);
@@ -340,18 +438,31 @@ std::vector<EditorWindow::Rect> EditorWindow::takeDamage()
     return std::exchange(damaged_, {});
 }
 
+void EditorWindow::runOnce(std::chrono::milliseconds maxWait)
+{
+    const bool readable = runLoop_->runOnce(maxWait, ConnectionNumber(asDisplay(display_.get())));
+    drainEvents(readable);
+}
+
 void EditorWindow::pump(std::chrono::milliseconds duration)
 {
+    pumpTogether({this}, duration);
+}
+
+void EditorWindow::pumpTogether(const std::vector<EditorWindow*>& windows, std::chrono::milliseconds duration)
+{
     const auto end = std::chrono::steady_clock::now() + duration;
-    drainEvents();
+    const auto slice = std::chrono::milliseconds(windows.size() > 1 ? 2 : 10);
+    for (EditorWindow* window : windows)
+        window->drainEvents();
     do {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        const bool readable =
-            runLoop_->runOnce(std::clamp(left, std::chrono::milliseconds(0), std::chrono::milliseconds(10)),
-                              ConnectionNumber(asDisplay(display_.get())));
-        drainEvents(readable);
+        for (EditorWindow* window : windows) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            window->runOnce(std::clamp(left, std::chrono::milliseconds(0), slice));
+        }
     } while (std::chrono::steady_clock::now() < end);
-    drainEvents();
+    for (EditorWindow* window : windows)
+        window->drainEvents();
 }
 
 bool EditorWindow::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)

@@ -17,17 +17,26 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace radiruzadir::vadorudeda::testhost {
 
 using pollfd_t = ::pollfd;
 
-// Timers and file-descriptor handlers registered by the plug-in, run from the test. Like
-// a DAW's UI loop there is one per process, shared by every editor window.
+// Timers and file-descriptor handlers registered by the plug-in, run from the test. As
+// many hosts do, it keeps raw pointers to the handlers (no references), and an editor
+// window has one of its own, which it destroys once the view has been removed. It counts
+// what the plug-in does with it: registrations, timer callbacks, calls from a thread
+// other than the one that runs it, and calls after it was destroyed (a destroyed run
+// loop stays in memory, so that such a call is a counted fault rather than a crash).
 class RunLoop : public Steinberg::Linux::IRunLoop
 {
 public:
+    // A new run loop, run by the calling thread.
+    static Steinberg::IPtr<RunLoop> create();
+    // One run loop for the whole process, never destroyed (the in-process tests give it
+    // to VSTGUI as the module's run loop).
     static Steinberg::IPtr<RunLoop> processRunLoop();
 
     Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler,
@@ -36,6 +45,9 @@ public:
     Steinberg::tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler* handler,
                                                 Steinberg::Linux::TimerInterval milliseconds) override;
     Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override;
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override;
+    Steinberg::uint32 PLUGIN_API release() override;
 
     // Waits at most maxWait for a registered descriptor (or extraFd) to become readable
     // and runs what is due: ready handlers, then expired timers. True when extraFd
@@ -43,20 +55,30 @@ public:
     bool runOnce(std::chrono::milliseconds maxWait, int extraFd = -1);
     std::size_t timerCount() const { return timers_.size(); }
     std::size_t handlerCount() const { return handlers_.size(); }
+    std::uint64_t timerCallbacks() const { return timerCallbacks_; }
+    int foreignThreadCalls() const { return foreignThreadCalls_.load(); }
+    // References to it besides the given number the host holds itself.
+    int referencesBeyond(int hostReferences) const { return refCount_.load() - hostReferences; }
 
-    DECLARE_FUNKNOWN_METHODS
-    RunLoop();
+    // As the host destroys it: every handler is forgotten and it takes no more calls.
+    void destroy();
+    // Calls made to a destroyed run loop, in this process.
+    static int callsAfterDestruction();
+
     virtual ~RunLoop() = default;
 
 private:
+    RunLoop();
+    bool admit();   // counts a call; false when the run loop is destroyed
+
     struct Handler
     {
-        Steinberg::IPtr<Steinberg::Linux::IEventHandler> handler;
+        Steinberg::Linux::IEventHandler* handler;
         int fd;
     };
     struct Timer
     {
-        Steinberg::IPtr<Steinberg::Linux::ITimerHandler> handler;
+        Steinberg::Linux::ITimerHandler* handler;
         std::chrono::milliseconds interval;
         std::chrono::steady_clock::time_point due;
     };
@@ -66,6 +88,11 @@ private:
     std::vector<pollfd_t> fds_;
     std::vector<Handler> ready_;
     std::vector<Steinberg::Linux::ITimerHandler*> due_;
+    std::uint64_t timerCallbacks_ = 0;
+    std::atomic<int> foreignThreadCalls_{0};
+    std::atomic<bool> destroyed_{false};
+    std::atomic<Steinberg::int32> refCount_{1};
+    const std::thread::id owner_;
 };
 
 struct EditorWindowOptions
@@ -82,6 +109,20 @@ struct EditorWindowOptions
     // Whether open() runs the event loop until the plug-in's window shows (VSTGUI shows
     // it once the host has sized the view).
     bool waitUntilShown = true;
+    // Whether the host window is mapped before the view is attached to it (otherwise the
+    // test maps it later with mapWindow).
+    bool mapBeforeAttach = true;
+};
+
+// What a window found when it closed: what the plug-in left registered with the window's
+// run loop when removed() returned, and the references it still held to the run loop
+// then and to the plug frame after setFrame(nullptr).
+struct ClosedWindow
+{
+    std::size_t timersLeft = 0;
+    std::size_t handlersLeft = 0;
+    int runLoopReferences = 0;
+    int plugFrameReferences = 0;
 };
 
 class EditorWindow;
@@ -95,6 +136,7 @@ public:
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override;
     Steinberg::uint32 PLUGIN_API release() override;
+    int referencesBeyond(int hostReferences) const { return refCount_.load() - hostReferences; }
     virtual ~PlugFrame() = default;
 
 private:
@@ -116,9 +158,16 @@ public:
     unsigned long ownerWindow() const { return owner_; }
     RunLoop& runLoop() { return *runLoop_; }
 
+    // As a host closes the editor: removed(), setFrame(nullptr), then the window's run
+    // loop is destroyed. Only the first call does anything (the destructor calls it).
+    ClosedWindow close();
+    void mapWindow();
+
     // Runs the event loop for a while, or until the predicate holds (true then).
     void pump(std::chrono::milliseconds duration);
     bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+    // Runs the event loops of several windows in turn, as one UI thread of a host does.
+    static void pumpTogether(const std::vector<EditorWindow*>& windows, std::chrono::milliseconds duration);
 
     // The host window's size, and its position on the screen.
     void size(int& width, int& height) const;
@@ -164,6 +213,7 @@ private:
     void resizeWindow(int width, int height);
     void drainEvents(bool readable = true);
     void mapEmbeddedClients();
+    void runOnce(std::chrono::milliseconds maxWait);
 
     struct DisplayDeleter
     {
@@ -178,6 +228,7 @@ private:
     Steinberg::IPtr<PlugFrame> plugFrame_;
     std::vector<Steinberg::ViewRect> resizeRequests_;
     bool attached_ = false;
+    bool closed_ = false;
     int damageEventBase_ = -1;
     unsigned long damage_ = 0;
     int damageOffsetX_ = 0, damageOffsetY_ = 0;

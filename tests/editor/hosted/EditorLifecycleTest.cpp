@@ -1,0 +1,318 @@
+// The built bundle's editor through the lives real hosts give it: every window with a run
+// loop of its own that the host destroys once the view is removed (keeping raw pointers
+// to what was registered), many open/close cycles, several instances of the module open
+// at once and closed in any order, state and parameters set on another thread while the
+// editor animates, and hosts that attach to an unmapped window, remove the view at once
+// or resize it while it opens.
+#include "UiLayout.h"
+#include "core/ParamTable.h"
+#include "host/EditorHost.h"
+#include "host/PluginHost.h"
+
+#include "pluginterfaces/base/ipluginbase.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+using namespace Steinberg;
+using namespace radiruzadir::vadorudeda;
+using radiruzadir::vadorudeda::vst3::kStateParamIds;
+using namespace radiruzadir::vadorudeda::testhost;
+using std::chrono::milliseconds;
+
+namespace {
+
+constexpr double kDesignWidth = 2320.0;
+constexpr Vst::ParamID kWetMix = 0;
+
+struct Editor
+{
+    IPtr<IPlugView> view;
+    std::unique_ptr<EditorWindow> window;
+};
+
+std::size_t openFileDescriptors()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+class EditorLifecycleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        module = PluginModule::load(defaultBundlePath(), error);
+        ASSERT_TRUE(module) << error;
+        ASSERT_FALSE(layout.empty()) << "cannot read " << UIDESC_PATH;
+    }
+
+    void TearDown() override { EXPECT_EQ(RunLoop::callsAfterDestruction(), 0) << "the plug-in called a destroyed run loop"; }
+
+    std::unique_ptr<HostedPlugin> newInstance()
+    {
+        std::string error;
+        auto plugin = HostedPlugin::create(*module, error);
+        EXPECT_TRUE(plugin) << error;
+        return plugin;
+    }
+
+    static Editor open(HostedPlugin& plugin, const EditorWindowOptions& options = {})
+    {
+        Editor editor;
+        editor.view = owned(plugin.controller()->createView(Vst::ViewType::kEditor));
+        EXPECT_TRUE(editor.view);
+        if (!editor.view)
+            return editor;
+        std::string error;
+        editor.window = EditorWindow::open(editor.view, error, options);
+        EXPECT_TRUE(editor.window) << error;
+        return editor;
+    }
+
+    // Closes the editor as a host does and lets go of the view: nothing of the plug-in may
+    // stay with the window's run loop or plug frame, and the view goes away with the
+    // host's last reference.
+    static void closeCleanly(Editor& editor)
+    {
+        const ClosedWindow closed = editor.window->close();
+        EXPECT_EQ(closed.timersLeft, 0u) << "timers left registered with the window's run loop";
+        EXPECT_EQ(closed.handlersLeft, 0u) << "event handlers left registered with the window's run loop";
+        EXPECT_EQ(closed.runLoopReferences, 0) << "the plug-in keeps the window's run loop after removed()";
+        EXPECT_EQ(closed.plugFrameReferences, 0) << "the plug-in keeps the plug frame";
+        EXPECT_EQ(editor.view.take()->release(), 0u) << "the view outlives the host's last reference";
+        editor.window.reset();
+    }
+
+    // Clicks the "Wet Mix" knob of an editor's window; true when the click reached the
+    // instance's host as a complete edit.
+    bool clickWetMix(Editor& editor, HostedPlugin& plugin) const
+    {
+        const auto knob = layout.find("view", "control-tag", "WetMix_0", "BT8Knob");
+        if (!knob)
+            return false;
+        int width = 0, height = 0;
+        editor.window->size(width, height);
+        const double zoom = width / kDesignWidth;
+        auto& edits = plugin.handler().edits;
+        edits.clear();
+        editor.window->moveMouse(static_cast<int>(std::lround(knob->rect.centreX() * zoom)),
+                                 static_cast<int>(std::lround(knob->rect.centreY() * zoom)));
+        editor.window->pump(milliseconds(30));
+        editor.window->mouseButton(1, true);
+        editor.window->pump(milliseconds(30));
+        editor.window->mouseButton(1, false);
+        return editor.window->pumpUntil(
+            [&] { return !edits.empty() && edits.back().kind == ComponentHandler::Edit::End; }, milliseconds(3000));
+    }
+
+    UiLayout layout{UIDESC_PATH};
+    std::unique_ptr<PluginModule> module;
+};
+
+}   // namespace
+
+TEST_F(EditorLifecycleTest, TwentyOpenCloseCyclesWithFreshFramesLeaveNothingBehind)
+{
+    auto plugin = newInstance();
+    ASSERT_TRUE(plugin);
+    std::size_t descriptorsAfterFirstCycle = 0;
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        Editor editor = open(*plugin);
+        ASSERT_TRUE(editor.window);
+        ASSERT_TRUE(editor.window->pluginWindowViewable());
+        // It animates on the window's own run loop.
+        const auto callbacks = editor.window->runLoop().timerCallbacks();
+        EXPECT_TRUE(editor.window->pumpUntil(
+            [&] { return editor.window->runLoop().timerCallbacks() > callbacks + 3; }, milliseconds(3000)));
+        if (cycle == 19) {
+            EXPECT_TRUE(clickWetMix(editor, *plugin)) << "the last window does not answer the mouse";
+        }
+        closeCleanly(editor);
+        // No X connection, file or socket stays open from one cycle to the next.
+        if (cycle == 0)
+            descriptorsAfterFirstCycle = openFileDescriptors();
+        else
+            EXPECT_EQ(openFileDescriptors(), descriptorsAfterFirstCycle);
+    }
+}
+
+TEST_F(EditorLifecycleTest, TwoInstancesOpenAtOnceClosedInEitherOrder)
+{
+    // As some hosts do, the module is also given a run loop through the host context.
+    IPtr<RunLoop> contextRunLoop = RunLoop::create();
+    FUnknownPtr<IPluginFactory3> factory(module->factory());
+    ASSERT_TRUE(factory);
+    factory->setHostContext(contextRunLoop);
+
+    for (const bool firstOpenedClosesFirst : {true, false}) {
+        SCOPED_TRACE(firstOpenedClosesFirst ? "the first opened closes first" : "the last opened closes first");
+        auto firstPlugin = newInstance();
+        auto secondPlugin = newInstance();
+        ASSERT_TRUE(firstPlugin && secondPlugin);
+        // Each at a third of the 2560 x 1440 screen (1609 x 763), the second one on top.
+        EditorWindowOptions left, right;
+        right.x = 2560 - 1609;
+        right.y = 1440 - 763;
+        Editor first = open(*firstPlugin, left);
+        Editor second = open(*secondPlugin, right);
+        ASSERT_TRUE(first.window && second.window);
+        EditorWindow::pumpTogether({first.window.get(), second.window.get()}, milliseconds(200));
+        // Each window's timers run on its own run loop.
+        EXPECT_GT(first.window->runLoop().timerCount(), 0u);
+        EXPECT_GT(second.window->runLoop().timerCount(), 0u);
+        EXPECT_EQ(contextRunLoop->timerCount() + contextRunLoop->handlerCount(), 0u);
+
+        Editor& leaving = firstOpenedClosesFirst ? first : second;
+        Editor& staying = firstOpenedClosesFirst ? second : first;
+        HostedPlugin& stayingPlugin = firstOpenedClosesFirst ? *secondPlugin : *firstPlugin;
+        closeCleanly(leaving);
+
+        // The survivor goes on animating and answering the user, on its run loop alone.
+        const auto callbacks = staying.window->runLoop().timerCallbacks();
+        EXPECT_TRUE(staying.window->pumpUntil(
+            [&] { return staying.window->runLoop().timerCallbacks() > callbacks + 5; }, milliseconds(3000)));
+        EXPECT_TRUE(clickWetMix(staying, stayingPlugin));
+        closeCleanly(staying);
+    }
+}
+
+TEST_F(EditorLifecycleTest, StateAndParametersFromAnotherThreadWhileTheEditorAnimates)
+{
+    auto plugin = newInstance();
+    ASSERT_TRUE(plugin);
+    Editor editor = open(*plugin);
+    ASSERT_TRUE(editor.window);
+    editor.window->pump(milliseconds(100));
+
+    // Two project states that differ in "Wet Mix" (0 and 1).
+    MemoryStream saved;
+    ASSERT_EQ(plugin->component()->getState(&saved), kResultOk);
+    const auto index = std::find(kStateParamIds.begin(), kStateParamIds.end(), kWetMix) - kStateParamIds.begin();
+    const std::size_t offset = 4 + 8 * static_cast<std::size_t>(index);
+    ASSERT_GE(saved.bytes.size(), offset + 8);
+    auto stateWith = [&](double wetMix) {
+        std::vector<char> bytes = saved.bytes;
+        std::memcpy(bytes.data() + offset, &wetMix, sizeof wetMix);
+        return bytes;
+    };
+    const std::vector<char> dry = stateWith(0.0), wet = stateWith(1.0);
+
+    // The host saves and loads on a worker thread while its UI thread runs the editor.
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    auto load = [&](const std::vector<char>& bytes) {
+        IPtr<MemoryStream> forComponent = owned(new MemoryStream(bytes));
+        IPtr<MemoryStream> forController = owned(new MemoryStream(bytes));
+        plugin->component()->setState(forComponent);
+        plugin->controller()->setComponentState(forController);
+    };
+    std::thread worker([&] {
+        while (!stop) {
+            IPtr<MemoryStream> out = owned(new MemoryStream());
+            plugin->component()->getState(out);
+            load(rounds % 2 ? wet : dry);
+            plugin->controller()->setParamNormalized(kWetMix, (rounds % 7) / 6.0);
+            ++rounds;
+        }
+    });
+    editor.window->pump(milliseconds(1000));
+    stop = true;
+    worker.join();
+    EXPECT_GT(rounds.load(), 5);
+    EXPECT_EQ(editor.window->runLoop().foreignThreadCalls(), 0) << "the plug-in used the run loop off its thread";
+
+    // The editor follows a state loaded on another thread: the knob shows the new value.
+    const auto knob = layout.find("view", "control-tag", "WetMix_0", "BT8Knob");
+    ASSERT_TRUE(knob);
+    auto knobPixels = [&] {
+        std::vector<std::uint32_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(editor.window->capture(pixels, width, height));
+        const double zoom = width / kDesignWidth;
+        std::vector<std::uint32_t> region;
+        for (int y = static_cast<int>(knob->rect.top * zoom); y < static_cast<int>((knob->rect.top + knob->rect.height) * zoom); ++y)
+            for (int x = static_cast<int>(knob->rect.left * zoom); x < static_cast<int>((knob->rect.left + knob->rect.width) * zoom); ++x)
+                region.push_back(pixels[static_cast<std::size_t>(y) * width + x]);
+        return region;
+    };
+    plugin->controller()->setParamNormalized(kWetMix, 0.0);
+    auto atZero = knobPixels();
+    for (int attempt = 0; attempt < 40; ++attempt) {   // until the knob has come to rest
+        editor.window->pump(milliseconds(60));
+        auto now = knobPixels();
+        if (now == atZero)
+            break;
+        atZero = std::move(now);
+    }
+    std::thread([&] { load(wet); }).join();
+    EXPECT_DOUBLE_EQ(plugin->controller()->getParamNormalized(kWetMix), 1.0);
+    EXPECT_TRUE(editor.window->pumpUntil([&] { return knobPixels() != atZero; }, milliseconds(3000)))
+        << "the knob did not follow the state loaded on another thread";
+    EXPECT_EQ(editor.window->runLoop().foreignThreadCalls(), 0);
+    closeCleanly(editor);
+}
+
+TEST_F(EditorLifecycleTest, HostsThatAttachUnmappedRemoveAtOnceOrResizeWhileOpening)
+{
+    auto plugin = newInstance();
+    ASSERT_TRUE(plugin);
+    {
+        SCOPED_TRACE("attached to a window that is not mapped yet");
+        EditorWindowOptions options;
+        options.mapBeforeAttach = false;
+        options.waitUntilShown = false;
+        Editor editor = open(*plugin, options);
+        ASSERT_TRUE(editor.window);
+        editor.window->pump(milliseconds(100));
+        editor.window->mapWindow();
+        EXPECT_TRUE(editor.window->pumpUntil([&] { return editor.window->pluginWindowViewable(); }, milliseconds(2000)));
+        int x = 0, y = 0, width = 0, height = 0, hostWidth = 0, hostHeight = 0;
+        ASSERT_TRUE(editor.window->pluginWindowGeometry(x, y, width, height));
+        editor.window->size(hostWidth, hostHeight);
+        EXPECT_EQ(width, hostWidth);
+        EXPECT_EQ(height, hostHeight);
+        EXPECT_TRUE(clickWetMix(editor, *plugin));
+        closeCleanly(editor);
+    }
+    {
+        SCOPED_TRACE("removed right after attached");
+        EditorWindowOptions options;
+        options.waitUntilShown = false;
+        Editor editor = open(*plugin, options);
+        ASSERT_TRUE(editor.window);
+        closeCleanly(editor);
+    }
+    {
+        SCOPED_TRACE("resized before attached and again before the first event");
+        Editor editor;
+        editor.view = owned(plugin->controller()->createView(Vst::ViewType::kEditor));
+        ASSERT_TRUE(editor.view);
+        ViewRect early(0, 0, 1160, 550);
+        EXPECT_EQ(editor.view->onSize(&early), kResultOk);
+        std::string error;
+        EditorWindowOptions options;
+        options.waitUntilShown = false;
+        editor.window = EditorWindow::open(editor.view, error, options);
+        ASSERT_TRUE(editor.window) << error;
+        ViewRect applied;
+        EXPECT_EQ(editor.window->userResize(928, 440, applied), kResultOk);
+        EXPECT_TRUE(editor.window->pumpUntil([&] { return editor.window->pluginWindowViewable(); }, milliseconds(2000)));
+        editor.window->pump(milliseconds(150));   // past the refit timer
+        int x = 0, y = 0, width = 0, height = 0;
+        ASSERT_TRUE(editor.window->pluginWindowGeometry(x, y, width, height));
+        EXPECT_EQ(width, 928);
+        EXPECT_EQ(height, 440);
+        closeCleanly(editor);
+    }
+}
