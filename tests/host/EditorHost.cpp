@@ -88,19 +88,6 @@ tresult PLUGIN_API RunLoop::queryInterface(const TUID iid, void** obj)
     return kNoInterface;
 }
 
-uint32 PLUGIN_API RunLoop::addRef()
-{
-    return ++refCount_;
-}
-
-uint32 PLUGIN_API RunLoop::release()
-{
-    const int32 count = --refCount_;
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 tresult PLUGIN_API RunLoop::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd)
 {
     if (!admit())
@@ -213,19 +200,6 @@ tresult PLUGIN_API PlugFrame::queryInterface(const TUID iid, void** obj)
     }
     *obj = nullptr;
     return kNoInterface;
-}
-
-uint32 PLUGIN_API PlugFrame::addRef()
-{
-    return ++refCount_;
-}
-
-uint32 PLUGIN_API PlugFrame::release()
-{
-    const int32 count = --refCount_;
-    if (count == 0)
-        delete this;
-    return count;
 }
 
 // ---------------------------------------------------------------------------------

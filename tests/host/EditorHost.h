@@ -24,13 +24,35 @@ namespace radiruzadir::vadorudeda::testhost {
 
 using pollfd_t = ::pollfd;
 
+// A host object's reference count, in view: a test sees which references the plug-in
+// still holds.
+template <typename Interface>
+class Counted : public Interface
+{
+public:
+    Steinberg::uint32 PLUGIN_API addRef() override { return ++refCount_; }
+    Steinberg::uint32 PLUGIN_API release() override
+    {
+        const Steinberg::int32 count = --refCount_;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    // References besides the given number the host holds itself.
+    int referencesBeyond(int hostReferences) const { return refCount_.load() - hostReferences; }
+    virtual ~Counted() = default;
+
+private:
+    std::atomic<Steinberg::int32> refCount_{1};
+};
+
 // Timers and file-descriptor handlers registered by the plug-in, run from the test. As
 // many hosts do, it keeps raw pointers to the handlers (no references), and an editor
 // window has one of its own, which it destroys once the view has been removed. It counts
 // what the plug-in does with it: registrations, timer callbacks, calls from a thread
 // other than the one that runs it, and calls after it was destroyed (a destroyed run
 // loop stays in memory, so that such a call is a counted fault rather than a crash).
-class RunLoop : public Steinberg::Linux::IRunLoop
+class RunLoop : public Counted<Steinberg::Linux::IRunLoop>
 {
 public:
     // A new run loop, run by the calling thread.
@@ -46,8 +68,6 @@ public:
                                                 Steinberg::Linux::TimerInterval milliseconds) override;
     Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override;
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
-    Steinberg::uint32 PLUGIN_API addRef() override;
-    Steinberg::uint32 PLUGIN_API release() override;
 
     // Waits at most maxWait for a registered descriptor (or extraFd) to become readable
     // and runs what is due: ready handlers, then expired timers. True when extraFd
@@ -57,15 +77,11 @@ public:
     std::size_t handlerCount() const { return handlers_.size(); }
     std::uint64_t timerCallbacks() const { return timerCallbacks_; }
     int foreignThreadCalls() const { return foreignThreadCalls_.load(); }
-    // References to it besides the given number the host holds itself.
-    int referencesBeyond(int hostReferences) const { return refCount_.load() - hostReferences; }
 
     // As the host destroys it: every handler is forgotten and it takes no more calls.
     void destroy();
     // Calls made to a destroyed run loop, in this process.
     static int callsAfterDestruction();
-
-    virtual ~RunLoop() = default;
 
 private:
     RunLoop();
@@ -91,7 +107,6 @@ private:
     std::uint64_t timerCallbacks_ = 0;
     std::atomic<int> foreignThreadCalls_{0};
     std::atomic<bool> destroyed_{false};
-    std::atomic<Steinberg::int32> refCount_{1};
     const std::thread::id owner_;
 };
 
@@ -128,20 +143,15 @@ struct ClosedWindow
 class EditorWindow;
 
 // The IPlugFrame given to the view: resize requests and the run loop.
-class PlugFrame : public Steinberg::IPlugFrame
+class PlugFrame : public Counted<Steinberg::IPlugFrame>
 {
 public:
     explicit PlugFrame(EditorWindow& window);
     Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
-    Steinberg::uint32 PLUGIN_API addRef() override;
-    Steinberg::uint32 PLUGIN_API release() override;
-    int referencesBeyond(int hostReferences) const { return refCount_.load() - hostReferences; }
-    virtual ~PlugFrame() = default;
 
 private:
     EditorWindow& window_;
-    std::atomic<Steinberg::int32> refCount_{1};
 };
 
 // A host window with an editor attached to it.
