@@ -110,14 +110,16 @@ DelayPitchShifter::Taps DelayPitchShifter::advance()
     taps.passThrough = false;
     taps.delayA = (1.0f - phase) * windowSamples;
     taps.delayB = (1.0f - phase2) * windowSamples;
+    // The two Hann windows half a period apart sum to 1 (the parabolic cosine is exactly
+    // antisymmetric over half a period), so the crossfade needs no normalising division.
     taps.weightA = hann(phase);
-    taps.weightB = hann(phase2);
+    taps.weightB = 1.0f - taps.weightA;
     return taps;
 }
 
 float DelayPitchShifter::mix(const Taps& taps, float x, float tapA, float tapB) const
 {
-    const float wet = (taps.weightA * tapA + taps.weightB * tapB) / std::max(taps.weightA + taps.weightB, 0.25f);
+    const float wet = taps.weightA * tapA + taps.weightB * tapB;
     if (dryMix <= 0.0005f)
         return wet;
     return wet + (x - wet) * dryMix;

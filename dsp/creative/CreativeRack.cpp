@@ -179,8 +179,8 @@ void CreativeRack::updateBlock(const EngineParams& p) noexcept
 
 // --- Voices ---------------------------------------------------------------------------
 
-void CreativeRack::processVoices(float inL, float inR, const EngineParams& p, float& outL, float& outR,
-                                 float sidechainL, float sidechainR) noexcept
+void CreativeRack::runVoices(float inL, float inR, const EngineParams& p, float& outL, float& outR, float sidechainL,
+                             float sidechainR) noexcept
 {
     voicesFade += ((p.voicesOn ? 1.0f : 0.0f) - voicesFade) * rampCoef;
     voicesFxSend += (std::clamp(p.voiceSynthFx, 0.0f, 1.0f) - voicesFxSend) * rampCoef;

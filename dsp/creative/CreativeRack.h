@@ -24,6 +24,7 @@
 #include "dsp/creative/VoicesSynth.h"
 #include "dsp/creative/VowelFilter.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace radiruzadir::vadorudeda::vst3 {
@@ -54,7 +55,18 @@ struct CreativeRack
     // One sample of the Voices path: the synth tracks and renders the input, with
     // sidechainL/R as the key of its ducker; its output fades in and out with "Voices On".
     void processVoices(float inL, float inR, const EngineParams& settings, float& outL, float& outR,
-                       float sidechainL, float sidechainR) noexcept;
+                       float sidechainL, float sidechainR) noexcept
+    {
+        if (settings.voicesOn || voicesFade != 0.0f) {
+            runVoices(inL, inR, settings, outL, outR, sidechainL, sidechainR);
+            return;
+        }
+        // Off and faded out (which takes longer than the synth's other two smoothers need
+        // to settle): they rest at their targets, nothing sounds.
+        voicesFxSend = std::clamp(settings.voiceSynthFx, 0.0f, 1.0f);
+        voicesGain = voicesOutputGain;
+        outL = outR = 0.0f;
+    }
 
     // One sample of the whole group. inL/inR feed the Cloud, Slice Repeat and Time Sketcher
     // engines, layersInL/R the Forge layers; the voices signal joins the sum before the
@@ -148,6 +160,9 @@ struct CreativeRack
     std::int32_t layersMonoSettle = 0;
 
 private:
+    // The Voices path while it sounds or fades.
+    void runVoices(float inL, float inR, const EngineParams& settings, float& outL, float& outR, float sidechainL,
+                   float sidechainR) noexcept;
     // Finds the newest held key again after any note change.
     void updateCurrentNote() noexcept;
     // Whether the Forge-layer settings differ from the last set-up.

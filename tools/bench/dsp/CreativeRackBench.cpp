@@ -1,7 +1,8 @@
 // Per-sample cost of the creative rack as the engine drives it (one block update per 64
-// samples): switched off (the engine then only updates it per block), the three Forge
-// layers alone, and the layers with all three formant filters, with and without "Lo-CPU".
-// The four engines and the Voices synth are not part of these figures.
+// samples and the Voices path every sample): switched off (the engine then calls nothing
+// else), the three Forge layers alone, and the layers with all three formant filters,
+// with and without "Lo-CPU", on a stereo layer input. The four engines and the Voices
+// synth are off.
 
 #include "BenchSupport.h"
 
@@ -38,12 +39,15 @@ static void BM_CreativeRack(benchmark::State& state)
     rack->prepare(kRate);
     rack->applySettings(p);
     rack->reset();
-    std::int64_t position = 0;
+    std::uint32_t position = 0;
     for (auto _ : state) {
         float acc = 0.0f;
         for (const float x : in) {
-            if (position++ % 64 == 0)
+            if ((position++ & 63u) == 0)
                 rack->updateBlock(p);
+            float voicesL, voicesR;
+            rack->processVoices(x, x, p, voicesL, voicesR, 0.0f, 0.0f);
+            acc += voicesL;
             if (mode == Off)
                 continue;
             float outL, outR;
