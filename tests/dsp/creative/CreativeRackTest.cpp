@@ -315,26 +315,40 @@ TEST(CreativeRackModules, EnableRampsFollowTheSwitches)
     }
 }
 
+namespace {
+
+// One creative engine switched on (with "DOZIZ OVADA On"), the rack's output at full mix
+// and neutral tone, the Cloud and Slice Repeat at full mix and level.
+struct EngineSwitch
+{
+    const char* name;
+    bool EngineParams::*on;
+};
+
+EngineParams engineOn(const EngineSwitch& engine)
+{
+    EngineParams p;
+    p.dozizOvadaOn = true;
+    p.*engine.on = true;
+    p.dozizOvadaMix = 1.0f;
+    p.dozizOvadaTone = 0.5f;
+    p.cloudMix = p.cloudLevel = 1.0f;
+    p.sliceMix = p.sliceLevel = 1.0f;
+    return p;
+}
+
+}   // namespace
+
 // A Cloud or Slice Repeat that makes no sound of its own (every grain layer or voice at
 // level 0) stays silent while it is on and while the rack fades it out after it was
 // switched off: a switched-off module never passes its dry input.
 TEST(CreativeRackModules, SwitchedOffModulesNeverPassTheirDryInput)
 {
-    struct Case
-    {
-        const char* name;
-        bool EngineParams::*on;
-    };
-    for (const Case& c : {Case{"Cloud", &EngineParams::cloudEngineOn}, Case{"Slice Repeat", &EngineParams::sliceRepeatOn}}) {
+    for (const EngineSwitch& c : {EngineSwitch{"Cloud", &EngineParams::cloudEngineOn},
+                                  EngineSwitch{"Slice Repeat", &EngineParams::sliceRepeatOn}}) {
         SCOPED_TRACE(c.name);
-        EngineParams p;
-        p.dozizOvadaOn = true;
-        p.*c.on = true;
-        p.dozizOvadaMix = 1.0f;
-        p.dozizOvadaTone = 0.5f;
-        p.cloudMix = p.cloudLevel = 1.0f;
+        EngineParams p = engineOn(c);
         p.cloudLayer1Level = p.cloudLayer2Level = p.cloudLayer3Level = 0.0f;
-        p.sliceMix = 1.0f;
         p.sliceLevel = 0.0f;
         RackRun run(p);
         const Output on = run.run(24000, tone(700.0, 0.5), nullptr);
@@ -350,27 +364,17 @@ TEST(CreativeRackModules, SwitchedOffModulesNeverPassTheirDryInput)
 // switch-off is gone. (An engine not built yet is silent; its check waits for it.)
 TEST(CreativeRackModules, SwitchingOnRestartsTheModule)
 {
-    struct Case
-    {
-        const char* name;
-        bool EngineParams::*on;
-    };
     int checked = 0;
-    for (const Case& c : {Case{"Cloud", &EngineParams::cloudEngineOn}, Case{"Slice Repeat", &EngineParams::sliceRepeatOn},
-                          Case{"Time Scatter", &EngineParams::timeScatterType2On}}) {
+    for (const EngineSwitch& c : {EngineSwitch{"Cloud", &EngineParams::cloudEngineOn},
+                                  EngineSwitch{"Slice Repeat", &EngineParams::sliceRepeatOn},
+                                  EngineSwitch{"Time Scatter", &EngineParams::timeScatterType2On}}) {
         SCOPED_TRACE(c.name);
-        EngineParams p;
-        p.dozizOvadaOn = true;
-        p.*c.on = true;
-        p.dozizOvadaMix = 1.0f;
-        p.dozizOvadaTone = 0.5f;
-        p.cloudMix = p.cloudLevel = 1.0f;
+        EngineParams p = engineOn(c);
         p.cloudLayer1Level = p.cloudLayer2Level = p.cloudLayer3Level = 1.0f;
         p.cloudGrainSize = 80.0f;
         p.cloudDensity = 0.5f;
         p.cloudRate = 1.0f;
         p.cloudTime = 1000.0f;
-        p.sliceMix = p.sliceLevel = 1.0f;
         p.sliceLength = p.sliceGrainSize = 80.0f;
         p.sliceTime = 2000.0f;
         p.sliceRate = 8.0f;
