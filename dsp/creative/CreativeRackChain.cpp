@@ -56,6 +56,8 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
     inR = finiteOr(inR, 0.0f);
     layersInL = finiteOr(layersInL, 0.0f);
     layersInR = finiteOr(layersInR, 0.0f);
+    voicesL = finiteOr(voicesL, 0.0f);
+    voicesR = finiteOr(voicesR, 0.0f);
 
     // 3. Input gain of the engines.
     rampStep(inputGain, inputGainTarget, inputGainCoef);
@@ -106,9 +108,11 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
     outL = (mid + side) * forgeOutputGain;
     outR = (mid - side) * forgeOutputGain;
 
-    // Guard: no non-finite sample and no peak above 6 leaves the rack.
+    // Guard: no non-finite sample and no peak above 6 leaves the rack; the tone filter
+    // forgets what made it.
     if (!std::isfinite(outL) || !std::isfinite(outR)) {
         outL = outR = 0.0f;
+        toneState[0] = toneState[1] = 0.0f;
         return;
     }
     const float peak = std::max(std::fabs(outL), std::fabs(outR));
@@ -129,9 +133,10 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
     const bool sketcherOn = of && p.timeSketcherOn;
     const bool scatterOn = of && p.timeScatterType2On;
 
-    // 6. Input gain and the enable ramps (8 ms).
-    const float gL = inputGain * inL;
-    const float gR = inputGain * inR;
+    // 6. Input gain (a sample it carries beyond the float range is silence) and the
+    // enable ramps (8 ms).
+    const float gL = finiteOr(inputGain * inL, 0.0f);
+    const float gR = finiteOr(inputGain * inR, 0.0f);
     rampStep(cloudRamp, cloudOn ? 1.0f : 0.0f, rampCoef);
     rampStep(sliceRamp, sliceOn ? 1.0f : 0.0f, rampCoef);
     rampStep(timeScatterRamp, scatterOn ? 1.0f : 0.0f, rampCoef);
@@ -248,8 +253,9 @@ void CreativeRack::processLayers(float layersInL, float layersInR, const EngineP
         return;
     }
 
-    const float aL = layersDrive * layersInL;
-    const float aR = layersDrive * layersInR;
+    // The drive can carry a finite input beyond the float range: such a sample is silence.
+    const float aL = finiteOr(layersDrive * layersInL, 0.0f);
+    const float aR = finiteOr(layersDrive * layersInR, 0.0f);
     // Ducking under a loud layer input.
     const float e = (std::fabs(aL) + std::fabs(aR)) * 0.5f;
     rampStep(layersEnvelope, e, e > layersEnvelope ? layersAttackCoef : layersReleaseCoef);

@@ -459,13 +459,20 @@ TEST(CreativeRack, OutputGuardHoldsOnExtremeSettings)
         }
     }
 
-    // Non-finite voices: silence for that sample, nothing held afterwards.
-    RackRun run(p);
-    float outL = 0.0f, outR = 0.0f;
-    run.rack->updateBlock(p);
-    run.rack->processSample(0.1f, 0.1f, 0.5f, 0.0f, 0.0f, p, outL, outR, inf, 0.0f, 0.1f, 0.1f, nullptr, nullptr);
-    EXPECT_EQ(outL, 0.0f);
-    EXPECT_EQ(outR, 0.0f);
+    // Non-finite voices or a layer sum beyond the float range: nothing non-finite comes
+    // out, and the rack sounds again with the next ordinary samples.
+    for (float bad : {inf, nan}) {
+        RackRun run(p);
+        run.run(4800, nullptr, tone(200.0, 0.1));
+        float outL = 0.0f, outR = 0.0f;
+        run.rack->processSample(0.1f, 0.1f, 0.5f, 0.0f, 0.0f, p, outL, outR, bad, bad, 0.1f, 0.1f, nullptr, nullptr);
+        EXPECT_TRUE(std::isfinite(outL) && std::isfinite(outR));
+        run.rack->processSample(0.1f, 0.1f, 0.5f, 0.0f, 0.0f, p, outL, outR, 0.0f, 0.0f, 3e38f, 3e38f, nullptr,
+                                nullptr);
+        EXPECT_TRUE(std::isfinite(outL) && std::isfinite(outR));
+        const Output after = run.run(4800, nullptr, tone(200.0, 0.1));
+        EXPECT_GT(windowRms(after.left, 2400, 2400), 0.01) << bad;
+    }
 }
 
 // The settings translation at its edges: stutter and repeat tables, low-quality modes,
