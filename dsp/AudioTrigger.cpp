@@ -27,6 +27,11 @@ void AudioTrigger::updateCoefficients(const EngineParams& s) noexcept
     const float times[8] = {1.2f, 28.0f, 10.0f, 135.0f, 30.0f, s.envelopeAttack, s.envelopeRelease, s.envelopeDecay};
     for (int k = 0; k < 8; ++k)
         coef[k] = smootherCoef(sampleRate, std::max(times[k], 0.05f));
+    threshold = std::max(1e-6f, dbToGain(s.triggerThreshold) * (2.2f - 1.8800001f * s.triggerSensitivity));
+    holdSamples = s.triggerHold * 0.001f * static_cast<float>(sampleRate);
+    const float noteMs =
+        std::max(s.envelopeAttack + s.envelopeDecay + s.triggerHold + 0.35f * s.envelopeRelease, 80.0f);
+    chaosStep = static_cast<float>(1000.0 / (static_cast<double>(noteMs) * sampleRate));
 }
 
 float AudioTrigger::detect(float t, float key, bool sc1On, const EngineParams& s) noexcept
@@ -50,8 +55,6 @@ float AudioTrigger::detect(float t, float key, bool sc1On, const EngineParams& s
     envelopeFast += (a - envelopeFast) * (envelopeFast < a ? coef[kFastUp] : coef[kFastDown]);
     envelopeSlow += (a - envelopeSlow) * (envelopeSlow < a ? coef[kSlowUp] : coef[kSlowDown]);
     const float keyLevel = 0.36f * envelopeSlow + 0.64f * envelopeFast;
-    const float threshold =
-        std::max(1e-6f, dbToGain(s.triggerThreshold) * (2.2f - 1.8800001f * s.triggerSensitivity));
 
     // 5. The gate, with hysteresis.
     const bool wasOpen = gate > 0.5f;
@@ -69,7 +72,6 @@ float AudioTrigger::detect(float t, float key, bool sc1On, const EngineParams& s
     }
 
     // 8. A note starts on a rising edge (PULSE only from rest or release).
-    const float holdSamples = s.triggerHold * 0.001f * static_cast<float>(sampleRate);
     if (rising && (mode != kPulse || stage == kIdle || stage == kRelease)) {
         stage = kAttack;
         holdCounter = holdSamples;
@@ -121,14 +123,14 @@ float AudioTrigger::detect(float t, float key, bool sc1On, const EngineParams& s
         }
     }
 
-    // 10. RANDOM TRIGGER shapes the note with its chaos waveform.
+    // 10. RANDOM TRIGGER shapes the note with its chaos waveform (which a silent
+    // envelope need not read).
     float shape = 1.0f;
     if (mode == kRandom) {
-        const float length = std::max(s.envelopeAttack + s.envelopeDecay + s.triggerHold + 0.35f * s.envelopeRelease,
-                                      80.0f);
-        chaosPhase += static_cast<float>(1000.0 / (static_cast<double>(length) * sampleRate));
+        chaosPhase += chaosStep;
         chaosPhase -= std::floor(chaosPhase);
-        shape = 0.62f + 0.38f * std::fabs(variationWave(chaosIndex, chaosPhase, 7));
+        if (output > 0.0f)
+            shape = 0.62f + 0.38f * std::fabs(variationWave(chaosIndex, chaosPhase, 7));
     }
 
     // 11.

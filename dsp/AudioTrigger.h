@@ -31,14 +31,18 @@ struct AudioTrigger
     std::int32_t stage = kIdle;
     XorShift32 random{0x2200A11Du};
     // Per block: fast attack/release 1.2/28 ms, slow 10/135 ms, off release 30 ms,
-    // "Envelope Attack", "Envelope Release", "Envelope Decay".
+    // "Envelope Attack", "Envelope Release", "Envelope Decay"; the gate's threshold, the
+    // hold in samples and the chaos phase's step per sample.
     float coef[8] = {};
+    float threshold = 1e-6f;
+    float holdSamples = 0.0f;
+    float chaosStep = 0.0f;
     double sampleRate = 48000.0;
 
     void prepare(double rate) noexcept { sampleRate = rate; }
     // Everything back to rest; the random source runs on.
     void reset() noexcept;
-    // The eight smoothing coefficients from the envelope times; once per block.
+    // The coefficients, threshold, hold and chaos step from the settings; once per block.
     void updateCoefficients(const EngineParams& s) noexcept;
     // One sample: t is the dry/level key, key the first sidechain's mid (used with
     // "Trigger Source" SIDECHAIN while sc1On). Returns the envelope times the note's level

@@ -118,6 +118,17 @@ void DspEngine::alignOutput(int n) noexcept
     const int shape = std::clamp(s.alignVariationLfoShape, 1, 20);
     const bool usesHeld = shape == 8 || shape == 20;    // "Sample Hold", "Morph Hold"
     const bool usesDrift = shape == 9 || shape == 20;   // "Drift", "Morph Hold"
+    // The held values change eight times per cycle: each is worked out once per step.
+    float heldStep[2] = {-1.0f, -1.0f};
+    float held[2] = {};
+    auto heldValue = [&](int side, float phase) {
+        const float step = std::floor(8.0f * phase);
+        if (step != heldStep[side]) {
+            heldStep[side] = step;
+            held[side] = variationWave(alg, step / 8.0f, side);
+        }
+        return held[side];
+    };
     for (int j = 0; j < n; ++j) {
         alignTorque += (s.alignVariationTorque - alignTorque) * k18;
         alignTimeMs += (s.alignVariationTimeMicro - alignTimeMs) * k18;
@@ -136,8 +147,8 @@ void DspEngine::alignOutput(int n) noexcept
             // The held and drift values matter only to the shapes that read them.
             float heldL = 0.0f, heldR = 0.0f, driftL = 0.0f, driftR = 0.0f;
             if (usesHeld) {
-                heldL = variationWave(alg, std::floor(8.0f * p) / 8.0f, 0);
-                heldR = variationWave(alg, std::floor(8.0f * q) / 8.0f, 1);
+                heldL = heldValue(0, p);
+                heldR = heldValue(1, q);
             }
             if (usesDrift) {
                 driftL = variationWave(alg, 0.19f * p, 2);

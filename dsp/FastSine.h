@@ -2,6 +2,8 @@
 // Parabolic sine approximation for per-sample LFOs: exact at the quarter periods and
 // within about 0.001 elsewhere.
 
+#include <immintrin.h>
+
 #include <cmath>
 
 namespace radiruzadir::vadorudeda::vst3 {
@@ -17,5 +19,17 @@ inline float fastSin(float x)
 
 // Approximates cos(2 pi x).
 inline float fastCos(float x) { return fastSin(x + 0.25f); }
+
+// fastSin of four phases at once, lane by lane the same arithmetic.
+inline __m128 fastSin4(__m128 x)
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    const __m128 s = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), _mm_sub_ps(x, _mm_floor_ps(x))), one);
+    const __m128 p = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(4.0f), s), _mm_sub_ps(one, _mm_andnot_ps(signBit, s)));
+    const __m128 absP = _mm_andnot_ps(signBit, p);
+    const __m128 q = _mm_add_ps(p, _mm_mul_ps(_mm_set1_ps(0.225f), _mm_sub_ps(_mm_mul_ps(p, absP), p)));
+    return _mm_xor_ps(q, signBit);
+}
 
 } // namespace radiruzadir::vadorudeda::vst3

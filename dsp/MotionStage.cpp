@@ -4,7 +4,10 @@
 #include "dsp/FastSine.h"
 #include "dsp/VariationWaves.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 namespace radiruzadir::vadorudeda::vst3 {
@@ -31,25 +34,33 @@ void MotionStage::prepare(double sampleRate) noexcept
     panVariationCoef = switchCoef;
     paramCoef = coefficient(sampleRate, 0.03);
     inverseRate = static_cast<float>(1.0 / sampleRate);
+    for (int k = 0; k < 16; ++k)
+        coefs[k] = k < kTremoloDryWet ? switchCoef : (k < kSmoothedCount ? paramCoef : 0.0f);
+}
+
+void MotionStage::beginBlock(const EngineParams& s) noexcept
+{
+    targets[kDryWetIn] = s.motionDryWetIn ? 1.0f : 0.0f;
+    targets[kTriggerToMotion] = s.triggerToMotion ? 1.0f : 0.0f;
+    targets[kTremoloDryWet] = s.tremoloDryWet;
+    targets[kTremoloDepth] = s.tremoloDepth;
+    targets[kTremoloRate] = s.tremoloRate;
+    targets[kTremoloStereoPhase] = s.tremoloStereoPhase;
+    targets[kPanDryWet] = s.motionPanDryWet;
+    targets[kPanDepth] = s.motionPanDepth;
+    targets[kPanRate] = s.motionPanRate;
+    targets[kResponse] = s.motionResponse;
+    targets[kPanSelfDuck] = s.panSelfDuck;
+    targets[kPanSidechain] = s.panSidechain;
+    targets[kPanVariationFrequency] = s.panVariationFrequency;
+    targets[kPanVariationDepth] = s.panVariationDepth;
 }
 
 void MotionStage::reset(const EngineParams& s) noexcept
 {
+    beginBlock(s);
+    std::copy(std::begin(targets), std::end(targets), std::begin(smoothed));
     onFade = s.motionOn ? 1.0f : 0.0f;
-    dryWetInFade = s.motionDryWetIn ? 1.0f : 0.0f;
-    triggerFade = s.triggerToMotion ? 1.0f : 0.0f;
-    tremoloDryWet = s.tremoloDryWet;
-    tremoloDepth = s.tremoloDepth;
-    tremoloRate = s.tremoloRate;
-    tremoloStereoPhase = s.tremoloStereoPhase;
-    panDryWet = s.motionPanDryWet;
-    panDepth = s.motionPanDepth;
-    panRate = s.motionPanRate;
-    response = s.motionResponse;
-    panSelfDuck = s.panSelfDuck;
-    panSidechain = s.panSidechain;
-    panVariationFrequency = s.panVariationFrequency;
-    panVariationDepth = s.panVariationDepth;
     gainDb = s.motionGain;
     gainTarget = dbToGain(s.motionGain);
     gain = gainTarget;
@@ -69,22 +80,26 @@ bool MotionStage::process(float& sumL, float& sumR, const Inputs& in, const Engi
     const float activity = clamp01(std::sqrt(std::max(0.0f, in.scopeOut) * 7.5f));
     const float drive = clamp01(0.46f * in.onset + 0.72f * activity);
 
-    // 3. Switch fades and parameters.
-    dryWetInFade += ((s.motionDryWetIn ? 1.0f : 0.0f) - dryWetInFade) * switchCoef;
-    triggerFade += ((s.triggerToMotion ? 1.0f : 0.0f) - triggerFade) * switchCoef;
-    const float c = paramCoef;
-    tremoloDryWet += (s.tremoloDryWet - tremoloDryWet) * c;
-    tremoloDepth += (s.tremoloDepth - tremoloDepth) * c;
-    tremoloRate += (s.tremoloRate - tremoloRate) * c;
-    tremoloStereoPhase += (s.tremoloStereoPhase - tremoloStereoPhase) * c;
-    panDryWet += (s.motionPanDryWet - panDryWet) * c;
-    panDepth += (s.motionPanDepth - panDepth) * c;
-    panRate += (s.motionPanRate - panRate) * c;
-    response += (s.motionResponse - response) * c;
-    panSelfDuck += (s.panSelfDuck - panSelfDuck) * c;
-    panSidechain += (s.panSidechain - panSidechain) * c;
-    panVariationFrequency += (s.panVariationFrequency - panVariationFrequency) * c;
-    panVariationDepth += (s.panVariationDepth - panVariationDepth) * c;
+    // 3. Switch fades and parameters, all sixteen lanes at once.
+    for (int k = 0; k < 16; k += 8) {
+        const __m256 y = _mm256_load_ps(smoothed + k);
+        const __m256 d = _mm256_sub_ps(_mm256_load_ps(targets + k), y);
+        _mm256_store_ps(smoothed + k, _mm256_fmadd_ps(d, _mm256_load_ps(coefs + k), y));
+    }
+    const float dryWetInFade = smoothed[kDryWetIn];
+    const float triggerFade = smoothed[kTriggerToMotion];
+    const float tremoloDryWet = smoothed[kTremoloDryWet];
+    const float tremoloDepth = smoothed[kTremoloDepth];
+    const float tremoloRate = smoothed[kTremoloRate];
+    const float tremoloStereoPhase = smoothed[kTremoloStereoPhase];
+    const float panDryWet = smoothed[kPanDryWet];
+    const float panDepth = smoothed[kPanDepth];
+    const float panRate = smoothed[kPanRate];
+    const float response = smoothed[kResponse];
+    const float panSelfDuck = smoothed[kPanSelfDuck];
+    const float panSidechain = smoothed[kPanSidechain];
+    const float panVariationFrequency = smoothed[kPanVariationFrequency];
+    const float panVariationDepth = smoothed[kPanVariationDepth];
 
     // 4. The stage input: the sum, or the wet input beside it.
     const float mL = lerp(in.wetInL, sumL, dryWetInFade);
@@ -92,14 +107,27 @@ bool MotionStage::process(float& sumL, float& sumR, const Inputs& in, const Engi
     float oL = mL, oR = mR;
     const float resp = 0.82f * response + 0.18f;
 
-    // 5. Tremolo, the right channel behind by the stereo phase.
-    if (tremoloDryWet > 1e-6f) {
+    // The phases of this sample; the four sines they need are evaluated together.
+    const bool tremolo = tremoloDryWet > 1e-6f;
+    const bool panning = panDryWet > 1e-6f;
+    if (tremolo)
         advance(tremoloPhase, (resp * 1.1f * drive + 0.72f) * tremoloRate * inverseRate);
-        const float gL = 0.5f + 0.5f * fastSin(tremoloPhase);
-        float q = tremoloPhase + tremoloStereoPhase;
-        if (q >= 1.0f)
-            q -= 1.0f;
-        const float gR = 0.5f + 0.5f * fastSin(q);
+    if (panning) {
+        advance(panPhase, (1.55f * resp * drive + 0.62f) * panRate * inverseRate);
+        advance(panVariationPhase, (1.25f * drive + 0.7f) * panVariationFrequency * inverseRate);
+    }
+    alignas(16) float sines[4];
+    if (tremolo || panning) {
+        float right = tremoloPhase + tremoloStereoPhase;
+        if (right >= 1.0f)
+            right -= 1.0f;
+        _mm_store_ps(sines, fastSin4(_mm_setr_ps(tremoloPhase, right, panPhase, 0.5f * panPhase + 0.125f)));
+    }
+
+    // 5. Tremolo, the right channel ahead by the stereo phase.
+    if (tremolo) {
+        const float gL = 0.5f + 0.5f * sines[0];
+        const float gR = 0.5f + 0.5f * sines[1];
         const float depth = clamp01((0.72f * drive + 0.48f) * tremoloDepth);
         oL = lerp(oL, (depth * gL + 1.0f - depth) * oL, tremoloDryWet);
         oR = lerp(oR, (depth * gR + 1.0f - depth) * oR, tremoloDryWet);
@@ -107,29 +135,32 @@ bool MotionStage::process(float& sumL, float& sumR, const Inputs& in, const Engi
 
     // 6. Pan of the mono signal to one position.
     bool panned = false;
-    if (panDryWet > 1e-6f) {
-        advance(panPhase, (1.55f * resp * drive + 0.62f) * panRate * inverseRate);
-        advance(panVariationPhase, (1.25f * drive + 0.7f) * panVariationFrequency * inverseRate);
-        const float key = clamp01(std::sqrt(std::max(0.0f, in.keyEnvOut) * 7.5f));
+    if (panning) {
         const float span = clamp01((0.72f * drive + 0.45f) * panDepth + 0.3f * in.triggerEnvelope * triggerFade +
                                    0.38f * in.sidechain3D * s.trigger3dWidth);
         const float duck = std::clamp(1.0f - drive * panSelfDuck * resp, 0.08f, 1.0f);
-        const float lfo = fastSin(panPhase) * span * duck;
-        const float wobble = fastSin(0.5f * panPhase + 0.125f) * span * drive * resp * 0.42f;
+        const float lfo = sines[2] * span * duck;
+        const float wobble = sines[3] * span * drive * resp * 0.42f;
         const float variationTarget =
             s.panVariationOn ? variationWave(s.panVariationAlgorithm, panVariationPhase, 0) * panVariationDepth * span
                              : 0.0f;
         panVariation += (variationTarget - panVariation) * panVariationCoef;
-        const float sidechainPan = in.sc1On ? (2.0f * key - 1.0f) * panSidechain * span * resp : 0.0f;
+        float sidechainPan = 0.0f;
+        if (in.sc1On) {
+            const float key = clamp01(std::sqrt(std::max(0.0f, in.keyEnvOut) * 7.5f));
+            sidechainPan = (2.0f * key - 1.0f) * panSidechain * span * resp;
+        }
         const float position = std::clamp(wobble + lfo + panVariation + sidechainPan +
                                               (0.75f * s.trigger3dDepth + 0.25f) * in.rotVal,
                                           -1.0f, 1.0f);
         pan = position;
         panned = true;
         const float angle = (position + 1.0f) * 0.125f;
+        alignas(16) float gains[4];
+        _mm_store_ps(gains, fastSin4(_mm_setr_ps(angle + 0.25f, angle, 0.0f, 0.0f)));
         const float mono = (oL + oR) / 2.0f * 1.4142135f;
-        oL = lerp(oL, fastCos(angle) * mono, panDryWet);
-        oR = lerp(oR, fastSin(angle) * mono, panDryWet);
+        oL = lerp(oL, gains[0] * mono, panDryWet);
+        oR = lerp(oR, gains[1] * mono, panDryWet);
     } else {
         panVariation += (0.0f - panVariation) * panVariationCoef;
     }
@@ -152,10 +183,9 @@ bool MotionStage::process(float& sumL, float& sumR, const Inputs& in, const Engi
 bool MotionStage::stateIsFinite() const noexcept
 {
     float probe = 0.0f;   // x * 0 is 0 for every finite x, NaN otherwise
-    for (float x : {onFade, dryWetInFade, triggerFade, tremoloDryWet, tremoloDepth, tremoloRate, tremoloStereoPhase,
-                    panDryWet, panDepth, panRate, response, panSelfDuck, panSidechain, panVariationFrequency,
-                    panVariationDepth, gain, gainTarget, tremoloPhase, panPhase, panVariationPhase, panVariation,
-                    level})
+    for (float x : smoothed)
+        probe += x * 0.0f;
+    for (float x : {onFade, gain, gainTarget, tremoloPhase, panPhase, panVariationPhase, panVariation, level})
         probe += x * 0.0f;
     return probe == 0.0f;
 }

@@ -27,27 +27,34 @@ struct MotionStage
         bool sc1On = false;
     };
 
-    // Switch fades (0/1 targets) and smoothed parameters.
-    float onFade = 0.0f;
-    float dryWetInFade = 0.0f;
-    float triggerFade = 0.0f;
-    float tremoloDryWet = 0.0f;
-    float tremoloDepth = 0.0f;
-    float tremoloRate = 0.0f;          // Hz
-    float tremoloStereoPhase = 0.0f;   // cycles
-    float panDryWet = 0.0f;
-    float panDepth = 0.0f;
-    float panRate = 0.0f;              // Hz
-    float response = 0.0f;
-    float panSelfDuck = 0.0f;
-    float panSidechain = 0.0f;
-    float panVariationFrequency = 0.0f;   // Hz
-    float panVariationDepth = 0.0f;
+    // The smoothed switch fades (0/1 targets, 20 ms) and parameters (30 ms), stepped
+    // together towards the targets of the block's settings.
+    enum Smoothed {
+        kDryWetIn = 0,
+        kTriggerToMotion,
+        kTremoloDryWet,
+        kTremoloDepth,
+        kTremoloRate,   // Hz
+        kTremoloStereoPhase,   // cycles
+        kPanDryWet,
+        kPanDepth,
+        kPanRate,   // Hz
+        kResponse,
+        kPanSelfDuck,
+        kPanSidechain,
+        kPanVariationFrequency,   // Hz
+        kPanVariationDepth,
+        kSmoothedCount
+    };
+    alignas(32) float smoothed[16] = {};
+    alignas(32) float targets[16] = {};
+    alignas(32) float coefs[16] = {};   // per smoother; 0 for the two spare lanes
+    float onFade = 0.0f;                // "Motion On", 20 ms
     float gain = 1.0f;         // linear motion gain
     float gainDb = 0.0f;       // the gain target in dB, cached
     float gainTarget = 1.0f;
     float switchCoef = 0.0f;   // 20 ms
-    float paramCoef = 0.0f;    // 30 ms
+    float paramCoef = 0.0f;    // 30 ms, also the gain's
     float panVariationCoef = 0.0f;   // 20 ms
     float inverseRate = 1.0f / 48000.0f;
     float tremoloPhase = 0.0f;       // cycles
@@ -59,6 +66,8 @@ struct MotionStage
     void prepare(double sampleRate) noexcept;
     // Smoothers snap to the settings, phases and levels to 0.
     void reset(const EngineParams& s) noexcept;
+    // The smoothers' targets from the settings; before each block.
+    void beginBlock(const EngineParams& s) noexcept;
     // Moves the sum in place. Returns whether the pan ran; pan then holds its position
     // (-1 left .. +1 right).
     bool process(float& sumL, float& sumR, const Inputs& in, const EngineParams& s, float& pan) noexcept;

@@ -59,8 +59,9 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     v.reflA = 0.72f * s.reflectionDecay;
     v.reflB = 0.52f * s.reflectionDecay * s.reflectionDecay;
 
-    // 6. Trigger coefficients.
+    // 6. Trigger coefficients (and the motion smoothers' targets).
     trigger.updateCoefficients(s);
+    motion.beginBlock(s);
     v.trigger3DAttack = smootherCoef(fs, std::max(28.0f + (1.2f - 28.0f) * s.trigger3dResponse, 0.05f));
     v.trigger3DRelease = smootherCoef(fs, std::max(s.trigger3dRelease, 0.05f));
 

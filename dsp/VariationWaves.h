@@ -81,12 +81,20 @@ inline float variationWave(int algorithm, float phase, int channel) noexcept
     const float p = frac(phase);
     const float k = static_cast<float>(channel);
     const float f = 0.073f * k + p + 0.021f * vf;
-    // The three partials; each family evaluates only those it uses.
-    auto s1 = [&] { return fastSin((1.0f + 0.11f * static_cast<float>(v % 4)) * f + 0.037f * vf); };
-    auto s2 = [&] { return fastSin((2.0f + 0.17f * static_cast<float>((v + 1) % 5)) * f + 0.19f + 0.013f * k); };
-    auto s3 = [&] { return fastSin((3.0f + 0.23f * static_cast<float>((v + 2) % 4)) * f + 0.41f); };
+    // The three partials, evaluated together; the step family uses none of them.
+    float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
+    if (family != 1) {
+        alignas(16) float partials[4];
+        _mm_store_ps(partials, fastSin4(_mm_setr_ps((1.0f + 0.11f * static_cast<float>(v % 4)) * f + 0.037f * vf,
+                                                    (2.0f + 0.17f * static_cast<float>((v + 1) % 5)) * f + 0.19f +
+                                                        0.013f * k,
+                                                    (3.0f + 0.23f * static_cast<float>((v + 2) % 4)) * f + 0.41f, 0.0f)));
+        s1 = partials[0];
+        s2 = partials[1];
+        s3 = partials[2];
+    }
     switch (family) {
-    case 0: return clamp1((0.68f - 0.02f * vf) * s1() + (0.22f + 0.01f * vf) * s2() + 0.1f * s3());
+    case 0: return clamp1((0.68f - 0.02f * vf) * s1 + (0.22f + 0.01f * vf) * s2 + 0.1f * s3);
     case 1: {
         const int levels = 2 * a - 18 - 10 * (v / 5);
         const float u = std::floor(static_cast<float>(levels) * p) / static_cast<float>(std::max(1, levels - 1)) *
@@ -97,13 +105,13 @@ inline float variationWave(int algorithm, float phase, int channel) noexcept
     case 2: {
         const float duty = std::clamp(0.18f + 0.055f * vf, 0.12f, 0.78f);
         const float square = frac(f) < duty ? 1.0f : -1.0f;
-        return clamp1(square * (0.58f + 0.04f * static_cast<float>(v % 6)) + 0.22f * s2());
+        return clamp1(square * (0.58f + 0.04f * static_cast<float>(v % 6)) + 0.22f * s2);
     }
     case 3:
         return clamp1((1.0f - 4.0f * std::fabs(frac(f) - 0.5f)) * (0.44f - 0.02f * vf) +
-                      (2.0f * std::fabs(s1()) - 1.0f) * (0.45f + 0.03f * vf) + 0.11f * s3());
+                      (2.0f * std::fabs(s1) - 1.0f) * (0.45f + 0.03f * vf) + 0.11f * s3);
     default: {
-        const float m = 0.57f * s1() + 0.29f * s2() + 0.14f * s3();
+        const float m = 0.57f * s1 + 0.29f * s2 + 0.14f * s3;
         float r = fastSin((p + 0.071f * k) * (5.0f + 0.37f * vf) + 0.19f * m + 0.11f * vf);
         if (v % 2 == 1)
             r = quantise(r, 8.0f);

@@ -9,6 +9,9 @@
 // ("per_sample") and as processing time per second of audio at 48 kHz ("realtime": 4.3ms
 // there is 0.43 % of real time). Arguments: factor, stages (0 default, 1 all on, 2 the
 // Forge layers and formant filters).
+//
+// EngineStage runs one stage alone at 1x against a baseline of the default settings with
+// "Motion On" off; a stage's cost is its row minus the baseline.
 #include "BenchPlugin.h"
 
 #include <cmath>
@@ -48,6 +51,35 @@ const std::vector<std::pair<Vst::ParamID, double>> kForgeLayers = {
     {6172, 5}, {6179, 50}, {6180, -50},           // formant shifter, throat, vowel
 };
 
+// Processes two seconds of input in a loop, one block per iteration, with all three
+// sidechains playing.
+void runBlocks(benchmark::State& state, HostedPlugin& plugin)
+{
+    const int length = 2 * static_cast<int>(kRate) / kBlock * kBlock;
+    std::vector<float> inL(length), inR(length), side(length), outL(kBlock), outR(kBlock);
+    for (int i = 0; i < length; ++i) {
+        const double t = static_cast<double>(i);
+        inL[i] = static_cast<float>(0.5 * std::sin(0.031 * t) * (0.6 + 0.4 * std::sin(0.0003 * t)));
+        inR[i] = static_cast<float>(0.5 * std::sin(0.017 * t));
+        side[i] = static_cast<float>(0.3 * std::sin(0.05 * t) * (std::sin(0.0002 * t) > 0 ? 1.0 : 0.1));
+    }
+    ProcessRunner runner(plugin, kBlock);
+    int position = 0;
+    for (auto _ : state) {
+        for (int s = 1; s <= 3; ++s)
+            runner.setSidechain(s, side.data() + position, side.data() + position);
+        runner.process(inL.data() + position, inR.data() + position, outL.data(), outR.data(), kBlock);
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::ClobberMemory();
+        position = (position + kBlock) % length;
+    }
+    const double samples = static_cast<double>(state.iterations()) * kBlock;
+    const auto kPerUnit = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
+    state.counters["per_sample"] = perSampleCounter(state);
+    state.counters["realtime"] = benchmark::Counter(samples / kRate, kPerUnit);
+    plugin.activate(false);
+}
+
 void Engine(benchmark::State& state)
 {
     const int factor = static_cast<int>(state.range(0));
@@ -63,31 +95,46 @@ void Engine(benchmark::State& state)
         state.SkipWithError("the oversampling factors did not take effect");
         return;
     }
+    runBlocks(state, *plugin);
+}
 
-    // Two seconds of input, played in a loop.
-    const int length = 2 * static_cast<int>(kRate) / kBlock * kBlock;
-    std::vector<float> inL(length), inR(length), side(length), outL(kBlock), outR(kBlock);
-    for (int i = 0; i < length; ++i) {
-        const double t = static_cast<double>(i);
-        inL[i] = static_cast<float>(0.5 * std::sin(0.031 * t) * (0.6 + 0.4 * std::sin(0.0003 * t)));
-        inR[i] = static_cast<float>(0.5 * std::sin(0.017 * t));
-        side[i] = static_cast<float>(0.3 * std::sin(0.05 * t) * (std::sin(0.0002 * t) > 0 ? 1.0 : 0.1));
+// One stage on at a time, at 1x.
+struct StageRow
+{
+    const char* name;
+    std::vector<std::pair<Vst::ParamID, double>> values;
+};
+const std::vector<StageRow> kStageRows = {
+    {"baseline", {{6019, 0}}},
+    // Switched on with their other settings at the defaults (no tremolo or pan; the
+    // trigger following the dry signal at no gain).
+    {"motion on", {{6019, 1}}},
+    {"trigger on", {{6019, 0}, {351, 1}}},
+    {"motion+trigger on", {{6019, 1}, {351, 1}}},
+    // Everything of the two at work: tremolo, auto-pan with the pan variation and the
+    // motion gain; the trigger in its costliest mode (RANDOM TRIGGER) gating by half,
+    // keyed by the dry signal and the motion level, pushing the motion gain.
+    {"motion full", {{6019, 1}, {70, 60}, {74, 60}, {260, 1}, {259, 3}}},
+    {"trigger full", {{6019, 0}, {351, 1}, {353, 5}, {361, 50}, {6026, 1}}},
+    {"motion+trigger full", {{6019, 1}, {70, 60}, {74, 60}, {260, 1}, {259, 3}, {351, 1}, {353, 5}, {361, 50}, {6026, 1}}},
+    {"transient", {{6019, 0}, {134, 1}, {391, 80}}},
+    // Delay alignment of both outputs with its variation (default shape, then "Morph
+    // Hold", which reads every waveform) and the automatic phase alignment; the
+    // variation needs "Motion On".
+    {"alignment", {{6019, 1}, {80, 5}, {81, 7}, {264, 1}, {97, 1}}},
+    {"alignment morph", {{6019, 1}, {80, 5}, {81, 7}, {264, 1}, {265, 20}, {266, 44}, {97, 1}}},
+};
+
+void EngineStage(benchmark::State& state)
+{
+    const StageRow& row = kStageRows[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(row.name);
+    auto plugin = startedPlugin(1, 3, row.values);
+    if (!plugin) {
+        state.SkipWithError("cannot start the plug-in");
+        return;
     }
-    ProcessRunner runner(*plugin, kBlock);
-    int position = 0;
-    for (auto _ : state) {
-        for (int s = 1; s <= 3; ++s)
-            runner.setSidechain(s, side.data() + position, side.data() + position);
-        runner.process(inL.data() + position, inR.data() + position, outL.data(), outR.data(), kBlock);
-        benchmark::DoNotOptimize(outL.data());
-        benchmark::ClobberMemory();
-        position = (position + kBlock) % length;
-    }
-    const double samples = static_cast<double>(state.iterations()) * kBlock;
-    const auto kPerUnit = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
-    state.counters["per_sample"] = perSampleCounter(state);
-    state.counters["realtime"] = benchmark::Counter(samples / kRate, kPerUnit);
-    plugin->activate(false);
+    runBlocks(state, *plugin);
 }
 
 }   // namespace
@@ -96,3 +143,4 @@ BENCHMARK(Engine)
     ->ArgNames({"factor", "stages"})
     ->ArgsProduct({{1, 2, 4, 8}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(EngineStage)->ArgName("stage")->DenseRange(0, static_cast<int>(kStageRows.size()) - 1)->Unit(benchmark::kMicrosecond);
