@@ -134,32 +134,24 @@ float DelayPitchShifter::process(float x)
     return mix(taps, x, line.readSamples(taps.delayA, interpolation), line.readSamples(taps.delayB, interpolation));
 }
 
-bool DelayPitchShifter::processPair(DelayPitchShifter& left, DelayPitchShifter& right, float& xL, float& xR,
-                                    bool sameSignal)
+void DelayPitchShifter::processPair(DelayPitchShifter& left, DelayPitchShifter& right, float& xL, float& xR)
 {
     if (!left.sameControl(right)) {
         xL = left.process(xL);
         xR = right.process(xR);
-        return false;
+        return;
     }
     const Taps taps = left.advance();
-    right.copyControl(left);
+    right.followControl(left);
     left.line.write(std::isfinite(xL) ? xL : 0.0f);
     right.line.write(std::isfinite(xR) ? xR : 0.0f);
     if (taps.passThrough)
-        return sameSignal;
+        return;
     float aL, aR, bL, bR;
-    if (sameSignal) {
-        aL = left.line.readSamples(taps.delayA, left.interpolation);
-        bL = left.line.readSamples(taps.delayB, left.interpolation);
-        xL = xR = left.mix(taps, xL, aL, bL);
-        return true;
-    }
     DelayLine::readPairSamples(left.line, right.line, taps.delayA, left.interpolation, aL, aR);
     DelayLine::readPairSamples(left.line, right.line, taps.delayB, left.interpolation, bL, bR);
     xL = left.mix(taps, xL, aL, bL);
     xR = right.mix(taps, xR, aR, bR);
-    return false;
 }
 
 // Everything process reads besides the line and the input.
@@ -172,9 +164,9 @@ bool DelayPitchShifter::sameControl(const DelayPitchShifter& o) const
            pending == o.pending && phase == o.phase && windowTargetMs == o.windowTargetMs;
 }
 
-// What advance changes.
-void DelayPitchShifter::copyControl(const DelayPitchShifter& o)
+void DelayPitchShifter::followControl(const DelayPitchShifter& o)
 {
+    interpolationTarget = o.interpolationTarget;
     interpolation = o.interpolation;
     dryMix = o.dryMix;
     ratio = o.ratio;
@@ -182,8 +174,10 @@ void DelayPitchShifter::copyControl(const DelayPitchShifter& o)
     cents = o.cents;
     ratioTarget = o.ratioTarget;
     retuneGuard = o.retuneGuard;
+    pendingCents = o.pendingCents;
     pending = o.pending;
     phase = o.phase;
+    windowTargetMs = o.windowTargetMs;
 }
 
 } // namespace radiruzadir::vadorudeda::vst3

@@ -47,12 +47,12 @@ struct DelayPitchShifter
     // output). Shifters that were prepared, reset and set alike share one computation of
     // pitch, window and taps; others are run one by one. Either way each output is what
     // its own process gives.
-    // sameSignal: the caller vouches that both lines hold the same samples and xL == xR
-    // (the pair has been fed one signal for longer than its line); the right output is
-    // then the left one, and the right line is still written. Returns whether the right
-    // output was taken from the left (false when the shifters are not set alike).
-    static bool processPair(DelayPitchShifter& left, DelayPitchShifter& right, float& xL, float& xR,
-                            bool sameSignal = false);
+    static void processPair(DelayPitchShifter& left, DelayPitchShifter& right, float& xL, float& xR);
+
+    // Takes over the leader's pitch, window and read mode, set and smoothed, its dry share
+    // and its tap phase. A shifter prepared like the leader, whose line was written with
+    // the same samples but not processed, then continues exactly as the leader does.
+    void followControl(const DelayPitchShifter& leader);
 
 private:
     // The taps of one sample: their delays and crossfade weights, or the pass-through.
@@ -69,7 +69,6 @@ private:
     // The crossfaded taps, mixed with the dry input by the dry share.
     float mix(const Taps& taps, float x, float tapA, float tapB) const;
     bool sameControl(const DelayPitchShifter& other) const;
-    void copyControl(const DelayPitchShifter& other);
 };
 
 } // namespace radiruzadir::vadorudeda::vst3

@@ -96,6 +96,7 @@ void CreativeRack::reset() noexcept
     toneState[0] = toneState[1] = 0.0f;
     movementPhase = sketcherPeriodPhase = scatterPeriodPhase = 0.0f;
     layersMonoRun = 0;
+    layersShared = false;
 }
 
 // --- Forge layers ---------------------------------------------------------------------

@@ -155,9 +155,10 @@ struct CreativeRack
     float toneState[2] = {};
     // The layer input has been the same on both channels for this many samples; once that
     // is longer than the layers remember, the right channel of the layers is the left one
-    // and is not computed twice.
+    // and is not computed twice (layersShared).
     std::int32_t layersMonoRun = 0;
     std::int32_t layersMonoSettle = 0;
+    bool layersShared = false;
 
 private:
     // The Voices path while it sounds or fades.

@@ -274,18 +274,27 @@ void CreativeRack::processLayers(float layersInL, float layersInR, const EngineP
     }
 
     // A mono layer input (the usual case: the wet input is mono-summed) is computed once
-    // for both channels once the layers hold nothing else; the right channel's lines are
-    // still written, and its filters catch up when the input turns stereo.
+    // for both channels once the layers hold nothing else: the right shifters and lines
+    // are only written, and the right shifters take over the left ones' state when the
+    // input turns stereo.
     layersMonoRun = aL == aR ? std::min(layersMonoRun + 1, layersMonoSettle + 1) : 0;
-    bool shared = layersMonoRun > layersMonoSettle;
+    const bool shared = layersMonoRun > layersMonoSettle;
+    if (!shared && layersShared)
+        for (ForgeLayer& layer : layers)
+            layer.shifterR.followControl(layer.shifterL);
+    layersShared = shared;
 
     const float samplesPerMs = static_cast<float>(sampleRate * 0.001);
     float levelSum = 0.0f;
     for (int i = 0; i < kLayers; ++i) {
         ForgeLayer& layer = layers[i];
         float yL = aL, yR = aR;
-        if (!DelayPitchShifter::processPair(layer.shifterL, layer.shifterR, yL, yR, shared))
-            shared = false;
+        if (shared) {
+            yL = yR = layer.shifterL.process(aL);
+            layer.shifterR.line.write(aR);
+        } else {
+            DelayPitchShifter::processPair(layer.shifterL, layer.shifterR, yL, yR);
+        }
         yL = finiteOr(yL, 0.0f);
         yR = finiteOr(yR, 0.0f);
         layer.lineL.write(yL);
@@ -306,8 +315,6 @@ void CreativeRack::processLayers(float layersInL, float layersInR, const EngineP
         accR += dR * layer.layerPanGains[1] * g;
         levelSum += layerLevelSmoothed[i];
     }
-    if (!shared)
-        layersMonoRun = std::min(layersMonoRun, layersMonoSettle);
     const float norm = levelSum > 0.0001f ? 1.0f / std::max(levelSum * 0.5f, 1.0f) : 1.0f;
     const float gain = norm * layersRamp * 1.25f;
     accL *= gain;

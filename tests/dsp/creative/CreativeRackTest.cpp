@@ -222,12 +222,28 @@ TEST(CreativeRackLayers, MonoInputComputedOnceSoundsTheSame)
     EXPECT_EQ(a.right, b.right);
     EXPECT_GT(shared.rack->layersMonoRun, shared.rack->layersMonoSettle);
 
-    // Stereo again: the right channel continues from where it stood.
+    // Retuned while shared (a new pitch, then linear reads and a retune within the
+    // shifters' deferral), then stereo again: the right channel continues from where the
+    // left one stands.
+    p.forgeLayer1Pitch = 6.0f;
+    for (RackRun* run : {&shared, &full})
+        run->apply(p);
+    EXPECT_EQ(shared.run(960, nullptr, mono).left, full.run(960, nullptr, mono).left);
+    p.loCpu = true;
+    p.forgeLayerDetune[0] = 0.3f;
+    for (RackRun* run : {&shared, &full}) {
+        run->apply(p);
+        run->run(3, nullptr, mono);
+    }
+    p.forgeLayerDetune[0] = 0.6f;
+    for (RackRun* run : {&shared, &full})
+        run->apply(p);
+    EXPECT_EQ(shared.run(960, nullptr, mono).right, full.run(960, nullptr, mono).right);
     float largest = 0.0f;
     for (std::size_t i = 0; i < 4800; ++i) {
         shared.rack->updateBlock(p);
         full.rack->updateBlock(p);
-        const float x = mono(n + i), y = -0.5f * x;
+        const float x = mono(shared.position + i), y = -0.5f * x;
         float l[2], r[2];
         shared.rack->processSample(0, 0, 0.5f, 0, 0, p, l[0], r[0], 0, 0, x, y, nullptr, nullptr);
         full.rack->processSample(0, 0, 0.5f, 0, 0, p, l[1], r[1], 0, 0, x, y, nullptr, nullptr);
