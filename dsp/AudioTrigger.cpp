@@ -139,10 +139,7 @@ float AudioTrigger::detect(float t, float key, bool sc1On, const EngineParams& s
 
 bool AudioTrigger::stateIsFinite() const noexcept
 {
-    float probe = 0.0f;   // x * 0 is 0 for every finite x, NaN otherwise
-    for (float x : {envelopeFast, envelopeSlow, output, holdCounter, level, chaosPhase})
-        probe += x * 0.0f;
-    return probe == 0.0f;
+    return allFinite({envelopeFast, envelopeSlow, output, holdCounter, level, chaosPhase});
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <initializer_list>
 
 namespace radiruzadir::vadorudeda::vst3 {
 
@@ -28,6 +30,20 @@ inline float lerp(float a, float b, float t) { return (b - a) * t + a; }
 inline float clamp01(float x) noexcept { return x > 1.0f ? 1.0f : (x > 0.0f ? x : 0.0f); }
 
 inline float finiteOr(float x, float fallback) noexcept { return std::isfinite(x) ? x : fallback; }
+
+// True when every value is finite (x * 0 is 0 for a finite x and NaN otherwise): a cheap
+// check of a record's recursive state.
+inline bool allFinite(const float* values, std::size_t count) noexcept
+{
+    float probe = 0.0f;
+    for (std::size_t k = 0; k < count; ++k)
+        probe += values[k] * 0.0f;
+    return probe == 0.0f;
+}
+inline bool allFinite(std::initializer_list<float> values) noexcept
+{
+    return allFinite(values.begin(), values.size());
+}
 
 // A sample of an optional buffer: 0 for a null pointer or a non-finite value.
 inline float readSample(const float* buffer, int i) noexcept

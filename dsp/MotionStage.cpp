@@ -182,12 +182,8 @@ bool MotionStage::process(float& sumL, float& sumR, const Inputs& in, const Engi
 
 bool MotionStage::stateIsFinite() const noexcept
 {
-    float probe = 0.0f;   // x * 0 is 0 for every finite x, NaN otherwise
-    for (float x : smoothed)
-        probe += x * 0.0f;
-    for (float x : {onFade, gain, gainTarget, tremoloPhase, panPhase, panVariationPhase, panVariation, level})
-        probe += x * 0.0f;
-    return probe == 0.0f;
+    return allFinite(smoothed, 16) &&
+           allFinite({onFade, gain, gainTarget, tremoloPhase, panPhase, panVariationPhase, panVariation, level});
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -83,10 +83,7 @@ void TransientShaper::tone(float& dL, float& dR, float toneGate, float qualityFa
 
 bool TransientShaper::stateIsFinite() const noexcept
 {
-    float probe = 0.0f;   // x * 0 is 0 for every finite x, NaN otherwise
-    for (const EnvelopeFollower* f : {&attackEnv, &releaseEnv, &gateEnv, &toneGateEnv})
-        probe += f->state * 0.0f;
-    return probe == 0.0f;
+    return allFinite({attackEnv.state, releaseEnv.state, gateEnv.state, toneGateEnv.state});
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

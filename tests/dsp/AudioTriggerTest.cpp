@@ -50,12 +50,8 @@ const std::vector<Setting> kEnvelope = {{kTriggerOn, 1}, {kThreshold, -30}, {kSe
 
 EngineParams triggerSettings(int mode, std::initializer_list<Setting> extra = {})
 {
-    EngineParams p;
-    for (const auto& [id, plain] : kEnvelope)
-        radiruzadir::vadorudeda::vst3::applyParamValue(p, id, plain);
+    EngineParams p = paramsWith(kEnvelope, extra);
     radiruzadir::vadorudeda::vst3::applyParamValue(p, kTriggerMode, static_cast<float>(mode));
-    for (const auto& [id, plain] : extra)
-        radiruzadir::vadorudeda::vst3::applyParamValue(p, id, plain);
     return p;
 }
 
@@ -268,15 +264,8 @@ TEST(AudioTrigger, SidechainKeyGatesOrDucksTheOutput)
                          Case{kPulse, 100, 0.5, 0.04, 0.0}, Case{kFollow, 100, 1.0, 1.0, 0.0},
                          Case{kFollow, -100, 0.0, 0.0, 1.0}}) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", amount " << c.amount);
-        std::vector<Setting> settings = kEnvelope;
-        for (const Setting& s : {Setting{kTriggerMode, static_cast<float>(c.mode)}, Setting{kAmount, c.amount},
-                                Setting{kTriggerSource, 2}, Setting{kWetMix, 0}, Setting{kDryMix, 100},
-                                Setting{kMonoSafe, 0}, Setting{kPhaseGuard, 0}})
-            settings.push_back(s);
-        EngineParams p;
-        for (const auto& [id, plain] : settings)
-            radiruzadir::vadorudeda::vst3::applyParamValue(p, id, plain);
-        EngineRunner e(p);
+        EngineRunner e(triggerSettings(c.mode, {{kAmount, c.amount}, {kTriggerSource, 2}, {kWetMix, 0},
+                                                {kDryMix, 100}, {kMonoSafe, 0}, {kPhaseGuard, 0}}));
         const Stereo out = e.run(tone, 0, {&key, nullptr, nullptr});
         EXPECT_FALSE(e.engine->lastBlockWasIdle());
         // 100 ms in: a note has decayed to 0.5 + 0.5 e^(-90/40) = 0.55; FOLLOW is fully open.
@@ -295,13 +284,8 @@ TEST(AudioTrigger, LoCpuReleasesTheTriggerInTheEngine)
     tone.left = tone.right = sine(300.0, kRate, n, 0.1);
     Stereo key(n);   // the key keeps the trigger open throughout
     key.left = key.right = sine(300.0, kRate, n, 0.5);
-    std::vector<Setting> settings = kEnvelope;
-    for (const Setting& s : {Setting{kTriggerMode, kFollow}, Setting{kAmount, -100}, Setting{kTriggerSource, 2},
-                            Setting{kWetMix, 0}, Setting{kDryMix, 100}, Setting{kMonoSafe, 0}, Setting{kPhaseGuard, 0}})
-        settings.push_back(s);
-    EngineParams p;
-    for (const auto& [id, plain] : settings)
-        radiruzadir::vadorudeda::vst3::applyParamValue(p, id, plain);
+    EngineParams p = triggerSettings(kFollow, {{kAmount, -100}, {kTriggerSource, 2}, {kWetMix, 0}, {kDryMix, 100},
+                                               {kMonoSafe, 0}, {kPhaseGuard, 0}});
     EngineRunner e(p);
     Stereo out(n);
     e.runInto(tone, out, 0, 24000, 0, {&key, nullptr, nullptr});

@@ -27,6 +27,17 @@ inline EngineParams paramsWith(std::initializer_list<Setting> settings)
     return p;
 }
 
+// A shared set of settings with a case's own on top.
+inline EngineParams paramsWith(const std::vector<Setting>& base, std::initializer_list<Setting> extra)
+{
+    EngineParams p;
+    for (const auto& [id, plain] : base)
+        radiruzadir::vadorudeda::vst3::applyParamValue(p, id, plain);
+    for (const auto& [id, plain] : extra)
+        radiruzadir::vadorudeda::vst3::applyParamValue(p, id, plain);
+    return p;
+}
+
 struct Stereo
 {
     std::vector<float> left, right;

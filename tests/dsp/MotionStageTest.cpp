@@ -45,12 +45,7 @@ const std::vector<Setting> kStill = {{kTremoloDryWet, 0}, {kPanDryWet, 0}, {kMot
 
 EngineParams settingsWith(std::initializer_list<Setting> extra)
 {
-    EngineParams p;
-    for (const auto& [id, plain] : kStill)
-        radiruzadir::vadorudeda::vst3::applyParamValue(p, id, plain);
-    for (const auto& [id, plain] : extra)
-        radiruzadir::vadorudeda::vst3::applyParamValue(p, id, plain);
-    return p;
+    return paramsWith(kStill, extra);
 }
 
 // The stage driven by a constant sum (1, 1) for n samples; returns the left and right

@@ -65,10 +65,9 @@ class TimingAndMotion : public ::testing::Test
 protected:
     void SetUp() override
     {
-        module = PluginModule::load(defaultBundlePath(), error);
-        ASSERT_TRUE(module) << error;
-        plugin = HostedPlugin::create(*module, error);
-        ASSERT_TRUE(plugin) << error;
+        loaded = loadDefaultPlugin(error);
+        ASSERT_TRUE(loaded.plugin) << error;
+        plugin = loaded.plugin.get();
     }
 
     // Processing at 48 kHz at the global oversampling factor with the plain values set
@@ -112,8 +111,8 @@ protected:
     }
 
     std::string error;
-    std::unique_ptr<PluginModule> module;
-    std::unique_ptr<HostedPlugin> plugin;
+    LoadedPlugin loaded;
+    HostedPlugin* plugin = nullptr;
 };
 
 Plain with(Plain a, const Plain& b)
