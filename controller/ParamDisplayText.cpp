@@ -1,6 +1,7 @@
 #include "ParamDisplayText.h"
 
 #include "EasyScenes.h"
+#include "ReverbAlgorithmNames.h"
 
 #include "../core/DisplayLaws.h"
 #include "../core/ParamConversion.h"
@@ -20,11 +21,6 @@ namespace {
 
 constexpr std::array<const char*, 7> kSyncDivisionNames = {"1/64", "1/32", "1/16", "1/8", "1/4", "1/2", "1/1"};
 constexpr std::array<const char*, 12> kNoteNames = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-constexpr std::array<const char*, 6> kFinishReverbAlgorithmNames = {"Atmospheric", "Ambient", "Long",
-                                                                    "Space",       "Hall",    "Plate"};
-constexpr std::array<const char*, 16> kReverbTypeNames = {
-    "Warm Hall", "Deep Hall", "Warm Plate", "Bright Plate", "Chamber", "Room",      "Grand Hall", "Cathedral",
-    "Ambient Space", "Tail Bloom", "Cloud", "Dense",       "Air",     "Resonant", "Backwall",   "Dovidar Void"};
 constexpr std::array<const char*, 5> kCompressorModelNames = {"Clean", "VCA Tight", "FET Fast", "Opto Smooth",
                                                               "Glue Bus"};
 constexpr std::array<const char*, 20> kLfoShapeNames = {
