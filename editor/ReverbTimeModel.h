@@ -1,0 +1,187 @@
+// The reverb field's time model: where the two reverbs' events lie in time, worked out
+// from their parameters (pre-delays, early-reflection span, tails), the logarithmic
+// time axis they are drawn on, with its inverse for dragging, and the panel's plot
+// geometry. Plain C++: the view, its tests and the hosted editor tests share it.
+#pragma once
+
+#include "core/ParamConversion.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+// Parameters the time model reads.
+namespace reverbparam {
+inline constexpr std::uint32_t kReverbOn = 114;
+inline constexpr std::uint32_t kReverbMix = 115;
+inline constexpr std::uint32_t kLateTailTime = 116;
+inline constexpr std::uint32_t kPreDelay = 117;
+inline constexpr std::uint32_t kErPoints = 118;
+inline constexpr std::uint32_t kRoomSize = 121;
+inline constexpr std::uint32_t kTailModulation = 122;
+inline constexpr std::uint32_t kWidth = 123;
+inline constexpr std::uint32_t kTailDamping = 125;
+inline constexpr std::uint32_t kEarlyTimeline = 132;
+inline constexpr std::uint32_t kTailBuildUp = 133;
+inline constexpr std::uint32_t kType = 144;
+inline constexpr std::uint32_t kEchoFeedback = 148;
+inline constexpr std::uint32_t kEchoTime = 149;
+inline constexpr std::uint32_t kErLevel = 150;
+inline constexpr std::uint32_t kEchoLevel = 151;
+inline constexpr std::uint32_t kTailLevel = 152;
+inline constexpr std::uint32_t kFinishOn = 190;
+inline constexpr std::uint32_t kFinishMix = 191;
+inline constexpr std::uint32_t kFinishSize = 192;
+inline constexpr std::uint32_t kFinishWidth = 193;
+inline constexpr std::uint32_t kFinishPreDelay = 194;
+inline constexpr std::uint32_t kFinishBandwidth = 195;
+inline constexpr std::uint32_t kFinishDamping = 196;
+inline constexpr std::uint32_t kFinishModulation = 197;
+inline constexpr std::uint32_t kFinishAlgorithm = 250;
+inline constexpr std::uint32_t kTempoSync = 6031;
+inline constexpr std::uint32_t kPanoramaA = 6034;
+inline constexpr std::uint32_t kPanoramaB = 6035;
+}   // namespace reverbparam
+
+// The finish reverb's tail length per algorithm: base + span x size^exponent seconds,
+// size being the normalized "Finish Reverb Size".
+struct FinishTailShape
+{
+    double base;
+    double span;
+    double exponent;
+};
+inline constexpr std::array<FinishTailShape, 6> kFinishTailModel = {{
+    {5.0, 22.0, 1.28},   // Atmospheric
+    {4.0, 18.0, 1.36},   // Ambient
+    {7.0, 25.0, 1.52},   // Long
+    {5.5, 24.0, 1.30},   // Space
+    {3.2, 15.5, 1.38},   // Hall
+    {1.8, 8.5, 1.22},    // Plate
+}};
+
+// The 0-based finish algorithm of a plain "Finish Reverb Algorithm" value (1..6).
+inline int finishAlgorithmIndex(double plainAlgorithm)
+{
+    return static_cast<int>(std::clamp(std::round(plainAlgorithm) - 1.0, 0.0, 5.0));
+}
+
+inline double finishTailSeconds(int algorithm, double size)
+{
+    const FinishTailShape& shape = kFinishTailModel[static_cast<std::size_t>(std::clamp(algorithm, 0, 5))];
+    return shape.base + shape.span * std::pow(std::clamp(size, 0.0, 1.0), shape.exponent);
+}
+
+// The normalized size that gives a tail of `seconds` (clamped to what the algorithm can reach).
+inline double finishSizeForTail(int algorithm, double seconds)
+{
+    const FinishTailShape& shape = kFinishTailModel[static_cast<std::size_t>(std::clamp(algorithm, 0, 5))];
+    const double s = std::clamp((seconds - shape.base) / shape.span, 0.0, 1.0);
+    return std::pow(s, 1.0 / shape.exponent);
+}
+
+// Below about 60 ms the axis is nearly linear, above it logarithmic.
+inline constexpr double kTimeAxisKnee = 0.06;
+// The axis shows at least this many seconds.
+inline constexpr double kShortestAxis = 5.0;
+
+// Time (seconds) <-> x (pixels) on an axis from `left` (time 0) to `right` (time `end`).
+struct TimeAxis
+{
+    double left = 0.0;
+    double right = 1.0;
+    double end = kShortestAxis;
+
+    double toX(double seconds) const
+    {
+        return left + std::log1p(std::max(seconds, 0.0) / kTimeAxisKnee) / std::log1p(end / kTimeAxisKnee) *
+                          (right - left);
+    }
+
+    // The inverse of toX, for x clamped to the axis.
+    double toTime(double x) const
+    {
+        const double u = std::clamp((x - left) / std::max(right - left, 1.0), 0.0, 1.0);
+        return std::max(0.0, kTimeAxisKnee * std::expm1(u * std::log1p(end / kTimeAxisKnee)));
+    }
+};
+
+// Where the reverbs' events lie in time, in seconds.
+struct ReverbTimeline
+{
+    double bpm = 120.0;         // host tempo as the display reports it, 30..400
+    double preDelayA = 0.0;     // main reverb pre-delay (free or tempo-synchronised)
+    double preDelayB = 0.0;     // finish reverb pre-delay
+    double tailA = 0.0;         // "Late Tail Time"
+    double tailB = 0.0;         // finish tail from the algorithm's tail model
+    double erEnd = 0.0;         // end of the early reflections
+    double buildUp = 0.0;       // normalized "Tail Build-Up"
+    double axisEnd = kShortestAxis;   // the time axis' right end
+};
+
+// The main reverb's pre-delay: a free time in ms, or a negative tempo step -k (k = 1..7)
+// from 1/16 to 4 beats.
+inline double preDelaySeconds(double plainPreDelay, double bpm)
+{
+    if (plainPreDelay < 0.0) {
+        const double k = std::clamp(std::round(-plainPreDelay) - 1.0, 0.0, 6.0);
+        return 60.0 / std::clamp(bpm, 30.0, 400.0) * std::exp2(k - 4.0);
+    }
+    return plainPreDelay / 1000.0;
+}
+
+// The timeline from the parameters' normalized values. `normalized(id)` gives a value in
+// 0..1 for every parameter ID and for the display parameter 5393 ("Reverb Host Tempo",
+// tempo / 1000).
+template <typename NormalizedOf>
+ReverbTimeline reverbTimeline(NormalizedOf&& normalized)
+{
+    using namespace reverbparam;
+    const auto plain = [&](std::uint32_t id) { return toPlain(id, normalized(id)); };
+    ReverbTimeline t;
+    t.bpm = std::clamp(1000.0 * normalized(5393), 30.0, 400.0);
+    t.preDelayA = preDelaySeconds(plain(kPreDelay), t.bpm);
+    t.preDelayB = plain(kFinishPreDelay) / 1000.0;
+    t.tailA = plain(kLateTailTime);
+    t.tailB = finishTailSeconds(finishAlgorithmIndex(plain(kFinishAlgorithm)), normalized(kFinishSize));
+    t.erEnd = (1.85 * normalized(kRoomSize) + 0.48) * (0.3 * normalized(kEarlyTimeline)) + t.preDelayA + 0.025;
+    t.buildUp = normalized(kTailBuildUp);
+    t.axisEnd = std::max({kShortestAxis, t.preDelayA + t.tailA + 1.0, t.tailB + t.preDelayB + 1.0});
+    return t;
+}
+
+// The panel's geometry, in layout pixels with the origin at the view's top left. The
+// layout needs at least 1337 x 344 pixels; a smaller view shows it scaled down as a whole
+// (never stretched), so that rows, fields and sliders keep their places and nothing
+// overlaps. Margins leave a plot of at least one pixel.
+struct ReverbFieldGeometry
+{
+    static constexpr double kLayoutWidth = 1337.0;
+    static constexpr double kLayoutHeight = 344.0;
+
+    double scale = 1.0;   // view pixels per layout pixel
+    double width = kLayoutWidth;
+    double height = kLayoutHeight;
+
+    static ReverbFieldGeometry fit(double viewWidth, double viewHeight)
+    {
+        const double w = std::max(viewWidth, 1.0);
+        const double h = std::max(viewHeight, 1.0);
+        ReverbFieldGeometry g;
+        g.scale = std::clamp(std::min(w / kLayoutWidth, h / kLayoutHeight), 0.01, 1.0);
+        g.width = w / g.scale;
+        g.height = h / g.scale;
+        return g;
+    }
+
+    double plotLeft() const { return 178.0; }
+    double plotRight() const { return plotLeft() + std::max(width - 356.0, 1.0); }
+    double baseline() const { return height - 85.0; }
+    double plotHeight() const { return std::max(height - 144.0, 1.0); }
+    TimeAxis axis(double end) const { return {plotLeft(), plotRight(), end}; }
+};
+
+}   // namespace radiruzadir::vadorudeda::vst3
