@@ -1,16 +1,501 @@
 #include "ReverbSpaceView.h"
 
+#include "ReverbAlgorithmList.h"
+
+#include "../controller/ReverbAlgorithmNames.h"
+#include "../core/DisplayParamIds.h"
+#include "../core/MessageProtocol.h"
+#include "../core/ParamTable.h"
+
+#include "vstgui/lib/cdrawcontext.h"
+#include "vstgui/lib/cfont.h"
+#include "vstgui/lib/cgraphicspath.h"
+#include "vstgui/lib/cgraphicstransform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 using namespace VSTGUI;
+using Steinberg::Vst::ParamID;
 
 namespace radiruzadir::vadorudeda::vst3 {
+namespace {
 
-ReverbSpaceView::ReverbSpaceView(const CRect& size, Controller* controller)
-: DataView(size, controller)
+using namespace reverbparam;
+
+constexpr double kTempoFallback = 0.12;
+// Activity below this counts as none.
+constexpr double kActivityFloor = 0.0005;
+constexpr double kActivityRise = 0.38;
+constexpr double kActivityFall = 0.075;
+constexpr double kTickSeconds = 0.033;
+constexpr int kTailSegments = 224;
+constexpr int kRippleSegments = 160;
+constexpr int kRipples = 5;
+
+CColor withAlpha(CColor colour, double alpha)
+{
+    colour.alpha = static_cast<std::uint8_t>(std::clamp(alpha, 0.0, 255.0));
+    return colour;
+}
+
+void stroke(CDrawContext* context, CGraphicsPath* path, const CColor& colour, double width)
+{
+    context->setFrameColor(colour);
+    context->setLineWidth(width);
+    context->drawGraphicsPath(path, CDrawContext::kPathStroked);
+}
+
+void text(CDrawContext* context, const char* string, const CRect& rect, const CColor& colour,
+          CHoriTxtAlign align = kLeftText)
+{
+    context->setFontColor(colour);
+    context->drawString(string, rect, align, true);
+}
+
+}   // namespace
+
+struct ReverbSpaceView::Style
+{
+    CColor a{80, 242, 255, 255};
+    CColor b{255, 180, 96, 255};
+    CColor label{148, 175, 194, 210};
+    CColor grid{117, 160, 188, 18};
+};
+
+ReverbSpaceView::ReverbSpaceView(const CRect& size, Controller* controller) : DataView(size, controller)
 {
     setMouseEnabled(true);
     setTransparency(true);
+    watched.fill(-1.0);
 }
 
-ReverbSpaceView::~ReverbSpaceView() = default;
+ReverbSpaceView::~ReverbSpaceView() noexcept
+{
+    closeEditors();
+    endDrag();
+}
+
+bool ReverbSpaceView::removed(CView* parent)
+{
+    // Leaving the editor (or a page that is switched away): the editors and a drag go too.
+    closeEditors();
+    endDrag();
+    return DataView::removed(parent);
+}
+
+double ReverbSpaceView::normalizedOf(ParamID id) const
+{
+    return readNormalized(id, id == kParamReverbHostTempo ? static_cast<float>(kTempoFallback) : 0.0f);
+}
+
+double ReverbSpaceView::plainOf(ParamID id) const
+{
+    return toPlain(id, normalizedOf(id));
+}
+
+// ---------------------------------------------------------------------------------
+// Refresh
+
+bool ReverbSpaceView::pollWatchedValues()
+{
+    bool changed = false;
+    const auto compare = [&](std::size_t index, double value) {
+        double& seen = watched[index];
+        if (value != seen || std::isnan(value) || std::isnan(seen)) {
+            seen = value;
+            changed = true;
+        }
+    };
+    for (std::size_t i = 0; i < kStateParamIds.size(); ++i)
+        compare(i, readNormalized(kStateParamIds[i], 0.0f));
+    compare(kStateParamIds.size(), normalizedOf(kParamReverbHostTempo));
+    return changed;
+}
+
+void ReverbSpaceView::onRefresh()
+{
+    closeFinishedEditors();
+    if (!isShowing())
+        return;
+    sendRequest(kMsgReverbRequest);
+    const bool changed = pollWatchedValues();
+
+    const double heartbeat = readNormalized(kParamReverbActivityTick, 0.0f);
+    if (heartbeat != lastHeartbeat || std::isnan(heartbeat) || std::isnan(lastHeartbeat)) {
+        lastHeartbeat = heartbeat;
+        heartbeatStill = 0;
+    } else {
+        ++heartbeatStill;
+    }
+    const bool silent = heartbeatStill >= kStillTicksUntilSilent;
+    const auto target = [&](ParamID on, ParamID level) {
+        if (silent || readNormalized(on, 0.0f) < 0.5f)
+            return 0.0;
+        return static_cast<double>(readNormalized(level, 0.0f));
+    };
+    const double targetA = target(kReverbOn, kParamReverbAActivity);
+    const double targetB = target(kFinishOn, kParamReverbBActivity);
+
+    const bool wasActive = activityA > kActivityFloor || activityB > kActivityFloor;
+    const auto follow = [](double& activity, double goal) {
+        activity += (activity < goal ? kActivityRise : kActivityFall) * (goal - activity);
+        if (activity < kActivityFloor)
+            activity = 0.0;
+    };
+    follow(activityA, targetA);
+    follow(activityB, targetB);
+    const bool active = activityA > 0.0 || activityB > 0.0;
+    if (active)
+        phase = std::fmod(phase + kTickSeconds, 4096.0);
+    if (changed || active || wasActive)
+        invalid();
+}
+
+// ---------------------------------------------------------------------------------
+// Drawing
+
+void ReverbSpaceView::addHandle(const DragHandle& handle)
+{
+    if (handleCount < kMaxHandles)
+        handleList[static_cast<std::size_t>(handleCount++)] = handle;
+}
+
+void ReverbSpaceView::addField(const Field& field)
+{
+    if (fieldCount < kMaxFields)
+        fieldList[static_cast<std::size_t>(fieldCount++)] = field;
+}
+
+CPoint ReverbSpaceView::toView(const CPoint& layoutPoint) const
+{
+    const CRect& view = getViewSize();
+    return {view.left + layoutPoint.x * layout.scale, view.top + layoutPoint.y * layout.scale};
+}
+
+CRect ReverbSpaceView::toView(const CRect& layoutRect) const
+{
+    return {toView(layoutRect.getTopLeft()), toView(layoutRect.getBottomRight())};
+}
+
+CPoint ReverbSpaceView::toLayout(const CPoint& viewPoint) const
+{
+    const CRect& view = getViewSize();
+    return {(viewPoint.x - view.left) / layout.scale, (viewPoint.y - view.top) / layout.scale};
+}
+
+void ReverbSpaceView::draw(CDrawContext* context)
+{
+    const CRect& view = getViewSize();
+    layout = ReverbFieldGeometry::fit(view.getWidth(), view.getHeight());
+    lastTimeline = reverbTimeline([this](std::uint32_t id) { return normalizedOf(id); });
+    axisEnd = dragging ? frozenAxisEnd : lastTimeline.axisEnd;
+    plotLeft = layout.plotLeft();
+    plotRight = layout.plotRight();
+    baseline = layout.baseline();
+    plotHeight = layout.plotHeight();
+    const CRect r = layoutRect();
+
+    const Style style;
+    context->saveGlobalState();
+    CDrawContext::Transform toViewTransform(
+        *context, CGraphicsTransform(layout.scale, 0.0, 0.0, layout.scale, view.left, view.top));
+    context->setDrawMode(kAntiAliasing);
+    context->setFont(kNormalFontSmall);
+
+    text(context, "REVERB  /  REFLECTION FIELD", CRect(r.left + 18, r.top + 10, r.left + 380, r.top + 30), style.label);
+    text(context, "ER A + TAIL A / B | AUDIO-REACTIVE", CRect(r.right - 380, r.top + 10, r.right - 18, r.top + 30),
+         style.label, kRightText);
+    drawGrid(context, style);
+
+    handleCount = 0;
+    fieldCount = 0;
+    drawTail(context, true, style.b);
+    drawTail(context, false, style.a);
+    drawEarlyReflections(context, style.a);
+
+    // Echo train.
+    const double echoTime = plainOf(kEchoTime) / 1000.0;
+    const double echoLevel = normalizedOf(kEchoLevel);
+    const double feedback = normalizedOf(kEchoFeedback);
+    const int echoes = static_cast<int>(std::floor(5.0 * feedback)) + 1;
+    const double echoDecay = 0.62 * feedback + 0.35;
+    context->setFrameColor(withAlpha(style.a, 100));
+    context->setLineWidth(2.0);
+    for (int i = 1; i <= echoes; ++i) {
+        const double x = timeToX(i * echoTime + lastTimeline.preDelayA);
+        context->drawLine(CPoint(x, baseline),
+                          CPoint(x, baseline - 0.5 * plotHeight * echoLevel * std::pow(echoDecay, i - 1)));
+    }
+    drawHandle(context,
+               {timeToX(echoTime + lastTimeline.preDelayA), baseline - 0.5 * plotHeight * echoLevel, kEchoTime,
+                kEchoLevel, true},
+               style.a, "ECHO A");
+    drawHandle(context,
+               {timeToX(lastTimeline.erEnd), baseline - 0.58 * plotHeight * normalizedOf(kErLevel), kEarlyTimeline,
+                kErLevel, true},
+               style.a, "ER A");
+
+    drawSidePanel(context, false, style.a, style);
+    drawSidePanel(context, true, style.b, style);
+
+    char line[64];
+    std::snprintf(line, sizeof line, "B TAIL [%.2f s]", lastTimeline.tailB);
+    text(context, line, CRect(r.right - 164, r.bottom - 42, r.right - 18, r.bottom - 25), style.b);
+    text(context, ReverbAlgorithmList::itemName(false, static_cast<int>(std::round(plainOf(kType))) - 1),
+         CRect(r.left + 18, r.bottom - 42, r.left + 164, r.bottom - 25), style.a);
+
+    drawValueField(context, CRect(plotLeft, r.top + 29, plotLeft + 248, r.top + 49), kType, "ALGO A", style.a, true);
+    drawValueField(context, CRect(plotRight - 248, r.top + 29, plotRight, r.top + 49), kFinishAlgorithm, "ALGO B",
+                   style.b, true);
+    struct BottomField
+    {
+        ParamID id;
+        const char* label;
+        bool stepper;
+    };
+    constexpr BottomField bottom[] = {
+        {kEchoTime, "DELAY", false}, {kEchoLevel, "DELAY LEVEL", false}, {kEchoFeedback, "FEEDBACK", false},
+        {kErPoints, "ER COUNT", true}};
+    for (int i = 0; i < 4; ++i) {
+        const double left = plotLeft + 150.0 * i;
+        drawValueField(context, CRect(left, r.bottom - 59, left + 143, r.bottom - 36), bottom[i].id, bottom[i].label,
+                       style.a, bottom[i].stepper);
+    }
+    drawWidthSlider(context, false, style.a, style);
+    drawWidthSlider(context, true, style.b, style);
+
+    text(context,
+         normalizedOf(kTempoSync) >= 0.5 ? "PRE A: HOST SYNC | drag sets ms"
+                                         : "TIME MODEL | drag points / values | ALGO: dropdown | values: double click",
+         CRect(plotLeft, r.bottom - 27, plotRight - 315, r.bottom - 10), style.label);
+
+    context->restoreGlobalState();
+    setDirty(false);
+}
+
+void ReverbSpaceView::drawGrid(CDrawContext* context, const Style& style)
+{
+    context->setLineWidth(1.0);
+    const double top = 50.0;
+    for (const double t : {0.0, 0.05, 0.25, 1.0, 5.0, 10.0, 20.0}) {
+        if (t > axisEnd)
+            continue;
+        const double x = timeToX(t);
+        context->setFrameColor(style.grid);
+        context->drawLine(CPoint(x, top), CPoint(x, baseline));
+        char label[32];
+        if (t < 1.0)
+            std::snprintf(label, sizeof label, "%.0f ms", t * 1000.0);
+        else
+            std::snprintf(label, sizeof label, "%.0f s", t);
+        text(context, label, CRect(x - 25, baseline + 5, x + 25, baseline + 22), style.label, kCenterText);
+    }
+    context->setFrameColor(style.grid);
+    context->drawLine(CPoint(plotLeft, baseline), CPoint(plotRight, baseline));
+}
+
+void ReverbSpaceView::drawTail(CDrawContext* context, bool finish, const CColor& baseColour)
+{
+    const double t0 = finish ? lastTimeline.preDelayB : lastTimeline.erEnd;
+    const double length = finish ? lastTimeline.tailB : lastTimeline.tailA;
+    const bool on = normalizedOf(finish ? kFinishOn : kReverbOn) >= 0.5;
+    const double level = normalizedOf(finish ? kFinishMix : kTailLevel);
+    const double algorithm = plainOf(finish ? kFinishAlgorithm : kType);
+    const double modulation = normalizedOf(finish ? kFinishModulation : kTailModulation);
+    const double damping = normalizedOf(finish ? kFinishDamping : kTailDamping);
+    const double width = normalizedOf(finish ? kFinishWidth : kWidth);
+    const double rate = finish ? 45.0 : 12.0 + 16.0 * (1.0 - lastTimeline.buildUp);
+    const double activity = finish ? activityB : activityA;
+    const CColor colour = on ? baseColour : withAlpha(baseColour, 100);
+    const double decay = 2.0 * damping + 3.0;
+
+    const CPoint start(timeToX(t0), baseline);
+    if (auto envelope = owned(context->createGraphicsPath())) {
+        envelope->beginSubpath(start);
+        for (int i = 1; i <= kTailSegments; ++i) {
+            const double g = static_cast<double>(i) / kTailSegments;
+            const double shimmer = 0.84 + 0.1 * std::sin((2.0 * algorithm + 75.0) * g + 2.0 * width) +
+                                   0.06 * std::sin((3.0 * algorithm + 130.0) * g);
+            const double y = baseline - (1.0 - std::exp(-g * rate)) * std::exp(-g * decay) * (0.86 * level + 0.12) *
+                                            plotHeight * shimmer;
+            envelope->addLine(CPoint(timeToX(t0 + length * g), y));
+        }
+        for (int n = 4; n > 0; --n) {
+            const double alpha = (on ? 10.0 * activity + 48.0 : 12.0) / (0.5 * n + 1.0);
+            stroke(context, envelope, withAlpha(colour, static_cast<int>(alpha)), 3.8 * n + 2.0);
+        }
+        stroke(context, envelope, colour, 2.5);
+    }
+
+    if (activity > 0.0) {
+        for (int ripple = 0; ripple < kRipples; ++ripple) {
+            const double d = std::fmod((0.012 * algorithm + 0.32) * phase + 0.24 * ripple, 1.0);
+            const double alpha =
+                std::clamp(((1.0 - d) * 125.0 + 70.0) * activity * (ripple == 0 ? 1.0 : 0.72), 0.0, 175.0);
+            const double h0 = (0.3 * d + 0.055) * plotHeight;
+            auto path = owned(context->createGraphicsPath());
+            if (!path)
+                break;
+            path->beginSubpath(start);
+            for (int j = 1; j <= kRippleSegments; ++j) {
+                const double w = static_cast<double>(j) / kRippleSegments;
+                const double wave = std::sin((2.0 * algorithm + 28.0) * w - (6.0 * modulation + 3.0) * phase +
+                                             0.7 * ripple) *
+                                        (0.06 * modulation + 0.035) * plotHeight +
+                                    h0;
+                const double height =
+                    std::max(0.0, wave * activity * (1.0 - std::exp(-w * rate)) * std::exp(-w * decay));
+                path->addLine(CPoint(timeToX(t0 + length * w), baseline - height));
+            }
+            stroke(context, path, withAlpha(colour, static_cast<int>(0.34 * alpha)), 8.0);
+            stroke(context, path, withAlpha(colour, static_cast<int>(alpha)), 1.6);
+        }
+    }
+
+    drawHandle(context,
+               {timeToX(t0 + 0.28 * length), baseline - 0.42 * plotHeight * level, finish ? kFinishSize : kLateTailTime,
+                finish ? kFinishMix : kTailLevel, true},
+               colour, finish ? "B TIME / MIX" : "A DECAY / LEVEL");
+    const ParamID preDelay = finish ? kFinishPreDelay : kPreDelay;
+    drawHandle(context,
+               {timeToX(finish ? lastTimeline.preDelayB : lastTimeline.preDelayA), baseline - (finish ? 33.0 : 16.0),
+                preDelay, preDelay, true},
+               colour, finish ? "B PRE" : "A PRE");
+}
+
+void ReverbSpaceView::drawEarlyReflections(CDrawContext* context, const CColor& colour)
+{
+    const int count = static_cast<int>(std::round(plainOf(kErPoints)));
+    if (count <= 0)
+        return;
+    auto lines = owned(context->createGraphicsPath());
+    if (!lines)
+        return;
+    const double level = normalizedOf(kErLevel);
+    for (int i = 0; i < count; ++i) {
+        const double f = static_cast<double>(i + 1) / (count + 1);
+        const double t = lastTimeline.preDelayA + (lastTimeline.erEnd - lastTimeline.preDelayA) * std::pow(f, 1.28);
+        const double x = timeToX(t);
+        const double height = (1.0 + 0.08 * activityA * std::sin(5.0 * phase - 0.7 * i)) *
+                              (0.6 + 0.4 * std::abs(std::sin(1.73 * i))) * (1.0 - 0.65 * f) * 0.65 * plotHeight * level;
+        lines->beginSubpath(CPoint(x, baseline));
+        lines->addLine(CPoint(x, baseline - height));
+    }
+    const int glow = static_cast<int>(12.0 * activityA + 25.0);
+    stroke(context, lines, withAlpha(colour, glow), 7.0);
+    stroke(context, lines, withAlpha(colour, glow), 4.0);
+    stroke(context, lines, withAlpha(colour, static_cast<int>(55.0 * activityA + 180.0)), 1.0);
+}
+
+void ReverbSpaceView::drawSidePanel(CDrawContext* context, bool finish, const CColor& colour, const Style& style)
+{
+    const CRect r = layoutRect();
+    const double x = finish ? r.right - 164.0 : r.left + 18.0;
+    text(context, finish ? "B  /  FINISH" : "A  /  EARLY + LATE", CRect(x, r.top + 44, x + 148, r.top + 64), colour);
+    struct Row
+    {
+        ParamID id;
+        const char* label;
+    };
+    constexpr Row rowsA[] = {{kLateTailTime, "TIME"}, {kRoomSize, "ROOM SIZE"}, {kReverbMix, "MIX"},
+                             {kErLevel, "ER LEVEL"}, {kPanoramaA, "CENTER"}};
+    constexpr Row rowsB[] = {{kFinishSize, "ROOM SIZE"}, {kFinishMix, "MIX"}, {kFinishDamping, "DAMPING"},
+                             {kFinishBandwidth, "BANDWIDTH"}, {kPanoramaB, "CENTER"}};
+    for (int i = 0; i < 5; ++i) {
+        const Row& row = finish ? rowsB[i] : rowsA[i];
+        const double y = r.top + 78.0 + 42.0 * i;
+        text(context, row.label, CRect(x, y, x + 148, y + 14), style.label);
+        const CRect box(x, y + 15, x + 148, y + 33);
+        addField({box, row.id, false});
+        context->setFrameColor(withAlpha(colour, 85));
+        context->setLineWidth(0.7);
+        context->drawRect(box, kDrawStroked);
+        char value[64];
+        if (row.id == kPanoramaA || row.id == kPanoramaB)
+            std::snprintf(value, sizeof value, "[%+6.1f %%]", plainOf(row.id));
+        else
+            std::snprintf(value, sizeof value, "[%6.2f %s]", plainOf(row.id), findParamDesc(row.id).unit);
+        text(context, value, box, colour);
+        drawHandle(context, {x + 136.0, y + 24.0, row.id, row.id, false}, colour, "");
+    }
+}
+
+void ReverbSpaceView::drawValueField(CDrawContext* context, const CRect& rect, ParamID id, const char* label,
+                                     const CColor& colour, bool stepper)
+{
+    addField({rect, id, stepper});
+    context->setFrameColor(withAlpha(colour, 65));
+    context->setLineWidth(0.8);
+    context->drawRect(rect, kDrawStroked);
+    const double plain = plainOf(id);
+    char value[96];
+    if (id == kType)
+        std::snprintf(value, sizeof value, "ALGO A [%s] v",
+                      ReverbAlgorithmList::itemName(false, static_cast<int>(std::round(plain)) - 1));
+    else if (id == kFinishAlgorithm)
+        std::snprintf(value, sizeof value, "ALGO B [%s] v",
+                      ReverbAlgorithmList::itemName(true, static_cast<int>(std::round(plain)) - 1));
+    else if (stepper)
+        std::snprintf(value, sizeof value, "< %s [%.0f] >", label, plain);
+    else
+        std::snprintf(value, sizeof value, "%s [%.1f %s]", label, plain, findParamDesc(id).unit);
+    text(context, value, rect, colour, kCenterText);
+    if (!stepper)
+        drawHandle(context, {rect.right - 8.0, rect.getCenter().y, id, id, false}, colour, "");
+}
+
+void ReverbSpaceView::drawWidthSlider(CDrawContext* context, bool finish, const CColor& colour, const Style& style)
+{
+    const ParamID id = finish ? kFinishWidth : kWidth;
+    const double n = normalizedOf(id);
+    const double a = plotRight - (finish ? 142.0 : 296.0);
+    const double e = a + 132.0;
+    const double y = layout.height - 34.0;
+    const double m = (a + e) / 2.0;
+    const double u = n * 66.0;
+    char label[48];
+    std::snprintf(label, sizeof label, "WIDTH %s [%3.0f%%]", finish ? "B" : "A", plainOf(id));
+    text(context, label, CRect(a, y - 22, e, y - 8), colour, kCenterText);
+
+    context->setFrameColor(withAlpha(colour, 48));
+    context->setLineWidth(1.0);
+    context->drawLine(CPoint(a, y), CPoint(e, y));
+    context->setFrameColor(withAlpha(colour, 220));
+    context->setLineWidth(3.0);
+    context->drawLine(CPoint(m - u, y), CPoint(m + u, y));
+    context->setLineWidth(1.5);
+    context->drawLine(CPoint(m, y - 5), CPoint(m, y + 5));
+    context->drawLine(CPoint(m - u, y - 3), CPoint(m - u, y + 3));
+    context->drawLine(CPoint(m + u, y - 3), CPoint(m + u, y + 3));
+    drawHandle(context, {m + u, y, id, id, false}, colour, "");
+    text(context, "MONO", CRect(a - 27, y - 7, a - 3, y + 7), style.label);
+    text(context, "WIDE", CRect(e + 3, y - 7, e + 31, y + 7), style.label);
+}
+
+void ReverbSpaceView::drawHandle(CDrawContext* context, const DragHandle& handle, const CColor& colour,
+                                 const char* label)
+{
+    addHandle(handle);
+    // Discs go through a path: the context's own ellipse is drawn at the wrong size on
+    // some platforms.
+    const auto disc = [&](double radius, const CColor& fill, bool outline) {
+        auto path = owned(context->createGraphicsPath());
+        if (!path)
+            return;
+        path->addEllipse(CRect(handle.x - radius, handle.y - radius, handle.x + radius, handle.y + radius));
+        context->setFillColor(fill);
+        context->drawGraphicsPath(path, CDrawContext::kPathFilled);
+        if (outline)
+            stroke(context, path, colour, 1.5);
+    };
+    disc(13.0, withAlpha(colour, 18), false);
+    disc(10.0, withAlpha(colour, 16), false);
+    disc(7.0, withAlpha(colour, 14), false);
+    disc(4.5, CColor(7, 17, 27, 220), true);
+    if (label && *label)
+        text(context, label, CRect(handle.x + 8, handle.y - 10, handle.x + 90, handle.y + 7), colour);
+}
 
 }   // namespace radiruzadir::vadorudeda::vst3

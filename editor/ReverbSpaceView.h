@@ -1,18 +1,160 @@
-// The reflection-field panel of the two reverbs: both drawn on one time axis from their
-// parameters and animated with the audio activity the processor reports, with handles
-// and value fields for editing.
-// A data view: see DataView for the conventions it shares.
+// The reflection-field panel of the two reverbs: both drawn on one logarithmic time axis
+// from their parameters (pre-delays, early reflections, echo train, decay envelopes)
+// and animated with the audio activity the processor reports, with drag handles, value
+// fields, an algorithm list and typed entry for editing. Handles, fields and geometry
+// are in layout pixels (ReverbFieldGeometry), which a view smaller than the layout shows
+// scaled down.
+// A data view: see DataView for the conventions it shares. Unlike the general rule it
+// redraws only when a watched value changed or a reverb is (or just was) active.
 #pragma once
 
 #include "DataView.h"
+#include "ReverbAlgorithmList.h"
+#include "ReverbTimeModel.h"
+
+#include "vstgui/lib/controls/ctextedit.h"
+#include "vstgui/lib/controls/icontrollistener.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
 
 namespace radiruzadir::vadorudeda::vst3 {
 
-class ReverbSpaceView : public DataView
+class ReverbSpaceView : public DataView, public VSTGUI::IControlListener
 {
 public:
+    // A point the mouse can grab: one parameter per axis (the same one for a value
+    // handle), isTime when x lies on the time axis.
+    struct DragHandle
+    {
+        double x = 0.0;
+        double y = 0.0;
+        Steinberg::Vst::ParamID paramX = 0;
+        Steinberg::Vst::ParamID paramY = 0;
+        bool isTime = false;
+    };
+    // A clickable value box; a stepper ("ER COUNT") or algorithm field when `stepper`.
+    struct Field
+    {
+        VSTGUI::CRect rect;
+        Steinberg::Vst::ParamID paramId = 0;
+        bool stepper = false;
+    };
+
+    static constexpr int kMaxHandles = 32;
+    static constexpr int kMaxFields = 24;
+    // Ticks without a new activity tick after which both reverbs count as silent.
+    static constexpr int kStillTicksUntilSilent = 10;
+    static constexpr std::size_t kWatchedCount = 531;   // every parameter, then the tempo display
+
     ReverbSpaceView(const VSTGUI::CRect& size, Controller* controller);
-    ~ReverbSpaceView() override;
+
+    void draw(VSTGUI::CDrawContext* context) override;
+    bool removed(VSTGUI::CView* parent) override;
+    VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+    VSTGUI::CMouseEventResult onMouseMoved(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+    VSTGUI::CMouseEventResult onMouseUp(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+    VSTGUI::CMouseEventResult onMouseCancel() override;
+    // The typed-entry box ended its editing.
+    void valueChanged(VSTGUI::CControl* control) override;
+
+    // The x coordinate (layout pixels) of a time (seconds) on the axis of the last draw.
+    double timeToX(double seconds) const { return axis().toX(seconds); }
+    // Layout pixels to and from the coordinates of the view's rect.
+    const ReverbFieldGeometry& geometry() const { return layout; }
+    VSTGUI::CPoint toView(const VSTGUI::CPoint& layoutPoint) const;
+    VSTGUI::CRect toView(const VSTGUI::CRect& layoutRect) const;
+    VSTGUI::CPoint toLayout(const VSTGUI::CPoint& viewPoint) const;
+
+    // What the last draw registered and computed (the mouse code works on these).
+    std::span<const DragHandle> handles() const { return {handleList.data(), static_cast<std::size_t>(handleCount)}; }
+    std::span<const Field> fields() const { return {fieldList.data(), static_cast<std::size_t>(fieldCount)}; }
+    const ReverbTimeline& timeline() const { return lastTimeline; }
+    double getAxisEnd() const { return axisEnd; }
+
+    bool isDragging() const { return dragging; }
+    std::int32_t getActiveHandle() const { return activeHandle; }
+    double getActivityA() const { return activityA; }
+    double getActivityB() const { return activityB; }
+    VSTGUI::CTextEdit* getTextEdit() const { return textEdit; }
+    ReverbAlgorithmList* getAlgorithmList() const { return algorithmList; }
+    bool isPopupOpen() const { return popupOpen; }
+
+    // Typed entry over a field; the algorithm list under an algorithm field.
+    void openNumeric(const Field& field);
+    void openAlgorithm(const Field& field);
+    // Closes the typed entry and the algorithm list, if open.
+    void closeEditors();
+
+protected:
+    ~ReverbSpaceView() noexcept override;
+    void onRefresh() override;
+
+private:
+    struct Style;
+
+    TimeAxis axis() const { return layout.axis(axisEnd); }
+    VSTGUI::CRect layoutRect() const { return {0.0, 0.0, layout.width, layout.height}; }
+    double normalizedOf(Steinberg::Vst::ParamID id) const;
+    double plainOf(Steinberg::Vst::ParamID id) const;
+    void closeFinishedEditors();
+    bool pollWatchedValues();
+
+    void addHandle(const DragHandle& handle);
+    void addField(const Field& field);
+    void drawGrid(VSTGUI::CDrawContext* context, const Style& style);
+    void drawTail(VSTGUI::CDrawContext* context, bool finish, const VSTGUI::CColor& colour);
+    void drawEarlyReflections(VSTGUI::CDrawContext* context, const VSTGUI::CColor& colour);
+    void drawSidePanel(VSTGUI::CDrawContext* context, bool finish, const VSTGUI::CColor& colour, const Style& style);
+    void drawValueField(VSTGUI::CDrawContext* context, const VSTGUI::CRect& rect, Steinberg::Vst::ParamID id,
+                        const char* label, const VSTGUI::CColor& colour, bool stepper);
+    void drawWidthSlider(VSTGUI::CDrawContext* context, bool finish, const VSTGUI::CColor& colour, const Style& style);
+    void drawHandle(VSTGUI::CDrawContext* context, const DragHandle& handle, const VSTGUI::CColor& colour,
+                    const char* label);
+
+    void startDrag(std::int32_t handleIndex, const VSTGUI::CPoint& where, double startX, double startY);
+    void applyDrag(const VSTGUI::CPoint& where);
+    void endDrag();
+    void stepField(const Field& field, const VSTGUI::CPoint& where);
+    void onAlgorithmChosen(Steinberg::Vst::ParamID id, std::int32_t index);
+
+    // Handles and fields registered by the last draw.
+    std::array<DragHandle, kMaxHandles> handleList{};
+    std::int32_t handleCount = 0;
+    std::array<Field, kMaxFields> fieldList{};
+    std::int32_t fieldCount = 0;
+
+    // Drag state.
+    bool dragging = false;
+    std::int32_t activeHandle = -1;
+    DragHandle drag;
+    VSTGUI::CPoint dragStart;
+    std::array<double, 2> dragStartValues{};
+    double frozenAxisEnd = 25.0;
+
+    // Editors.
+    VSTGUI::SharedPointer<VSTGUI::CTextEdit> textEdit;
+    VSTGUI::SharedPointer<ReverbAlgorithmList> algorithmList;
+    bool entryAccepted = false;
+    bool popupOpen = false;
+
+    // Animation and change tracking.
+    double activityA = 0.0;
+    double activityB = 0.0;
+    double phase = -1.0;
+    double lastHeartbeat = -1.0;
+    std::int32_t heartbeatStill = 0;
+    std::array<double, kWatchedCount> watched;
+
+    // Time model and geometry of the last draw.
+    ReverbTimeline lastTimeline;
+    double axisEnd = 25.0;
+    ReverbFieldGeometry layout;
+    double plotLeft = 1.0;
+    double plotRight = 1.0;
+    double baseline = 1.0;
+    double plotHeight = 1.0;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

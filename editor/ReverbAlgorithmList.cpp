@@ -1,0 +1,150 @@
+#include "ReverbAlgorithmList.h"
+
+#include "DataView.h"
+
+#include "../controller/ReverbAlgorithmNames.h"
+
+#include "vstgui/lib/cdrawcontext.h"
+#include "vstgui/lib/cfont.h"
+#include "vstgui/lib/events.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+using namespace VSTGUI;
+
+namespace radiruzadir::vadorudeda::vst3 {
+namespace {
+
+CColor withAlpha(CColor colour, std::uint8_t alpha)
+{
+    colour.alpha = alpha;
+    return colour;
+}
+
+}   // namespace
+
+ReverbAlgorithmList::ReverbAlgorithmList(const CRect& viewRect, bool finish, std::int32_t current,
+                                         const CRect& anchor, ResultCallback onResult)
+: CView(viewRect), finish(finish), current(current), hover(current), onResult(std::move(onResult))
+{
+    setTransparency(true);
+    setMouseEnabled(true);
+    const double columns = finish ? 1.0 : 2.0;
+    panel = CRect(anchor.left, anchor.bottom + 6.0, anchor.left + kColumnWidth * columns,
+                  anchor.bottom + 6.0 + kTitleHeight + kRowHeight * rowsPerColumn(finish));
+}
+
+ReverbAlgorithmList::~ReverbAlgorithmList()
+{
+    onResult = nullptr;
+}
+
+const char* ReverbAlgorithmList::itemName(bool finish, std::int32_t index)
+{
+    if (finish)
+        return kFinishReverbAlgorithmNames[static_cast<std::size_t>(std::clamp(index, 0, 5))];
+    return kReverbTypeNames[static_cast<std::size_t>(std::clamp(index, 0, 15))];
+}
+
+std::int32_t ReverbAlgorithmList::itemAt(const CPoint& where) const
+{
+    if (where.x < panel.left || where.x >= panel.right || where.y < panel.top + kTitleHeight ||
+        where.y >= panel.bottom)
+        return -1;
+    const auto row = static_cast<std::int32_t>(std::trunc((where.y - panel.top - kTitleHeight) / kRowHeight));
+    const auto column = static_cast<std::int32_t>(std::trunc((where.x - panel.left) / kColumnWidth));
+    return row + column * rowsPerColumn(finish);
+}
+
+void ReverbAlgorithmList::report(std::int32_t index)
+{
+    // The callback may close this list: keep it alive until the call returns.
+    SharedPointer<CView> self(this);
+    if (auto callback = onResult)
+        callback(index);
+}
+
+void ReverbAlgorithmList::draw(CDrawContext* context)
+{
+    const CColor accent = finish ? CColor(255, 163, 87, 255) : CColor(64, 226, 246, 255);
+    context->saveGlobalState();
+    context->setDrawMode(kAntiAliasing);
+
+    context->setFillColor(withAlpha(accent, 9));
+    for (const double grow : {6.0, 4.0, 2.0}) {
+        CRect glow = panel;
+        glow.extend(grow, grow);
+        context->drawRect(glow, kDrawFilled);
+    }
+    context->setFillColor(CColor(7, 19, 29, 246));
+    context->setFrameColor(withAlpha(accent, 170));
+    context->setLineWidth(1.0);
+    context->drawRect(panel, kDrawFilledAndStroked);
+
+    context->setFont(kNormalFontSmall);
+    context->setFontColor(accent);
+    context->drawString(finish ? "REVERB B / ALGORITHM" : "REVERB A / ALGORITHM",
+                        CRect(panel.left + 18.0, panel.top + 6.0, panel.right - 18.0, panel.top + 39.0), kLeftText);
+
+    const std::int32_t rows = rowsPerColumn(finish);
+    for (std::int32_t i = 0; i < itemCount(finish); ++i) {
+        const double column = i / rows;
+        const double row = i % rows;
+        const CRect item(panel.left + kColumnWidth * column + 7.5, panel.top + kTitleHeight + kRowHeight * row,
+                         panel.left + kColumnWidth * column + 364.5, panel.top + 82.5 + kRowHeight * row);
+        const bool highlighted = i == hover || i == current;
+        if (highlighted) {
+            context->setFillColor(withAlpha(accent, i == hover ? 56 : 25));
+            context->drawRect(item, kDrawFilled);
+        }
+        char text[96];
+        std::snprintf(text, sizeof text, "%s  %02d   %s", i == current ? ">" : " ", i + 1, itemName(finish, i));
+        context->setFontColor(highlighted ? accent : CColor(159, 189, 201, 245));
+        context->drawString(text, item, kLeftText);
+    }
+    context->restoreGlobalState();
+    setDirty(false);
+}
+
+CMouseEventResult ReverbAlgorithmList::onMouseDown(CPoint& where, const CButtonState& buttons)
+{
+    if (!DataView::isLeftButtonOnly(buttons))
+        return kMouseEventNotHandled;
+    report(itemAt(where));
+    return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+}
+
+CMouseEventResult ReverbAlgorithmList::onMouseMoved(CPoint& where, const CButtonState&)
+{
+    const std::int32_t item = itemAt(where);
+    if (item != hover) {
+        hover = item;
+        invalid();
+    }
+    return kMouseEventHandled;
+}
+
+void ReverbAlgorithmList::onKeyboardEvent(KeyboardEvent& event)
+{
+    if (event.type != EventType::KeyDown)
+        return;
+    const std::int32_t count = itemCount(finish);
+    switch (event.virt) {
+    case VirtualKey::Escape: report(-1); break;
+    case VirtualKey::Return: report(hover >= 0 ? hover : current); break;
+    case VirtualKey::Up:
+        hover = (std::max(hover, 0) + count - 1) % count;
+        invalid();
+        break;
+    case VirtualKey::Down:
+        hover = (std::max(hover, 0) + 1) % count;
+        invalid();
+        break;
+    default: return;
+    }
+    event.consumed = true;
+}
+
+}   // namespace radiruzadir::vadorudeda::vst3
