@@ -2,10 +2,8 @@
 // it, and used as a musician uses it: the first size, resizing, knob drags with the
 // mouse, the page selector, and the debug build's editing tools that must stay out of
 // reach. Every test runs on a private 2560 x 1440 X server without a window manager.
-#include "UiLayout.h"
+#include "HostedEditor.h"
 #include "core/ParamTable.h"
-#include "host/EditorHost.h"
-#include "host/PluginHost.h"
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "pluginterfaces/base/keycodes.h"
@@ -25,144 +23,10 @@ using std::chrono::milliseconds;
 
 namespace {
 
-constexpr double kDesignWidth = 2320.0;
-constexpr double kDesignHeight = 1100.0;
 constexpr int kScreenWidth = 2560;
 constexpr int kScreenHeight = 1440;
 
-class EditorWindowTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        std::string error;
-        loaded = loadDefaultPlugin(error);
-        ASSERT_TRUE(loaded.plugin) << error;
-        ASSERT_FALSE(layout.empty()) << "cannot read " << UIDESC_PATH;
-    }
-
-    void openEditor(const EditorWindowOptions& options = {})
-    {
-        view = owned(loaded.plugin->controller()->createView(Vst::ViewType::kEditor));
-        ASSERT_TRUE(view);
-        std::string error;
-        window = EditorWindow::open(view, error, options);
-        ASSERT_TRUE(window) << error;
-        window->pump(milliseconds(150));
-    }
-
-    double zoom() const
-    {
-        int width = 0, height = 0;
-        window->size(width, height);
-        return width / kDesignWidth;
-    }
-
-    // The window position of a point of the design.
-    void toWindow(double designX, double designY, int& x, int& y) const
-    {
-        x = static_cast<int>(std::lround(designX * zoom()));
-        y = static_cast<int>(std::lround(designY * zoom()));
-    }
-
-    std::vector<ComponentHandler::Edit> editsOf(Vst::ParamID id) const
-    {
-        std::vector<ComponentHandler::Edit> result;
-        for (const auto& edit : loaded.plugin->handler().edits)
-            if (edit.id == id)
-                result.push_back(edit);
-        return result;
-    }
-
-    std::vector<std::uint32_t> capture() const
-    {
-        std::vector<std::uint32_t> pixels;
-        int width = 0, height = 0;
-        EXPECT_TRUE(window->capture(pixels, width, height));
-        return pixels;
-    }
-
-    // The window's pixels once painting has come to rest (two captures 60 ms apart agree).
-    std::vector<std::uint32_t> settledCapture() const
-    {
-        auto previous = capture();
-        for (int attempt = 0; attempt < 40; ++attempt) {
-            window->pump(milliseconds(60));
-            auto current = capture();
-            if (current == previous)
-                return current;
-            previous = std::move(current);
-        }
-        return previous;
-    }
-
-    void saveScreenshot(const std::string& name) const
-    {
-        std::filesystem::create_directories(SCREENSHOT_DIR);
-        EXPECT_TRUE(window->screenshot(std::string(SCREENSHOT_DIR) + "/" + name));
-    }
-
-    void clickPageTab(int index)
-    {
-        auto tabs = layout.find("view", "control-tag", "EditorPage");
-        ASSERT_TRUE(tabs);
-        std::string names = tabs->attributes.at("segment-names");
-        const int count = 1 + static_cast<int>(std::count(names.begin(), names.end(), ','));
-        int x = 0, y = 0;
-        toWindow(tabs->rect.left + (index + 0.5) * tabs->rect.width / count, tabs->rect.centreY(), x, y);
-        window->moveMouse(x, y);
-        window->pump(milliseconds(30));
-        window->mouseButton(1, true);
-        window->pump(milliseconds(30));
-        window->mouseButton(1, false);
-        window->pump(milliseconds(100));
-    }
-
-    UiLayout layout{UIDESC_PATH};
-    LoadedPlugin loaded;
-    IPtr<IPlugView> view;
-    std::unique_ptr<EditorWindow> window;
-};
-
-// Where two captures of the same window differ visibly (by more than a few levels in a
-// channel: partial redraws of the zoomed scene resample single pixels slightly
-// differently): the number of pixels and their bounds.
-struct PixelDifference
-{
-    int count = 0;
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
-
-std::ostream& operator<<(std::ostream& out, const PixelDifference& d)
-{
-    return out << d.count << " pixels differ in " << d.left << "," << d.top << " .. " << d.right << "," << d.bottom;
-}
-
-PixelDifference compare(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int width)
-{
-    PixelDifference d;
-    if (a.size() != b.size() || width <= 0) {
-        d.count = -1;
-        return d;
-    }
-    d.left = width;
-    d.top = static_cast<int>(a.size()) / width;
-    auto channelDelta = [](std::uint32_t p, std::uint32_t q, int shift) {
-        return std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF));
-    };
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const int delta = std::max({channelDelta(a[i], b[i], 16), channelDelta(a[i], b[i], 8), channelDelta(a[i], b[i], 0)});
-        if (delta <= 12)
-            continue;
-        const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
-        ++d.count;
-        d.left = std::min(d.left, x);
-        d.right = std::max(d.right, x);
-        d.top = std::min(d.top, y);
-        d.bottom = std::max(d.bottom, y);
-    }
-    return d;
-}
+using EditorWindowTest = HostedEditorTest;
 
 bool isDark(std::uint32_t rgb)
 {

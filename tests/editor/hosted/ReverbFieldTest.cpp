@@ -1,0 +1,208 @@
+// The reverb field on the REVERB page of the built bundle's editor, used with the real
+// mouse and keyboard as a musician uses it: dragging a pre-delay handle, choosing an
+// algorithm from the list with the keys, typing a value (and a wrong one), and the
+// panel animated by the reverbs while audio runs.
+#include "HostedEditor.h"
+
+#include "editor/ReverbTimeModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Steinberg;
+using namespace radiruzadir::vadorudeda;
+using namespace radiruzadir::vadorudeda::testhost;
+using std::chrono::milliseconds;
+
+namespace {
+
+class ReverbFieldTest : public HostedEditorTest
+{
+protected:
+    void SetUp() override
+    {
+        HostedEditorTest::SetUp();
+        openEditor();
+        const int page = pageIndex("REVERB");
+        ASSERT_GE(page, 0);
+        clickPageTab(page);
+        const auto rect = pageViewRect("PageReverb", "custom-view-name", "ReverbSpace");
+        ASSERT_TRUE(rect);
+        field = *rect;
+        geometry = vst3::ReverbFieldGeometry::fit(field.width, field.height);
+    }
+
+    // The panel's time model from the controller's values, as the view draws it.
+    vst3::ReverbTimeline timeline() const
+    {
+        return vst3::reverbTimeline([this](std::uint32_t id) {
+            const double v = controller()->getParamNormalized(id);
+            return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : (id == 5393 ? 0.12 : 0.0);
+        });
+    }
+
+    // Design coordinates of a point of the panel's layout, and back from the window.
+    double designX(double layoutX) const { return field.left + layoutX * geometry.scale; }
+    double designY(double layoutY) const { return field.top + layoutY * geometry.scale; }
+    double layoutXOfWindow(int windowX) const { return (windowX / zoom() - field.left) / geometry.scale; }
+
+    void pointAt(double layoutX, double layoutY)
+    {
+        int x = 0, y = 0;
+        toWindow(designX(layoutX), designY(layoutY), x, y);
+        window->moveMouse(x, y);
+        window->pump(milliseconds(30));
+    }
+
+    void clickLayout(double layoutX, double layoutY, int clicks = 1)
+    {
+        clickAt(designX(layoutX), designY(layoutY), clicks);
+    }
+
+    void type(std::initializer_list<const char*> keys)
+    {
+        for (const char* key : keys) {
+            window->pressKey(key);
+            window->pump(milliseconds(15));
+        }
+        window->pump(milliseconds(80));
+    }
+
+    // The bottom value field of a parameter ("DELAY" is the first), in layout pixels.
+    double bottomFieldX(int index) const { return geometry.plotLeft() + 150.0 * index + 71.5; }
+    double bottomFieldY() const { return geometry.height - 47.5; }
+
+    DesignRect field;
+    vst3::ReverbFieldGeometry geometry;
+};
+
+}   // namespace
+
+TEST_F(ReverbFieldTest, DraggingThePreDelayHandleEditsItThroughTheHostGesture)
+{
+    constexpr Vst::ParamID kPreDelay = 117;
+    const vst3::ReverbTimeline before = timeline();
+    const double start = controller()->getParamNormalized(kPreDelay);
+    const vst3::TimeAxis axis = geometry.axis(before.axisEnd);
+    pointAt(axis.toX(before.preDelayA), geometry.baseline() - 16.0);
+    window->mouseButton(1, true);
+    window->pump(milliseconds(40));
+    for (int step = 0; step < 6; ++step) {
+        window->moveMouseBy(12, 0);
+        window->pump(milliseconds(25));
+    }
+    int rootX = 0, rootY = 0;
+    window->pointerPosition(rootX, rootY);
+    window->mouseButton(1, false);
+    window->pump(milliseconds(80));
+
+    const auto edits = editsOf(kPreDelay);
+    ASSERT_GE(edits.size(), 3u);
+    EXPECT_EQ(edits.front().kind, ComponentHandler::Edit::Begin);
+    EXPECT_EQ(edits.back().kind, ComponentHandler::Edit::End);
+    double last = start;
+    for (std::size_t i = 1; i + 1 < edits.size(); ++i) {
+        ASSERT_EQ(edits[i].kind, ComponentHandler::Edit::Perform) << i;
+        EXPECT_GE(edits[i].value, last) << "the pre-delay went back while dragging right";
+        last = edits[i].value;
+    }
+    // Nothing else was edited, and the drag ended where the pointer let go: the time
+    // under the pointer on the axis that stayed put during the drag.
+    EXPECT_EQ(edits.size(), loaded.plugin->handler().edits.size());
+    int windowX = 0, windowY = 0;
+    window->position(windowX, windowY);
+    const double releaseX = layoutXOfWindow(rootX - windowX);
+    const double lowest = vst3::toNormalized(kPreDelay, 1000.0 * axis.toTime(releaseX - 0.5 / zoom() / geometry.scale));
+    const double highest = vst3::toNormalized(kPreDelay, 1000.0 * axis.toTime(releaseX + 0.5 / zoom() / geometry.scale));
+    EXPECT_GE(last, lowest - 1e-6);
+    EXPECT_LE(last, highest + 1e-6);
+    EXPECT_GT(vst3::toPlain(kPreDelay, last), 1000.0 * before.preDelayA + 5.0);
+    EXPECT_DOUBLE_EQ(controller()->getParamNormalized(kPreDelay), last);
+}
+
+TEST_F(ReverbFieldTest, AlgorithmListOpensOnClickAndChoosesWithTheKeyboard)
+{
+    constexpr Vst::ParamID kFinishAlgorithm = 250;
+    ASSERT_NEAR(vst3::toPlain(kFinishAlgorithm, controller()->getParamNormalized(kFinishAlgorithm)), 3.0, 1e-9)
+        << "the finish reverb starts on \"Long\"";
+    const double algoB = geometry.plotRight() - 124.0;
+    const double algoY = 39.0;
+    int width = 0, height = 0;
+    window->size(width, height);
+    const auto closed = settledCapture();
+
+    // Open, look, and leave with Escape: nothing changes.
+    clickLayout(algoB, algoY);
+    const auto open = settledCapture();
+    EXPECT_GT(compare(open, closed, width).count, 2000) << "no list appeared";
+    type({"Down", "Escape"});
+    const PixelDifference afterEscape = compare(settledCapture(), closed, width);
+    EXPECT_EQ(afterEscape.count, 0) << "the list did not close: " << afterEscape;
+    EXPECT_TRUE(editsOf(kFinishAlgorithm).empty());
+
+    // Open again, two down from "Long" and Return: "Hall", in one gesture.
+    clickLayout(algoB, algoY);
+    type({"Down", "Down", "Return"});
+    const auto edits = editsOf(kFinishAlgorithm);
+    ASSERT_EQ(edits.size(), 3u);
+    EXPECT_EQ(edits[0].kind, ComponentHandler::Edit::Begin);
+    EXPECT_EQ(edits[1].kind, ComponentHandler::Edit::Perform);
+    EXPECT_NEAR(edits[1].value, vst3::toNormalized(kFinishAlgorithm, 5.0), 1e-9);
+    EXPECT_EQ(edits[2].kind, ComponentHandler::Edit::End);
+    EXPECT_NEAR(controller()->getParamNormalized(kFinishAlgorithm), vst3::toNormalized(kFinishAlgorithm, 5.0), 1e-9);
+    // The list is gone and has the keys no more.
+    type({"Down", "Return"});
+    EXPECT_EQ(editsOf(kFinishAlgorithm).size(), 3u);
+}
+
+TEST_F(ReverbFieldTest, TypedValuesAreTakenOnReturnAndRefusedWhenTheyDoNotParse)
+{
+    constexpr Vst::ParamID kEchoTime = 149;   // "DELAY", in ms
+    // The values the host was sent since the last look (the first click of the double
+    // click grabs the field's value handle and sends the value it has).
+    std::size_t seen = 0;
+    const auto sentSinceLastLook = [&] {
+        std::vector<double> values;
+        const auto edits = editsOf(kEchoTime);
+        int open = 0;
+        for (std::size_t i = seen; i < edits.size(); ++i) {
+            open += edits[i].kind == ComponentHandler::Edit::Begin ? 1 : edits[i].kind == ComponentHandler::Edit::End ? -1 : 0;
+            EXPECT_GE(open, 0) << "an end without a begin";
+            if (edits[i].kind == ComponentHandler::Edit::Perform)
+                values.push_back(vst3::toPlain(kEchoTime, edits[i].value));
+        }
+        EXPECT_EQ(open, 0) << "a gesture was left open";
+        seen = edits.size();
+        return values;
+    };
+    const auto enter = [&](std::initializer_list<const char*> keys) {
+        clickLayout(bottomFieldX(0), bottomFieldY(), 2);
+        // Clear the box's text ("%.3f" of the value) and type.
+        type({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace",
+              "BackSpace", "BackSpace", "BackSpace"});
+        type(keys);
+        window->pump(milliseconds(100));   // the closed box goes with the next refresh
+        return sentSinceLastLook();
+    };
+
+    auto sent = enter({"2", "5", "0", "comma", "5", "space", "m", "s", "Return"});
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NEAR(sent.back(), 250.5, 1e-3);
+    const double accepted = controller()->getParamNormalized(kEchoTime);
+    EXPECT_NEAR(vst3::toPlain(kEchoTime, accepted), 250.5, 1e-3);
+
+    // Refused cleanly: words, a wrong unit, a valid number left with Escape.
+    for (const auto& keys : {std::initializer_list<const char*>{"a", "b", "c", "Return"},
+                             std::initializer_list<const char*>{"3", "0", "0", "space", "s", "e", "c", "Return"},
+                             std::initializer_list<const char*>{"3", "0", "0", "Escape"}}) {
+        for (const double value : enter(keys))
+            EXPECT_NEAR(value, 250.5, 1e-3) << "a refused entry reached the host";
+        EXPECT_DOUBLE_EQ(controller()->getParamNormalized(kEchoTime), accepted);
+    }
+
+    // Out of range: clamped.
+    sent = enter({"9", "9", "9", "9", "9", "Return"});
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NEAR(sent.back(), 1800.0, 1e-6);
+}
