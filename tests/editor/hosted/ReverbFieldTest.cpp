@@ -206,3 +206,30 @@ TEST_F(ReverbFieldTest, TypedValuesAreTakenOnReturnAndRefusedWhenTheyDoNotParse)
     ASSERT_FALSE(sent.empty());
     EXPECT_NEAR(sent.back(), 1800.0, 1e-6);
 }
+
+TEST_F(ReverbFieldTest, OpenEditorsCloseWhenThePageChanges)
+{
+    int width = 0, height = 0;
+    window->size(width, height);
+    const auto closed = settledCapture();
+    const int reverbPage = pageIndex("REVERB");
+    const int otherPage = pageIndex("VOICES");
+    ASSERT_GE(otherPage, 0);
+
+    // The algorithm list open, then the typed entry: both go when another page shows,
+    // and coming back finds the panel as it was, still working.
+    clickLayout(geometry.plotLeft() + 124.0, 39.0);
+    clickPageTab(otherPage);
+    clickPageTab(reverbPage);
+    EXPECT_EQ(compare(settledCapture(), closed, width).count, 0) << "the list outlived its page";
+    clickLayout(bottomFieldX(0), bottomFieldY(), 2);
+    clickPageTab(otherPage);
+    type({"7", "Return"});
+    clickPageTab(reverbPage);
+    EXPECT_EQ(compare(settledCapture(), closed, width).count, 0) << "the entry box outlived its page";
+
+    const std::size_t before = editsOf(118).size();
+    clickLayout(bottomFieldX(3) + 40.0, bottomFieldY());   // "ER COUNT", right half: one more
+    EXPECT_EQ(editsOf(118).size(), before + 3);
+    EXPECT_NEAR(vst3::toPlain(118, controller()->getParamNormalized(118)), 9.0, 1e-9);
+}
