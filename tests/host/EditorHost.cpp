@@ -556,21 +556,21 @@ void EditorWindow::moveMouse(int x, int y)
     Window child = 0;
     XTranslateCoordinates(display, window_, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
     XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, CurrentTime);
-    XFlush(display);
+    XSync(display, False);
 }
 
 void EditorWindow::moveMouseBy(int dx, int dy)
 {
     Display* display = asDisplay(display_.get());
     XTestFakeRelativeMotionEvent(display, dx, dy, CurrentTime);
-    XFlush(display);
+    XSync(display, False);
 }
 
 void EditorWindow::mouseButton(int button, bool down)
 {
     Display* display = asDisplay(display_.get());
     XTestFakeButtonEvent(display, static_cast<unsigned>(button), down ? True : False, CurrentTime);
-    XFlush(display);
+    XSync(display, False);
 }
 
 void EditorWindow::pointerPosition(int& rootX, int& rootY) const
@@ -593,7 +593,7 @@ void EditorWindow::pressKey(const char* keysymName, bool control)
     XTestFakeKeyEvent(display, key, False, CurrentTime);
     if (control)
         XTestFakeKeyEvent(display, ctrl, False, CurrentTime);
-    XFlush(display);
+    XSync(display, False);
 }
 
 bool EditorWindow::capture(std::vector<std::uint32_t>& pixels, int& width, int& height) const

@@ -193,7 +193,9 @@ public:
     const std::vector<Steinberg::ViewRect>& resizeRequests() const { return resizeRequests_; }
     void setAcceptResizeRequests(bool accept) { options_.acceptResizeRequests = accept; }
 
-    // Input as the user gives it (XTest): window coordinates of the host window.
+    // Input as the user gives it (XTest): window coordinates of the host window. Each
+    // returns once the X server has generated the events, so that the next pump finds
+    // them however loaded the machine is.
     void moveMouse(int x, int y);
     void mouseButton(int button, bool down);
     // Relative pointer motion.

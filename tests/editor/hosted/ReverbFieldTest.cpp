@@ -95,7 +95,9 @@ TEST_F(ReverbFieldTest, DraggingThePreDelayHandleEditsItThroughTheHostGesture)
     int rootX = 0, rootY = 0;
     window->pointerPosition(rootX, rootY);
     window->mouseButton(1, false);
-    window->pump(milliseconds(80));
+    ASSERT_TRUE(window->pumpUntil(
+        [&] { return !editsOf(kPreDelay).empty() && editsOf(kPreDelay).back().kind == ComponentHandler::Edit::End; },
+        milliseconds(2000)));
 
     const auto edits = editsOf(kPreDelay);
     ASSERT_GE(edits.size(), 3u);
