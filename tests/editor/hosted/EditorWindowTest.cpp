@@ -159,16 +159,7 @@ TEST_F(EditorWindowTest, DoubleClickResetsAKnobInOneGesture)
     controller->setParamNormalized(0, 0.2);
     auto knob = layout.find("view", "control-tag", "WetMix_0", "BT8Knob");
     ASSERT_TRUE(knob);
-    int x = 0, y = 0;
-    toWindow(knob->rect.centreX(), knob->rect.centreY(), x, y);
-    window->moveMouse(x, y);
-    window->pump(milliseconds(30));
-    for (int click = 0; click < 2; ++click) {
-        window->mouseButton(1, true);
-        window->pump(milliseconds(15));
-        window->mouseButton(1, false);
-        window->pump(milliseconds(15));
-    }
+    clickAt(knob->rect.centreX(), knob->rect.centreY(), 2);
     window->pump(milliseconds(150));
     // The default of "Wet Mix" is 70 %.
     EXPECT_NEAR(controller->getParamNormalized(0), 0.7, 1e-6);

@@ -102,7 +102,8 @@ protected:
         y = static_cast<int>(std::lround(designY * zoom()));
     }
 
-    // A left click at a point of the design (two quick ones for a double click).
+    // A left click at a point of the design (two for a double click: sent back to back,
+    // the X server stamps them a moment apart however loaded the machine is).
     void clickAt(double designX, double designY, int clicks = 1)
     {
         int x = 0, y = 0;
@@ -111,9 +112,7 @@ protected:
         window->pump(std::chrono::milliseconds(30));
         for (int click = 0; click < clicks; ++click) {
             window->mouseButton(1, true);
-            window->pump(std::chrono::milliseconds(15));
             window->mouseButton(1, false);
-            window->pump(std::chrono::milliseconds(15));
         }
         window->pump(std::chrono::milliseconds(60));
     }
