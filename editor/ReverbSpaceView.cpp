@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 using namespace VSTGUI;
 using Steinberg::Vst::ParamID;
@@ -33,6 +34,14 @@ constexpr double kTickSeconds = 0.033;
 constexpr int kTailSegments = 224;
 constexpr int kRippleSegments = 160;
 constexpr int kRipples = 5;
+
+// Every value the drawing shows: a change of one redraws the panel.
+const std::vector<ParamID> kDrawnParams = {
+    kReverbOn,     kReverbMix,      kLateTailTime,   kPreDelay,       kErPoints,          kRoomSize,
+    kTailModulation, kWidth,        kTailDamping,    kEarlyTimeline,  kTailBuildUp,       kType,
+    kEchoFeedback, kEchoTime,       kErLevel,        kEchoLevel,      kTailLevel,         kFinishOn,
+    kFinishMix,    kFinishSize,     kFinishWidth,    kFinishPreDelay, kFinishBandwidth,   kFinishDamping,
+    kFinishModulation, kFinishAlgorithm, kTempoSync, kPanoramaA,      kPanoramaB,         kParamReverbHostTempo};
 
 CColor withAlpha(CColor colour, double alpha)
 {
@@ -68,7 +77,7 @@ ReverbSpaceView::ReverbSpaceView(const CRect& size, Controller* controller) : Da
 {
     setMouseEnabled(true);
     setTransparency(true);
-    watched.fill(-1.0);
+    setDrawnParams(kDrawnParams);
 }
 
 ReverbSpaceView::~ReverbSpaceView() noexcept
@@ -98,29 +107,12 @@ double ReverbSpaceView::plainOf(ParamID id) const
 // ---------------------------------------------------------------------------------
 // Refresh
 
-bool ReverbSpaceView::pollWatchedValues()
-{
-    bool changed = false;
-    const auto compare = [&](std::size_t index, double value) {
-        double& seen = watched[index];
-        if (value != seen || std::isnan(value) || std::isnan(seen)) {
-            seen = value;
-            changed = true;
-        }
-    };
-    for (std::size_t i = 0; i < kStateParamIds.size(); ++i)
-        compare(i, readNormalized(kStateParamIds[i], 0.0f));
-    compare(kStateParamIds.size(), normalizedOf(kParamReverbHostTempo));
-    return changed;
-}
-
 void ReverbSpaceView::onRefresh()
 {
     closeFinishedEditors();
     if (!isShowing())
         return;
     sendRequest(kMsgReverbRequest);
-    const bool changed = pollWatchedValues();
 
     const double heartbeat = readNormalized(kParamReverbActivityTick, 0.0f);
     if (heartbeat != lastHeartbeat || std::isnan(heartbeat) || std::isnan(lastHeartbeat)) {
@@ -149,8 +141,8 @@ void ReverbSpaceView::onRefresh()
     const bool active = activityA > 0.0 || activityB > 0.0;
     if (active)
         phase = std::fmod(phase + kTickSeconds, 4096.0);
-    if (changed || active || wasActive)
-        invalid();
+    if (active || wasActive)
+        markChanged();
 }
 
 // ---------------------------------------------------------------------------------

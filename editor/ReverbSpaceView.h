@@ -4,8 +4,8 @@
 // fields, an algorithm list and typed entry for editing. Handles, fields and geometry
 // are in layout pixels (ReverbFieldGeometry), which a view smaller than the layout shows
 // scaled down.
-// A data view: see DataView for the conventions it shares. Unlike the general rule it
-// redraws only when a watched value changed or a reverb is (or just was) active.
+// A data view: see DataView for the conventions it shares. It redraws when a value its
+// drawing shows changed, and on every tick while a reverb is (or just was) active.
 #pragma once
 
 #include "DataView.h"
@@ -46,7 +46,6 @@ public:
     static constexpr int kMaxFields = 24;
     // Ticks without a new activity tick after which both reverbs count as silent.
     static constexpr int kStillTicksUntilSilent = 10;
-    static constexpr std::size_t kWatchedCount = 531;   // every parameter, then the tempo display
 
     ReverbSpaceView(const VSTGUI::CRect& size, Controller* controller);
 
@@ -99,7 +98,6 @@ private:
     double normalizedOf(Steinberg::Vst::ParamID id) const;
     double plainOf(Steinberg::Vst::ParamID id) const;
     void closeFinishedEditors();
-    bool pollWatchedValues();
 
     void addHandle(const DragHandle& handle);
     void addField(const Field& field);
@@ -139,13 +137,12 @@ private:
     bool entryAccepted = false;
     bool popupOpen = false;
 
-    // Animation and change tracking.
+    // Animation.
     double activityA = 0.0;
     double activityB = 0.0;
     double phase = -1.0;
     double lastHeartbeat = -1.0;
     std::int32_t heartbeatStill = 0;
-    std::array<double, kWatchedCount> watched;
 
     // Time model and geometry of the last draw.
     ReverbTimeline lastTimeline;

@@ -6,9 +6,11 @@
 #include "EditorTestSupport.h"
 
 #include "core/ParamConversion.h"
+#include "core/ParamTable.h"
 #include "editor/ReverbAlgorithmList.h"
 #include "editor/ReverbSpaceView.h"
 
+#include "vstgui/lib/cbitmap.h"
 #include "vstgui/lib/cframe.h"
 #include "vstgui/lib/coffscreencontext.h"
 #include "vstgui/lib/controls/ctextedit.h"
@@ -70,15 +72,27 @@ protected:
         draw();
     }
 
-    // One draw, as the frame does it, into a picture of the view's size.
-    void draw()
+    // One draw, as the frame does it, into a picture of the view's size; its pixels.
+    std::vector<std::uint32_t> draw()
     {
         const CRect& size = view->getViewSize();
         auto picture = COffscreenContext::create(CPoint(std::max(size.right, 1.0), std::max(size.bottom, 1.0)));
-        ASSERT_TRUE(picture);
+        std::vector<std::uint32_t> pixels;
+        if (!picture) {
+            ADD_FAILURE() << "no offscreen context";
+            return pixels;
+        }
         picture->beginDraw();
         view->draw(picture);
         picture->endDraw();
+        if (auto access = VSTGUI::owned(CBitmapPixelAccess::create(picture->getBitmap()))) {
+            do {
+                std::uint32_t value = 0;
+                access->getValue(value);
+                pixels.push_back(value);
+            } while (++*access);
+        }
+        return pixels;
     }
 
     void tick() { view->notify(nullptr, CVSTGUITimer::kMsgTimer); }
@@ -188,6 +202,30 @@ TEST_F(ReverbSpaceViewTest, RedrawsOnlyForChangesAndActivity)
     view->invalidations = 0;
     tick();
     EXPECT_EQ(view->invalidations, 1);
+}
+
+TEST_F(ReverbSpaceViewTest, EveryValueThePanelShowsRedrawsIt)
+{
+    // Each parameter changed in turn: when the picture changes, the tick redraws. (At
+    // half the layout's size, which draws the same and quicker.)
+    place(CRect(0, 0, 669, 172));
+    tick();
+    std::vector<std::uint32_t> before = draw();
+    ASSERT_FALSE(before.empty());
+    int shown = 0;
+    for (const ParamID id : kStateParamIds) {
+        const double value = controller->getParamNormalized(id);
+        controller->setParamNormalized(id, value < 0.5 ? value + 0.37 : value - 0.37);
+        view->invalidations = 0;
+        tick();
+        auto after = draw();
+        if (after != before) {
+            ++shown;
+            EXPECT_GT(view->invalidations, 0) << "parameter " << id << " changes the picture but does not redraw it";
+        }
+        before = std::move(after);
+    }
+    EXPECT_GT(shown, 20);
 }
 
 TEST_F(ReverbSpaceViewTest, ActivityFollowsTheReportsAndFadesWhenTheyStop)

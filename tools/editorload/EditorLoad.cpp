@@ -4,6 +4,7 @@
 // host does not process), silence (the host processes silent input), and audio (a test
 // signal plays in real time and the meters and scope values reach the editor). Needs an
 // X display; run it under scripts/with-xvfb.
+#include "editor/hosted/UiLayout.h"
 #include "host/EditorHost.h"
 #include "host/LiveAudio.h"
 #include "host/PluginHost.h"
@@ -43,7 +44,37 @@ void usage(FILE* out)
                  "  --phases LIST      comma-separated: idle, silence, audio (default idle,audio)\n"
                  "  --plugin BUNDLE    the bundle to load (default: the one built with this tool)\n"
                  "  --screenshot FILE  a PNG of the editor at the end of the last phase\n"
+                 "  --page NAME        show this page of the page selector (e.g. REVERB) first\n"
+                 "  --set ID=VALUE     a parameter's normalized value (0..1) before measuring; repeatable\n"
                  "Prints the CPU time of this process per phase as a share of one core.\n");
+}
+
+// Clicks the page selector's tab of a page, as the user does; false when there is none.
+bool showPage(EditorWindow& window, const std::string& name)
+{
+    const UiLayout layout(defaultBundlePath() + "/Contents/Resources/vadorudeda.uidesc");
+    const auto tabs = layout.find("view", "control-tag", "EditorPage");
+    if (!tabs)
+        return false;
+    const std::string names = tabs->attributes.at("segment-names") + ",";
+    int index = 0, count = 0, found = -1;
+    for (std::size_t start = 0, comma; (comma = names.find(',', start)) != std::string::npos; start = comma + 1) {
+        if (names.compare(start, comma - start, name) == 0)
+            found = index;
+        ++index;
+        ++count;
+    }
+    if (found < 0)
+        return false;
+    int width = 0, height = 0;
+    window.size(width, height);
+    const double zoom = width / 2320.0;
+    window.moveMouse(static_cast<int>((tabs->rect.left + (found + 0.5) * tabs->rect.width / count) * zoom),
+                     static_cast<int>(tabs->rect.centreY() * zoom));
+    window.mouseButton(1, true);
+    window.mouseButton(1, false);
+    window.pump(milliseconds(300));
+    return true;
 }
 
 struct Measurement
@@ -58,6 +89,8 @@ int main(int argc, char** argv)
     double seconds = 10.0;
     std::string phases = "idle,audio";
     std::string screenshot;
+    std::string page;
+    std::vector<std::pair<Vst::ParamID, double>> settings;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto next = [&]() -> const char* {
@@ -79,6 +112,18 @@ int main(int argc, char** argv)
             setenv("DOVIDAR_BUNDLE", next(), 1);
         } else if (arg == "--screenshot") {
             screenshot = next();
+        } else if (arg == "--page") {
+            page = next();
+        } else if (arg == "--set") {
+            const std::string setting = next();
+            const std::size_t equals = setting.find('=');
+            char* end = nullptr;
+            const double value = equals == std::string::npos ? -1.0 : std::strtod(setting.c_str() + equals + 1, &end);
+            if (equals == std::string::npos || !end || *end != '\0' || !(value >= 0.0 && value <= 1.0)) {
+                std::fprintf(stderr, "dovidar-editor-load: --set needs ID=VALUE with a value from 0 to 1\n");
+                return 2;
+            }
+            settings.emplace_back(static_cast<Vst::ParamID>(std::strtoul(setting.c_str(), nullptr, 10)), value);
         } else if (arg == "--help" || arg == "-h") {
             usage(stdout);
             return 0;
@@ -117,6 +162,10 @@ int main(int argc, char** argv)
         return 1;
     }
     window->pump(milliseconds(1500));   // the first paint and the editor's refit
+    if (!page.empty() && !showPage(*window, page)) {
+        std::fprintf(stderr, "dovidar-editor-load: the editor has no page \"%s\"\n", page.c_str());
+        return 1;
+    }
     int width = 0, height = 0;
     window->size(width, height);
     std::printf("editor open at %d x %d; 48000 Hz, blocks of 512; %.1f s per phase\n", width, height, seconds);
@@ -136,6 +185,11 @@ int main(int argc, char** argv)
                 return 1;
             }
             audio.deliverOn(&window->runLoop());
+        }
+        // As the editor's own edits travel: the controller's value, then the host's edit.
+        for (const auto& [id, value] : settings) {
+            loaded.plugin->controller()->setParamNormalized(id, value);
+            loaded.plugin->handler().performEdit(id, value);
         }
         window->pump(milliseconds(1000));   // settle into the phase
         Measurement m;

@@ -1,11 +1,10 @@
 // An open editor with nothing new to show must not keep repainting: what the X server
 // sees drawn into the plug-in's window (the DAMAGE extension reports every painted
-// rectangle), while the host does not process and while it processes silence. Only the
-// turning globe of the spatial scope may repaint, and only its own square.
-#include "UiLayout.h"
-#include "host/EditorHost.h"
+// rectangle), while the host does not process and while it processes silence, on the
+// first page and on the REVERB page with its reflection field. Only the turning globe
+// of the spatial scope may repaint, and only its own square.
+#include "HostedEditor.h"
 #include "host/LiveAudio.h"
-#include "host/PluginHost.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +18,6 @@ using std::chrono::milliseconds;
 
 namespace {
 
-constexpr double kDesignWidth = 2320.0;
 // The globe disc: 240 x 240 design pixels around the scope's centre.
 constexpr double kDiscHalf = 120.0;
 
@@ -35,19 +33,15 @@ std::string describe(const std::vector<EditorWindow::Rect>& rects)
 
 }   // namespace
 
-TEST(IdleRedraw, OnlyTheTurningGlobeRepaints)
+using IdleRedraw = HostedEditorTest;
+
+TEST_F(IdleRedraw, OnlyTheTurningGlobeRepaints)
 {
-    UiLayout layout{UIDESC_PATH};
     const auto scope = layout.find("view", "custom-view-name", "OrbitScope");
     ASSERT_TRUE(scope);
     std::string error;
-    LoadedPlugin loaded = loadDefaultPlugin(error);
-    ASSERT_TRUE(loaded.plugin) << error;
-    IPtr<IPlugView> view = owned(loaded.plugin->controller()->createView(Vst::ViewType::kEditor));
-    ASSERT_TRUE(view);
-    auto window = EditorWindow::open(view, error);
-    ASSERT_TRUE(window) << error;
-    window->pump(milliseconds(1500));   // the first paint and the editor's refit
+    openEditor();
+    window->pump(milliseconds(1350));   // the first paint and the editor's refit
     int width = 0, height = 0;
     window->size(width, height);
     const double zoom = width / kDesignWidth;
@@ -72,20 +66,26 @@ TEST(IdleRedraw, OnlyTheTurningGlobeRepaints)
             audio.deliverOn(&window->runLoop());
             window->pump(milliseconds(500));
         }
-        window->takeDamage();
-        const auto start = std::chrono::steady_clock::now();
-        window->pump(milliseconds(2000));
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const auto damage = window->takeDamage();
-        std::vector<EditorWindow::Rect> outside;
-        for (const auto& r : damage)
-            if (r.x < left || r.y < top || r.x + r.width > right || r.y + r.height > bottom)
-                outside.push_back(r);
-        EXPECT_TRUE(outside.empty()) << outside.size() << " of " << damage.size()
-                                     << " painted rectangles lie outside the globe (" << left << "," << top << " .. "
-                                     << right << "," << bottom << "):" << describe(outside);
-        // The globe turns ten times a second.
-        EXPECT_LE(damage.size() / seconds, 15.0) << describe(damage);
+        for (const int page : {0, pageIndex("REVERB")}) {
+            ASSERT_GE(page, 0);
+            SCOPED_TRACE("page " + std::to_string(page + 1));
+            clickPageTab(page);
+            window->pump(milliseconds(400));   // the page's first paint
+            window->takeDamage();
+            const auto start = std::chrono::steady_clock::now();
+            window->pump(milliseconds(1000));
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const auto damage = window->takeDamage();
+            std::vector<EditorWindow::Rect> outside;
+            for (const auto& r : damage)
+                if (r.x < left || r.y < top || r.x + r.width > right || r.y + r.height > bottom)
+                    outside.push_back(r);
+            EXPECT_TRUE(outside.empty()) << outside.size() << " of " << damage.size()
+                                         << " painted rectangles lie outside the globe (" << left << "," << top
+                                         << " .. " << right << "," << bottom << "):" << describe(outside);
+            // The globe turns ten times a second.
+            EXPECT_LE(damage.size() / seconds, 15.0) << describe(damage);
+        }
     }
     audio.stop();
 }
