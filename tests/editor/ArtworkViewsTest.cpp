@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 using namespace VSTGUI;
 using namespace radiruzadir::vadorudeda::vst3;
@@ -130,6 +131,59 @@ TEST(SceneArtworkView, WithoutABitmapItDrawsNothingAndPassesClicksOn)
         EXPECT_EQ(canvas.at(25, 25).alpha, 0);
         EXPECT_FALSE(view->getMouseEnabled());
         EXPECT_TRUE(view->getTransparency());
+    }
+}
+
+TEST(SceneArtworkView, RedrawsCopyThePictureMadeForTheDevice)
+{
+    // A bitmap with detail everywhere (a scaled copy shows every interpolation error).
+    auto bitmap = makeOwned<CBitmap>(CPoint(240, 160));
+    {
+        auto access = owned(CBitmapPixelAccess::create(bitmap, false));
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 240; ++x) {
+                access->setPosition(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+                access->setColor(CColor(static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 5),
+                                        static_cast<uint8_t>((x ^ y) * 3), 255));
+            }
+    }
+    auto view = makeOwned<SceneArtworkView>(bitmap, SceneArtworkView::kCover);
+    view->setViewSize(CRect(13, 7, 413, 207));
+    double scale = 0;
+    CPoint origin;
+    ASSERT_TRUE(view->placement(scale, origin));
+
+    // As the editor draws it: zoomed and moved by fractions of a pixel.
+    for (const auto& [zoom, dx, dy] : {std::tuple{0.6955, 3.3, 1.6}, {1.0, 0.0, 0.0}, {0.41, 0.5, 0.25}}) {
+        const CGraphicsTransform device(zoom, 0, 0, zoom, dx, dy);
+        const std::uint32_t rendersBefore = view->getPictureRenders();
+        Canvas cached(300, 160, [&](CDrawContext* context) {
+            CDrawContext::Transform t(*context, device);
+            view->draw(context);
+            view->draw(context);   // a second redraw copies the same picture
+        });
+        EXPECT_EQ(view->getPictureRenders(), rendersBefore + 1) << zoom;
+        Canvas direct(300, 160, [&](CDrawContext* context) {
+            CDrawContext::Transform t(*context, device);
+            ConcatClip clip(*context, view->getViewSize());
+            CDrawContext::Transform placed(*context, CGraphicsTransform(scale, 0, 0, scale, origin.x, origin.y));
+            context->drawBitmap(bitmap, CRect(0, 0, 240, 160), CPoint(0, 0), 1.0f);
+        });
+        // Inside the view (its edge pixels, partly covered, may blend a little differently).
+        CRect inside = view->getViewSize();
+        device.transform(inside);
+        inside.inset(1.5, 1.5);
+        int differ = 0;
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 300; ++x) {
+                if (!inside.pointInside(CPoint(x + 0.5, y + 0.5)))
+                    continue;
+                const CColor a = cached.at(x, y), b = direct.at(x, y);
+                const bool d = std::abs(a.red - b.red) > 3 || std::abs(a.green - b.green) > 3 ||
+                          std::abs(a.blue - b.blue) > 3 || std::abs(a.alpha - b.alpha) > 3;
+                differ += d;
+            }
+        EXPECT_EQ(differ, 0) << "zoom " << zoom;
     }
 }
 
