@@ -142,7 +142,8 @@ void ReverbSpaceView::onRefresh()
     if (active)
         phase = std::fmod(phase + kTickSeconds, 4096.0);
     if (active || wasActive)
-        markChanged();
+        markChanged(CRect(animatedArea.left * layout.scale, animatedArea.top * layout.scale,
+                          animatedArea.right * layout.scale, animatedArea.bottom * layout.scale));
 }
 
 // ---------------------------------------------------------------------------------
@@ -152,6 +153,14 @@ void ReverbSpaceView::addHandle(const DragHandle& handle)
 {
     if (handleCount < kMaxHandles)
         handleList[static_cast<std::size_t>(handleCount++)] = handle;
+}
+
+void ReverbSpaceView::includeAnimated(const CRect& area)
+{
+    if (animatedArea.isEmpty())
+        animatedArea = area;
+    else
+        animatedArea.unite(area);
 }
 
 void ReverbSpaceView::addField(const Field& field)
@@ -203,6 +212,7 @@ void ReverbSpaceView::draw(CDrawContext* context)
 
     handleCount = 0;
     fieldCount = 0;
+    animatedArea = CRect();
     drawTail(context, true, style.b);
     drawTail(context, false, style.a);
     drawEarlyReflections(context, style.a);
@@ -304,6 +314,8 @@ void ReverbSpaceView::drawTail(CDrawContext* context, bool finish, const CColor&
     const double decay = 2.0 * damping + 3.0;
 
     const CPoint start(timeToX(t0), baseline);
+    // The ripples rise at most this high whatever the activity and phase.
+    double top = baseline - (0.3 + 0.055 + 0.06 * modulation + 0.035) * plotHeight;
     if (auto envelope = owned(context->createGraphicsPath())) {
         envelope->beginSubpath(start);
         for (int i = 1; i <= kTailSegments; ++i) {
@@ -313,6 +325,7 @@ void ReverbSpaceView::drawTail(CDrawContext* context, bool finish, const CColor&
             const double y = baseline - (1.0 - std::exp(-g * rate)) * std::exp(-g * decay) * (0.86 * level + 0.12) *
                                             plotHeight * shimmer;
             envelope->addLine(CPoint(timeToX(t0 + length * g), y));
+            top = std::min(top, y);
         }
         for (int n = 4; n > 0; --n) {
             const double alpha = (on ? 10.0 * activity + 48.0 : 12.0) / (0.5 * n + 1.0);
@@ -346,6 +359,9 @@ void ReverbSpaceView::drawTail(CDrawContext* context, bool finish, const CColor&
         }
     }
 
+    // The widest glow reaches 9 pixels beyond its line.
+    includeAnimated(CRect(start.x, top, timeToX(t0 + length), baseline).extend(10.0, 10.0));
+
     drawHandle(context,
                {timeToX(t0 + 0.28 * length), baseline - 0.42 * plotHeight * level, finish ? kFinishSize : kLateTailTime,
                 finish ? kFinishMix : kTailLevel, true},
@@ -375,6 +391,10 @@ void ReverbSpaceView::drawEarlyReflections(CDrawContext* context, const CColor& 
         lines->beginSubpath(CPoint(x, baseline));
         lines->addLine(CPoint(x, baseline - height));
     }
+    // The lines grow by at most 8 % with the activity; the widest is 7 pixels.
+    includeAnimated(CRect(timeToX(lastTimeline.preDelayA), baseline - 1.08 * 0.65 * plotHeight * level,
+                          timeToX(lastTimeline.erEnd), baseline)
+                        .extend(5.0, 5.0));
     const int glow = static_cast<int>(12.0 * activityA + 25.0);
     stroke(context, lines, withAlpha(colour, glow), 7.0);
     stroke(context, lines, withAlpha(colour, glow), 4.0);

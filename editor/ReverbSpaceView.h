@@ -71,6 +71,9 @@ public:
     std::span<const Field> fields() const { return {fieldList.data(), static_cast<std::size_t>(fieldCount)}; }
     const ReverbTimeline& timeline() const { return lastTimeline; }
     double getAxisEnd() const { return axisEnd; }
+    // Where the activity shows (tails, their ripples, the early reflections), in layout
+    // pixels: all that a tick redraws while only the activity changes.
+    const VSTGUI::CRect& getAnimatedArea() const { return animatedArea; }
 
     bool isDragging() const { return dragging; }
     std::int32_t getActiveHandle() const { return activeHandle; }
@@ -101,6 +104,7 @@ private:
 
     void addHandle(const DragHandle& handle);
     void addField(const Field& field);
+    void includeAnimated(const VSTGUI::CRect& area);
     void drawGrid(VSTGUI::CDrawContext* context, const Style& style);
     void drawTail(VSTGUI::CDrawContext* context, bool finish, const VSTGUI::CColor& colour);
     void drawEarlyReflections(VSTGUI::CDrawContext* context, const VSTGUI::CColor& colour);
@@ -152,6 +156,7 @@ private:
     double plotRight = 1.0;
     double baseline = 1.0;
     double plotHeight = 1.0;
+    VSTGUI::CRect animatedArea;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

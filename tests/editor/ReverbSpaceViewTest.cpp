@@ -39,9 +39,11 @@ class CountingReverbSpaceView : public ReverbSpaceView
 public:
     using ReverbSpaceView::ReverbSpaceView;
     int invalidations = 0;
+    CRect lastInvalid;
     void invalidRect(const CRect& rect) override
     {
         ++invalidations;
+        lastInvalid = rect;
         ReverbSpaceView::invalidRect(rect);
     }
 };
@@ -267,6 +269,40 @@ TEST_F(ReverbSpaceViewTest, ActivityFollowsTheReportsAndFadesWhenTheyStop)
     tick();
     EXPECT_EQ(view->invalidations, 0);
     EXPECT_LT(ticks, 120);
+}
+
+TEST_F(ReverbSpaceViewTest, ActivityRedrawsOnlyWhereItShows)
+{
+    // Both reverbs on, with long tails and full levels, so that their pictures are large.
+    for (const auto& [id, value] : {std::pair{kReverbOn, 1.0}, {kFinishOn, 1.0}, {kTailLevel, 1.0}, {kFinishMix, 1.0},
+                                    {kErLevel, 1.0}, {kTailModulation, 1.0}, {kFinishModulation, 1.0}, {5394, 1.0},
+                                    {5395, 1.0}})
+        controller->setParamNormalized(id, value);
+    tick();
+    std::vector<std::uint32_t> previous = draw();
+    const CRect area = view->getAnimatedArea();
+    ASSERT_FALSE(area.isEmpty());
+    EXPECT_LT(area.getWidth() * area.getHeight(), 0.75 * 1337.0 * 344.0) << "the animation covers the whole panel";
+
+    double heartbeat = 0.0;
+    for (int frame = 0; frame < 40; ++frame) {
+        heartbeat += 1.0 / 65535.0;
+        controller->setParamNormalized(5396, heartbeat);
+        view->invalidations = 0;
+        tick();
+        ASSERT_EQ(view->invalidations, 1);
+        EXPECT_EQ(view->lastInvalid, area) << "frame " << frame;
+        const auto current = draw();
+        ASSERT_EQ(current.size(), previous.size());
+        int outside = 0;
+        for (std::size_t i = 0; i < current.size(); ++i) {
+            const CPoint pixel(static_cast<double>(i % 1337) + 0.5, static_cast<double>(i / 1337) + 0.5);
+            if (current[i] != previous[i] && !area.pointInside(pixel))
+                ++outside;
+        }
+        EXPECT_EQ(outside, 0) << "frame " << frame << ": pixels changed outside the redrawn area";
+        previous = current;
+    }
 }
 
 TEST_F(ReverbSpaceViewTest, TimeHandlesFollowTheInverseAxisAndTailModel)
