@@ -228,6 +228,12 @@ std::int64_t DataView::steadyNowNs()
         .count();
 }
 
+CColor withAlpha(CColor colour, double alpha)
+{
+    colour.alpha = static_cast<std::uint8_t>(std::clamp(alpha, 0.0, 255.0));
+    return colour;
+}
+
 void drawArtworkBackground(CDrawContext* context, CBitmap* bitmap, const CRect& rect, float alpha)
 {
     if (!context)

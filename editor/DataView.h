@@ -102,6 +102,9 @@ private:
     VSTGUI::CRect changedPart;
 };
 
+// A colour with another alpha (0..255, clamped).
+VSTGUI::CColor withAlpha(VSTGUI::CColor colour, double alpha);
+
 // The shared background of the curve views: a dark translucent fill, the bitmap
 // covering the rect (enlarged by 4 percent) at the given alpha, and a rounded frame.
 void drawArtworkBackground(VSTGUI::CDrawContext* context, VSTGUI::CBitmap* bitmap, const VSTGUI::CRect& rect,

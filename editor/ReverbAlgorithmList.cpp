@@ -15,16 +15,6 @@
 using namespace VSTGUI;
 
 namespace radiruzadir::vadorudeda::vst3 {
-namespace {
-
-CColor withAlpha(CColor colour, std::uint8_t alpha)
-{
-    colour.alpha = alpha;
-    return colour;
-}
-
-}   // namespace
-
 ReverbAlgorithmList::ReverbAlgorithmList(const CRect& viewRect, bool finish, std::int32_t current,
                                          const CRect& anchor, ResultCallback onResult)
 : CView(viewRect), finish(finish), current(current), hover(current), onResult(std::move(onResult))

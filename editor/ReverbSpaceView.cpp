@@ -43,12 +43,6 @@ const std::vector<ParamID> kDrawnParams = {
     kFinishMix,    kFinishSize,     kFinishWidth,    kFinishPreDelay, kFinishBandwidth,   kFinishDamping,
     kFinishModulation, kFinishAlgorithm, kTempoSync, kPanoramaA,      kPanoramaB,         kParamReverbHostTempo};
 
-CColor withAlpha(CColor colour, double alpha)
-{
-    colour.alpha = static_cast<std::uint8_t>(std::clamp(alpha, 0.0, 255.0));
-    return colour;
-}
-
 void stroke(CDrawContext* context, CGraphicsPath* path, const CColor& colour, double width)
 {
     context->setFrameColor(colour);
@@ -363,7 +357,7 @@ void ReverbSpaceView::drawTail(CDrawContext* context, bool finish, const CColor&
     includeAnimated(CRect(start.x, top, timeToX(t0 + length), baseline).extend(10.0, 10.0));
 
     drawHandle(context,
-               {timeToX(t0 + 0.28 * length), baseline - 0.42 * plotHeight * level, finish ? kFinishSize : kLateTailTime,
+               {timeToX(t0 + kDecayHandleFraction * length), baseline - 0.42 * plotHeight * level, finish ? kFinishSize : kLateTailTime,
                 finish ? kFinishMix : kTailLevel, true},
                colour, finish ? "B TIME / MIX" : "A DECAY / LEVEL");
     const ParamID preDelay = finish ? kFinishPreDelay : kPreDelay;

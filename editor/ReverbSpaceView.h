@@ -42,6 +42,8 @@ public:
         bool stepper = false;
     };
 
+    // The decay handle sits at this fraction of its tail.
+    static constexpr double kDecayHandleFraction = 0.28;
     static constexpr int kMaxHandles = 32;
     static constexpr int kMaxFields = 24;
     // Ticks without a new activity tick after which both reverbs count as silent.

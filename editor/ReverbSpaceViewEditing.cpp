@@ -28,8 +28,6 @@ constexpr double kGrabRadiusSquared = 225.0;
 // Pixels of travel for the full range of a value handle, and of a width slider.
 constexpr double kValueDragPx = 200.0;
 constexpr double kWidthDragPx = 66.0;
-// The decay handle sits at this fraction of the tail.
-constexpr double kDecayHandleFraction = 0.28;
 
 bool isFinishReverbParam(ParamID id)
 {

@@ -116,14 +116,16 @@ int main(int argc, char** argv)
             page = next();
         } else if (arg == "--set") {
             const std::string setting = next();
-            const std::size_t equals = setting.find('=');
-            char* end = nullptr;
-            const double value = equals == std::string::npos ? -1.0 : std::strtod(setting.c_str() + equals + 1, &end);
-            if (equals == std::string::npos || !end || *end != '\0' || !(value >= 0.0 && value <= 1.0)) {
+            char* idEnd = nullptr;
+            const unsigned long id = std::strtoul(setting.c_str(), &idEnd, 10);
+            char* valueEnd = nullptr;
+            const double value = idEnd && *idEnd == '=' ? std::strtod(idEnd + 1, &valueEnd) : -1.0;
+            if (idEnd == setting.c_str() || !valueEnd || valueEnd == idEnd + 1 || *valueEnd != '\0' ||
+                !(value >= 0.0 && value <= 1.0)) {
                 std::fprintf(stderr, "dovidar-editor-load: --set needs ID=VALUE with a value from 0 to 1\n");
                 return 2;
             }
-            settings.emplace_back(static_cast<Vst::ParamID>(std::strtoul(setting.c_str(), nullptr, 10)), value);
+            settings.emplace_back(static_cast<Vst::ParamID>(id), value);
         } else if (arg == "--help" || arg == "-h") {
             usage(stdout);
             return 0;
