@@ -31,6 +31,17 @@ struct DelayPitchShifter
     float windowMaxMs = 18.0f;
     DelayLine line;
 
+    // Steady state: once every smoother has stopped moving (a further step would leave
+    // it where it is) and no retune is waiting, the per-sample smoothing is skipped and
+    // the phase step is reused until a setter or reset changes a target. The setters
+    // clear it; code that writes the fields above directly must clear it too.
+    bool settled = false;
+    float phaseStep = 0.0f; // (ratio - 1) / window length in samples
+    // The read mode as the polynomials in t of the weights of the four points around
+    // each tap: t^3, t^2, t and constant coefficients, four points each.
+    float readBlend = -1.0f; // -1: not made yet
+    float readWeights[16] = {};
+
     static constexpr float kMaxCents = 2400.0f;
     static constexpr int32_t kRetuneGuardSamples = 8;
 
@@ -40,7 +51,14 @@ struct DelayPitchShifter
     void setPitch(float cents);
     // Returns the window stored: max(0.45, min(ms, the prepared window)).
     float setWindow(float ms);
-    void setLinearInterpolation(bool linear) { interpolationTarget = linear ? 1.0f : 0.0f; }
+    void setLinearInterpolation(bool linear)
+    {
+        const float target = linear ? 1.0f : 0.0f;
+        if (target != interpolationTarget) {
+            interpolationTarget = target;
+            settled = false;
+        }
+    }
     float process(float x);
 
     // process of two shifters at once (a stereo pair, x holds the input and receives the
@@ -55,19 +73,33 @@ struct DelayPitchShifter
     void followControl(const DelayPitchShifter& leader);
 
 private:
-    // The taps of one sample: their delays and crossfade weights, or the pass-through.
+    // One sample's taps: their delays (ms) and crossfade weights.
     struct Taps
     {
-        bool passThrough = true;
-        float delayA = 0.0f, delayB = 0.0f; // samples
-        float weightA = 0.0f, weightB = 0.0f;
+        float delayA, delayB;
+        float weightA, weightB;
+    };
+    // Where both taps read on a fully written line, when both four-point
+    // neighbourhoods lie inside the buffer and away from the slot about to be written.
+    struct Located
+    {
+        int32_t iA, iB;
+        float tA, tB;
     };
 
     void applyPitch(float c);
-    // Moves pitch, window, read mode and dry share on by one sample and finds the taps.
-    Taps advance();
+    bool smooth();
+    void setReadWeights(float blend);
+    // Moves retune, pitch, window, read mode and dry share on by one sample and, unless
+    // the input passes through, the phase; false while it passes through.
+    bool advance();
+    Taps taps() const;
+    bool locate(const DelayLine& l, const Taps& t, Located& at) const;
+    float readLocated(const DelayLine& l, const Located& at, const Taps& t) const;
+    float readChecked(const DelayLine& l, const Taps& t) const;
+    float read(const DelayLine& l, const Taps& t) const;
     // The crossfaded taps, mixed with the dry input by the dry share.
-    float mix(const Taps& taps, float x, float tapA, float tapB) const;
+    float mix(float wet, float x) const;
     bool sameControl(const DelayPitchShifter& other) const;
 };
 

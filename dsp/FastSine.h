@@ -32,4 +32,14 @@ inline __m128 fastSin4(__m128 x)
     return _mm_xor_ps(q, signBit);
 }
 
+// fastCos of a phase already in 0 <= x < 1, without the floor: the same parabola, equal
+// to fastCos within single-precision rounding.
+inline float fastCosOfPhase(float x)
+{
+    const float s = 2.0f * x - (x >= 0.75f ? 2.5f : 0.5f);
+    const float p = 4.0f * s * (1.0f - std::fabs(s));
+    const float q = p + 0.225f * (p * std::fabs(p) - p);
+    return -q;
+}
+
 } // namespace radiruzadir::vadorudeda::vst3

@@ -90,6 +90,16 @@ TEST(FastSine, TracksTheSineWithinOneThousandth)
     EXPECT_EQ(fastCos(0.0f), 1.0f);
     EXPECT_EQ(fastSin(0.0f), 0.0f);
     EXPECT_NEAR(fastSin(0.125f), 0.70710678f, 0.001f);
+
+    // The floor-free cosine of a phase in [0, 1) is the same parabola.
+    float apart = 0.0f;
+    for (int i = 0; i < 100000; ++i) {
+        const float x = static_cast<float>(i) / 100000.0f;
+        apart = std::max(apart, std::fabs(fastCosOfPhase(x) - fastCos(x)));
+    }
+    EXPECT_LT(apart, 1e-6f);
+    EXPECT_EQ(fastCosOfPhase(0.0f), 1.0f);
+    EXPECT_EQ(fastCosOfPhase(0.5f), -1.0f);
 }
 
 TEST(ControlRateSine, FollowsTheLfoFrequencyAndPhaseInBothModes)

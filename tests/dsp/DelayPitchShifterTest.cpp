@@ -2,10 +2,12 @@
 // modes, level, exact pass-through at zero pitch, clamping and retune deferral.
 
 #include "dsp/DelayPitchShifter.h"
+#include "dsp/FastSine.h"
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -210,4 +212,188 @@ TEST(DelayPitchShifter, PairMatchesTwoShiftersRunAlone)
         largest = std::max({largest, std::fabs(l - expectedL), std::fabs(r - expectedR)});
     }
     EXPECT_LT(largest, 1e-6f);
+}
+
+namespace {
+
+// The shifter's per-sample algorithm written out plainly: every smoother stepped and both
+// taps read through DelayLine::read on every sample. The shifter skips the work that
+// cannot change its output (converged smoothers, a settled read mode) and reads its taps
+// with vector arithmetic; it must give this output within single-precision rounding.
+struct PlainShifter
+{
+    double rate = kRate;
+    float interpolationTarget = 0.0f, interpolation = 0.0f, dryMix = 1.0f, ratio = 1.0f, windowMs = 8.0f;
+    float cents = 0.0f, ratioTarget = 1.0f, pendingCents = 0.0f, phase = 0.0f, windowTargetMs = 8.0f;
+    float windowMaxMs = 8.0f, slowCoef = 0.0f, ratioCoef = 0.0f, windowCoef = 0.0f;
+    int retuneGuard = 0;
+    bool pending = false;
+    DelayLine line;
+
+    static float coef(double fs, double seconds) { return static_cast<float>(1.0 - std::exp(-1.0 / (fs * seconds))); }
+    static float hann(float p) { return 0.5f - 0.5f * fastCos(p); }
+
+    void prepare(float ms)
+    {
+        slowCoef = coef(rate, 0.020);
+        ratioCoef = coef(rate, 0.008);
+        windowCoef = coef(rate, 0.014);
+        windowMaxMs = windowTargetMs = ms;
+        line.prepare(rate, ms + 4.0f);
+        reset();
+    }
+    void reset()
+    {
+        if (pending) {
+            cents = pendingCents;
+            ratioTarget = std::exp2(cents / 1200.0f);
+            pending = false;
+        }
+        interpolation = interpolationTarget;
+        ratio = ratioTarget;
+        retuneGuard = 0;
+        phase = 0.0f;
+        dryMix = std::fabs(cents) < 0.01f ? 1.0f : 0.0f;
+        windowMs = windowTargetMs;
+        line.clear();
+    }
+    void apply(float c)
+    {
+        cents = c;
+        pending = false;
+        ratioTarget = std::exp2(c / 1200.0f);
+        retuneGuard = 8;
+    }
+    void setPitch(float requested)
+    {
+        const float c = std::clamp(requested, -2400.0f, 2400.0f);
+        const float delta = std::fabs(c - cents);
+        if (!(delta > 0.00001f)) {
+            pending = false;
+            return;
+        }
+        if (interpolationTarget > 0.5f && retuneGuard > 0 && delta < 0.5f) {
+            pendingCents = c;
+            pending = true;
+            return;
+        }
+        apply(c);
+    }
+    void setWindow(float ms) { windowTargetMs = std::max(0.45f, std::min(ms, windowMaxMs)); }
+    float process(float x)
+    {
+        if (retuneGuard > 0)
+            --retuneGuard;
+        if (pending && (retuneGuard == 0 || interpolationTarget < 0.5f))
+            apply(pendingCents);
+        line.write(std::isfinite(x) ? x : 0.0f);
+        ratio += (ratioTarget - ratio) * ratioCoef;
+        windowMs += (windowTargetMs - windowMs) * windowCoef;
+        interpolation += (interpolationTarget - interpolation) * slowCoef;
+        if (std::fabs(interpolationTarget - interpolation) < 0.001f)
+            interpolation = interpolationTarget;
+        dryMix += ((std::fabs(cents) < 0.01f ? 1.0f : 0.0f) - dryMix) * slowCoef;
+        if (dryMix >= 0.9995f)
+            return x;
+        const float windowSamples = static_cast<float>(rate * windowMs * 0.001);
+        phase += (ratio - 1.0f) / std::max(1.0f, windowSamples);
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+        else if (phase < 0.0f)
+            phase += 1.0f;
+        float phase2 = phase + 0.5f;
+        if (phase2 >= 1.0f)
+            phase2 -= 1.0f;
+        const float tapA = line.read((1.0f - phase) * windowMs, interpolation);
+        const float tapB = line.read((1.0f - phase2) * windowMs, interpolation);
+        const float wA = hann(phase);
+        const float wB = hann(phase2);
+        const float wet = (wA * tapA + wB * tapB) / std::max(wA + wB, 0.25f);
+        if (dryMix <= 0.0005f)
+            return wet;
+        return wet + (x - wet) * dryMix;
+    }
+};
+
+} // namespace
+
+TEST(DelayPitchShifter, SkippingSettledWorkKeepsTheOutputOfThePlainAlgorithm)
+{
+    // Each scenario drives both with the same calls: steady shifts, a pitch that moves
+    // every sample (voice drift), window and read-mode changes, a return to zero pitch, a
+    // reset and non-finite input, on noise with a loud sine. The changes come while the
+    // shifter is settled, so each one has to end its short path.
+    struct Scenario
+    {
+        const char* name;
+        float windowMs;
+        bool linear;
+        float cents;
+    };
+    const Scenario scenarios[] = {
+        {"cubic +7", 18.0f, false, 700.0f},   {"cubic -12", 8.0f, false, -1200.0f},
+        {"linear +7", 18.0f, true, 700.0f},   {"linear +24", 9.0f, true, 2400.0f},
+        {"cubic -24", 18.0f, false, -2400.0f}, {"small", 18.0f, false, 3.7f},
+        {"short window", 0.6f, false, -40.0f}, {"short linear", 0.7f, true, 60.0f},
+    };
+    const int length = 150000;
+    std::vector<float> in(length);
+    uint32_t seed = 0x1234567u;
+    for (int n = 0; n < length; ++n) {
+        seed = seed * 1664525u + 1013904223u;
+        const float noise = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+        in[n] = 0.3f * noise + 0.6f * static_cast<float>(std::sin(0.21 * n));
+    }
+    in[50000] = std::numeric_limits<float>::quiet_NaN();
+    in[50001] = -std::numeric_limits<float>::infinity();
+
+    for (const Scenario& s : scenarios) {
+        DelayPitchShifter fast;
+        PlainShifter plain;
+        fast.prepare(kRate, s.windowMs);
+        plain.prepare(std::clamp(s.windowMs, 0.45f, 80.0f));
+        fast.setLinearInterpolation(s.linear);
+        plain.interpolationTarget = s.linear ? 1.0f : 0.0f;
+        fast.reset();
+        plain.reset();
+        float worst = 0.0f;
+        int worstAt = -1;
+        for (int n = 0; n < length; ++n) {
+            if (n == 20000 || n == 62000 || n == 100000 || n == 140000) {
+                EXPECT_TRUE(fast.settled) << s.name << " at " << n;
+            }
+            float pitch = s.cents;
+            if (n >= 30000 && n < 40000) // drifting, a new pitch every sample
+                pitch = s.cents + 12.0f * static_cast<float>(std::sin(n * 0.0007));
+            if (n >= 40000 && n < 45000)
+                pitch = 0.0f; // to dry and back
+            fast.setPitch(pitch);
+            plain.setPitch(pitch);
+            if (n == 20000 || n == 100000) {
+                const float w = n == 20000 ? s.windowMs * 0.5f : s.windowMs;
+                fast.setWindow(w);
+                plain.setWindow(w);
+            }
+            if (n == 62000 || n == 80000) {
+                const bool linear = n == 62000 ? !s.linear : s.linear;
+                fast.setLinearInterpolation(linear);
+                plain.interpolationTarget = linear ? 1.0f : 0.0f;
+            }
+            if (n == 140000) {
+                fast.reset();
+                plain.reset();
+            }
+            const float a = fast.process(in[n]);
+            const float b = plain.process(in[n]);
+            if (!std::isfinite(in[n]))
+                continue; // the dry path passes what it is given
+            ASSERT_TRUE(std::isfinite(a)) << s.name << " at " << n;
+            const float d = std::fabs(a - b);
+            if (d > worst) {
+                worst = d;
+                worstAt = n;
+            }
+        }
+        EXPECT_LE(worst, 1e-6f) << s.name << ", worst at sample " << worstAt;
+    }
 }
