@@ -362,7 +362,7 @@ bool DspEngine::stateIsFinite() const noexcept
         add(x);
     for (float x : bandState)
         add(x);
-    for (float x : driftOutputs)
+    for (float x : drift.outputs)
         add(x);
     for (const EnvelopeFollower* f : {&fastEnv, &slowEnv, &bodyEnv, &scopeEnv, &keyEnv, &whisperEnvL, &whisperEnvR})
         add(f->state);

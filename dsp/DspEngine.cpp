@@ -66,6 +66,7 @@ DspEngine::DspEngine() noexcept
     setRateCoefficients(*this, sampleRate);
     // The fixed voice constants (LFO start phases) are set once here and on every
     // prepare and reset, never by a settings application.
+    resetVoices();
     resetStagesToCome();
 }
 
@@ -107,6 +108,7 @@ void DspEngine::prepare(double engineRate, int maxBlock)
     saturatorL.prepare();
     saturatorR.prepare();
     rack.prepare(r);
+    prepareVoices(r);
     prepareStagesToCome(r);
     for (Compressor* c : {&postComp, &reverbACompressor, &reverbBCompressor, &vocalComp})
         c->prepare(r);
@@ -189,6 +191,7 @@ void DspEngine::clearProcessingState() noexcept
         c->reset();
     rackFade = 0.0f;
     rackHeld[0] = rackHeld[1] = 0.0f;
+    resetVoices();
     resetStagesToCome();
 
     motion.reset(s);
@@ -208,9 +211,7 @@ void DspEngine::clearProcessingState() noexcept
     corrCross = 0.0f;
     phaseGuardGain = 1.0f;
     prevMid = 0.0f;
-    std::fill(std::begin(driftTargets), std::end(driftTargets), 0.0f);
-    std::fill(std::begin(driftOutputs), std::end(driftOutputs), 0.0f);
-    driftCountdown = 0;
+    drift.reset();
     std::fill(std::begin(bandState), std::end(bandState), 0.0f);
 }
 

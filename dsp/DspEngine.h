@@ -21,6 +21,7 @@
 #include "dsp/DelayAlignment.h"
 #include "dsp/DelayLine.h"
 #include "dsp/DelayPitchShifter.h"
+#include "dsp/DriftGenerator.h"
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/FilterStrip.h"
 #include "dsp/ModuleSwitch.h"
@@ -29,6 +30,8 @@
 #include "dsp/PeakingEqBank.h"
 #include "dsp/TransientShaper.h"
 #include "dsp/XorShift32.h"
+#include "dsp/voices/DoublerVoice.h"
+#include "dsp/voices/ScatterVoice.h"
 #include "dsp/creative/CreativeRack.h"
 
 #include <cstdint>
@@ -153,10 +156,7 @@ struct DspEngine
     bool postCompAfterReverb = false; // the latched position: after the finish reverb
     bool scopeActive = true;
     EngineStatus status;
-    float driftOutputs[8] = {};       // the drift generator's smoothed values, -1..1
-    float driftTargets[8] = {};
-    std::int64_t driftCountdown = 0;
-    XorShift32 driftRng{0x0B17A14Du};
+    DriftGenerator drift;             // "Dead Space Mode" wander of voice and reverb settings
     float prevMid = 0.0f;             // previous wet-input mid sample
     PeakingEqBank sourceEqMid;
     PeakingEqBank sourceEqSide;
@@ -168,8 +168,9 @@ struct DspEngine
     Biquad inputLowPassSide;
     FilterStrip wetBusEqMid;
     FilterStrip wetBusEqSide;
-    // The doubler voices (Micro L, Micro R, Clone L, Clone R) and the scatter voices of
-    // each side join the record here.
+    DoublerVoice doublers[4];   // Micro L, Micro R, Clone L, Clone R
+    ScatterVoice scatterL[3];   // the scatter voices of each side
+    ScatterVoice scatterR[3];
     float alignSmoothCoef = 0.0f;
     OversampledSaturator saturatorL;
     OversampledSaturator saturatorR;
@@ -390,19 +391,30 @@ private:
     bool stateIsFinite() const noexcept;
     void writeOutputStatus(const OutputAnalysis& analysis, int n) noexcept;
 
-    // Stand-ins for the stages whose own records are not built yet (StageStandIns.cpp).
-    void prepareStagesToCome(double rate);
-    void resetStagesToCome() noexcept;
-    void configureStagesToCome() noexcept;
+    // Doubler and scatter voices (voices/EngineVoices.cpp).
+    void prepareVoices(double rate);
+    void resetVoices() noexcept;
+    void configureVoices() noexcept;
+    VoiceModulation voiceModulation() const noexcept;
     void restartMicroVoices() noexcept;
     float processDoublerVoice(int voice, float x, float delayMs, float pitchCents, float humanize,
                               bool isRight) noexcept;
     float processScatterVoice(int side, int index, float x, float delayMs, float pitchCents, float humanize) noexcept;
+    float minActiveDelay() const noexcept;
+
+    // Whisper (voices/WhisperStage.cpp).
+    float whisperBreath(float x, float consonant, float body, bool isRight) noexcept;
+    void whisperModulation(float& left, float& right, float consonant, float body, float onset) noexcept;
     void processWhisper(float wetInL, float wetInR, float consonant, float body, float onset, float fast,
                         float zScale, const BlockValues& v, float& outL, float& outR) noexcept;
+
+    // Ambience (AmbienceStage.cpp).
     void processAmbience(float inL, float inR, float* outL, float* outR) noexcept;
-    void updateDrift(int n) noexcept;
-    float minActiveDelay() const noexcept;
+
+    // Stand-ins for the stages whose own records are not built yet (StageStandIns.cpp).
+    void prepareStagesToCome(double rate);
+    void resetStagesToCome() noexcept;
+    void configureStagesToCome() noexcept;
     bool mainReverbAvailable() const noexcept;
     void mainReverbReset() noexcept;
     void mainReverbProcess(float inL, float inR, float tailSeconds, float roomSize, float tailModulation,

@@ -9,19 +9,12 @@
 #include "dsp/DspMath.h"
 #include "dsp/FastSine.h"
 #include "dsp/SafetyLimiter.h"
+#include "dsp/voices/VoiceDelayLimits.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace radiruzadir::vadorudeda::vst3 {
-namespace {
-
-// The longest delays the voice lines hold once the 3D depth scale is applied: voice
-// times stay within the ranges their block values were clamped to.
-constexpr float kMaxVoiceDelayMs = 8000.0f;
-constexpr float kMaxScatterDelayMs = 3000.0f;
-
-}   // namespace
 
 void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
 {
@@ -29,24 +22,24 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     const double fs = sampleRate;
 
     // 1. Drift.
-    updateDrift(io.n);
-    const float* d = driftOutputs;
+    const float b = s.deadSpaceMode ? clamp01(s.randomAmount) : 0.0f;
+    drift.update(io.n, b, fs);
+    const float* d = drift.outputs;
 
     // 2, 3. Drifted voice times (tempo-synchronised values are already milliseconds).
-    const float b = s.deadSpaceMode ? clamp01(s.randomAmount) : 0.0f;
     v.random = b;
     auto voiceTime = [](float ms, float exponent, float high) {
         return std::clamp(ms * std::exp2(exponent), 0.05f, high);
     };
-    v.microMs[0] = voiceTime(s.microDelayL, 0.82f * b * d[0], 8000.0f);
-    v.microMs[1] = voiceTime(s.microDelayR, 0.82f * b * d[1], 8000.0f);
-    v.cloneMs[0] = voiceTime(s.cloneDelayL, 0.82f * b * d[1], 8000.0f);
-    v.cloneMs[1] = voiceTime(s.cloneDelayR, 0.82f * b * d[0], 8000.0f);
+    v.microMs[0] = voiceTime(s.microDelayL, 0.82f * b * d[0], kMaxVoiceDelayMs);
+    v.microMs[1] = voiceTime(s.microDelayR, 0.82f * b * d[1], kMaxVoiceDelayMs);
+    v.cloneMs[0] = voiceTime(s.cloneDelayL, 0.82f * b * d[1], kMaxVoiceDelayMs);
+    v.cloneMs[1] = voiceTime(s.cloneDelayR, 0.82f * b * d[0], kMaxVoiceDelayMs);
     const float scatterScale = std::exp2(0.58f * b * (d[0] + d[1]) / 2.0f);
-    v.scatterMs[0] = std::clamp(s.scatterDelayL * scatterScale, 0.05f, 3000.0f);
-    v.scatterMs[1] = std::clamp(s.scatterDelayR / std::max(0.55f, scatterScale), 0.05f, 3000.0f);
-    v.whisperMs[0] = voiceTime(s.whisperDelayL, 0.35f * b * d[2], 8000.0f);
-    v.whisperMs[1] = voiceTime(s.whisperDelayR, -0.35f * b * d[2], 8000.0f);
+    v.scatterMs[0] = std::clamp(s.scatterDelayL * scatterScale, 0.05f, kMaxScatterDelayMs);
+    v.scatterMs[1] = std::clamp(s.scatterDelayR / std::max(0.55f, scatterScale), 0.05f, kMaxScatterDelayMs);
+    v.whisperMs[0] = voiceTime(s.whisperDelayL, 0.35f * b * d[2], kMaxVoiceDelayMs);
+    v.whisperMs[1] = voiceTime(s.whisperDelayR, -0.35f * b * d[2], kMaxVoiceDelayMs);
 
     // 4. Drifted reverb shape.
     v.roomSize = clamp01(s.roomSize + 0.14f * b * d[5]);

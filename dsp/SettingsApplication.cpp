@@ -47,8 +47,8 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
     const double glideMs = s.motionOn && s.alignVariationOn && s.alignVarSafe ? 12.0 : 4.0;
     alignSmoothCoef = static_cast<float>(1.0 - std::exp(-1.0 / std::max(fs * glideMs / 1000.0, 1.0)));
 
-    // 5: interpolation of the whisper shifters (the voices' shifters and both reverbs
-    // follow "Lo-CPU" in their own configuration below).
+    // 5: interpolation of the whisper shifters (the doubler and scatter voices and both
+    // reverbs follow "Lo-CPU" in their own configuration below).
     whisperShifterL.setLinearInterpolation(s.loCpu);
     whisperShifterR.setLinearInterpolation(s.loCpu);
 
@@ -86,10 +86,11 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
     // 8: the creative rack's modules.
     rack.applySettings(s);
 
-    // 9: pitch-shifter windows ("Low Latency Mode"); the voices' windows, strips and
-    // interpolation are set with them.
+    // 9: pitch-shifter windows ("Low Latency Mode"); the doubler and scatter voices'
+    // windows, interpolation and tone strips are set with them.
     whisperShifterL.setWindow(s.lowLatencyMode ? 0.7f : 8.0f);
     whisperShifterR.setWindow(s.lowLatencyMode ? 0.7f : 8.0f);
+    configureVoices();
     configureStagesToCome();
 
     // 10: saturation factor (a change clears the histories).

@@ -8,62 +8,15 @@ namespace radiruzadir::vadorudeda::vst3 {
 
 // --- Lifecycle ----------------------------------------------------------------------
 
-// Sizes the lines and buffers of the doubler and scatter voices and both reverbs.
+// Sizes the lines and buffers of both reverbs.
 void DspEngine::prepareStagesToCome(double /*rate*/) {}
 
-// Resets the doubler and scatter voices (writing their fixed LFO start phases, delay
-// scales and detunes) and both reverbs.
+// Resets both reverbs.
 void DspEngine::resetStagesToCome() noexcept {}
 
-// From the effective settings: the voices' pitch-shifter windows ("Low Latency Mode"),
-// interpolation ("Lo-CPU") and tone strips; Reverb A's configuration, output strips and
+// From the effective settings: Reverb A's configuration, output strips and
 // interpolation; Reverb B's configuration and interpolation.
 void DspEngine::configureStagesToCome() noexcept {}
-
-// --- Doubler and scatter voices -------------------------------------------------------
-
-void DspEngine::restartMicroVoices() noexcept {}
-
-float DspEngine::processDoublerVoice(int /*voice*/, float /*x*/, float /*delayMs*/, float /*pitchCents*/,
-                                     float /*humanize*/, bool /*isRight*/) noexcept
-{
-    return 0.0f;
-}
-
-float DspEngine::processScatterVoice(int /*side*/, int /*index*/, float /*x*/, float /*delayMs*/,
-                                     float /*pitchCents*/, float /*humanize*/) noexcept
-{
-    return 0.0f;
-}
-
-// The smallest inherent latency of the active pitch-shifted voices: none without voices.
-float DspEngine::minActiveDelay() const noexcept
-{
-    return 0.0f;
-}
-
-// --- Whisper --------------------------------------------------------------------------
-
-void DspEngine::processWhisper(float /*wetInL*/, float /*wetInR*/, float /*consonant*/, float /*body*/,
-                               float /*onset*/, float /*fast*/, float /*zScale*/, const BlockValues& /*v*/,
-                               float& outL, float& outR) noexcept
-{
-    outL = 0.0f;
-    outR = 0.0f;
-}
-
-// --- Ambience -------------------------------------------------------------------------
-
-void DspEngine::processAmbience(float /*inL*/, float /*inR*/, float* outL, float* outR) noexcept
-{
-    *outL = 0.0f;
-    *outR = 0.0f;
-}
-
-// --- Drift ----------------------------------------------------------------------------
-
-// Without drift the eight outputs rest at 0.
-void DspEngine::updateDrift(int /*n*/) noexcept {}
 
 // --- Main reverb ("Reverb A") ---------------------------------------------------------
 

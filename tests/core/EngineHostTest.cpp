@@ -106,7 +106,9 @@ TEST(EngineHost, ReportedLatencyIsTheMeasuredDelay)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.global) + "x, saturation " +
                      std::to_string(c.saturation) + "x");
-        auto host = preparedHost(c.rate, 256, paramsWith(c.global, c.saturation));
+        EngineParams p = paramsWith(c.global, c.saturation);
+        applyParamValue(p, 6042, 0.0f);   // "Micro On" off: the impulse passes the dry path alone
+        auto host = preparedHost(c.rate, 256, p);
         EXPECT_EQ(host->latencySamples(), c.latency);
         std::vector<float> impulse(1024, 0.0f);
         impulse[10] = 1.0f;

@@ -36,6 +36,7 @@ enum : unsigned {
     kAlignVariationShifting = 270,
     kAlignVarSafe = 350,
     kMotionOn = 6019,
+    kMicroOn = 6042,
 };
 
 // The glide coefficient the engine uses: a one-pole with time constant ms.
@@ -142,8 +143,9 @@ TEST(DelayAlignment, EngineDelaysEachOutput)
     Stereo impulse(4096);
     impulse.left[100] = impulse.right[100] = 1.0f;
     for (float wetMix : {0.0f, 40.0f}) {
+        // The micro doublers (on by default) off: an open wet bus that stays silent.
         EngineRunner e(paramsWith({{kWetMix, wetMix}, {kDryMix, 100}, {kDelayAlignmentL, 10},
-                                   {kDelayAlignmentR, 25.5f}, {kMonoSafe, 0}, {kPhaseGuard, 0}}));
+                                   {kDelayAlignmentR, 25.5f}, {kMonoSafe, 0}, {kPhaseGuard, 0}, {kMicroOn, 0}}));
         const Stereo out = e.run(impulse);
         EXPECT_EQ(e.engine->lastBlockWasIdle(), wetMix == 0.0f);
         EXPECT_NEAR(out.left[100 + 480], 1.0f, 1e-6f);

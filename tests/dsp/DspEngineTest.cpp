@@ -47,12 +47,16 @@ enum : unsigned {
     kEqInLowCut = 6118,
     kDryInputSend = 6138,
     kComp1PostReverb = 6154,
+    kMicroOn = 6042,
 };
 
 using Settings = std::vector<Setting>;
 
 // Settings under which the dry signal passes the whole-mix stages untouched.
 const Settings kNoSideLimit = {{kMonoSafe, 0}, {kPhaseGuard, 0}};
+// The same, with the micro doublers (on by default) silent: the open wet bus then
+// carries only what a test switches on.
+const Settings kQuietWetBus = {{kMonoSafe, 0}, {kPhaseGuard, 0}, {kMicroOn, 0}};
 
 EngineParams with(const Settings& a, const Settings& b = {})
 {
@@ -180,7 +184,7 @@ TEST(DspEngineChain, WholeMixStagesActOnTheDrySignal)
         const Stereo in = mono(sine(150.0, kRate, n, 0.25));
         for (float postEq : {0.0f, 1.0f}) {
             EngineRunner e(
-                with({{kWetMix, 50}, {kDryMix, 100}, {kWetBusLowCut, 1000}, {kPostEqOn, postEq}}, kNoSideLimit));
+                with({{kWetMix, 50}, {kDryMix, 100}, {kWetBusLowCut, 1000}, {kPostEqOn, postEq}}, kQuietWetBus));
             const double a = amplitudeAt(e.run(in).left, 150.0);
             if (postEq > 0)
                 EXPECT_LT(testsupport::toDb(a / 0.25), -28.0);
@@ -198,7 +202,7 @@ TEST(DspEngineChain, WholeMixStagesActOnTheDrySignal)
             EngineRunner e(with({{kWetMix, wetMix}, {kDryMix, 100}, {kMonoSafe, 1}}));
             const Stereo out = e.run(in);
             EXPECT_LT(rmsOf(out.left, n / 2), 0.01) << "Wet Mix " << wetMix;
-            EngineRunner open(with({{kWetMix, wetMix}, {kDryMix, 100}}, kNoSideLimit));
+            EngineRunner open(with({{kWetMix, wetMix}, {kDryMix, 100}}, kQuietWetBus));
             EXPECT_NEAR(rmsOf(open.run(in).left, n / 2), 0.5 / std::sqrt(2.0), 1e-3);
         }
     }
@@ -216,7 +220,7 @@ TEST(DspEngineChain, PostCompressorPositionAndSidechain)
         EngineRunner e(with({{kPostCompOn, 1}, {kPostCompThreshold, -40}, {kPostCompRatio, 20},
                              {kComp1ExternalSc, 1}, {kComp1PostReverb, late ? 1.0f : 0.0f}, {kWetMix, 100},
                              {kWetOutput, 0}, {kDryMix, dryMix}, {kSpatialRotation, rotation}},
-                            kNoSideLimit));
+                            kQuietWetBus));
         return rmsOf(e.run(dryTone, 0, sc).left, n / 2);
     };
     // Late position: the dry tone ducks under a loud first sidechain only.
@@ -238,7 +242,7 @@ TEST(DspEngineChain, SaturationTouchesOnlyTheWetBus)
     auto thirdHarmonic = [&](float dryMix, float wetMix, float rotation, double amplitude, float osSat) {
         EngineRunner e(with({{kDryMix, dryMix}, {kWetMix, wetMix}, {kWetOutput, 0}, {kSpatialRotation, rotation},
                              {kOsSat, osSat}},
-                            kNoSideLimit));
+                            kQuietWetBus));
         const Stereo out = e.run(mono(sine(1000.0, kRate, n, amplitude)));
         return amplitudeAt(out.left, 3000.0) / amplitudeAt(out.left, 1000.0);
     };
@@ -379,7 +383,8 @@ TEST(DspEngineGuard, LoudBlocksAreScaledOrClamped)
 }
 
 // A non-finite value inside the chain never reaches the output, and the engine is back
-// to normal in the next block: every recursive state starts again from silence.
+// to normal in the next block: every recursive state starts again from silence, as
+// after a reset (the voices' pitch shifters keep the pitch in force).
 TEST(DspEngineGuard, NonFiniteBlockRecoversAtOnce)
 {
     const auto good = with({{kSpatialRotation, 45}, {kWetOutput, 0}, {kWetBusLowCut, 200}, {kPostCompOn, 1},
@@ -405,9 +410,12 @@ TEST(DspEngineGuard, NonFiniteBlockRecoversAtOnce)
     hurt.apply(good);
     hurt.runInto(in, out, 4352, in.size() - 4352);
 
-    // From there on it sounds exactly like an engine started afresh.
+    // From there on it sounds exactly like an engine that ran the same input and was
+    // reset at that point.
     EngineRunner fresh(good);
     Stereo reference(in.size());
+    fresh.runInto(in, reference, 0, 4352);
+    fresh.engine->reset();
     fresh.runInto(in, reference, 4352, in.size() - 4352);
     EXPECT_EQ(maxDifference(out.left, reference.left, 4352), 0.0f);
     EXPECT_EQ(maxDifference(out.right, reference.right, 4352), 0.0f);

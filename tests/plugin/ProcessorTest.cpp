@@ -30,6 +30,7 @@ constexpr Vst::ParamID kOsGlobal = 6116;
 constexpr Vst::ParamID kOsSat = 84;
 constexpr Vst::ParamID kMonoSafe = 37;
 constexpr Vst::ParamID kPhaseGuard = 38;
+constexpr Vst::ParamID kMicroOn = 6042;   // the micro doublers, the one wet stage on by default
 
 std::vector<float> testSignal(std::size_t n, double frequency = 0.013)
 {
@@ -191,7 +192,8 @@ TEST_F(ProcessorTest, LatencyPerOversamplingFactor)
                      std::to_string(c.saturation) + "x");
         auto runner = start(c.rate, 512);
         sendParameters(*runner, {{kOsGlobal, model::toNormalized(kOsGlobal, c.global)},
-                                 {kOsSat, model::toNormalized(kOsSat, c.saturation)}});
+                                 {kOsSat, model::toNormalized(kOsSat, c.saturation)},
+                                 {kMicroOn, 0.0}});
         restart(*plugin);
         EXPECT_EQ(processor().getLatencySamples(), c.latency);
 
@@ -210,6 +212,7 @@ TEST_F(ProcessorTest, LatencyPerOversamplingFactor)
 TEST_F(ProcessorTest, OversamplingChangesTakeEffectOnlyAtActivation)
 {
     auto runner = start(48000, 512);
+    sendParameters(*runner, {{kMicroOn, 0.0}});   // the impulse passes the dry path alone
     std::vector<float> impulse(1024, 0.0f);
     impulse[50] = 1.0f;
 
@@ -229,6 +232,7 @@ TEST_F(ProcessorTest, OversamplingChangesTakeEffectOnlyAtActivation)
 TEST_F(ProcessorTest, LastPointOfAQueueSetsTheParameterForTheBlock)
 {
     auto runner = start(48000, 4800);
+    sendParameters(*runner, {{kMicroOn, 0.0}});
     const std::vector<float> ones(4800, 1.0f);
     runner->setParameter(kDryMix, 0.2, 0);
     runner->setParameter(kDryMix, 0.9, 100);
@@ -242,7 +246,7 @@ TEST_F(ProcessorTest, NonFiniteAndForeignValuesChangeNothing)
 {
     auto runner = start(48000, 1024);
     const std::vector<float> ones(1024, 1.0f);
-    sendParameters(*runner, {{kDryMix, 0.5}});
+    sendParameters(*runner, {{kDryMix, 0.5}, {kMicroOn, 0.0}});
     EXPECT_NEAR(render(*runner, ones, 1024).back(), 0.5f, 1e-6f);
 
     runner->setParameter(kDryMix, std::numeric_limits<double>::quiet_NaN());

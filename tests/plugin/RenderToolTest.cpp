@@ -149,10 +149,12 @@ TEST_F(RenderToolTest, RendersStereoAndMonoFilesThroughThePlugin)
         worst = std::max(worst, std::fabs(out.samples[i] - stereo.samples[i]));
     EXPECT_LT(worst, 1e-4f);
 
-    // A mono file (FLAC) reaches both output channels; a setting by title halves it.
+    // A mono file (FLAC) reaches both output channels; a setting by title halves it
+    // (with the micro doublers, the wet stage on by default, silent).
     const Audio mono = tones(44100, 1, 0.5);
     ASSERT_TRUE(writeAudio(dir / "mono.flac", mono, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
-    run = runTool("--set \"Dry Mix=50\" --set 39=on " + quoted(dir / "mono.flac") + " " + quoted(dir / "mono.aiff"));
+    run = runTool("--set \"Dry Mix=50\" --set 39=on --set \"Micro On=off\" " + quoted(dir / "mono.flac") + " " +
+                  quoted(dir / "mono.aiff"));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     out = readAudio(dir / "mono.aiff");
     const Audio source = readAudio(dir / "mono.flac");

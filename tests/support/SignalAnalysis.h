@@ -125,6 +125,19 @@ inline double peakFrequency(const float* x, size_t count, double sampleRate, dou
 
 inline double centsBetween(double f, double reference) { return 1200.0 * std::log2(f / reference); }
 
+// Frequency of a steady sine near `nominalHz` (closer than sampleRate / count), from how
+// far its phase moves between the two halves of the excerpt.
+inline double frequencyNear(const float* x, size_t count, double nominalHz, double sampleRate)
+{
+    const size_t half = count / 2;
+    const double a = fitSine(x, half, nominalHz, sampleRate).phase;
+    // The second half's phase, referred to its own start.
+    const double b = fitSine(x + half, half, nominalHz, sampleRate).phase;
+    const double nominal = kTwoPi * nominalHz * static_cast<double>(half) / sampleRate;
+    const double drift = wrapPhase(b - a - nominal); // beyond the nominal advance
+    return nominalHz + drift * sampleRate / (kTwoPi * static_cast<double>(half));
+}
+
 // Flush-to-zero and denormals-are-zero while in scope, as around the engine.
 class ScopedFlushToZero
 {

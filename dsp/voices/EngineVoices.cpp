@@ -1,0 +1,154 @@
+// The engine's doubler and scatter voices: their preparation, restart and settings, the
+// per-sample calls of the chain, and the smallest latency of the pitch-shifted stages
+// that "Auto Phase Align" waits for.
+#include "dsp/DspEngine.h"
+
+#include "dsp/DspMath.h"
+#include "dsp/voices/VoiceDelayLimits.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace radiruzadir::vadorudeda::vst3 {
+namespace {
+
+enum Doubler { kMicroL = 0, kMicroR, kCloneL, kCloneR };
+
+// Fixed voice constants: the doublers' LFO start phases, and per scatter voice its
+// start phase, delay scale and detune in cents (left side, then right side).
+constexpr float kDoublerStartPhase[4] = {0.13f, 0.67f, 0.29f, 0.81f};
+struct ScatterConstants
+{
+    float phase, delayScale, pitchOffsetCents;
+};
+constexpr ScatterConstants kScatterConstants[2][3] = {
+    {{0.17f, 1.0f, 0.0f}, {0.40f, 1.72f, 1.6f}, {0.63f, 2.53f, -1.1f}},
+    {{0.61f, 1.0f, 0.0f}, {0.80f, 1.72f, -1.6f}, {0.99f, 2.53f, 1.1f}},
+};
+
+}   // namespace
+
+void DspEngine::prepareVoices(double rate)
+{
+    for (int k = 0; k < 4; ++k) {
+        const bool isRight = k == kMicroR || k == kCloneR;
+        doublers[k].prepare(rate, isRight ? 0.089 : 0.071, isRight);
+    }
+    for (int k = 0; k < 3; ++k) {
+        scatterL[k].prepare(rate, k, false);
+        scatterR[k].prepare(rate, k, true);
+    }
+}
+
+// Lines cleared, shifters and strips reset, delays unset, and the fixed constants
+// written: the LFOs restart from their start phases.
+void DspEngine::resetVoices() noexcept
+{
+    for (int k = 0; k < 4; ++k) {
+        doublers[k].restart();
+        doublers[k].lfoPhase = kDoublerStartPhase[k];
+    }
+    for (int side = 0; side < 2; ++side) {
+        ScatterVoice* voices = side == 0 ? scatterL : scatterR;
+        for (int k = 0; k < 3; ++k) {
+            const ScatterConstants& c = kScatterConstants[side][k];
+            voices[k].restart();
+            voices[k].lfoPhase = c.phase;
+            voices[k].delayScale = c.delayScale;
+            voices[k].pitchOffsetCents = c.pitchOffsetCents;
+        }
+    }
+}
+
+// From the effective settings: linear reads under "Lo-CPU", the short windows of "Low
+// Latency Mode", and the doublers' tone strip.
+void DspEngine::configureVoices() noexcept
+{
+    const EngineParams& s = settings;
+    const bool lowLatency = s.lowLatencyMode;
+    for (int k = 0; k < 4; ++k) {
+        const bool micro = k == kMicroL || k == kMicroR;
+        doublers[k].shifter.setLinearInterpolation(s.loCpu);
+        doublers[k].shifter.setWindow(micro ? (lowLatency ? 0.6f : 8.0f) : (lowLatency ? 0.65f : 9.0f));
+    }
+    for (ScatterVoice* voices : {scatterL, scatterR}) {
+        for (int k = 0; k < 3; ++k) {
+            voices[k].shifter.setLinearInterpolation(s.loCpu);
+            voices[k].shifter.setWindow(lowLatency ? 0.6f : 8.0f);
+        }
+    }
+    const std::array<float, 4> gains = {s.microCloneEq250, s.microCloneEq1000, s.microCloneEq3500,
+                                        s.microCloneEq8000};
+    const std::array<float, 4> freqs = {FilterStrip::kDefaultFreqsHz[0], FilterStrip::kDefaultFreqsHz[1],
+                                        FilterStrip::kDefaultFreqsHz[2], FilterStrip::kDefaultFreqsHz[3]};
+    for (DoublerVoice& voice : doublers)
+        voice.strip.set(s.microCloneLowCut, s.microCloneHighCut, gains, freqs);
+}
+
+VoiceModulation DspEngine::voiceModulation() const noexcept
+{
+    const EngineParams& s = settings;
+    VoiceModulation m;
+    m.smoothCoef = smoothCoef;
+    m.readBlend = 1.0f - qualityFade;
+    // Kept within their ranges here: the voices' lines are sized for the deepest drift.
+    m.delayDriftMs = std::clamp(finiteOr(s.delayDrift, 0.0f), 0.0f, kMaxDelayDriftMs);
+    m.pitchDriftCents = finiteOr(s.pitchDrift, 0.0f);
+    return m;
+}
+
+// The micro doublers start afresh when their switch turns on: the first read snaps to
+// its delay instead of sweeping there.
+void DspEngine::restartMicroVoices() noexcept
+{
+    doublers[kMicroL].restart();
+    doublers[kMicroR].restart();
+}
+
+float DspEngine::processDoublerVoice(int voice, float x, float delayMs, float pitchCents, float humanize,
+                                     bool /*isRight*/) noexcept
+{
+    return doublers[voice].process(x, delayMs, pitchCents, humanize, voiceModulation());
+}
+
+float DspEngine::processScatterVoice(int side, int index, float x, float delayMs, float pitchCents,
+                                     float humanize) noexcept
+{
+    ScatterVoice& voice = side == 0 ? scatterL[index] : scatterR[index];
+    const float depth = clamp01(settings.depth);
+    return voice.process(x, delayMs, pitchCents, humanize, depth, voiceModulation());
+}
+
+// The smallest inherent latency of the pitch-shifted stages that sound: half the window
+// of each shifting voice (0 for a stage whose pitch is 0), the smallest over the stages
+// on with a dry/wet above 1e-5, 0 without any.
+float DspEngine::minActiveDelay() const noexcept
+{
+    const EngineParams& s = settings;
+    if (!s.spatialOn)
+        return 0.0f;
+    auto latency = [](const DelayPitchShifter& shifter, float pitch) {
+        return std::fabs(pitch) > 0.01f ? 0.5f * shifter.windowTargetMs : 0.0f;
+    };
+    float result = std::numeric_limits<float>::infinity();
+    bool found = false;
+    auto stage = [&](bool on, float dryWet, float left, float right) {
+        if (on && dryWet > 1e-5f) {
+            result = std::min(result, std::max(0.0f, std::min(left, right)));
+            found = true;
+        }
+    };
+    stage(s.microOn, s.microShiftDryWet, latency(doublers[kMicroL].shifter, s.microPitchL),
+          latency(doublers[kMicroR].shifter, s.microPitchR));
+    stage(s.cloneOn, s.cloneDryWet, latency(doublers[kCloneL].shifter, s.clonePitchL),
+          latency(doublers[kCloneR].shifter, s.clonePitchR));
+    stage(s.scatterOn, s.scatterDryWet, latency(scatterL[0].shifter, s.scatterPitchL),
+          latency(scatterR[0].shifter, s.scatterPitchR));
+    stage(s.whisperOn, s.whisperDryWet, latency(whisperShifterL, s.whisperPitchL),
+          latency(whisperShifterR, s.whisperPitchR));
+    return found ? result : 0.0f;
+}
+
+}   // namespace radiruzadir::vadorudeda::vst3

@@ -1,0 +1,166 @@
+// The whisper stage: a band-limited copy of the wet input mixed with noise that follows
+// the voice's body, shaped by one of ten rhythmic modulations, compressed and softly
+// saturated, delayed, pitch-shifted, and gated and ducked by the dry signal.
+#include "dsp/DspEngine.h"
+
+#include "dsp/DspMath.h"
+#include "dsp/FastSine.h"
+#include "dsp/voices/VoiceDelayLimits.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace radiruzadir::vadorudeda::vst3 {
+namespace {
+
+inline float pow4(float x)
+{
+    const float x2 = x * x;
+    return x2 * x2;
+}
+
+inline float pow8(float x)
+{
+    const float x4 = pow4(x);
+    return x4 * x4;
+}
+
+// Gain, pitch offset and compressor constants of one modulation sample.
+struct Modulation
+{
+    float gain = 1.0f;         // m: the target gain
+    float threshold = 0.2f;    // d
+    float slope = 0.28f;       // o
+    float makeup = 1.04f;      // c
+};
+
+}   // namespace
+
+// The breath of one channel: the input between 550 Hz and 12.5 kHz plus noise shaped by
+// the body envelope, both following the consonant/tail balance.
+float DspEngine::whisperBreath(float x, float consonant, float body, bool isRight) noexcept
+{
+    const EngineParams& s = settings;
+    const float band = isRight ? breathLowPassR.process(breathHighPassR.process(x))
+                               : breathLowPassL.process(breathHighPassL.process(x));
+    const float noise = isRight ? breathRandomR.nextFloat() : breathRandomL.nextFloat();
+    const float follow = std::clamp((1.0f - consonant) * s.tailFollow + consonant * s.consonants + 0.35f, 0.0f, 1.6f);
+    return ((0.34f * s.whisperBreath + 0.08f) * noise * body + (0.68f - 0.28f * s.whisperBreath) * band) * follow;
+}
+
+// "Whisper Algorithm" 2..10: a rhythmic gain (and for 9 and 10 a pitch wobble) at a rate
+// that follows the host tempo, then a soft compressor and saturation per channel.
+// Algorithm 1 leaves the pair untouched.
+void DspEngine::whisperModulation(float& left, float& right, float consonant, float /*body*/, float onset) noexcept
+{
+    const EngineParams& s = settings;
+    WhisperModulator& w = whisperModulator;
+    const int mode = std::min(s.whisperAlgorithm, 10);
+    w.pitchOffset = 0.0f;
+    if (mode <= 1)
+        return;
+
+    const float beat = std::max(0.45f, std::min(finiteOr(s.hostTempo, 120.0f) / 60.0f, 5.5f));
+    float rate = beat;
+    switch (mode) {
+    case 2:
+    case 5: rate = 2.0f * beat; break;
+    case 3: rate = 4.0f * beat; break;
+    case 4: rate = std::clamp(4.5f * beat + 14.0f, 16.0f, 38.0f); break;
+    case 6: rate = std::clamp(0.65f * beat + 1.6f, 2.0f, 5.5f); break;
+    case 7: rate = std::clamp(1.8f * beat + 5.0f, 6.0f, 14.0f); break;
+    case 8: rate = beat; break;
+    case 9: rate = std::clamp(2.0f * beat + 7.0f, 8.0f, 18.0f); break;
+    default: rate = std::clamp(5.0f * beat + 18.0f, 22.0f, 46.0f); break;
+    }
+    w.phase += static_cast<float>(rate / sampleRate);
+    const bool wrapped = w.phase >= 1.0f;
+    if (wrapped)
+        w.phase -= std::floor(w.phase);
+    const float l = fastSin(w.phase);
+    const float x = clamp01(l);
+
+    Modulation m;
+    switch (mode) {
+    case 2: m = {0.66f * pow4(x) + 0.34f, 0.2f, 0.28f, 1.04f}; break;
+    case 3: m = {0.92f * pow8(x) + 0.08f, 0.22f, 0.22f, 1.04f}; break;
+    case 4: m = {0.97f * pow8(x) + 0.03f, 0.18f, 0.34f, 1.06f}; break;
+    case 5: m = {0.94f * clamp01(1.55f * onset + 1.75f * consonant) + 0.06f, 0.18f, 0.25f, 1.04f}; break;
+    case 6: m = {0.76f * (0.5f * l + 0.5f) + 0.24f, 0.19f, 0.32f, 1.05f}; break;
+    case 7:
+        // A random level held for each cycle of the modulator.
+        if (wrapped) {
+            const float v = 0.5f * whisperRandom.nextFloat() + 0.5f;
+            w.heldLevel = v > 0.67f ? 1.0f : (v > 0.32f ? 0.36f : 0.06f);
+        }
+        m = {w.heldLevel, 0.23f, 0.2f, 1.03f};
+        break;
+    case 8: m = {0.28f * x * x + 0.72f, 0.14f, 0.55f, 1.08f}; break;
+    case 9:
+        m = {0.82f * pow4(x) + 0.18f, 0.2f, 0.26f, 1.04f};
+        w.pitchOffset = 18.0f * l;
+        break;
+    default: {
+        // Two chopping gates a little apart in phase, one per channel.
+        m = {1.0f, 0.17f, 0.38f, 1.05f};
+        const float y = clamp01(fastSin(w.phase + 0.37f));
+        left *= 0.97f * pow8(x) + 0.03f;
+        right *= 0.97f * pow8(y) + 0.03f;
+        w.pitchOffset = 11.0f * l;
+        break;
+    }
+    }
+
+    w.gain += (m.gain - w.gain) * whisperGainCoef;
+    left *= w.gain;
+    right *= w.gain;
+
+    auto compress = [&m](float sample, EnvelopeFollower& env) {
+        const float e = env.process(sample);
+        const float c = sample * m.makeup / (std::max(e - m.threshold, 0.0f) * m.slope / std::max(m.threshold, 0.035f) + 1.0f);
+        return c / (1.0f + 0.12f * std::fabs(c));
+    };
+    left = compress(left, whisperEnvL);
+    right = compress(right, whisperEnvR);
+}
+
+void DspEngine::processWhisper(float wetInL, float wetInR, float consonant, float body, float onset, float fast,
+                               float zScale, const BlockValues& v, float& outL, float& outR) noexcept
+{
+    const EngineParams& s = settings;
+    WhisperModulator& w = whisperModulator;
+
+    // The breath pair, modulated, into the lines.
+    float bL = whisperBreath(wetInL, consonant, body, false);
+    float bR = whisperBreath(wetInR, consonant, body, true);
+    whisperModulation(bL, bR, consonant, body, onset);
+    whisperLineL.write(finiteOr(bL, 0.0f));
+    whisperLineR.write(finiteOr(bR, 0.0f));
+
+    // Delayed (the 3D depth scale included, within the lines) and pitch-shifted, the
+    // modulator's pitch offset in opposite directions on the two sides.
+    const float blend = 1.0f - qualityFade;
+    float dL = whisperLineL.read(std::min(zScale * v.whisperMs[0], kMaxVoiceDelayMs), blend);
+    float dR = whisperLineR.read(std::min(zScale * v.whisperMs[1], kMaxVoiceDelayMs), blend);
+    whisperShifterL.setPitch(s.whisperPitchL + w.pitchOffset);
+    whisperShifterR.setPitch(s.whisperPitchR - w.pitchOffset);
+    dL = whisperShifterL.process(dL);
+    dR = whisperShifterR.process(dR);
+
+    // Gate and body follow the dry signal: open while it is audible, the gate closing
+    // with "Whisper Release" and the body falling to 0.36 with "Whisper Decay" after.
+    const bool active = clamp01(4.0f * std::max(std::fabs(wetInL), std::fabs(wetInR)) + 0.35f * onset) > 0.025f;
+    w.bodyGain += ((active ? 1.0f : 0.36f) - w.bodyGain) * (active ? v.whisperBodyAttack : v.whisperDecay);
+    w.gateGain += ((active ? 1.0f : 0.0f) - w.gateGain) * (active ? v.whisperBodyAttack : v.whisperRelease);
+
+    // Ducked while the voice is loud.
+    const float duckTarget = clamp01(3.8f * fast + 0.65f * onset);
+    w.duck += (duckTarget - w.duck) * (duckTarget > w.duck ? v.whisperDuckAttack : v.whisperDuckRelease);
+    const float duckGain = std::clamp(1.0f - (0.8f * w.duck + 0.18f) * s.whisperDuck, 0.02f, 1.0f);
+
+    const float g = w.gateGain * w.bodyGain * duckGain;
+    outL = g * dL;
+    outR = g * dR;
+}
+
+}   // namespace radiruzadir::vadorudeda::vst3
