@@ -159,6 +159,7 @@ struct CreativeRack
     std::int32_t layersMonoRun = 0;
     std::int32_t layersMonoSettle = 0;
     bool layersShared = false;
+    float sketcherDecay = 0.0f;   // the Time Sketcher's decay control, from its settings per block
 
 private:
     // The Voices path while it sounds or fades.

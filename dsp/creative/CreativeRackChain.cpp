@@ -183,9 +183,6 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
 
         const float density = std::clamp(0.65f * periodLfo * p.timeSketcherDensityMod + p.timeSketcherDensity, 0.0f, 1.0f) *
                               (0.9f * forgeDensity + 0.55f);
-        const float decay = std::clamp(
-            std::pow(std::clamp(p.timeSketcherDecay, 0.0f, 1.0f), 2.0f * (1.0f - p.timeSketcherDecayCurve) + 0.35f),
-            0.0f, 1.0f);
         const float position =
             std::clamp((0.58f * std::clamp(p.timeSketcherTime / 8000.0f, 0.0f, 1.0f) + 0.25f) * (0.5f * periodLfo + 0.5f) +
                            (p.timeSketcherDelayTime + p.timeSketcherDelay) / 12000.0f + 0.08f,
@@ -200,7 +197,7 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
         float tL = 0.0f, tR = 0.0f;
         timeSketcher.process(gL + softClip(fbL), gR + softClip(fbR),
                              std::clamp(0.12f * p.timeSketcherTime + p.timeSketcherSize, 2.0f, 6000.0f), density,
-                             std::max(0.05f * p.timeSketcherSize, 0.1f), 0.35f, decay, position,
+                             std::max(0.05f * p.timeSketcherSize, 0.1f), 0.35f, sketcherDecay, position,
                              std::clamp(0.2f * texture + p.timeSketcherJitter, 0.0f, 1.0f),
                              std::clamp(0.18f * texture + p.timeSketcherJitter, 0.0f, 1.0f), pitch, direction,
                              std::clamp(p.timeSketcherSpread, 0.0f, 1.0f), inputLevel, onset, 0.68f,
