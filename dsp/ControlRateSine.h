@@ -3,6 +3,7 @@
 // linearly in between. The caller owns and advances the phase.
 
 #include "dsp/FastSine.h"
+#include "dsp/Float8.h"
 
 #include <cstdint>
 
@@ -27,6 +28,34 @@ struct ControlRateSine
         }
         const float result = value;
         value += increment;
+        --countdown;
+        return result;
+    }
+};
+
+// Eight ControlRateSines that are always stepped together (the LFOs of a feedback
+// network's lines): the same results, with the eight sines evaluated at once and one
+// countdown for all.
+struct ControlRateSine8
+{
+    alignas(32) float value[8] = {};
+    alignas(32) float increment[8] = {};
+    int32_t countdown = 0;
+
+    Float8 next(Float8 phase, Float8 phaseStep, Float8 offset, bool enabled)
+    {
+        if (!enabled) {
+            countdown = 0;
+            return fastSin(phase + offset);
+        }
+        if (countdown == 0) {
+            const Float8 now = fastSin(phase + offset);
+            now.store(value);
+            ((fastSin(fma(phaseStep, Float8::all(8.0f), phase + offset)) - now) * 0.125f).store(increment);
+            countdown = 8;
+        }
+        const Float8 result = Float8::load(value);
+        (result + Float8::load(increment)).store(value);
         --countdown;
         return result;
     }

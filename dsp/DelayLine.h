@@ -43,6 +43,22 @@ struct DelayLine
             writeIndex = 0;
     }
 
+    // x into a and y into b: two lines that are prepared, cleared and written together,
+    // so that they share one write position and count.
+    static void writePair(DelayLine& a, DelayLine& b, float x, float y)
+    {
+        const int32_t n = a.size();
+        if (n == 0)
+            return;
+        const int32_t w = a.writeIndex;
+        a.buffer[static_cast<size_t>(w)] = x;
+        b.buffer[static_cast<size_t>(w)] = y;
+        const int32_t count = a.written < n ? a.written + 1 : n;
+        const int32_t next = w + 1 < n ? w + 1 : 0;
+        a.written = b.written = count;
+        a.writeIndex = b.writeIndex = next;
+    }
+
     // Each read returns 0 before prepare or for a non-finite delay; delays are clamped
     // to 0 .. size - 4 samples.
     float readLinear(float delayMs) const

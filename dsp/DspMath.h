@@ -29,6 +29,14 @@ inline float lerp(float a, float b, float t) { return (b - a) * t + a; }
 
 inline float clamp01(float x) noexcept { return x > 1.0f ? 1.0f : (x > 0.0f ? x : 0.0f); }
 
+// Takes the value when it is not above the high bound, then the larger of that and the
+// low bound; a NaN ends at the low bound.
+inline float clampOrLow(float v, float low, float high) noexcept
+{
+    v = v > high ? high : v;
+    return v > low ? v : low;
+}
+
 inline float finiteOr(float x, float fallback) noexcept { return std::isfinite(x) ? x : fallback; }
 
 // True when every value is finite (x * 0 is 0 for a finite x and NaN otherwise): a cheap

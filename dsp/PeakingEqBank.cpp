@@ -25,6 +25,8 @@ void PeakingEqBank::recompute()
         const Biquad& b = bands[k];
         bandIsIdentity[k] = b.b0 == 1.0f && b.b1 == b.a1 && b.b2 == b.a2;
     }
+    // The states may still ring out: the next sample finds out.
+    passThrough = false;
 }
 
 void PeakingEqBank::setSixBand(std::span<const float, 6> gains, std::span<const float, 6> freqs)
@@ -59,6 +61,7 @@ void PeakingEqBank::clear()
 {
     for (Biquad& b : bands)
         b.clear();
+    passThrough = false;
 }
 
 } // namespace radiruzadir::vadorudeda::vst3

@@ -28,14 +28,23 @@ struct PeakingEqBank
     void setFourBand(std::span<const float, 4> gainsDb, std::span<const float, 4> freqsHz);
     void clear();
 
+    // Every band of the layout is an identity section whose state has drained to zero:
+    // the bank passes its input through without looking at the bands.
+    bool passThrough = true;
+
     float process(float x)
     {
+        if (passThrough)
+            return x;
         const int count = sixBand ? 6 : 4;
+        bool drained = true;
         for (int k = 0; k < count; ++k) {
             Biquad& band = bands[k];
             if (!bandIsIdentity[k] || band.s1 != 0.0f || band.s2 != 0.0f)
                 x = band.process(x);
+            drained = drained && bandIsIdentity[k] && band.s1 == 0.0f && band.s2 == 0.0f;
         }
+        passThrough = drained;
         return x;
     }
 };

@@ -7,6 +7,7 @@
 
 #include "core/DisplayLaws.h"
 #include "core/ParamTable.h"
+#include "dsp/DspMath.h"
 
 #include <array>
 #include <cmath>
@@ -152,14 +153,6 @@ std::array<FieldClamp, kClampCount> buildClamps()
 }
 
 const std::array<FieldClamp, kClampCount> kClamps = buildClamps();
-
-// Takes the value when it is not above the high bound, then the larger of that and the
-// low bound; a NaN ends at the low bound.
-inline float clampOrLow(float v, float low, float high) noexcept
-{
-    v = v > high ? high : v;
-    return v > low ? v : low;
-}
 
 // A tempo-sync step (-1 .. -7) in milliseconds at tempo T; steps outside pull to the ends.
 float syncStepMs(float value, float tempo) noexcept

@@ -1,0 +1,175 @@
+// The reads the reverbs are built on, held against the plain DelayLine and
+// ControlRateSine they stand for: fixed taps (alone and summed), the eight network lines
+// read and written together, paired writes and eight LFOs stepped at once. Each must give
+// what the plain building block gives, also right after a clear, around the wrap of the
+// buffer and in all three read modes.
+#include "dsp/ControlRateSine.h"
+#include "dsp/DelayLine.h"
+#include "dsp/DelayTap.h"
+#include "dsp/reverb/FdnDelayLines.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace radiruzadir::vadorudeda::vst3;
+
+namespace {
+
+constexpr double kRate = 48000.0;
+const float kBlends[] = {0.0f, 0.37f, 1.0f};   // cubic, blended, linear
+
+float signalAt(int n, int channel)
+{
+    return static_cast<float>(0.6 * std::sin(0.0173 * n + channel) + 0.3 * std::sin(0.71 * n * (1 + channel)));
+}
+
+}   // namespace
+
+// Taps alone and in sets read what gain x DelayLine::read reads: before the line holds
+// anything, as it fills after a clear, across the buffer's wrap, and for delays below two
+// samples (which go through DelayLine::read).
+TEST(DelayTaps, ReadWhatTheLineReads)
+{
+    const float delaysMs[] = {0.01f, 0.03f, 0.5f, 1.0f, 2.7f, 7.77f, 19.0f, 20.8f, 21.0f};
+    constexpr int kTaps = sizeof(delaysMs) / sizeof(delaysMs[0]);
+    float gains[kTaps];
+    for (int j = 0; j < kTaps; ++j)
+        gains[j] = 0.2f + 0.1f * static_cast<float>(j) * (j % 2 ? -1.0f : 1.0f);
+
+    for (const bool invalidateOnly : {false, true}) {
+        DelayLine line;
+        line.prepare(kRate, 21.0f);   // 1016 samples: the longest tap lies at the line's limit
+        for (int n = 0; n < 3000; ++n)   // old contents that must not be heard
+            line.write(n % 2 ? 1.0f : -1.0f);
+        DelayTap taps[kTaps];
+        for (int j = 0; j < kTaps; ++j)
+            taps[j].set(line, delaysMs[j], gains[j]);
+        DelayTapSet<kTaps> set;
+        set.set(line, kTaps, delaysMs, gains);
+        if (invalidateOnly)
+            line.invalidate();
+        else
+            line.clear();
+
+        for (int n = 0; n < 2500; ++n) {   // fills the line twice over, wrapping twice
+            line.write(signalAt(n, 0));
+            for (const float blend : kBlends) {
+                const TapBlend b = TapBlend::of(blend);
+                double expectedSum = 0.0;
+                for (int j = 0; j < kTaps; ++j) {
+                    const float expected = gains[j] * line.read(delaysMs[j], blend);
+                    expectedSum += expected;
+                    ASSERT_NEAR(taps[j].read(line, b), expected, 2e-6f)
+                        << "tap " << j << ", sample " << n << ", blend " << blend;
+                }
+                ASSERT_NEAR(DelayTap::horizontalSum(set.sum(line, 0, kTaps, b)), expectedSum, 1e-5)
+                    << "sample " << n << ", blend " << blend;
+            }
+        }
+    }
+}
+
+// Eight lines written and read together give what eight DelayLines give, for delays that
+// move every sample, from the first sample after a clear and across the wrap.
+TEST(FdnDelayLines, ReadAndWriteLikeEightDelayLines)
+{
+    for (const bool invalidateOnly : {false, true}) {
+        FdnDelayLines lines;
+        lines.prepare(kRate, 10.0f);
+        DelayLine plain[8];
+        for (DelayLine& line : plain)
+            line.prepare(kRate, 10.0f);
+        ASSERT_EQ(lines.lineSize, plain[0].size());
+        for (int n = 0; n < 1500; ++n) {   // old contents
+            lines.write(Float8::all(0.9f));
+            for (DelayLine& line : plain)
+                line.write(0.9f);
+        }
+        if (invalidateOnly) {
+            lines.invalidate();
+            for (DelayLine& line : plain)
+                line.invalidate();
+        } else {
+            lines.clear();
+            for (DelayLine& line : plain)
+                line.clear();
+        }
+
+        float x[8], delay[8];
+        for (int n = 0; n < 1600; ++n) {
+            for (int i = 0; i < 8; ++i) {
+                x[i] = signalAt(n, i);
+                // From one sample up to past the line's end, moving by a fraction each sample.
+                delay[i] = static_cast<float>(0.021 + 1.5 * i + 4.0 * (1.0 + std::sin(0.003 * n + i)));
+            }
+            lines.write(Float8::load(x));
+            for (int i = 0; i < 8; ++i)
+                plain[i].write(x[i]);
+            for (const float blend : kBlends) {
+                float out[8];
+                lines.read(Float8::load(delay), TapBlend::of(blend)).store(out);
+                for (int i = 0; i < 8; ++i) {
+                    // Below one sample the lines read one sample back.
+                    const float ms = std::max(delay[i], static_cast<float>(1000.0 / kRate));
+                    ASSERT_NEAR(out[i], plain[i].read(ms, blend), 2e-5f)
+                        << "line " << i << ", sample " << n << ", blend " << blend << ", delay " << delay[i];
+                }
+            }
+        }
+    }
+}
+
+TEST(DelayLine, PairedWritesEqualSingleWrites)
+{
+    DelayLine a, b, c, d;
+    for (DelayLine* line : {&a, &b, &c, &d})
+        line->prepare(kRate, 1.0f);
+    for (int n = 0; n < 200; ++n) {
+        if (n == 77) {
+            a.clear();
+            b.clear();
+            c.clear();
+            d.clear();
+        }
+        DelayLine::writePair(a, b, signalAt(n, 0), signalAt(n, 1));
+        c.write(signalAt(n, 0));
+        d.write(signalAt(n, 1));
+        ASSERT_EQ(a.writeIndex, c.writeIndex);
+        ASSERT_EQ(a.written, c.written);
+        ASSERT_EQ(b.writeIndex, d.writeIndex);
+        ASSERT_EQ(b.written, d.written);
+        for (float ms = 0.0f; ms < 1.2f; ms += 0.05f) {
+            ASSERT_EQ(a.readCubic(ms), c.readCubic(ms));
+            ASSERT_EQ(b.readCubic(ms), d.readCubic(ms));
+        }
+    }
+}
+
+// Eight LFOs stepped at once follow eight ControlRateSines, evaluated every sample and
+// every eighth sample alike, also when the mode changes on the way.
+TEST(ControlRateSine8, StepsLikeEightControlRateSines)
+{
+    ControlRateSine8 lanes;
+    ControlRateSine single[8];
+    float phase[8], step[8], offset[8];
+    for (int i = 0; i < 8; ++i) {
+        phase[i] = 0.1f * static_cast<float>(i);
+        step[i] = static_cast<float>((0.2 + 0.37 * i) / kRate);
+        offset[i] = 0.093f * static_cast<float>(i);
+    }
+    for (int n = 0; n < 20000; ++n) {
+        const bool everyEighth = (n / 1000) % 2 == 1;
+        for (int i = 0; i < 8; ++i) {
+            phase[i] += step[i];
+            if (phase[i] >= 1.0f)
+                phase[i] -= 1.0f;
+        }
+        float out[8];
+        lanes.next(Float8::load(phase), Float8::load(step), Float8::load(offset), everyEighth).store(out);
+        for (int i = 0; i < 8; ++i)
+            ASSERT_NEAR(out[i], single[i].next(phase[i], step[i], offset[i], everyEighth), 2e-6f)
+                << "lane " << i << ", sample " << n;
+    }
+}
