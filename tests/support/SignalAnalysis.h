@@ -138,6 +138,85 @@ inline double frequencyNear(const float* x, size_t count, double nominalHz, doub
     return nominalHz + drift * sampleRate / (kTwoPi * static_cast<double>(half));
 }
 
+// The signal through a band-pass of two second-order Butterworth high-passes at loHz and
+// two low-passes at hiHz (audio-EQ cookbook sections, double precision).
+inline std::vector<float> bandPassed(const std::vector<float>& x, double sampleRate, double loHz, double hiHz)
+{
+    struct Section
+    {
+        double b0, b1, b2, a1, a2, s1 = 0.0, s2 = 0.0;
+        double run(double v)
+        {
+            const double y = b0 * v + s1;
+            s1 = b1 * v - a1 * y + s2;
+            s2 = b2 * v - a2 * y;
+            return y;
+        }
+    };
+    auto section = [sampleRate](double hz, bool highPass) {
+        const double w = kTwoPi * hz / sampleRate;
+        const double alpha = std::sin(w) / (2.0 * std::numbers::sqrt2 / 2.0);
+        const double c = std::cos(w);
+        const double a0 = 1.0 + alpha;
+        const double b1 = highPass ? -(1.0 + c) : 1.0 - c;
+        const double b0 = highPass ? (1.0 + c) / 2.0 : (1.0 - c) / 2.0;
+        return Section{b0 / a0, b1 / a0, b0 / a0, -2.0 * c / a0, (1.0 - alpha) / a0};
+    };
+    Section chain[4] = {section(loHz, true), section(loHz, true), section(hiHz, false), section(hiHz, false)};
+    std::vector<float> y(x.size());
+    for (size_t n = 0; n < x.size(); ++n) {
+        double v = x[n];
+        for (Section& s : chain)
+            v = s.run(v);
+        y[n] = static_cast<float>(v);
+    }
+    return y;
+}
+
+// Reverberation time (seconds to fall by 60 dB) of an impulse response: Schroeder's
+// backward-integrated energy decay, with a least-squares line through the part between
+// fromDb and toDb below its start.
+inline double decayTime(const std::vector<float>& ir, double sampleRate, double fromDb = -5.0, double toDb = -45.0)
+{
+    std::vector<double> remaining(ir.size() + 1, 0.0);
+    for (size_t n = ir.size(); n-- > 0;)
+        remaining[n] = remaining[n + 1] + static_cast<double>(ir[n]) * ir[n];
+    double st = 0.0, sd = 0.0, stt = 0.0, std_ = 0.0;
+    int count = 0;
+    for (size_t n = 0; n < ir.size(); ++n) {
+        const double db = 10.0 * std::log10(remaining[n] / remaining[0] + 1e-300);
+        if (db > fromDb || db < toDb)
+            continue;
+        const double t = static_cast<double>(n) / sampleRate;
+        st += t;
+        sd += db;
+        stt += t * t;
+        std_ += t * db;
+        ++count;
+    }
+    const double slope = (count * std_ - st * sd) / (count * stt - st * st);   // dB per second
+    return -60.0 / slope;
+}
+
+// The largest normalized cross-correlation of a and b over lags of up to maxLag samples
+// either way, from sample `from` on (1: one is a scaled, shifted copy of the other).
+inline double peakCorrelation(const std::vector<float>& a, const std::vector<float>& b, size_t from, int maxLag)
+{
+    double ea = 0.0, eb = 0.0;
+    for (size_t n = from; n < a.size(); ++n) {
+        ea += static_cast<double>(a[n]) * a[n];
+        eb += static_cast<double>(b[n]) * b[n];
+    }
+    double best = 0.0;
+    for (int lag = -maxLag; lag <= maxLag; ++lag) {
+        double c = 0.0;
+        for (size_t n = from + static_cast<size_t>(maxLag); n + static_cast<size_t>(maxLag) < a.size(); ++n)
+            c += static_cast<double>(a[n]) * b[static_cast<size_t>(static_cast<long>(n) + lag)];
+        best = std::max(best, std::fabs(c) / std::sqrt(ea * eb + 1e-300));
+    }
+    return best;
+}
+
 // Flush-to-zero and denormals-are-zero while in scope, as around the engine.
 class ScopedFlushToZero
 {

@@ -1,0 +1,220 @@
+#include "dsp/reverb/FinishReverb.h"
+
+#include "dsp/DspMath.h"
+#include "dsp/Float8.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+const FinishReverbAlgorithm kFinishReverbAlgorithms[kFinishReverbAlgorithmCount] = {
+    // name, modulation scale, input gains, bandwidth offset, size scale, decay law, size exponent, damping offset
+    {"Atmospheric", 1.35f, 0.82f, 1.18f, 0.08f, 1.18f, 22.0f, 5.0f, 1.28f, -0.08f},
+    {"Ambient", 1.05f, 0.95f, 1.10f, -0.03f, 1.06f, 18.0f, 4.0f, 1.36f, 0.05f},
+    {"Long", 0.72f, 0.88f, 0.96f, -0.06f, 1.10f, 25.0f, 7.0f, 1.52f, 0.08f},
+    {"Space", 1.70f, 0.72f, 1.28f, 0.02f, 1.34f, 24.0f, 5.5f, 1.30f, -0.02f},
+    {"Hall", 0.92f, 1.03f, 1.03f, -0.02f, 0.96f, 15.5f, 3.2f, 1.38f, 0.02f},
+    {"Plate", 1.18f, 1.22f, 0.86f, 0.13f, 0.72f, 8.5f, 1.8f, 1.22f, -0.12f},
+};
+
+namespace {
+
+constexpr float kFdnLengths[FinishReverb::kLines] = {43.1f, 53.3f, 61.7f, 71.9f, 83.9f, 97.1f, 109.7f, 127.3f};
+constexpr float kLfoHz[FinishReverb::kLines] = {0.035f, 0.046f, 0.057f, 0.068f, 0.079f, 0.09f, 0.101f, 0.112f};
+constexpr float kButterworthQ = 0.70710677f;
+constexpr float kLnThousandth = -6.9077553f;   // 0.001^x = exp(x ln 0.001)
+
+static_assert(250.0f * 1.006f < FinishReverb::kPreDelayLineMs, "the pre-delay lines must hold the longest pre-delay");
+
+inline float boundedInput(float x) noexcept
+{
+    return std::isfinite(x) ? std::clamp(x, -8.0f, 8.0f) : 0.0f;
+}
+
+}   // namespace
+
+float FinishReverb::decaySeconds(float size, std::int32_t algorithmNumber)
+{
+    const FinishReverbAlgorithm& a = kFinishReverbAlgorithms[std::clamp(algorithmNumber, 1, 6) - 1];
+    return std::pow(clamp01(size), a.sizeExponent) * a.decaySeconds + a.decayOffsetSeconds;
+}
+
+void FinishReverb::prepare(double rate)
+{
+    sampleRate = rate;
+    configValid = false;
+    tapsValid = false;
+    smoothCoef = static_cast<float>(1.0 - std::exp(-1.0 / (0.03 * rate)));
+    for (int i = 0; i < kLines; ++i)
+        lfoIncrement[i] = static_cast<float>(kLfoHz[i] / rate);
+    preDelayL.prepare(rate, kPreDelayLineMs);
+    preDelayR.prepare(rate, kPreDelayLineMs);
+    lines.prepare(rate, kLineMs);
+    for (int i = 0; i < kLines; ++i) {
+        const float p = 0.131f * static_cast<float>(i) + 0.071f;
+        phase[i] = p - std::floor(p);
+    }
+    designLowPass(bandLimitL, rate, 16000.0f, kButterworthQ);
+    designLowPass(bandLimitR, rate, 16000.0f, kButterworthQ);
+    configure(0.72f, 0.92f, 28.0f, 0.82f, 0.48f, 0.18f, 3);
+    reset();
+}
+
+void FinishReverb::configure(float size, float newWidth, float newPredelayMs, float bandwidth, float damping,
+                             float newModulation, std::int32_t newAlgorithm)
+{
+    const float args[6] = {size, newWidth, newPredelayMs, bandwidth, damping, newModulation};
+    if (configValid && newAlgorithm == lastAlgorithm && std::equal(args, args + 6, lastArgs))
+        return;
+    std::copy(args, args + 6, lastArgs);
+    lastAlgorithm = newAlgorithm;
+    configValid = true;
+
+    // 1. Clamps.
+    size = clamp01(size);
+    width = clamp01(newWidth);
+    predelayMs = clampOrLow(newPredelayMs, 0.0f, 250.0f);
+    bandwidth = clamp01(bandwidth);
+    damping = clamp01(damping);
+    modulation = clamp01(newModulation);
+    algorithm = std::clamp(newAlgorithm, 1, kFinishReverbAlgorithmCount);
+    const FinishReverbAlgorithm& a = kFinishReverbAlgorithms[algorithm - 1];
+    modScale = a.modScale;
+    inputGainA = a.inputGainA;
+    inputGainB = a.inputGainB;
+
+    // 2. Modulation depth and the right channel's pre-delay; the output weightings.
+    modDepthMs = (0.18f * modulation + 0.018f) * modScale;
+    predelayRightMs = (1.0f + 0.006f * width) * predelayMs;
+    tapsValid = false;
+    constexpr float kSignL[kLines] = {1, -1, 1, 1, -1, 1, -1, 1};
+    constexpr float kSignR[kLines] = {1, 1, -1, 1, 1, -1, -1, -1};
+    for (int i = 0; i < kLines; ++i) {
+        const float mid = (kSignL[i] + kSignR[i]) * 0.5f * 0.2f;
+        const float side = (kSignL[i] - kSignR[i]) * 0.5f * 0.2f * 2.0f * width;
+        outWeightL[i] = mid + side;
+        outWeightR[i] = mid - side;
+    }
+
+    // 3. Band limit, 1800 Hz .. 20000 Hz.
+    const float cutoff = 1800.0f * std::pow(11.111111f, clamp01(bandwidth + a.bandwidthOffset));
+    designLowPass(bandLimitL, sampleRate, cutoff, kButterworthQ);
+    designLowPass(bandLimitR, sampleRate, cutoff, kButterworthQ);
+
+    // 4. Feedback damping: a one-pole low-pass from 950 Hz (damping 1) to 16450 Hz.
+    const float d = std::clamp(damping + a.dampingOffset, 0.0f, 1.0f);
+    const double c = std::exp(-2.0 * M_PI * (950.0 + 15500.0 * (1.0 - d)) / sampleRate);
+    feedbackCoef = std::clamp(static_cast<float>(1.0 - c), 0.002f, 0.98f);
+
+    // 5. Lines: each loses 60 dB in the decay time.
+    const float t60 = decaySeconds(size, algorithm);
+    for (int i = 0; i < kLines; ++i) {
+        const float detune = 0.014f * static_cast<float>((5 * i + 3 * algorithm) % 7 - 3);
+        delayTargetMs[i] = (1.0f + detune) * (2.25f * size + 0.72f) * a.sizeScale * kFdnLengths[i];
+        gainTarget[i] = std::clamp(std::exp(kLnThousandth * delayTargetMs[i] * 0.001f / t60), 0.0f, 0.99915f);
+        gliding = true;
+        inputL[i] = (i % 2 == 0 ? (0.03f + 0.006f * static_cast<float>(i % 4)) * inputGainA : 0.0f) +
+                    (i % 3 == 0 ? 0.012f * inputGainB : 0.0f);
+        inputR[i] = (i % 2 == 1 ? (0.03f + 0.006f * static_cast<float>(i % 4)) * inputGainA : 0.0f) +
+                    (i % 3 != 0 ? 0.012f * inputGainB : 0.0f);
+    }
+}
+
+void FinishReverb::clearState(bool clearLines)
+{
+    interpolation = interpolationTarget;
+    std::copy(delayTargetMs, delayTargetMs + kLines, delayMs);
+    std::copy(gainTarget, gainTarget + kLines, gain);
+    gliding = false;
+    lfos.countdown = 0;
+    if (clearLines) {
+        preDelayL.clear();
+        preDelayR.clear();
+        lines.clear();
+    } else {
+        preDelayL.invalidate();
+        preDelayR.invalidate();
+        lines.invalidate();
+    }
+    bandLimitL.clear();
+    bandLimitR.clear();
+    std::fill(feedbackState, feedbackState + kLines, 0.0f);
+}
+
+void FinishReverb::reset()
+{
+    clearState(true);
+    for (int i = 0; i < kLines; ++i) {
+        const float p = 0.131f * static_cast<float>(i) + 0.071f;
+        phase[i] = p - std::floor(p);
+    }
+}
+
+void FinishReverb::clear()
+{
+    clearState(false);
+}
+
+void FinishReverb::process(float inL, float inR, float* outL, float* outR)
+{
+    // 1. Read mode.
+    interpolation += (interpolationTarget - interpolation) * 0.001f;
+    const TapBlend blend = TapBlend::of(interpolation);
+
+    // 4. Gliding delays and gains, modulated reads. Nothing else of this sample changes
+    // what the lines give, so they are read first and their memory accesses overlap the
+    // work below.
+    Float8 delays = Float8::load(delayMs);
+    Float8 gains = Float8::load(gain);
+    if (gliding) {
+        // Once a step no longer moves them (single precision ran out) they are set to
+        // their targets and stay there.
+        const Float8 k = Float8::all(smoothCoef);
+        const Float8 nextDelays = fma(Float8::load(delayTargetMs) - delays, k, delays);
+        const Float8 nextGains = fma(Float8::load(gainTarget) - gains, k, gains);
+        gliding = !(equal(nextDelays, delays) && equal(nextGains, gains));
+        delays = gliding ? nextDelays : Float8::load(delayTargetMs);
+        gains = gliding ? nextGains : Float8::load(gainTarget);
+        delays.store(delayMs);
+        gains.store(gain);
+    }
+    const Float8 increments = Float8::load(lfoIncrement);
+    Float8 phases = Float8::load(phase) + increments;
+    phases = phases - floor(phases);
+    phases.store(phase);
+    constexpr float kOffsets[kLines] = {0.0f, 0.071f, 0.142f, 0.213f, 0.284f, 0.355f, 0.426f, 0.497f};
+    const Float8 lfo = lfos.next(phases, increments, Float8::load(kOffsets), interpolation > 0.9999f);
+    const Float8 y = lines.read(max(fma(lfo, Float8::all(modDepthMs), delays), Float8::all(0.2f)), blend);
+
+    // 2, 3. Bounded inputs through the pre-delay, band-limited.
+    if (!tapsValid) {
+        preTapL.set(preDelayL, predelayMs, 1.0f);
+        preTapR.set(preDelayR, predelayRightMs, 1.0f);
+        tapsValid = true;
+    }
+    DelayLine::writePair(preDelayL, preDelayR, boundedInput(inL), boundedInput(inR));
+    const float xL = bandLimitL.process(preTapL.read(preDelayL, blend));
+    const float xR = bandLimitR.process(preTapR.read(preDelayR, blend));
+
+    // 6 (needs only the lines). The output: L = (y0 - y1 + y2 + y3 - y4 + y5 - y6 + y7) x 0.2,
+    // R = (y0 + y1 - y2 + y3 + y4 - y5 - y6 - y7) x 0.2, mid = (L + R) / 2 and
+    // side = (L - R) / 2 x 2 width, outL = mid + side, outR = mid - side: two weightings
+    // of the lines, made at configure. With the sum for the feedback.
+    const __m128 total = sums(y, y * Float8::load(outWeightL), y * Float8::load(outWeightR), Float8::all(0.0f));
+
+    // 5. Damped Householder feedback with the per-line gains, plus the inputs; a lane that
+    // is not finite starts again from silence.
+    const Float8 previous = Float8::load(feedbackState);
+    const Float8 quarterSum = Float8::all(_mm_cvtss_f32(total) * 0.25f);
+    const Float8 state = fma(quarterSum - y - previous, Float8::all(feedbackCoef), previous);
+    const Float8 w = fma(Float8::load(inputL), Float8::all(xL), fma(Float8::load(inputR), Float8::all(xR), state * gains));
+    const Float8 finite = finiteMask(w);
+    (state & finite).store(feedbackState);
+    lines.write(min(max(w & finite, Float8::all(-8.0f)), Float8::all(8.0f)));
+
+    *outL = _mm_cvtss_f32(_mm_shuffle_ps(total, total, 1));
+    *outR = _mm_cvtss_f32(_mm_shuffle_ps(total, total, 2));
+}
+
+}   // namespace radiruzadir::vadorudeda::vst3

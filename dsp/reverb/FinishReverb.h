@@ -1,0 +1,97 @@
+#pragma once
+// The finish reverb ("Reverb B"): a compact eight-line feedback delay network. A short
+// pre-delay per channel, a band-limiting low-pass on each input, eight slowly modulated
+// lines whose feedback is a damped Householder reflection with a decay gain per line,
+// and a fixed sign pattern forming the stereo output, with a width control. Six
+// algorithms change its scaling constants. Parameter changes glide: delays and gains
+// over 30 ms, the read mode at 0.001 per sample.
+
+#include "dsp/Biquad.h"
+#include "dsp/ControlRateSine.h"
+#include "dsp/DelayLine.h"
+#include "dsp/DelayTap.h"
+#include "dsp/reverb/FdnDelayLines.h"
+
+#include <cstdint>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+// One "Finish Reverb Algorithm". The decay time (to -60 dB) is size^sizeExponent x
+// decaySeconds + decayOffsetSeconds.
+struct FinishReverbAlgorithm
+{
+    const char* name;
+    float modScale, inputGainA, inputGainB, bandwidthOffset, sizeScale, decaySeconds, decayOffsetSeconds,
+        sizeExponent, dampingOffset;
+};
+
+inline constexpr int kFinishReverbAlgorithmCount = 6;
+extern const FinishReverbAlgorithm kFinishReverbAlgorithms[kFinishReverbAlgorithmCount];
+
+struct FinishReverb
+{
+    static constexpr int kLines = 8;
+    static constexpr float kPreDelayLineMs = 300.0f;
+    static constexpr float kLineMs = 900.0f;
+
+    // 1 = linear reads (while "Lo-CPU" is on), 0 = cubic; `interpolation` follows it by
+    // 0.001 per sample.
+    float interpolationTarget = 0.0f;
+    float interpolation = 0.0f;
+    double sampleRate = 48000.0;
+
+    float width = 0.0f;
+    float predelayMs = 0.0f;
+    float modulation = 0.0f;
+    std::int32_t algorithm = 1;
+    float modScale = 1.0f, inputGainA = 1.0f, inputGainB = 1.0f;
+    float feedbackCoef = 0.5f;   // one-pole coefficient of the feedback damping, 0.002..0.98
+    float modDepthMs = 0.0f;
+    float predelayRightMs = 0.0f;
+    float lfoIncrement[kLines] = {};
+    ControlRateSine8 lfos;
+    float smoothCoef = 0.0f;     // 30 ms
+
+    bool configValid = false;
+    float lastArgs[6] = {};      // size, width, pre-delay, bandwidth, damping, modulation as last seen
+    std::int32_t lastAlgorithm = 0;
+    float delayTargetMs[kLines] = {};
+    float gainTarget[kLines] = {};
+    bool gliding = false;        // the delays or gains have not reached their targets
+    // How each line reaches the left and right outputs: the sign patterns with the width.
+    float outWeightL[kLines] = {}, outWeightR[kLines] = {};
+
+    DelayLine preDelayL, preDelayR;
+    FdnDelayLines lines;
+    DelayTap preTapL, preTapR;   // follow predelayMs and predelayRightMs
+    bool tapsValid = false;
+
+    float delayMs[kLines] = {};
+    float gain[kLines] = {};
+    float feedbackState[kLines] = {};
+    float phase[kLines] = {};
+    Biquad bandLimitL, bandLimitR;
+
+    // Input weights of the lines: (0.03 + 0.006 (i mod 4)) g1 from the left input on the
+    // even lines and the right on the odd ones, 0.012 g2 from the left on every third
+    // line and the right on the others.
+    float inputL[kLines] = {}, inputR[kLines] = {};
+
+    void prepare(double sampleRate);
+    void configure(float size, float width, float predelayMs, float bandwidth, float damping, float modulation,
+                   std::int32_t algorithm);
+    // Back to silence with the LFOs re-seeded (the engine's reset).
+    void reset();
+    // Back to silence with the lines only invalidated and the LFO phases kept (the
+    // reverb starting, the output guard recovering).
+    void clear();
+    void process(float inL, float inR, float* outL, float* outR);
+
+    // The decay time (to -60 dB, seconds) of a size for an algorithm (1..6).
+    static float decaySeconds(float size, std::int32_t algorithm);
+
+private:
+    void clearState(bool clearLines);
+};
+
+} // namespace radiruzadir::vadorudeda::vst3
