@@ -1,0 +1,35 @@
+#pragma once
+// One-pole high-pass that keeps a constant offset (and the slowest drifts) out of what
+// follows: y = x - previous x + pole x previous y.
+
+#include <cmath>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+struct DcBlocker
+{
+    float pole = 0.9993f;
+    float previousIn = 0.0f;
+    float previousOut = 0.0f;
+
+    // Corner at `hz` (-3 dB) for the given rate.
+    void prepare(double sampleRate, float hz)
+    {
+        pole = static_cast<float>(std::exp(-2.0 * M_PI * hz / sampleRate));
+        clear();
+    }
+    void clear()
+    {
+        previousIn = 0.0f;
+        previousOut = 0.0f;
+    }
+    float process(float x)
+    {
+        const float y = x - previousIn + pole * previousOut;
+        previousIn = x;
+        previousOut = y;
+        return y;
+    }
+};
+
+} // namespace radiruzadir::vadorudeda::vst3

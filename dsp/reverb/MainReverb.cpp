@@ -1,0 +1,433 @@
+#include "dsp/reverb/MainReverb.h"
+
+#include "dsp/DspMath.h"
+#include "dsp/FastSine.h"
+#include "dsp/Float8.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+// Columns: tail (scales the tail lines and the delay their decay gains are made for),
+// early (scales the early-reflection times), diffusion and density (bias the settings:
+// 0.28 x column + 0.72 x setting), modulation (biases "Tail Modulation" and speeds up the
+// LFOs), echo (scales "Echo Feedback" and weights the echo's send into the tail), damping
+// (biases "Tail Damping"), feedback (scales the network's blend), output (the tail's
+// output gain), early send (weights the reflections sent into the tail and, less, into
+// the output).
+const MainReverbType kMainReverbTypes[kMainReverbTypeCount] = {
+    {"Warm Hall", 1.32f, 1.08f, 0.88f, 0.78f, 0.16f, 0.07f, 0.80f, 0.84f, 1.02f, 0.70f},
+    {"Deep Hall", 1.78f, 1.30f, 0.92f, 0.84f, 0.22f, 0.10f, 0.82f, 0.90f, 1.18f, 0.58f},
+    {"Warm Plate", 0.82f, 0.52f, 0.98f, 0.96f, 0.12f, 0.03f, 0.84f, 0.95f, 0.98f, 0.30f},
+    {"Bright Plate", 0.72f, 0.46f, 0.96f, 0.94f, 0.18f, 0.02f, 0.48f, 0.93f, 0.92f, 0.26f},
+    {"Chamber", 0.90f, 0.84f, 0.66f, 0.66f, 0.10f, 0.05f, 0.70f, 0.60f, 0.82f, 0.80f},
+    {"Room", 0.62f, 0.66f, 0.54f, 0.58f, 0.06f, 0.03f, 0.74f, 0.54f, 0.72f, 0.90f},
+    {"Grand Hall", 1.62f, 1.44f, 0.84f, 0.80f, 0.18f, 0.10f, 0.70f, 0.84f, 1.12f, 0.66f},
+    {"Cathedral", 2.05f, 1.62f, 0.96f, 0.90f, 0.30f, 0.12f, 0.78f, 0.95f, 1.30f, 0.52f},
+    {"Ambient Space", 1.62f, 1.18f, 0.99f, 0.94f, 0.38f, 0.16f, 0.74f, 0.97f, 1.38f, 0.40f},
+    {"Tail Bloom", 1.46f, 0.88f, 0.99f, 0.98f, 0.28f, 0.10f, 0.82f, 0.97f, 1.50f, 0.24f},
+    {"Cloud", 1.34f, 1.18f, 0.97f, 0.91f, 0.34f, 0.14f, 0.76f, 0.93f, 1.28f, 0.42f},
+    {"Dense", 1.12f, 0.92f, 0.99f, 1.00f, 0.15f, 0.08f, 0.74f, 0.95f, 1.05f, 0.48f},
+    {"Air", 0.98f, 0.86f, 0.88f, 0.70f, 0.24f, 0.04f, 0.48f, 0.80f, 0.88f, 0.56f},
+    {"Resonant", 1.20f, 0.98f, 0.60f, 0.74f, 0.48f, 0.22f, 0.56f, 0.64f, 1.00f, 0.56f},
+    {"Backwall", 1.24f, 1.52f, 0.58f, 0.64f, 0.09f, 0.46f, 0.66f, 0.58f, 0.84f, 1.00f},
+    {"Dovidar Void", 1.86f, 1.36f, 0.96f, 0.94f, 0.56f, 0.34f, 0.84f, 0.97f, 1.42f, 0.46f},
+};
+
+namespace {
+
+constexpr float kEarlyReflectionTimes[MainReverb::kMaxEarlyPoints] = {
+    2.7f,  4.2f,  5.9f,  7.7f,  9.9f,  12.6f, 15.6f, 19.0f,  22.8f,  27.1f,  31.9f,  37.4f,  43.5f,  50.3f,  57.9f,  66.4f,
+    75.8f, 86.2f, 97.7f, 110.4f, 124.4f, 139.9f, 156.9f, 175.6f, 196.1f, 218.5f, 243.0f, 269.7f, 298.8f, 330.5f, 365.0f, 402.5f};
+constexpr float kTailLengths[MainReverb::kLines] = {29.7f, 37.1f, 41.9f, 47.3f, 53.9f, 61.3f, 68.9f, 79.7f};
+constexpr float kLfoSpread[MainReverb::kLines] = {0.72f, 0.795f, 0.87f, 0.945f, 1.02f, 1.095f, 1.17f, 1.245f};
+constexpr float kButterworthQ = 0.70710677f;
+// ln(0.001): 0.001^x = exp(x ln 0.001).
+constexpr float kLnThousandth = -6.9077553f;
+
+// The longest early tap: room 1, the largest early column, timeline 1, density 1 and
+// decorrelation 1 (tap 32, stretched on the left). The line must hold it.
+constexpr float kLongestEarlyTapMs = [] {
+    float c1 = 0.0f;
+    for (const MainReverbType& t : kMainReverbTypes)
+        c1 = c1 > t.early ? c1 : t.early;
+    return (1.85f + 0.48f) * c1 * kEarlyReflectionTimes[31] * (1.92f + 0.3f) * (0.48f + 0.74f) * (1.0f + 0.018f * 2.0f) *
+           (1.0f + 0.024f);
+}();
+static_assert(kLongestEarlyTapMs < MainReverb::kEarlyLineMs, "the early lines must hold the longest tap");
+static_assert(1800.0f * 1.018f < MainReverb::kEchoLineMs, "the echo lines must hold the longest echo");
+static_assert(4000.0f * 1.012f < MainReverb::kPreDelayLineMs, "the pre-delay lines must hold the longest pre-delay");
+
+inline float boundedInput(float x) noexcept
+{
+    return std::isfinite(x) ? std::clamp(x, -8.0f, 8.0f) : 0.0f;
+}
+
+template <typename T>
+bool differs(T& stored, T value) noexcept
+{
+    const bool changed = stored != value;
+    stored = value;
+    return changed;
+}
+
+}   // namespace
+
+void MainReverb::prepare(double rate)
+{
+    sampleRate = rate;
+    earlyValid = false;
+    tailValid = false;
+    tapsValid = false;
+    preDelayL.prepare(rate, kPreDelayLineMs);
+    preDelayR.prepare(rate, kPreDelayLineMs);
+    earlyL.prepare(rate, kEarlyLineMs);
+    earlyR.prepare(rate, kEarlyLineMs);
+    echoL.prepare(rate, kEchoLineMs);
+    echoR.prepare(rate, kEchoLineMs);
+    tail.prepare(rate, kTailLineMs);
+    designLowPass(lowPass620, rate, 620.0f, kButterworthQ);
+    designLowPass(lowPass4600, rate, 4600.0f, kButterworthQ);
+    stripL.prepare(rate);
+    stripR.prepare(rate);
+    dcBlockL.prepare(rate, kDcCornerHz);
+    dcBlockR.prepare(rate, kDcCornerHz);
+    std::fill(std::begin(gainLow), std::end(gainLow), 0.0f);
+    std::fill(std::begin(gainMid), std::end(gainMid), 0.0f);
+    std::fill(std::begin(gainHigh), std::end(gainHigh), 0.0f);
+    resetAll();
+}
+
+void MainReverb::clearState(bool clearLines)
+{
+    interpolation = interpolationTarget;
+    gainCounter = 0;
+    gainCountdown = 0;
+    gainCacheValid = false;
+    lfos.countdown = 0;
+    for (DelayLine* line : {&preDelayL, &preDelayR, &earlyL, &earlyR, &echoL, &echoR}) {
+        if (clearLines)
+            line->clear();
+        else
+            line->invalidate();
+    }
+    if (clearLines)
+        tail.clear();
+    else
+        tail.invalidate();
+    for (float* lane : {damp, low1, low2, mid1, mid2})
+        std::fill(lane, lane + kLines, 0.0f);
+    stripL.clear();
+    stripR.clear();
+    dcBlockL.clear();
+    dcBlockR.clear();
+}
+
+void MainReverb::resetAll()
+{
+    clearState(true);
+    for (int i = 0; i < kLines; ++i) {
+        const float p = 0.137f * static_cast<float>(i) + 0.031f;
+        phase[i] = p - std::floor(p);
+    }
+}
+
+void MainReverb::reset()
+{
+    clearState(false);
+}
+
+void MainReverb::configure(std::int32_t newType, float newPredelayMs, std::int32_t newErPoints, float newEarlyTimeline,
+                           float newTailBuildUp, float newDensity, float newDiffusion, float newModRateHz,
+                           float newWidth, float newDecorrelation, float newDamping, float newLowDecay,
+                           float newHighDecay, float newEchoFeedback, float newEchoTimeMs, float newErLevel,
+                           float newEchoLevel, float newErToTail, float newEchoToTail)
+{
+    const bool first = !configured;
+    configured = true;
+    const bool typeChanged = differs(type, std::clamp(newType, 1, kMainReverbTypeCount));
+    const bool predelayChanged = differs(predelayMs, clampOrLow(newPredelayMs, 0.0f, 4000.0f));
+    const bool pointsChanged = differs(erPoints, std::clamp(newErPoints, 1, kMaxEarlyPoints));
+    const bool timelineChanged = differs(earlyTimeline, clamp01(newEarlyTimeline));
+    const bool buildUpChanged = differs(tailBuildUp, clamp01(newTailBuildUp));
+    const bool densityChanged = differs(density, clamp01(newDensity));
+    diffusion = clamp01(newDiffusion);
+    const bool rateChanged = differs(modRateHz, clampOrLow(newModRateHz, 0.01f, 3.0f));
+    width = clamp01(newWidth);
+    const bool decorrelationChanged = differs(decorrelation, clamp01(newDecorrelation));
+    const bool dampingChanged = differs(damping, clamp01(newDamping));
+    lowDecay = clampOrLow(newLowDecay, 0.1f, 2.0f);
+    highDecay = clampOrLow(newHighDecay, 0.1f, 2.0f);
+    echoFeedback = clamp01(newEchoFeedback);
+    const bool echoChanged = differs(echoTimeMs, clampOrLow(newEchoTimeMs, 10.0f, 1800.0f));
+    erLevel = clampOrLow(newErLevel, 0.0f, 1.5f);
+    echoLevel = clampOrLow(newEchoLevel, 0.0f, 1.5f);
+    erToTail = clamp01(newErToTail);
+    echoToTail = clamp01(newEchoToTail);
+
+    const MainReverbType& T = kMainReverbTypes[type - 1];
+    effDensity = clamp01(0.28f * T.density + 0.72f * density);
+    effDiffusion = clamp01(0.28f * T.diffusion + 0.72f * diffusion);
+    effEchoFeedback = clamp01((0.76f * T.echo + 0.24f) * echoFeedback);
+    tailBlend = std::clamp((0.79f * effDiffusion + 0.18f) * T.feedback, 0.0f, 0.992f);
+    for (int i = 0; i < kLines; ++i)
+        lineSend[i] = 0.82f + tailBuildUp * (-0.5475f + 0.1525f * static_cast<float>(i));
+
+    if (first || typeChanged || densityChanged || timelineChanged || buildUpChanged || decorrelationChanged ||
+        pointsChanged)
+        earlyValid = false;
+    if (first || typeChanged || timelineChanged || rateChanged || decorrelationChanged || dampingChanged)
+        tailValid = false;
+    if (first || predelayChanged || echoChanged || decorrelationChanged)
+        tapsValid = false;
+
+    // What the network takes in: the reflections (left into every third line), the
+    // pre-delayed input and the echo (left into the even lines), each scaled by its send
+    // and the line's build-up send.
+    const float erSend = (0.092f * erToTail + 0.018f) * T.earlySend;
+    const float preSend = 0.025f * (1.0f - erToTail) + 0.032f;
+    const float echoSend = (0.095f * echoToTail + 0.01f) * (0.45f * T.echo + 0.55f);
+    for (int i = 0; i < kLines; ++i) {
+        const bool even = i % 2 == 0;
+        const bool third = i % 3 == 0;
+        sendErL[i] = third ? erSend * lineSend[i] : 0.0f;
+        sendErR[i] = third ? 0.0f : erSend * lineSend[i];
+        sendPreL[i] = even ? preSend * lineSend[i] : 0.0f;
+        sendPreR[i] = even ? 0.0f : preSend * lineSend[i];
+        sendEchoL[i] = even ? echoSend * lineSend[i] : 0.0f;
+        sendEchoR[i] = even ? 0.0f : echoSend * lineSend[i];
+        // Even lines: x + (s - 2x) tailBlend; odd lines: s tailBlend - x.
+        mixKeep[i] = even ? 1.0f - 2.0f * tailBlend : -1.0f;
+    }
+    outputTailLevel = -1.0f;
+}
+
+float MainReverb::tailLineDelayMs(int i, float tailSize, float timeline, float space) const
+{
+    const MainReverbType& T = kMainReverbTypes[type - 1];
+    return (2.18f * tailSize + 0.46f) * kTailLengths[i] * T.tail *
+           (1.0f + (0.12f * timeline + 0.22f * space) * (static_cast<float>(i) - 3.5f) / 7.0f);
+}
+
+void MainReverb::setTaps()
+{
+    preTapL.set(preDelayL, predelayMs, 1.0f);
+    preTapR.set(preDelayR, predelayMs * (1.0f + 0.012f * decorrelation), 1.0f);
+    echoTapL.set(echoL, echoTimeMs, 1.0f);
+    echoTapR.set(echoR, echoTimeMs * (1.0f + 0.018f * decorrelation), 1.0f);
+    tapsValid = true;
+}
+
+void MainReverb::buildEarlyLayout(float roomSize)
+{
+    const MainReverbType& T = kMainReverbTypes[type - 1];
+    const int n = erPoints;
+    const float erGainScale = 0.115f * effDensity + 0.085f;
+    float signedGain[kMaxEarlyPoints];
+    const float S = (1.85f * roomSize + 0.48f) * T.early;
+    for (int i = 0; i < n; ++i) {
+        const float spread = 1.0f + 0.018f * decorrelation * static_cast<float>((7 * i) % 5 - 2);
+        const float base = S * kEarlyReflectionTimes[i] * (1.92f * earlyTimeline + 0.3f) * (0.48f * effDensity + 0.74f) *
+                           spread;
+        tapTimeL[i] = (1.0f + 0.024f * decorrelation) * base;
+        tapTimeR[i] = (1.0f - 0.021f * decorrelation) * base;
+        const float build = 1.0f + tailBuildUp * (1.18f * curve[i] + 0.11f - 1.0f);
+        position[i] = 1.0f - static_cast<float>(i) / static_cast<float>(std::max(n, 2));
+        tapGain[i] = build * position[i] * erGainScale;
+        signedGain[i] = i % 2 == 0 ? tapGain[i] : -tapGain[i];
+    }
+    earlyTapsL.set(earlyL, n, tapTimeL, tapGain);
+    earlyTapsR.set(earlyR, n, tapTimeR, signedGain);
+    earlyValid = true;
+    earlyRoom = roomSize;
+}
+
+void MainReverb::buildTailLayout(float roomSize, float tailSpace, float tailModulation, float tailSize)
+{
+    const MainReverbType& T = kMainReverbTypes[type - 1];
+    modDepthMs = clamp01(0.32f * T.modulation + 0.68f * tailModulation) * 3.25f + 0.025f;
+    dampAmount = clamp01(0.3f * T.damping + 0.7f * damping);
+    dampCoef = 0.962f * dampAmount + 0.025f;
+    const float rate = ((tailModulation + T.modulation) * 0.66f + 0.34f) * modRateHz;
+    for (int i = 0; i < kLines; ++i) {
+        increment[i] = static_cast<float>(rate * kLfoSpread[i] / sampleRate);
+        offset[i] = 0.093f * decorrelation * static_cast<float>(i);
+        baseDelayMs[i] = tailLineDelayMs(i, tailSize, earlyTimeline, tailSpace);
+    }
+    tailValid = true;
+    tailRoom = roomSize;
+    tailSpaceUsed = tailSpace;
+    tailModulationUsed = tailModulation;
+}
+
+// The three decay gains of one line from the cached inputs: the line loses 60 dB in the
+// band's decay time, from the delay it is really read at.
+void MainReverb::updateDecayGains(int i)
+{
+    const float delaySeconds = tailLineDelayMs(i, cachedTailSize, cachedEarlyTimeline, cachedTailSpace) * 0.001f;
+    auto gainFor = [delaySeconds](float t60) {
+        return std::min(std::exp(kLnThousandth * delaySeconds / std::max(t60, 0.04f)), 0.99915f);
+    };
+    gainMid[i] = gainFor(cachedTailSeconds);
+    gainLow[i] = gainFor(cachedTailSeconds * cachedLowDecay);
+    gainHigh[i] = gainFor(cachedTailSeconds * cachedHighDecay);
+}
+
+void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize, float tailModulation,
+                         float tailLevel, float tailSpace, float* outL, float* outR)
+{
+    // 1. Read mode and arguments.
+    interpolation += (interpolationTarget - interpolation) * 0.001f;
+    const TapBlend blend = TapBlend::of(interpolation);
+    tailSeconds = clampOrLow(tailSeconds, 0.08f, 20.0f);
+    roomSize = clamp01(roomSize);
+    tailModulation = clamp01(tailModulation);
+    tailSpace = clamp01(tailSpace);
+    tailLevel = clampOrLow(tailLevel, 0.0f, 1.5f);
+    const MainReverbType& T = kMainReverbTypes[type - 1];
+
+    // 7, 8. Tail size and layout.
+    const float tailSize = clamp01(0.48f * roomSize + 0.52f * tailSpace);
+    if (!tailValid || roomSize != tailRoom || tailSpace != tailSpaceUsed || tailModulation != tailModulationUsed)
+        buildTailLayout(roomSize, tailSpace, tailModulation, tailSize);
+
+    // 9. Modulated reads of the tail lines. Nothing else of this sample changes what
+    // they read, so they go first and their memory accesses overlap the work below.
+    const Float8 increments = Float8::load(increment);
+    Float8 phases = Float8::load(phase) + increments;
+    phases = phases - floor(phases);
+    phases.store(phase);
+    const Float8 lfo = lfos.next(phases, increments, Float8::load(offset), interpolation > 0.9999f);
+    const Float8 y =
+        tail.read(max(fma(lfo, Float8::all(modDepthMs), Float8::load(baseDelayMs)), Float8::all(2.0f)), blend);
+
+    // 2. Pre-delay, feeding the early lines.
+    if (!tapsValid)
+        setTaps();
+    DelayLine::writePair(preDelayL, preDelayR, dcBlockL.process(boundedInput(inL)), dcBlockR.process(boundedInput(inR)));
+    const float preL = preTapL.read(preDelayL, blend);
+    const float preR = preTapR.read(preDelayR, blend);
+    DelayLine::writePair(earlyL, earlyR, preL, preR);
+
+    // 3, 4. Early curve and layout.
+    if (curvePoints != erPoints) {
+        for (int i = 0; i < erPoints; ++i)
+            curve[i] = std::pow(static_cast<float>(i + 1) / static_cast<float>(erPoints), 1.55f);
+        curvePoints = erPoints;
+        earlyValid = false;
+    }
+    if (!earlyValid || roomSize != earlyRoom)
+        buildEarlyLayout(roomSize);
+
+    // 5. Early sum: the first eight taps always, the others faded out as the reads turn
+    // linear.
+    const int first = std::min(erPoints, 8);
+    __m128 sumL = earlyTapsL.sum(earlyL, 0, first, blend);
+    __m128 sumR = earlyTapsR.sum(earlyR, 0, first, blend);
+    const float fade = 1.0f - interpolation;
+    if (erPoints > 8 && fade >= 0.0001f) {
+        const __m128 g = _mm_set1_ps(fade == 1.0f ? 1.0f : fade);
+        sumL = _mm_fmadd_ps(earlyTapsL.sum(earlyL, 8, erPoints, blend), g, sumL);
+        sumR = _mm_fmadd_ps(earlyTapsR.sum(earlyR, 8, erPoints, blend), g, sumR);
+    }
+    const float erL = DelayTap::horizontalSum(sumL);
+    const float erR = DelayTap::horizontalSum(sumR);
+
+    // 6. Echo pair, feeding back across the channels.
+    const float echoOutL = echoTapL.read(echoL, blend);
+    const float echoOutR = echoTapR.read(echoR, blend);
+    {
+        const float f = 0.54f * effEchoFeedback + 0.08f;
+        const float e = 0.28f * erToTail + 0.54f;
+        DelayLine::writePair(echoL, echoR, boundedInput(e * erL + 0.22f * preL + f * echoOutR),
+                             boundedInput(f * echoOutL + e * erR + 0.22f * preR));
+    }
+
+    // 9. Damping of what the tail lines gave.
+    const Float8 damped = fma(Float8::load(damp) - y, Float8::all(dampCoef), y);
+    damped.store(damp);
+    const Float8 v = fma(damped - y, Float8::all(0.95f * dampAmount), y);
+
+    // 10. Decay-gain pacing: a change is noticed every 32 samples, and the lines take
+    // their new gains one every fourth sample.
+    if (!gainCacheValid || gainCounter == 0) {
+        bool changed = !gainCacheValid;
+        changed |= differs(cachedType, type);
+        changed |= differs(cachedTailSize, tailSize);
+        changed |= differs(cachedEarlyTimeline, earlyTimeline);
+        changed |= differs(cachedTailSpace, tailSpace);
+        changed |= differs(cachedTailSeconds, tailSeconds);
+        changed |= differs(cachedLowDecay, lowDecay);
+        changed |= differs(cachedHighDecay, highDecay);
+        if (changed) {
+            gainCacheValid = true;
+            gainCountdown = 8;
+        }
+    }
+    if (gainCountdown >= 1 && gainCounter % 4 == 0) {
+        updateDecayGains(8 - gainCountdown);
+        --gainCountdown;
+    }
+    gainCounter = (gainCounter + 1) & 31;
+
+    // 14 (needs only the lines). The tail's part of the output: two sign patterns.
+    if (tailLevel != outputTailLevel) {
+        const float a = 0.095f * T.output + 0.19f;
+        const float b = (0.28f * T.output + 0.72f) * tailLevel * (0.18f * effDiffusion + 0.88f);
+        constexpr float kSignL[kLines] = {1, -1, 1, 1, -1, 1, -1, 1};
+        constexpr float kSignR[kLines] = {1, 1, -1, 1, 1, -1, -1, -1};
+        for (int i = 0; i < kLines; ++i) {
+            outSignL[i] = kSignL[i] * a * b;
+            outSignR[i] = kSignR[i] * a * b;
+        }
+        outputTailLevel = tailLevel;
+    }
+
+    // 11. Mixing: m = keep x v + s x tailBlend per line (sign alternation blended with a
+    // Householder reflection), brought back to the energy the lines had. The sums are
+    // taken together: sum m^2 = sum (keep v)^2 + 2 s tailBlend sum keep v + 8 (s tailBlend)^2.
+    const Float8 kept = v * Float8::load(mixKeep);
+    alignas(16) float total[4];
+    _mm_store_ps(total, sums(v, v * v, kept * kept, kept));
+    alignas(16) float tailOut[4];
+    _mm_store_ps(tailOut, sums(v * Float8::load(outSignL), v * Float8::load(outSignR), Float8::all(0.0f),
+                               Float8::all(0.0f)));
+    const float spread = total[0] * 0.25f * tailBlend;
+    const float energyV = total[1];
+    const float energyM = std::max(total[2] + 2.0f * spread * total[3] + 8.0f * spread * spread, 0.0f);
+    const float norm = std::clamp(std::sqrt((energyV + 1e-12f) / (energyM + 1e-12f)), 0.72f, 1.18f);
+
+    // 12, 13. Three bands with their own decay gains, plus the sends, into the lines.
+    const Float8 u = (kept + Float8::all(spread)) * norm;
+    auto lowPass = [](const Biquad& c, float* s1, float* s2, Float8 x) {
+        const Float8 out = fma(x, Float8::all(c.b0), Float8::load(s1));
+        (fma(x, Float8::all(c.b1), Float8::load(s2)) - out * c.a1).store(s1);
+        (x * c.b2 - out * c.a2).store(s2);
+        return out;
+    };
+    const Float8 low = lowPass(lowPass620, low1, low2, u);
+    const Float8 lowMid = lowPass(lowPass4600, mid1, mid2, u);
+    const Float8 feedback = fma(lowMid - low, Float8::load(gainMid),
+                                fma(low, Float8::load(gainLow), (u - lowMid) * Float8::load(gainHigh)));
+    Float8 in = fma(Float8::load(sendErL), Float8::all(erL), feedback);
+    in = fma(Float8::load(sendErR), Float8::all(erR), in);
+    in = fma(Float8::load(sendPreL), Float8::all(preL), in);
+    in = fma(Float8::load(sendPreR), Float8::all(preR), in);
+    in = fma(Float8::load(sendEchoL), Float8::all(echoOutL), in);
+    in = fma(Float8::load(sendEchoR), Float8::all(echoOutR), in);
+    tail.write(min(max(finiteOrZero(in), Float8::all(-8.0f)), Float8::all(8.0f)));
+
+    // 14. Output: the tail, the reflections and the echo.
+    const float c = 0.45f * T.earlySend + 0.55f;
+    const float L = tailOut[0] + erL * erLevel * c + echoLevel * echoOutL;
+    const float R = tailOut[1] + erR * erLevel * c + echoLevel * echoOutR;
+
+    // 15. Width, then the output strips.
+    const float mid = (L + R) * 0.5f;
+    const float side = (L - R) * 0.5f * 2.0f * width;
+    *outL = stripL.process(mid + side);
+    *outR = stripR.process(mid - side);
+}
+
+}   // namespace radiruzadir::vadorudeda::vst3

@@ -1,0 +1,165 @@
+#pragma once
+// The main reverb ("Reverb A"), one stereo sample at a time: a long pre-delay per
+// channel; up to 32 early reflections read from a line the pre-delayed signal feeds; a
+// ping-pong echo pair whose feedback crosses the channels; and an eight-line feedback
+// network whose lines are modulated by sine LFOs, damped, mixed by a blend of sign
+// alternation and a Householder reflection, energy-normalised and split into three bands
+// with their own decay gains from the tail time. Sixteen types bias the user's settings
+// through a row of ten constants each; two output strips apply the reverb's cuts and EQ.
+//
+// The network's eight lanes are kept side by side (one array per quantity) so that the
+// per-line arithmetic runs on all eight at once; fixed delays are read through taps whose
+// weights, with every constant gain folded in, are worked out only when a delay changes.
+
+#include "dsp/Biquad.h"
+#include "dsp/ControlRateSine.h"
+#include "dsp/DcBlocker.h"
+#include "dsp/DelayLine.h"
+#include "dsp/DelayTap.h"
+#include "dsp/FilterStrip.h"
+#include "dsp/reverb/FdnDelayLines.h"
+
+#include <cstdint>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+// One "Reverb Type": how it biases the settings (see MainReverb.cpp for the columns).
+struct MainReverbType
+{
+    const char* name;
+    float tail, early, diffusion, density, modulation, echo, damping, feedback, output, earlySend;
+};
+
+inline constexpr int kMainReverbTypeCount = 16;
+extern const MainReverbType kMainReverbTypes[kMainReverbTypeCount];
+
+struct MainReverb
+{
+    static constexpr int kLines = 8;
+    static constexpr int kMaxEarlyPoints = 32;
+    // Line lengths: the pre-delay holds the longest pre-delay with the right channel's
+    // decorrelation stretch; the early and echo lines hold the longest tap and echo the
+    // settings can ask for (room, type, timeline, density and decorrelation at their
+    // maxima), so that every time set is the time heard.
+    static constexpr float kPreDelayLineMs = 4200.0f;
+    static constexpr float kEarlyLineMs = 4400.0f;
+    static constexpr float kEchoLineMs = 1840.0f;
+    static constexpr float kTailLineMs = 1200.0f;
+
+    // --- Settings (configure) -------------------------------------------------------
+    std::int32_t type = 1;
+    float predelayMs = 0.0f;
+    std::int32_t erPoints = 8;
+    float earlyTimeline = 0.0f;
+    float tailBuildUp = 0.0f;
+    float density = 0.0f;
+    float diffusion = 0.0f;
+    float modRateHz = 0.22f;
+    float width = 1.0f;
+    float decorrelation = 0.0f;
+    float damping = 0.0f;
+    float lowDecay = 1.0f;
+    float highDecay = 1.0f;
+    float echoFeedback = 0.0f;
+    float echoTimeMs = 10.0f;
+    float erLevel = 0.0f;
+    float echoLevel = 0.0f;
+    float erToTail = 0.0f;
+    float echoToTail = 0.0f;
+    bool configured = false;
+    // Derived at configure.
+    float effDensity = 0.0f;
+    float effDiffusion = 0.0f;
+    float effEchoFeedback = 0.0f;
+    float tailBlend = 0.0f;
+    float lineSend[kLines] = {};
+
+    // 1 = linear reads (while "Lo-CPU" is on), 0 = cubic; `interpolation` follows it by
+    // 0.001 per sample.
+    float interpolationTarget = 0.0f;
+    float interpolation = 0.0f;
+    double sampleRate = 48000.0;
+
+    // A constant offset at the input would pile up in the tail, whose low band may take
+    // 40 s to decay; the input loses it first.
+    static constexpr float kDcCornerHz = 5.0f;
+    DcBlocker dcBlockL, dcBlockR;
+    DelayLine preDelayL, preDelayR, earlyL, earlyR, echoL, echoR;
+    FdnDelayLines tail;
+
+    // --- Tail lines, one lane per line ----------------------------------------------
+    float damp[kLines] = {};
+    float phase[kLines] = {};
+    ControlRateSine8 lfos;
+    Biquad lowPass620, lowPass4600;   // coefficients shared by the eight lines
+    float low1[kLines] = {}, low2[kLines] = {};     // 620 Hz low-pass states
+    float mid1[kLines] = {}, mid2[kLines] = {};     // 4600 Hz low-pass states
+    float gainLow[kLines] = {}, gainMid[kLines] = {}, gainHigh[kLines] = {};
+
+    // --- Early layout -----------------------------------------------------------------
+    float tapTimeL[kMaxEarlyPoints] = {}, tapTimeR[kMaxEarlyPoints] = {};
+    float curve[kMaxEarlyPoints] = {};
+    float position[kMaxEarlyPoints] = {};
+    float tapGain[kMaxEarlyPoints] = {};
+    DelayTapSet<kMaxEarlyPoints> earlyTapsL, earlyTapsR;   // right taps carry the alternating sign
+    std::int32_t curvePoints = 0;     // the erPoints the curve was made for (0: none)
+    bool earlyValid = false;
+    float earlyRoom = -1.0f;          // the room size the layout was made for
+
+    // --- Tail layout ------------------------------------------------------------------
+    float modDepthMs = 0.0f;
+    float dampAmount = 0.0f;
+    float dampCoef = 0.0f;
+    float baseDelayMs[kLines] = {};
+    float increment[kLines] = {};
+    float offset[kLines] = {};
+    bool tailValid = false;
+    float tailRoom = -1.0f, tailSpaceUsed = -1.0f, tailModulationUsed = -1.0f;
+
+    // --- Decay-gain pacing ------------------------------------------------------------
+    std::int32_t gainCounter = 0;     // 0..31
+    std::int32_t gainCountdown = 0;   // 0..8
+    bool gainCacheValid = false;
+    std::int32_t cachedType = 0;
+    float cachedTailSize = 0.0f, cachedEarlyTimeline = 0.0f, cachedTailSpace = 0.0f, cachedTailSeconds = 0.0f,
+          cachedLowDecay = 0.0f, cachedHighDecay = 0.0f;
+
+    // --- Fixed reads and the constant gains of the network's input and output ----------
+    DelayTap preTapL, preTapR, echoTapL, echoTapR;
+    bool tapsValid = false;           // pre-delay and echo taps match the settings and rate
+    float sendErL[kLines] = {}, sendErR[kLines] = {}, sendPreL[kLines] = {}, sendPreR[kLines] = {},
+          sendEchoL[kLines] = {}, sendEchoR[kLines] = {};
+    float outSignL[kLines] = {}, outSignR[kLines] = {};   // the output sign patterns
+    float mixKeep[kLines] = {};       // how much of its own line each mixed line keeps
+    float outputTailLevel = -1.0f;    // the tail level the output sign patterns were made for
+
+    FilterStrip stripL, stripR;
+
+    MainReverb() = default;
+
+    void prepare(double sampleRate);
+    // Back to silence with the LFOs re-seeded (the engine's reset).
+    void resetAll();
+    // Back to silence with the lines only invalidated and the LFO phases kept (the
+    // reverb starting, the output guard recovering).
+    void reset();
+    void configure(std::int32_t type, float predelayMs, std::int32_t erPoints, float earlyTimeline, float tailBuildUp,
+                   float density, float diffusion, float modRateHz, float width, float decorrelation, float damping,
+                   float lowDecay, float highDecay, float echoFeedback, float echoTimeMs, float erLevel,
+                   float echoLevel, float erToTail, float echoToTail);
+    void process(float inL, float inR, float tailSeconds, float roomSize, float tailModulation, float tailLevel,
+                 float tailSpace, float* outL, float* outR);
+
+    // The delay of tail line i (ms) for a tail size, timeline and space of this type:
+    // what the line is read at (before modulation) and what its decay gains are made for.
+    float tailLineDelayMs(int i, float tailSize, float timeline, float space) const;
+
+private:
+    void clearState(bool clearLines);
+    void buildEarlyLayout(float roomSize);
+    void buildTailLayout(float roomSize, float tailSpace, float tailModulation, float tailSize);
+    void setTaps();
+    void updateDecayGains(int line);
+};
+
+} // namespace radiruzadir::vadorudeda::vst3
