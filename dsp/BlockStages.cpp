@@ -174,9 +174,9 @@ double DspEngine::processFinishReverb(const BlockIo& io) noexcept
 {
     const EngineParams& s = settings;
     const int n = io.n;
-    const bool active = s.finishReverbOn && s.finishReverbMix > 1e-5f && s.wetMix > 1e-6f && finishReverbAvailable();
+    const bool active = s.finishReverbOn && s.finishReverbMix > 1e-5f && s.wetMix > 1e-6f;
     if (active && !reverbBWasOn && reverbBFade < 1e-5f) {
-        finishReverbClear();
+        reverbB.clear();
         reverbBWarmup = warmupSamples;
     }
     reverbBWasOn = active;
@@ -203,7 +203,7 @@ double DspEngine::processFinishReverb(const BlockIo& io) noexcept
         const float ramp =
             active ? 1.0f - static_cast<float>(reverbBWarmup) / static_cast<float>(warmupSamples) : 0.0f;
         float oL = 0.0f, oR = 0.0f;
-        finishReverbProcess(in * mixL[j] * ramp, in * mixR[j] * ramp, &oL, &oR);
+        reverbB.process(in * mixL[j] * ramp, in * mixR[j] * ramp, &oL, &oR);
         if (eqOn) {
             oL = finishEqL.process(oL);
             oR = finishEqR.process(oR);
@@ -416,8 +416,8 @@ void DspEngine::guardOutput(const BlockIo& io) noexcept
     if (bad > 0 || !stateIsFinite()) {
         clearProcessingState();
     } else {
-        mainReverbReset();
-        finishReverbClear();
+        reverbA.reset();
+        reverbB.clear();
         limiterGainA = limiterGainB = 0.0f;
         reverbAFade = reverbBFade = 0.0f;
         reverbAPan = reverbBPan = 0.0f;

@@ -67,7 +67,6 @@ DspEngine::DspEngine() noexcept
     // The fixed voice constants (LFO start phases) are set once here and on every
     // prepare and reset, never by a settings application.
     resetVoices();
-    resetStagesToCome();
 }
 
 void DspEngine::prepare(double engineRate, int maxBlock)
@@ -109,7 +108,8 @@ void DspEngine::prepare(double engineRate, int maxBlock)
     saturatorR.prepare();
     rack.prepare(r);
     prepareVoices(r);
-    prepareStagesToCome(r);
+    reverbA.prepare(r);
+    reverbB.prepare(r);
     for (Compressor* c : {&postComp, &reverbACompressor, &reverbBCompressor, &vocalComp})
         c->prepare(r);
 
@@ -192,7 +192,8 @@ void DspEngine::clearProcessingState() noexcept
     rackFade = 0.0f;
     rackHeld[0] = rackHeld[1] = 0.0f;
     resetVoices();
-    resetStagesToCome();
+    reverbA.resetAll();
+    reverbB.reset();
 
     motion.reset(s);
     alignVariationPhase = rotationPhase = 0.0f;

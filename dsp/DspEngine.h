@@ -10,8 +10,6 @@
 //   BlockStages.cpp        saturation, alignment, output mix, finish reverb, post
 //                          compressor, wet-bus EQ, side limiter, analysis, guard, status
 //   IdlePath.cpp           the dry-only path of a block without wet work
-//   StageStandIns.cpp      the stages whose own records are not built yet; each passes
-//                          signal as its stage does when switched off
 #pragma once
 
 #include "core/EngineParams.h"
@@ -33,6 +31,8 @@
 #include "dsp/voices/DoublerVoice.h"
 #include "dsp/voices/ScatterVoice.h"
 #include "dsp/creative/CreativeRack.h"
+#include "dsp/reverb/FinishReverb.h"
+#include "dsp/reverb/MainReverb.h"
 
 #include <cstdint>
 #include <vector>
@@ -178,7 +178,8 @@ struct DspEngine
     CreativeRack rack;   // the creative modules and the MIDI held-note table
     EventCallback eventCallback = nullptr;
     void* eventContext = nullptr;
-    // The main reverb ("Reverb A") and the finish reverb ("Reverb B") join the record here.
+    MainReverb reverbA;             // "Reverb A"
+    FinishReverb reverbB;           // "Reverb B", the finish reverb
     Compressor postComp;            // "Comp1" / "Post Comp"
     Compressor reverbACompressor;   // "Comp3" on the Reverb A return
     Compressor reverbBCompressor;   // "Comp3" on the Reverb B return
@@ -332,7 +333,6 @@ struct DspEngine
         float doublerBoost = 1.0f;
         float whisperBoost = 1.0f;
         bool rackActive = false;
-        bool reverbAAvailable = false;
     };
 
     // What the per-sample loop hands to the block stages.
@@ -410,18 +410,6 @@ private:
 
     // Ambience (AmbienceStage.cpp).
     void processAmbience(float inL, float inR, float* outL, float* outR) noexcept;
-
-    // Stand-ins for the stages whose own records are not built yet (StageStandIns.cpp).
-    void prepareStagesToCome(double rate);
-    void resetStagesToCome() noexcept;
-    void configureStagesToCome() noexcept;
-    bool mainReverbAvailable() const noexcept;
-    void mainReverbReset() noexcept;
-    void mainReverbProcess(float inL, float inR, float tailSeconds, float roomSize, float tailModulation,
-                           float tailLevel, float tailSpace, float* outL, float* outR) noexcept;
-    bool finishReverbAvailable() const noexcept;
-    void finishReverbClear() noexcept;
-    void finishReverbProcess(float inL, float inR, float* outL, float* outR) noexcept;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -105,7 +105,6 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
                    (s.dozizOvadaOn && (s.cloudEngineOn || s.sliceRepeatOn || s.timeSketcherOn || s.timeScatterType2On));
     rack.updateBlock(s);
 
-    v.reverbAAvailable = mainReverbAvailable();
 }
 
 void DspEngine::restartWhisper() noexcept
@@ -157,9 +156,9 @@ void DspEngine::processReverbA(float& L, float& R, float wetInL, float wetInR, f
                                int i, const BlockValues& v, BlockTotals& totals) noexcept
 {
     const EngineParams& s = settings;
-    const bool on = s.reverbOn && v.reverbAAvailable;
+    const bool on = s.reverbOn;
     if (on && !reverbAWasOn && reverbAFade < 1e-5f) {
-        mainReverbReset();
+        reverbA.reset();
         reverbAWarmup = warmupSamples;
     }
     reverbAWasOn = on;
@@ -182,8 +181,8 @@ void DspEngine::processReverbA(float& L, float& R, float wetInL, float wetInR, f
     const float room = clamp01(linkReverb * 0.16f + v.roomSize);
 
     float oL = 0.0f, oR = 0.0f;
-    mainReverbProcess(iL * v.reverbAIn * ramp, iR * v.reverbAIn * ramp, v.lateTail, room, v.tailModulation,
-                      tailLevel, space, &oL, &oR);
+    reverbA.process(iL * v.reverbAIn * ramp, iR * v.reverbAIn * ramp, v.lateTail, room, v.tailModulation, tailLevel,
+                    space, &oL, &oR);
     reverbAPan += (s.reverbAPanorama - reverbAPan) * reverbCoef20;
     oL *= v.reverbAOut * (1.0f - std::max(0.0f, reverbAPan));
     oR *= v.reverbAOut * (1.0f + std::min(0.0f, reverbAPan));

@@ -47,10 +47,12 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
     const double glideMs = s.motionOn && s.alignVariationOn && s.alignVarSafe ? 12.0 : 4.0;
     alignSmoothCoef = static_cast<float>(1.0 - std::exp(-1.0 / std::max(fs * glideMs / 1000.0, 1.0)));
 
-    // 5: interpolation of the whisper shifters (the doubler and scatter voices and both
-    // reverbs follow "Lo-CPU" in their own configuration below).
+    // 5: interpolation of the whisper shifters and both reverbs (the doubler and scatter
+    // voices follow "Lo-CPU" in their own configuration below).
     whisperShifterL.setLinearInterpolation(s.loCpu);
     whisperShifterR.setLinearInterpolation(s.loCpu);
+    reverbA.interpolationTarget = s.loCpu ? 1.0f : 0.0f;
+    reverbB.interpolationTarget = s.loCpu ? 1.0f : 0.0f;
 
     // 6: ambience taps.
     {
@@ -91,7 +93,6 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
     whisperShifterL.setWindow(s.lowLatencyMode ? 0.7f : 8.0f);
     whisperShifterR.setWindow(s.lowLatencyMode ? 0.7f : 8.0f);
     configureVoices();
-    configureStagesToCome();
 
     // 10: saturation factor (a change clears the histories).
     saturatorL.setFactor(s.osSat);
@@ -126,8 +127,8 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
     designLowPass(inputLowPassMid, fs, s.eqInHighCut, kButterworthQ);
     designLowPass(inputLowPassSide, fs, s.eqInHighCut, kButterworthQ);
 
-    // 13: wet-bus strips, mid and side (the doubler and Reverb A strips are set with
-    // their stages).
+    // 13: wet-bus strips, mid and side, and Reverb A's output strips (the doubler strips
+    // are set with their stages).
     {
         const std::array<float, 4> midGains = {s.wetBusEq250, s.wetBusEq1000, s.wetBusEq3500, s.wetBusEq8000};
         const std::array<float, 4> midFreqs = {s.postEqMidFrequency1, s.postEqMidFrequency2, s.postEqMidFrequency3,
@@ -138,9 +139,18 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
                                                 s.postEqSideFrequency3, s.postEqSideFrequency4};
         wetBusEqMid.set(s.wetBusLowCut, s.wetBusHighCut, midGains, midFreqs);
         wetBusEqSide.set(s.wetBusLowCut, s.wetBusHighCut, sideGains, sideFreqs);
+        const std::array<float, 4> reverbGains = {s.reverbEq250, s.reverbEq1000, s.reverbEq3500, s.reverbEq8000};
+        const std::array<float, 4> reverbFreqs = {FilterStrip::kDefaultFreqsHz[0], FilterStrip::kDefaultFreqsHz[1],
+                                                  FilterStrip::kDefaultFreqsHz[2], FilterStrip::kDefaultFreqsHz[3]};
+        reverbA.stripL.set(s.reverbLowCut, s.reverbHighCut, reverbGains, reverbFreqs);
+        reverbA.stripR.set(s.reverbLowCut, s.reverbHighCut, reverbGains, reverbFreqs);
     }
 
-    // 14 and 16 (Reverb A and Reverb B configuration) run with their stages.
+    // 14: Reverb A (the pre-delay already in milliseconds).
+    reverbA.configure(s.reverbType, s.reverbPreDelay, s.erPoints, s.earlyTimeline, s.tailBuildUp, s.reverbDensity,
+                      s.reverbDiffusion, s.reverbModRate, s.reverbWidth, s.reverbDecorrelation, s.tailDamping,
+                      s.reverbLowDecay, s.reverbHighDecay, s.echoFeedback, s.echoTime, s.erLevel, s.echoLevel,
+                      s.erToTail, s.echoToTail);
 
     // 15: the finish reverb's EQ.
     {
@@ -150,6 +160,10 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
         finishEqL.set(s.reverbBLowCut, s.reverbBHighCut, gains, freqs);
         finishEqR.set(s.reverbBLowCut, s.reverbBHighCut, gains, freqs);
     }
+
+    // 16: Reverb B.
+    reverbB.configure(s.finishReverbSize, s.finishReverbWidth, s.finishReverbPreDelay, s.finishReverbBandwidth,
+                      s.finishReverbDamping, s.finishReverbModulation, s.finishReverbAlgorithm);
 
     // 17: transient gates, tone and focus band.
     transientShaper.configure(fs, s);
