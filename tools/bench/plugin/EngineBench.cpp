@@ -123,6 +123,9 @@ const std::vector<StageRow> kStageRows = {
     // variation needs "Motion On".
     {"alignment", {{6019, 1}, {80, 5}, {81, 7}, {264, 1}, {97, 1}}},
     {"alignment morph", {{6019, 1}, {80, 5}, {81, 7}, {264, 1}, {265, 20}, {266, 44}, {97, 1}}},
+    // Each reverb at its default settings ("Reverb On", "Finish Reverb On").
+    {"reverb A", {{6019, 0}, {114, 1}}},
+    {"reverb B", {{6019, 0}, {190, 1}}},
 };
 
 void EngineStage(benchmark::State& state)
