@@ -39,6 +39,9 @@ inline float clampOrLow(float v, float low, float high) noexcept
 
 inline float finiteOr(float x, float fallback) noexcept { return std::isfinite(x) ? x : fallback; }
 
+// x limited to -limit .. limit; a non-finite x becomes 0.
+inline float finiteClamp(float x, float limit) noexcept { return std::isfinite(x) ? std::clamp(x, -limit, limit) : 0.0f; }
+
 // True when every value is finite (x * 0 is 0 for a finite x and NaN otherwise): a cheap
 // check of a record's recursive state.
 inline bool allFinite(const float* values, std::size_t count) noexcept

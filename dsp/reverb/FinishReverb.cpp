@@ -8,16 +8,6 @@
 
 namespace radiruzadir::vadorudeda::vst3 {
 
-const FinishReverbAlgorithm kFinishReverbAlgorithms[kFinishReverbAlgorithmCount] = {
-    // name, modulation scale, input gains, bandwidth offset, size scale, decay law, size exponent, damping offset
-    {"Atmospheric", 1.35f, 0.82f, 1.18f, 0.08f, 1.18f, 22.0f, 5.0f, 1.28f, -0.08f},
-    {"Ambient", 1.05f, 0.95f, 1.10f, -0.03f, 1.06f, 18.0f, 4.0f, 1.36f, 0.05f},
-    {"Long", 0.72f, 0.88f, 0.96f, -0.06f, 1.10f, 25.0f, 7.0f, 1.52f, 0.08f},
-    {"Space", 1.70f, 0.72f, 1.28f, 0.02f, 1.34f, 24.0f, 5.5f, 1.30f, -0.02f},
-    {"Hall", 0.92f, 1.03f, 1.03f, -0.02f, 0.96f, 15.5f, 3.2f, 1.38f, 0.02f},
-    {"Plate", 1.18f, 1.22f, 0.86f, 0.13f, 0.72f, 8.5f, 1.8f, 1.22f, -0.12f},
-};
-
 namespace {
 
 constexpr float kFdnLengths[FinishReverb::kLines] = {43.1f, 53.3f, 61.7f, 71.9f, 83.9f, 97.1f, 109.7f, 127.3f};
@@ -26,11 +16,6 @@ constexpr float kButterworthQ = 0.70710677f;
 constexpr float kLnThousandth = -6.9077553f;   // 0.001^x = exp(x ln 0.001)
 
 static_assert(250.0f * 1.006f < FinishReverb::kPreDelayLineMs, "the pre-delay lines must hold the longest pre-delay");
-
-inline float boundedInput(float x) noexcept
-{
-    return std::isfinite(x) ? std::clamp(x, -8.0f, 8.0f) : 0.0f;
-}
 
 }   // namespace
 
@@ -193,7 +178,7 @@ void FinishReverb::process(float inL, float inR, float* outL, float* outR)
         preTapR.set(preDelayR, predelayRightMs, 1.0f);
         tapsValid = true;
     }
-    DelayLine::writePair(preDelayL, preDelayR, boundedInput(inL), boundedInput(inR));
+    DelayLine::writePair(preDelayL, preDelayR, finiteClamp(inL, 8.0f), finiteClamp(inR, 8.0f));
     const float xL = bandLimitL.process(preTapL.read(preDelayL, blend));
     const float xR = bandLimitR.process(preTapR.read(preDelayR, blend));
 

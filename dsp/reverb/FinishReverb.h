@@ -26,7 +26,15 @@ struct FinishReverbAlgorithm
 };
 
 inline constexpr int kFinishReverbAlgorithmCount = 6;
-extern const FinishReverbAlgorithm kFinishReverbAlgorithms[kFinishReverbAlgorithmCount];
+inline constexpr FinishReverbAlgorithm kFinishReverbAlgorithms[kFinishReverbAlgorithmCount] = {
+    // name, modulation scale, input gains, bandwidth offset, size scale, decay law, size exponent, damping offset
+    {"Atmospheric", 1.35f, 0.82f, 1.18f, 0.08f, 1.18f, 22.0f, 5.0f, 1.28f, -0.08f},
+    {"Ambient", 1.05f, 0.95f, 1.10f, -0.03f, 1.06f, 18.0f, 4.0f, 1.36f, 0.05f},
+    {"Long", 0.72f, 0.88f, 0.96f, -0.06f, 1.10f, 25.0f, 7.0f, 1.52f, 0.08f},
+    {"Space", 1.70f, 0.72f, 1.28f, 0.02f, 1.34f, 24.0f, 5.5f, 1.30f, -0.02f},
+    {"Hall", 0.92f, 1.03f, 1.03f, -0.02f, 0.96f, 15.5f, 3.2f, 1.38f, 0.02f},
+    {"Plate", 1.18f, 1.22f, 0.86f, 0.13f, 0.72f, 8.5f, 1.8f, 1.22f, -0.12f},
+};
 
 struct FinishReverb
 {

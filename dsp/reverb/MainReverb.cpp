@@ -9,32 +9,6 @@
 
 namespace radiruzadir::vadorudeda::vst3 {
 
-// Columns: tail (scales the tail lines and the delay their decay gains are made for),
-// early (scales the early-reflection times), diffusion and density (bias the settings:
-// 0.28 x column + 0.72 x setting), modulation (biases "Tail Modulation" and speeds up the
-// LFOs), echo (scales "Echo Feedback" and weights the echo's send into the tail), damping
-// (biases "Tail Damping"), feedback (scales the network's blend), output (the tail's
-// output gain), early send (weights the reflections sent into the tail and, less, into
-// the output).
-const MainReverbType kMainReverbTypes[kMainReverbTypeCount] = {
-    {"Warm Hall", 1.32f, 1.08f, 0.88f, 0.78f, 0.16f, 0.07f, 0.80f, 0.84f, 1.02f, 0.70f},
-    {"Deep Hall", 1.78f, 1.30f, 0.92f, 0.84f, 0.22f, 0.10f, 0.82f, 0.90f, 1.18f, 0.58f},
-    {"Warm Plate", 0.82f, 0.52f, 0.98f, 0.96f, 0.12f, 0.03f, 0.84f, 0.95f, 0.98f, 0.30f},
-    {"Bright Plate", 0.72f, 0.46f, 0.96f, 0.94f, 0.18f, 0.02f, 0.48f, 0.93f, 0.92f, 0.26f},
-    {"Chamber", 0.90f, 0.84f, 0.66f, 0.66f, 0.10f, 0.05f, 0.70f, 0.60f, 0.82f, 0.80f},
-    {"Room", 0.62f, 0.66f, 0.54f, 0.58f, 0.06f, 0.03f, 0.74f, 0.54f, 0.72f, 0.90f},
-    {"Grand Hall", 1.62f, 1.44f, 0.84f, 0.80f, 0.18f, 0.10f, 0.70f, 0.84f, 1.12f, 0.66f},
-    {"Cathedral", 2.05f, 1.62f, 0.96f, 0.90f, 0.30f, 0.12f, 0.78f, 0.95f, 1.30f, 0.52f},
-    {"Ambient Space", 1.62f, 1.18f, 0.99f, 0.94f, 0.38f, 0.16f, 0.74f, 0.97f, 1.38f, 0.40f},
-    {"Tail Bloom", 1.46f, 0.88f, 0.99f, 0.98f, 0.28f, 0.10f, 0.82f, 0.97f, 1.50f, 0.24f},
-    {"Cloud", 1.34f, 1.18f, 0.97f, 0.91f, 0.34f, 0.14f, 0.76f, 0.93f, 1.28f, 0.42f},
-    {"Dense", 1.12f, 0.92f, 0.99f, 1.00f, 0.15f, 0.08f, 0.74f, 0.95f, 1.05f, 0.48f},
-    {"Air", 0.98f, 0.86f, 0.88f, 0.70f, 0.24f, 0.04f, 0.48f, 0.80f, 0.88f, 0.56f},
-    {"Resonant", 1.20f, 0.98f, 0.60f, 0.74f, 0.48f, 0.22f, 0.56f, 0.64f, 1.00f, 0.56f},
-    {"Backwall", 1.24f, 1.52f, 0.58f, 0.64f, 0.09f, 0.46f, 0.66f, 0.58f, 0.84f, 1.00f},
-    {"Dovidar Void", 1.86f, 1.36f, 0.96f, 0.94f, 0.56f, 0.34f, 0.84f, 0.97f, 1.42f, 0.46f},
-};
-
 namespace {
 
 constexpr float kEarlyReflectionTimes[MainReverb::kMaxEarlyPoints] = {
@@ -58,11 +32,6 @@ constexpr float kLongestEarlyTapMs = [] {
 static_assert(kLongestEarlyTapMs < MainReverb::kEarlyLineMs, "the early lines must hold the longest tap");
 static_assert(1800.0f * 1.018f < MainReverb::kEchoLineMs, "the echo lines must hold the longest echo");
 static_assert(4000.0f * 1.012f < MainReverb::kPreDelayLineMs, "the pre-delay lines must hold the longest pre-delay");
-
-inline float boundedInput(float x) noexcept
-{
-    return std::isfinite(x) ? std::clamp(x, -8.0f, 8.0f) : 0.0f;
-}
 
 template <typename T>
 bool differs(T& stored, T value) noexcept
@@ -305,7 +274,8 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
     // 2. Pre-delay, feeding the early lines.
     if (!tapsValid)
         setTaps();
-    DelayLine::writePair(preDelayL, preDelayR, dcBlockL.process(boundedInput(inL)), dcBlockR.process(boundedInput(inR)));
+    DelayLine::writePair(preDelayL, preDelayR, dcBlockL.process(finiteClamp(inL, 8.0f)),
+                         dcBlockR.process(finiteClamp(inR, 8.0f)));
     const float preL = preTapL.read(preDelayL, blend);
     const float preR = preTapR.read(preDelayR, blend);
     DelayLine::writePair(earlyL, earlyR, preL, preR);
@@ -340,8 +310,8 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
     {
         const float f = 0.54f * effEchoFeedback + 0.08f;
         const float e = 0.28f * erToTail + 0.54f;
-        DelayLine::writePair(echoL, echoR, boundedInput(e * erL + 0.22f * preL + f * echoOutR),
-                             boundedInput(f * echoOutL + e * erR + 0.22f * preR));
+        DelayLine::writePair(echoL, echoR, finiteClamp(e * erL + 0.22f * preL + f * echoOutR, 8.0f),
+                             finiteClamp(f * echoOutL + e * erR + 0.22f * preR, 8.0f));
     }
 
     // 9. Damping of what the tail lines gave.
