@@ -173,3 +173,32 @@ TEST_F(EngineRobustness, AllAtOnceAndRandomSets)
         ASSERT_EQ(plugin->activate(false), kResultOk);
     }
 }
+
+// The doubler, scatter, whisper and ambience stages all on at their deepest settings,
+// through every whisper and ambience algorithm, with Dead Space drift, the longest
+// synchronised times at extreme tempos, "Low Latency Mode" and "Lo-CPU".
+TEST_F(EngineRobustness, EveryVoiceAlgorithmWithTheStagesOn)
+{
+    auto runner = start(1);
+    const std::vector<std::pair<std::uint32_t, double>> deepest = {
+        {2, 100},  {3, 100},  {4, 100},  {5, 100},  {228, 100}, {6043, 1}, {441, 1},  {442, 1},  {6021, 1},
+        {6022, 1}, {100, 1},  {92, 100}, {30, 100}, {31, 15},   {32, 30},  {35, 100}, {20, 100}, {238, 100},
+        {226, 120}, {6047, 60}, {6049, 100}, {227, 200}, {224, 150}, {225, 150}, {395, 18}, {25, 100}, {26, 100},
+        {10, 150}, {11, 150}, {8, 120}, {9, -120}, {18, 100}, {19, -100}, {23, 100}, {24, -100}};
+    for (const auto& [id, plain] : deepest)
+        runner->setParameter(id, model::toNormalized(id, plain));
+    for (int algorithm = 1; algorithm <= 10; ++algorithm) {
+        runner->setParameter(201, model::toNormalized(201, algorithm));
+        runner->setParameter(239, model::toNormalized(239, algorithm + 10 * (algorithm % 2)));
+        runner->setParameter(82, algorithm % 2 ? 1.0 : 0.0);
+        runner->setParameter(6117, algorithm % 3 == 0 ? 1.0 : 0.0);
+        // The longest times: 1/1 at the slowest tempo on every voice, or the longest
+        // millisecond settings.
+        for (std::uint32_t id : {6u, 7u, 12u, 13u, 16u, 17u, 21u, 22u})
+            runner->setParameter(id, algorithm % 2 ? model::toNormalized(id, -7) : 1.0);
+        runner->setTempo(algorithm % 2 ? 20.0 : 999.0);
+        for (int b = 0; b < 4; ++b)
+            ASSERT_TRUE(block(*runner, 4.0f)) << "algorithm " << algorithm << ", block " << b;
+    }
+    expectCleanToneAfterwards(*runner);
+}
