@@ -137,7 +137,7 @@ bool DelayPitchShifter::smooth()
     return moving;
 }
 
-bool DelayPitchShifter::advance()
+[[gnu::always_inline]] inline bool DelayPitchShifter::advance()
 {
     if (!settled) {
         if (retuneGuard > 0)
@@ -159,7 +159,7 @@ bool DelayPitchShifter::advance()
 
 // The two Hann windows half a period apart sum to 1 (the parabolic cosine is exactly
 // antisymmetric over half a period), so the crossfade needs no normalising division.
-DelayPitchShifter::Taps DelayPitchShifter::taps() const
+[[gnu::always_inline]] inline DelayPitchShifter::Taps DelayPitchShifter::taps() const
 {
     float phase2 = phase + 0.5f;
     if (phase2 >= 1.0f)
@@ -168,7 +168,7 @@ DelayPitchShifter::Taps DelayPitchShifter::taps() const
     return {(1.0f - phase) * windowMs, (1.0f - phase2) * windowMs, weightA, 1.0f - weightA};
 }
 
-bool DelayPitchShifter::locate(const DelayLine& l, const Taps& t, Located& at) const
+[[gnu::always_inline]] inline bool DelayPitchShifter::locate(const DelayLine& l, const Taps& t, Located& at) const
 {
     const int32_t n = l.size();
     if (l.written != n)
@@ -193,7 +193,7 @@ bool DelayPitchShifter::locate(const DelayLine& l, const Taps& t, Located& at) c
     return true;
 }
 
-float DelayPitchShifter::readLocated(const DelayLine& l, const Located& at, const Taps& t) const
+[[gnu::always_inline]] inline float DelayPitchShifter::readLocated(const DelayLine& l, const Located& at, const Taps& t) const
 {
     const float* b = l.buffer.data();
     if (readBlend == 1.0f) {
@@ -224,13 +224,13 @@ float DelayPitchShifter::readChecked(const DelayLine& l, const Taps& t) const
     return t.weightA * l.read(t.delayA, readBlend) + t.weightB * l.read(t.delayB, readBlend);
 }
 
-float DelayPitchShifter::read(const DelayLine& l, const Taps& t) const
+[[gnu::always_inline]] inline float DelayPitchShifter::read(const DelayLine& l, const Taps& t) const
 {
     Located at;
     return locate(l, t, at) ? readLocated(l, at, t) : readChecked(l, t);
 }
 
-float DelayPitchShifter::mix(float wet, float x) const
+[[gnu::always_inline]] inline float DelayPitchShifter::mix(float wet, float x) const
 {
     if (dryMix <= 0.0005f)
         return wet;

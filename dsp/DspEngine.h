@@ -171,6 +171,7 @@ struct DspEngine
     DoublerVoice doublers[4];   // Micro L, Micro R, Clone L, Clone R
     ScatterVoice scatterL[3];   // the scatter voices of each side
     ScatterVoice scatterR[3];
+    VoiceModulation voiceModulation;   // what the voices read, set with their settings
     float alignSmoothCoef = 0.0f;
     OversampledSaturator saturatorL;
     OversampledSaturator saturatorR;
@@ -395,7 +396,6 @@ private:
     void prepareVoices(double rate);
     void resetVoices() noexcept;
     void configureVoices() noexcept;
-    VoiceModulation voiceModulation() const noexcept;
     void restartMicroVoices() noexcept;
     float processDoublerVoice(int voice, float x, float delayMs, float pitchCents, float humanize,
                               bool isRight) noexcept;

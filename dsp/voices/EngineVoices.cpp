@@ -63,7 +63,7 @@ void DspEngine::resetVoices() noexcept
 }
 
 // From the effective settings: linear reads under "Lo-CPU", the short windows of "Low
-// Latency Mode", and the doublers' tone strip.
+// Latency Mode", the doublers' tone strip and the drift depths.
 void DspEngine::configureVoices() noexcept
 {
     const EngineParams& s = settings;
@@ -85,18 +85,11 @@ void DspEngine::configureVoices() noexcept
                                         FilterStrip::kDefaultFreqsHz[2], FilterStrip::kDefaultFreqsHz[3]};
     for (DoublerVoice& voice : doublers)
         voice.strip.set(s.microCloneLowCut, s.microCloneHighCut, gains, freqs);
-}
 
-VoiceModulation DspEngine::voiceModulation() const noexcept
-{
-    const EngineParams& s = settings;
-    VoiceModulation m;
-    m.smoothCoef = smoothCoef;
-    m.readBlend = 1.0f - qualityFade;
     // Kept within their ranges here: the voices' lines are sized for the deepest drift.
-    m.delayDriftMs = std::clamp(finiteOr(s.delayDrift, 0.0f), 0.0f, kMaxDelayDriftMs);
-    m.pitchDriftCents = finiteOr(s.pitchDrift, 0.0f);
-    return m;
+    voiceModulation.smoothCoef = smoothCoef;
+    voiceModulation.delayDriftMs = std::clamp(finiteOr(s.delayDrift, 0.0f), 0.0f, kMaxDelayDriftMs);
+    voiceModulation.pitchDriftCents = finiteOr(s.pitchDrift, 0.0f);
 }
 
 // The micro doublers start afresh when their switch turns on: the first read snaps to
@@ -110,7 +103,8 @@ void DspEngine::restartMicroVoices() noexcept
 float DspEngine::processDoublerVoice(int voice, float x, float delayMs, float pitchCents, float humanize,
                                      bool /*isRight*/) noexcept
 {
-    return doublers[voice].process(x, delayMs, pitchCents, humanize, voiceModulation());
+    voiceModulation.readBlend = 1.0f - qualityFade;
+    return doublers[voice].process(x, delayMs, pitchCents, humanize, voiceModulation);
 }
 
 float DspEngine::processScatterVoice(int side, int index, float x, float delayMs, float pitchCents,
@@ -118,7 +112,8 @@ float DspEngine::processScatterVoice(int side, int index, float x, float delayMs
 {
     ScatterVoice& voice = side == 0 ? scatterL[index] : scatterR[index];
     const float depth = clamp01(settings.depth);
-    return voice.process(x, delayMs, pitchCents, humanize, depth, voiceModulation());
+    voiceModulation.readBlend = 1.0f - qualityFade;
+    return voice.process(x, delayMs, pitchCents, humanize, depth, voiceModulation);
 }
 
 // The smallest inherent latency of the pitch-shifted stages that sound: half the window

@@ -126,6 +126,19 @@ const std::vector<StageRow> kStageRows = {
     // Each reverb at its default settings ("Reverb On", "Finish Reverb On").
     {"reverb A", {{6019, 0}, {114, 1}}},
     {"reverb B", {{6019, 0}, {190, 1}}},
+    // The voice stages, each alone against the baseline without the micro doublers (the
+    // one voice stage on by default): the doublers' cost is "baseline" minus "no voices".
+    {"no voices", {{6019, 0}, {6042, 0}}},
+    {"clone", {{6019, 0}, {6042, 0}, {3, 50}}},
+    {"scatter", {{6019, 0}, {6042, 0}, {4, 50}}},
+    {"whisper", {{6019, 0}, {6042, 0}, {5, 50}}},
+    {"whisper algorithm 10", {{6019, 0}, {6042, 0}, {5, 50}, {201, 10}}},
+    {"ambience", {{6019, 0}, {6042, 0}, {228, 50}}},
+    // Dead Space drift on the micro doublers (their times stretched, wandering).
+    {"micro dead space", {{6019, 0}, {100, 1}}},
+    // Every voice stage at once, with cubic reads and with "Lo-CPU".
+    {"all voices", {{6019, 0}, {3, 50}, {4, 50}, {5, 50}, {228, 50}}},
+    {"all voices lo-cpu", {{6019, 0}, {3, 50}, {4, 50}, {5, 50}, {228, 50}, {6117, 1}}},
 };
 
 void EngineStage(benchmark::State& state)
