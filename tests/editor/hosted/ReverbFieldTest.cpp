@@ -5,6 +5,7 @@
 #include "HostedEditor.h"
 
 #include "editor/ReverbTimeModel.h"
+#include "host/LiveAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -236,4 +237,57 @@ TEST_F(ReverbFieldTest, OpenEditorsCloseWhenThePageChanges)
     clickLayout(bottomFieldX(3) + 40.0, bottomFieldY());   // "ER COUNT", right half: one more
     EXPECT_EQ(editsOf(118).size(), before + 3);
     EXPECT_NEAR(vst3::toPlain(118, controller()->getParamNormalized(118)), 9.0, 1e-9);
+}
+
+TEST_F(ReverbFieldTest, MovesWithTheReverbsWhileAudioPlaysAndRestsAfter)
+{
+    LiveAudio audio(*loaded.plugin);
+    std::string error;
+    ASSERT_TRUE(audio.start(LiveAudio::demoSignal(48000.0), error)) << error;
+    audio.deliverOn(&window->runLoop());
+    // Both reverbs on, as the editor's switches send them to the playing processor.
+    for (const Vst::ParamID on : {114u, 190u}) {
+        controller()->setParamNormalized(on, 1.0);
+        loaded.plugin->handler().performEdit(on, 1.0);
+    }
+
+    // The panel, in window pixels.
+    const auto panel = [&] {
+        int width = 0, height = 0;
+        window->size(width, height);
+        const auto pixels = capture();
+        std::vector<std::uint32_t> region;
+        const double z = zoom();
+        for (int y = static_cast<int>(field.top * z); y < static_cast<int>((field.top + field.height) * z); ++y)
+            for (int x = static_cast<int>(field.left * z); x < static_cast<int>((field.left + field.width) * z); ++x)
+                region.push_back(pixels[static_cast<std::size_t>(y) * width + x]);
+        return region;
+    };
+    // It moves: frames a few ticks apart differ.
+    window->pump(milliseconds(1500));
+    int moving = 0;
+    auto previous = panel();
+    for (int frame = 0; frame < 10; ++frame) {
+        window->pump(milliseconds(100));
+        auto current = panel();
+        moving += current != previous;
+        previous = std::move(current);
+    }
+    EXPECT_GE(moving, 8) << "the reverb field does not follow the reverbs";
+    // A picture at the design size (the README shows the panel from it).
+    ViewRect applied;
+    ASSERT_EQ(window->userResize(static_cast<int>(kDesignWidth), static_cast<int>(kDesignHeight), applied), kResultOk);
+    window->pump(milliseconds(600));
+    saveScreenshot("reverb-field-running.png");
+
+    // The audio stops: the reports stop changing, the activity fades, the panel rests.
+    audio.stop();
+    const bool rests = window->pumpUntil(
+        [&] {
+            auto a = panel();
+            window->pump(milliseconds(120));
+            return panel() == a;
+        },
+        milliseconds(5000));
+    EXPECT_TRUE(rests) << "the reverb field kept moving after the audio stopped";
 }
