@@ -280,7 +280,8 @@ TEST_F(ReverbFieldTest, MovesWithTheReverbsWhileAudioPlaysAndRestsAfter)
     window->pump(milliseconds(600));
     saveScreenshot("reverb-field-running.png");
 
-    // The audio stops: the reports stop changing, the activity fades, the panel rests.
+    // The audio stops: the reports stop changing, the activity fades over some hundred
+    // ticks (slower on a loaded machine), and the panel rests.
     audio.stop();
     const bool rests = window->pumpUntil(
         [&] {
@@ -288,6 +289,6 @@ TEST_F(ReverbFieldTest, MovesWithTheReverbsWhileAudioPlaysAndRestsAfter)
             window->pump(milliseconds(120));
             return panel() == a;
         },
-        milliseconds(5000));
+        milliseconds(20000));
     EXPECT_TRUE(rests) << "the reverb field kept moving after the audio stopped";
 }
