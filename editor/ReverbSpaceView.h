@@ -102,7 +102,10 @@ private:
     VSTGUI::CRect layoutRect() const { return {0.0, 0.0, layout.width, layout.height}; }
     double normalizedOf(Steinberg::Vst::ParamID id) const;
     double plainOf(Steinberg::Vst::ParamID id) const;
+    // Editors whose editing has ended (the closed text box, the list that reported).
     void closeFinishedEditors();
+    void closeTextEdit();
+    void closeAlgorithmList();
 
     void addHandle(const DragHandle& handle);
     void addField(const Field& field);

@@ -77,7 +77,6 @@ CMouseEventResult ReverbSpaceView::onMouseDown(CPoint& viewPoint, const CButtonS
             return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
         }
         if (buttons.isDoubleClick()) {
-            endDrag();
             openNumeric(field);
             return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
         }
@@ -221,6 +220,7 @@ void ReverbSpaceView::openNumeric(const Field& field)
     CFrame* frame = getFrame();
     if (!container || !frame)
         return;
+    endDrag();
     closeEditors();
     entryAccepted = false;
 
@@ -304,38 +304,40 @@ void ReverbSpaceView::onAlgorithmChosen(ParamID id, std::int32_t index)
 // ---------------------------------------------------------------------------------
 // Closing the editors
 
+void ReverbSpaceView::closeTextEdit()
+{
+    if (!textEdit)
+        return;
+    textEdit->setListener(nullptr);
+    textEdit->setStringToValueFunction(nullptr);
+    dropFocus(textEdit);
+    detach(textEdit);
+    textEdit = nullptr;
+}
+
+void ReverbSpaceView::closeAlgorithmList()
+{
+    if (!algorithmList)
+        return;
+    popupOpen = false;
+    algorithmList->clearResultCallback();
+    dropFocus(algorithmList);
+    detach(algorithmList);
+    algorithmList = nullptr;
+}
+
 void ReverbSpaceView::closeFinishedEditors()
 {
-    if (textEdit && !textEdit->getPlatformTextEdit()) {
-        textEdit->setListener(nullptr);
-        textEdit->setStringToValueFunction(nullptr);
-        detach(textEdit);
-        textEdit = nullptr;
-    }
-    if (algorithmList && !popupOpen) {
-        dropFocus(algorithmList);
-        algorithmList->clearResultCallback();
-        detach(algorithmList);
-        algorithmList = nullptr;
-    }
+    if (textEdit && !textEdit->getPlatformTextEdit())
+        closeTextEdit();
+    if (algorithmList && !popupOpen)
+        closeAlgorithmList();
 }
 
 void ReverbSpaceView::closeEditors()
 {
-    if (textEdit) {
-        textEdit->setListener(nullptr);
-        textEdit->setStringToValueFunction(nullptr);
-        dropFocus(textEdit);
-        detach(textEdit);
-        textEdit = nullptr;
-    }
-    if (algorithmList) {
-        popupOpen = false;
-        algorithmList->clearResultCallback();
-        dropFocus(algorithmList);
-        detach(algorithmList);
-        algorithmList = nullptr;
-    }
+    closeTextEdit();
+    closeAlgorithmList();
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -168,7 +168,8 @@ TEST(NumericEntry, ParsesNumbersWithTheParameterUnit)
         const auto normalized = parseNumericEntry(c.text, c.id);
         const std::string shown = c.text ? c.text : "(null)";
         ASSERT_EQ(normalized.has_value(), c.plain.has_value()) << c.id << " \"" << shown << "\"";
-        if (c.plain)
+        if (c.plain) {
             EXPECT_NEAR(toPlain(c.id, *normalized), *c.plain, 1e-6) << c.id << " \"" << shown << "\"";
+        }
     }
 }
