@@ -1,8 +1,9 @@
 // Per-sample cost of the creative rack as the engine drives it (one block update per 64
 // samples and the Voices path every sample): switched off (the engine then calls nothing
 // else), the three Forge layers alone, and the layers with all three formant filters,
-// with and without "Lo-CPU", on a stereo layer input. The four engines and the Voices
-// synth are off.
+// with and without "Lo-CPU", on a stereo layer input, and on a mono one (the engine's
+// usual case, the wet input being mono-summed). The four engines and the Voices synth
+// are off.
 
 #include "BenchSupport.h"
 
@@ -14,7 +15,7 @@ using namespace radiruzadir::vadorudeda::vst3;
 using namespace dspbench;
 
 namespace {
-enum Mode { Off = 0, Layers = 1, LayersAndFormants = 2, LayersAndFormantsLoCpu = 3 };
+enum Mode { Off = 0, Layers = 1, LayersAndFormants = 2, LayersAndFormantsLoCpu = 3, LayersAndFormantsMono = 4 };
 }
 
 static void BM_CreativeRack(benchmark::State& state)
@@ -35,6 +36,7 @@ static void BM_CreativeRack(benchmark::State& state)
         p.layersFormantVowel = -0.5f;
     }
     p.loCpu = mode == LayersAndFormantsLoCpu;
+    const bool mono = mode == LayersAndFormantsMono;
     auto rack = std::make_unique<CreativeRack>();
     rack->prepare(kRate);
     rack->applySettings(p);
@@ -51,7 +53,7 @@ static void BM_CreativeRack(benchmark::State& state)
             if (mode == Off)
                 continue;
             float outL, outR;
-            rack->processSample(x, x, 0.3f, 0.0f, 0.0f, p, outL, outR, 0.0f, 0.0f, x, -x, nullptr, nullptr);
+            rack->processSample(x, x, 0.3f, 0.0f, 0.0f, p, outL, outR, 0.0f, 0.0f, x, mono ? x : -x, nullptr, nullptr);
             acc += outL + outR;
         }
         benchmark::DoNotOptimize(acc);
@@ -63,4 +65,5 @@ BENCHMARK(BM_CreativeRack)
     ->Arg(Off)
     ->Arg(Layers)
     ->Arg(LayersAndFormants)
-    ->Arg(LayersAndFormantsLoCpu);
+    ->Arg(LayersAndFormantsLoCpu)
+    ->Arg(LayersAndFormantsMono);
