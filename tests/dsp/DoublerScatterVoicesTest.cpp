@@ -118,6 +118,24 @@ TEST(ScatterVoices, DelaysAreMultiplesOfTheScatterTimeScaledByDepth)
     }
 }
 
+// The longest scatter time (3000 ms once the 3D depth scale is applied: here 1/1 at the
+// slowest tempo) scaled by "Depth" at 100 % and by the third voice's 2.53 asks for
+// 10.25 s: the scatter lines hold it, so that voice sounds there and not at a shorter
+// delay.
+TEST(ScatterVoices, LongestTimesAreHeldByTheirLines)
+{
+    EngineRunner e(isolated(join(kScatterAlone, {{kScatterDelayL, -7}, {kScatterDelayR, -7}, {kScatterPitchL, 0},
+                                                 {kScatterPitchR, 0}, {kReflectionDecay, 100}, {kDepth, 100},
+                                                 {kLowLatency, 1}}),
+                            20.0f));
+    const std::size_t at = 100;
+    const Stereo out = e.run(impulses(samplesOf(10400), {at}), 4096);
+    const double expected = 3000.0 * 1.35 * 2.53; // ms
+    const std::size_t peak = peakIndexIn(out.left, samplesOf(9000), out.size());
+    EXPECT_NEAR((static_cast<double>(peak) - at) * 1000.0 / kRate, expected, 0.6);
+    EXPECT_GT(std::fabs(out.left[peak]), 0.05f);
+}
+
 // Beside the side's pitch, the second and third voices are detuned by +1.6 and -1.1
 // cents on the left and by -1.6 and +1.1 cents on the right. With a scatter time of
 // one second (1/2 at 120 BPM) a tone burst comes out of the three voices one after the
