@@ -12,6 +12,9 @@
 
 namespace radiruzadir::vadorudeda::vst3 {
 
+// x limited to lo..hi, NaN to lo: how the modules clamp their settings.
+inline float clampParam(float x, float lo, float hi) noexcept { return x > lo ? (x < hi ? x : hi) : lo; }
+
 // One xorshift step; a state that became 0 is stored as 1. Returns (state >> 8) x 2^-24:
 // 0 up to, never including, 1.
 inline float randomUnit(XorShift32& rng) noexcept

@@ -8,6 +8,8 @@
 // newest sample; reads are limited to 2 .. size - 3). They are taken in double precision
 // so that a long history keeps its sub-sample resolution, and every index is wrapped.
 
+#include <immintrin.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -32,19 +34,88 @@ struct ModuleHistory
     void write(float x) noexcept;
     // The sample `delay` slots behind the write position in row clamp(row, 0, 3); 0 while
     // the history holds fewer than 5 slots.
-    float readLinear(double delay, std::int32_t row) const noexcept;
+    float readLinear(double delay, std::int32_t row) const noexcept
+    {
+        std::int32_t index;
+        float fraction;
+        return locate(delay, index, fraction) ? linearAt(index, fraction, row) : 0.0f;
+    }
     // The same read through the cubic polynomial that passes through the four
     // neighbouring samples.
-    float readCubic(double delay, std::int32_t row) const noexcept;
+    float readCubic(double delay, std::int32_t row) const noexcept
+    {
+        std::int32_t index;
+        float fraction;
+        return locate(delay, index, fraction) ? cubicAt(index, fraction, row) : 0.0f;
+    }
+
+    // The same reads at a position given as a slot index (0..size-1) and a fraction
+    // (0..1) toward the next newer slot, for readers that keep their own positions;
+    // the history must hold at least 5 slots.
+    float linearAt(std::int32_t index, float fraction, std::int32_t row) const noexcept
+    {
+        const float* r = rowData(row);
+        const float y0 = r[index];
+        const float y1 = r[index + 1 < size ? index + 1 : 0];
+        return y0 + (y1 - y0) * fraction;
+    }
+    float cubicAt(std::int32_t index, float fraction, std::int32_t row) const noexcept
+    {
+        const __m128 terms = _mm_mul_ps(tapsAt(index, row), cubicWeights(fraction));
+        const __m128 pairs = _mm_add_ps(terms, _mm_movehl_ps(terms, terms));
+        return _mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1)));
+    }
+
+    // The weights of the four samples of tapsAt for the cubic read at `fraction`: the
+    // Lagrange polynomials through -1, 0, 1 and 2 (the polynomial through the four
+    // samples, evaluated between the middle two).
+    static __m128 cubicWeights(float fraction) noexcept
+    {
+        const __m128 v = _mm_sub_ps(_mm_set1_ps(fraction), _mm_setr_ps(-1.0f, 0.0f, 1.0f, 2.0f));   // t+1 t t-1 t-2
+        const __m128 swapped = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1));                       // t t+1 t-2 t-1
+        const __m128 pairs = _mm_mul_ps(v, swapped);   // (t+1)t twice, (t-1)(t-2) twice
+        const __m128 others = _mm_mul_ps(swapped, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(0, 0, 2, 2)));
+        return _mm_mul_ps(others, _mm_setr_ps(-1.0f / 6.0f, 0.5f, -0.5f, 1.0f / 6.0f));
+    }
+
+    // The four samples around slot `index` (0..size-1): index - 1, index, index + 1 and
+    // index + 2, each wrapped; with their interpolation weights, one read.
+    __m128 tapsAt(std::int32_t index, std::int32_t row) const noexcept
+    {
+        const float* r = rowData(row);
+        if (index >= 1 && index + 2 < size)
+            return _mm_loadu_ps(r + index - 1);
+        return _mm_setr_ps(r[wrap(index - 1)], r[index], r[wrap(index + 1)], r[wrap(index + 2)]);
+    }
+
+    // Asks the processor to fetch the memory around slot `index` (-size..2 size - 1,
+    // wrapped) ahead of a read: readers that move through the history read from many
+    // places at once, more than the processor's own prefetching follows.
+    void prefetch(std::int32_t index, std::int32_t row) const noexcept
+    {
+        _mm_prefetch(reinterpret_cast<const char*>(rowData(row) + wrap(index)), _MM_HINT_T0);
+    }
 
 private:
-    struct Position
+    // The slot index and fraction of a delay clamped to 2 .. size - 3 (NaN reads 2);
+    // false while the history holds fewer than 5 slots.
+    bool locate(double delay, std::int32_t& index, float& fraction) const noexcept
     {
-        const float* row;
-        std::int32_t index;   // 0..size-1
-        float fraction;       // 0..1
-    };
-    bool locate(double delay, std::int32_t row, Position& position) const noexcept;
+        if (size < 5)
+            return false;
+        const double last = static_cast<double>(size - 3);
+        const double d = delay > 2.0 ? (delay < last ? delay : last) : 2.0;
+        double p = static_cast<double>(writeIndex) - d;   // above -size
+        if (p < 0.0)
+            p += size;
+        index = static_cast<std::int32_t>(p);   // p is not negative: truncation is the floor
+        fraction = static_cast<float>(p - index);
+        return true;
+    }
+    const float* rowData(std::int32_t row) const noexcept
+    {
+        return rows[row < 0 ? 0 : (row >= kRows ? kRows - 1 : row)].data();
+    }
     std::int32_t wrap(std::int32_t index) const noexcept
     {
         return index < 0 ? index + size : (index >= size ? index - size : index);
