@@ -1,36 +1,139 @@
 #pragma once
 // The "Slice Repeat" module of the creative rack: a stutter and repeat effect over a
-// recorded stereo history. The rack prepares it (12500 ms of history), applies a whole
+// recorded stereo history. It records its input (plus its own filtered and driven
+// feedback) continuously; a trigger clock, free-running or locked to the tempo, starts
+// bursts of up to 12 voices, each of which cuts a slice out of the recent past and
+// replays it several times with its own length, direction, pitch, pan, stereo offset,
+// start delay, soft gate and per-repeat decay, optionally with a new position, length
+// and pitch on every repeat. The rack prepares it (12500 ms of history), applies a whole
 // SliceRepeatParams block on every settings application, resets it when it is switched
 // on and calls process one sample at a time.
+//
+// Low quality (quality 0, which the rack sets in "Lo-CPU" and "Low Latency Mode") limits
+// a burst to 6 voices and the voices playing at once to maxVoices, at most 8: bursts that
+// overlap cannot fill every slot.
 //
 // Switched off, the engine never puts its dry input on its output in the wet-only mix
 // mode the rack uses (mixMode 2): its wet signal fades out with its mix smoother, because
 // the rack fades a switched-off module with its enable ramp and a jump to the dry input
-// would add a burst of dry signal.
+// would add a burst of dry signal. In the other mix modes the output glides between the
+// dry input and the wet signal by the mix, and to the dry input when switched off.
 //
-// Not built yet: until the engine's own algorithm arrives it is a module that stays
-// switched off: its output is silence.
+// The engine always records and always triggers from its clock: of freezeCapture,
+// autoTrigger, positionMode and pitchPattern it knows only the values the rack writes.
+//
+// Read positions and the progress through a slice are kept in double precision: in
+// single precision a position some seconds back loses the fraction that carries the
+// voice's pitch and can round onto the end of the history.
 
+#include "dsp/XorShift32.h"
+#include "dsp/creative/ModuleFunctions.h"
+#include "dsp/creative/ModuleHistory.h"
 #include "dsp/creative/SliceRepeatParams.h"
 
 #include <cstdint>
 
 namespace radiruzadir::vadorudeda::vst3 {
 
+// One voice slot.
+struct SliceVoice
+{
+    bool active = false;
+    std::int32_t direction = 1;      // +1 forward, -1 reverse
+    std::int32_t repeatIndex = 0;
+    std::int32_t repeatCount = 1;
+    std::int32_t startDelay = 0;     // samples before the voice sounds
+    std::int32_t elapsed = 0;        // samples since the trigger
+    double phase = 0.0;              // 0..1 within the current repeat
+    double lengthSamples = 64.0;
+    double baseDelay = 128.0;        // read distance behind the newest sample at the trigger
+    float level = 1.0f;
+    float repeatGain = 1.0f;
+    float pitch = 0.0f;              // semitones
+    float pan = 0.0f;
+    float gainL = 1.0f, gainR = 1.0f;
+    float cachedDecay = -1.0f;
+    float decayFactor = 1.0f;
+    std::int32_t cachedRepeat = -1;
+    float offsetL = 0.0f, offsetR = 0.0f;   // extra read distance per channel, samples
+    std::int32_t row = 0;
+    // The playback ratio and the pitch (in semitones, before the speed factor) and speed
+    // it was computed for: recomputed only when either changes.
+    float ratio = 1.0f;
+    float ratioSemitones = 0.0f;
+    float ratioSpeed = -1.0f;
+    // What follows from the ratio, the slice length, the repeat and the settings,
+    // recomputed when one of them changes (`derivedFor` differs from the engine's
+    // settingsCount): the progress per sample, the reciprocals of the gate's fade shares
+    // and level x repeatGain x decayFactor.
+    double phaseStep = 0.0;
+    float fadeInScale = 1.0f;
+    float fadeOutScale = 1.0f;
+    float gain = 1.0f;
+    std::uint32_t derivedFor = 0;
+};
+
 struct SliceRepeatEngine
 {
+    static constexpr int kVoices = 16;
+    static constexpr int kLowQualityVoices = 8;   // voices at once in low quality
+
     double sampleRate = 48000.0;          // at least 8000
     float historyCapacityMs = 12500.0f;   // what the history is sized for
     SliceRepeatParams params;
+    ModuleHistory historyL, historyR;
+    SliceVoice voices[kVoices];
+    XorShift32 rng{0x511CE5EDu};
+    double triggerCountdown = 0.0;        // samples to the next trigger
+    std::uint64_t recorded = 0;           // samples recorded since reset
+    float lastWet[2] = {};
+    float feedbackState[2] = {};
+    float mixSmoothed = 0.0f;
+    float gainSmoothed = 1.0f;
+    DcBlockState dcState[2];
+    float mixCoef = 0.0f;                 // 7 ms
+    float gainCoef = 0.0f;                // 12 ms
+    float outputGain = 1.0f;
+    float feedbackCoef = 0.0f;
+    float driveScale = 1.0f;              // 1 / tanh(k) of the feedback drive
+    std::uint32_t settingsCount = 1;      // counts applications, never 0
+    // The gate's fade curve sin(e pi / 2)^(2.25 softness + 0.75) at kGateCurvePoints + 1
+    // points of e = 0..1, read with linear interpolation; built for `gateCurvePower`
+    // whenever softness changes.
+    static constexpr int kGateCurvePoints = 1024;
+    float gateCurve[kGateCurvePoints + 1] = {};
+    float gateCurvePower = -1.0f;
 
     // Message thread, processing stopped; ends in reset.
     void prepare(double sampleRate, float historyCapacityMs);
     void reset() noexcept;
     // Copies and clamps the block; neither resets nor reseeds.
     void apply(const SliceRepeatParams& block) noexcept;
-    // count samples; nothing for count <= 0.
+    // count samples; nothing for count <= 0 or a missing output. A missing or
+    // non-finite input is silence.
     void process(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count) noexcept;
+
+    // Starts a burst of voices (from the trigger clock).
+    void triggerSlice() noexcept;
+    // Sets voice up as voice i of a burst of n; leaves it inactive when no slice fits.
+    void startVoice(SliceVoice& voice, std::int32_t i, std::int32_t n) noexcept;
+    // Direction, and with randomizeEachRepeat a new slice and pitch, for the next repeat.
+    void nextRepeat(SliceVoice& voice) noexcept;
+    // Read distance of a slice start for a slice of `length` samples, or -1 when the
+    // recorded history (or the timeMs window) is too short.
+    double slicePosition(double length) noexcept;
+    // A slice length in ms between sliceMs and sizeMs; more scatter favours short ones.
+    float randomLength() noexcept;
+
+    std::int32_t activeVoices() const noexcept;
+
+private:
+    // The wet sum of the playing voices for one sample; advances and ends them.
+    void playVoices(float& accL, float& accR) noexcept;
+    // The ratio, row, progress per sample, gate fades, decay and gain of a voice, brought
+    // up to date.
+    void updateDerived(SliceVoice& voice) noexcept;
+    float feedbackDrive(float v) const noexcept;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3
