@@ -202,3 +202,32 @@ TEST_F(EngineRobustness, EveryVoiceAlgorithmWithTheStagesOn)
     }
     expectCleanToneAfterwards(*runner);
 }
+
+// The Cloud and Slice Repeat at their extremes for a second and a half of hostile input:
+// longest and densest grains pitched beyond their range, feedback at its maximum, the
+// history frozen and released, Slice at its fastest triggers with every repeat and the
+// most voices, "Lo-CPU" and "Low Latency Mode" switching, the tempo at both ends.
+TEST_F(EngineRobustness, GranularModulesAtTheirExtremes)
+{
+    auto runner = start(1);
+    const std::vector<std::pair<std::uint32_t, double>> extremes = {
+        {400, 1},   {58, 100},  {101, 1},   {102, 100},  {230, 150},  {66, 75},   {6078, 100}, {6077, 100},
+        {103, 650}, {104, 100}, {199, 120}, {59, 100},   {393, 36},   {6079, 2},  {110, 36},   {240, 24},
+        {6080, 24}, {6081, -24}, {156, 100}, {109, 100}, {242, 2000}, {241, 500}, {6083, 150}, {6084, 150},
+        {6085, 150}, {231, 1},  {415, 95},  {198, 16},   {406, 100},  {411, 80},  {404, 2000}, {67, 6000},
+        {407, 24},  {408, 150}, {414, 100}, {409, 4000}, {418, 2000}, {234, 100}, {405, 2000}, {417, 1000}};
+    for (const auto& [id, plain] : extremes)
+        runner->setParameter(id, model::toNormalized(id, plain));
+    for (int b = 0; b < 560; ++b) {
+        const int phase = b / 80;   // a new combination every 80 blocks
+        runner->setParameter(6076, phase % 2 ? 1.0 : 0.0);    // Cloud History Freeze
+        runner->setParameter(6117, phase % 3 == 1 ? 1.0 : 0.0);   // Lo-CPU
+        runner->setParameter(82, phase % 3 == 2 ? 1.0 : 0.0);     // Low Latency Mode
+        runner->setParameter(6091, phase % 2 ? 0.0 : 1.0);        // Slice Tempo Sync
+        runner->setParameter(236, phase % 2 ? 1.0 : 0.0);         // Slice Stutter: 4 or 1/32 beats
+        runner->setParameter(113, phase == 5 ? 1.0 : 0.0);        // Cloud Reverse
+        runner->setTempo(phase % 2 ? 20.0 : 999.0);
+        ASSERT_TRUE(block(*runner, 4.0f)) << "block " << b;
+    }
+    expectCleanToneAfterwards(*runner);
+}

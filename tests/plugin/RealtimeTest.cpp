@@ -233,7 +233,9 @@ TEST_F(RealtimeTest, ProcessAllocatesAndLocksNothing)
         39,  40,   6118, 6021, 228, 83,   204,  400,  101,  37,   38,   33,  34,   97,   6019, 82,  6136, 6164,
         70,  74,   260,  353,  80,   231,  255,  6092, 58,   164,  167,  251,  6172, 6179, 6180, 6090,
         // The voices, whisper and ambience: switches, algorithms, times, drift and Dead Space.
-        6042, 6043, 441,  442,  249,  201,  239,  6022, 16,   21,   31,   32,   35,   100,  92};
+        6042, 6043, 441,  442,  249,  201,  239,  6022, 16,   21,   31,   32,   35,   100,  92,
+        // The Cloud and Slice Repeat: freeze, quality, grain count, pitches, feedback, tempo sync.
+        6076, 6079, 393,  110,  66,   6091, 236,  407,  415,  406};
     std::vector<float> inL(block), inR(block), sideL(block), sideR(block), outL(block), outR(block);
     for (int i = 0; i < block; ++i) {
         inL[i] = static_cast<float>(std::sin(0.05 * i));
