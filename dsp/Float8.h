@@ -50,6 +50,14 @@ inline __m128 sums(Float8 a, Float8 b, Float8 c, Float8 d)
     return _mm_add_ps(_mm256_castps256_ps128(pairs), _mm256_extractf128_ps(pairs, 1));
 }
 
+// The sums of the eight lanes of eight vectors at once: lane k holds the sum of the k-th.
+inline Float8 sums(Float8 a, Float8 b, Float8 c, Float8 d, Float8 e, Float8 f, Float8 g, Float8 h)
+{
+    const __m256 abcd = _mm256_hadd_ps(_mm256_hadd_ps(a.v, b.v), _mm256_hadd_ps(c.v, d.v));
+    const __m256 efgh = _mm256_hadd_ps(_mm256_hadd_ps(e.v, f.v), _mm256_hadd_ps(g.v, h.v));
+    return {_mm256_add_ps(_mm256_permute2f128_ps(abcd, efgh, 0x20), _mm256_permute2f128_ps(abcd, efgh, 0x31))};
+}
+
 // The parabolic sine of FastSine.h on eight lanes.
 inline Float8 fastSin(Float8 x)
 {

@@ -142,8 +142,7 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
         const std::array<float, 4> reverbGains = {s.reverbEq250, s.reverbEq1000, s.reverbEq3500, s.reverbEq8000};
         const std::array<float, 4> reverbFreqs = {FilterStrip::kDefaultFreqsHz[0], FilterStrip::kDefaultFreqsHz[1],
                                                   FilterStrip::kDefaultFreqsHz[2], FilterStrip::kDefaultFreqsHz[3]};
-        reverbA.stripL.set(s.reverbLowCut, s.reverbHighCut, reverbGains, reverbFreqs);
-        reverbA.stripR.set(s.reverbLowCut, s.reverbHighCut, reverbGains, reverbFreqs);
+        reverbA.outputStrips.set(s.reverbLowCut, s.reverbHighCut, reverbGains, reverbFreqs);
     }
 
     // 14: Reverb A (the pre-delay already in milliseconds).

@@ -18,6 +18,9 @@ void FdnDelayLines::prepare(double rate, float maxDelayMs)
     samples = std::min(samples, 2.0e8);
     lineSize = static_cast<std::int32_t>(samples);
     stride = (lineSize + 3 + 7) / 8 * 8;
+    for (int i = 0; i < kLines; ++i)
+        lineStart[i] = i * stride;
+    longestDelay = static_cast<float>(lineSize - 4);
     buffer.assign(static_cast<std::size_t>(stride) * kLines, 0.0f);
     writeIndex = 0;
     written = lineSize;

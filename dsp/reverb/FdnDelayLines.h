@@ -29,6 +29,8 @@ struct FdnDelayLines
     std::int32_t stride = 0;       // from one line's first slot to the next line's
     std::int32_t writeIndex = 0;   // slot of the next sample, the same in every line
     std::int32_t written = 0;      // slots written since the last clear, the same in every line
+    alignas(32) std::int32_t lineStart[kLines] = {};   // i x stride
+    float longestDelay = 0.0f;     // lineSize - 4 samples: the longest read
 
     // Each line gets the length of a DelayLine prepared with these values.
     void prepare(double sampleRate, float maxDelayMs);
@@ -50,10 +52,10 @@ struct FdnDelayLines
         x.store(v);
         float* line = buffer.data() + writeIndex;
         for (int i = 0; i < kLines; ++i)
-            line[i * stride] = v[i];
+            line[lineStart[i]] = v[i];
         if (writeIndex < 3)
             for (int i = 0; i < kLines; ++i)
-                line[i * stride + lineSize] = v[i];
+                line[lineStart[i] + lineSize] = v[i];
         if (written < lineSize)
             ++written;
         if (++writeIndex >= lineSize)
@@ -72,16 +74,16 @@ inline Float8 FdnDelayLines::read(Float8 delayMs, TapBlend blend) const
     // (y1) and the one before it (y0), the four samples from ym1 (D + 2 old) to y2.
     const __m256 d = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(delayMs.v, _mm256_set1_ps(samplesPerMs)),
                                                  _mm256_set1_ps(1.0f)),
-                                   _mm256_set1_ps(static_cast<float>(lineSize - 4)));
+                                   _mm256_set1_ps(longestDelay));
     const __m256i whole = _mm256_cvttps_epi32(d);
     const __m256 t = _mm256_sub_ps(_mm256_set1_ps(1.0f), _mm256_sub_ps(d, _mm256_cvtepi32_ps(whole)));
 
     const __m256i size = _mm256_set1_epi32(lineSize);
     __m256i start = _mm256_sub_epi32(_mm256_set1_epi32(writeIndex - 3), whole);
     start = _mm256_add_epi32(start, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), start), size));
-    const __m256i lineOffsets = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(stride));
     alignas(32) std::int32_t first[kLines];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(first), _mm256_add_epi32(start, lineOffsets));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(first),
+                       _mm256_add_epi32(start, _mm256_load_si256(reinterpret_cast<const __m256i*>(lineStart))));
 
     // The four samples of each line side by side, turned into four vectors of eight
     // lines (lines 0..3 in the low half, 4..7 in the high half).

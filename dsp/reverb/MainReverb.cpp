@@ -58,8 +58,7 @@ void MainReverb::prepare(double rate)
     tail.prepare(rate, kTailLineMs);
     designLowPass(lowPass620, rate, 620.0f, kButterworthQ);
     designLowPass(lowPass4600, rate, 4600.0f, kButterworthQ);
-    stripL.prepare(rate);
-    stripR.prepare(rate);
+    outputStrips.prepare(rate);
     dcBlockL.prepare(rate, kDcCornerHz);
     dcBlockR.prepare(rate, kDcCornerHz);
     std::fill(std::begin(gainLow), std::end(gainLow), 0.0f);
@@ -87,8 +86,7 @@ void MainReverb::clearState(bool clearLines)
         tail.invalidate();
     for (float* lane : {damp, low1, low2, mid1, mid2})
         std::fill(lane, lane + kLines, 0.0f);
-    stripL.clear();
-    stripR.clear();
+    outputStrips.clear();
     dcBlockL.clear();
     dcBlockR.clear();
 }
@@ -314,6 +312,11 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
                              finiteClamp(f * echoOutL + e * erR + 0.22f * preR, 8.0f));
     }
 
+    // 12. What the network takes in (added to the lines' feedback below).
+    const Float8 sends = fma(Float8::load(sendErL), Float8::all(erL), Float8::load(sendErR) * erR) +
+                         fma(Float8::load(sendPreL), Float8::all(preL), Float8::load(sendPreR) * preR) +
+                         fma(Float8::load(sendEchoL), Float8::all(echoOutL), Float8::load(sendEchoR) * echoOutR);
+
     // 9. Damping of what the tail lines gave.
     const Float8 damped = fma(Float8::load(damp) - y, Float8::all(dampCoef), y);
     damped.store(damp);
@@ -357,18 +360,17 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
     // 11. Mixing: m = keep x v + s x tailBlend per line (sign alternation blended with a
     // Householder reflection), brought back to the energy the lines had. The sums are
     // taken together: sum m^2 = sum (keep v)^2 + 2 s tailBlend sum keep v + 8 (s tailBlend)^2.
+    // With them, the tail's part of the output (14).
     const Float8 kept = v * Float8::load(mixKeep);
-    alignas(16) float total[4];
-    _mm_store_ps(total, sums(v, v * v, kept * kept, kept));
-    alignas(16) float tailOut[4];
-    _mm_store_ps(tailOut, sums(v * Float8::load(outSignL), v * Float8::load(outSignR), Float8::all(0.0f),
-                               Float8::all(0.0f)));
+    const Float8 zero = Float8::all(0.0f);
+    alignas(32) float total[8];
+    sums(v, v * v, kept * kept, kept, v * Float8::load(outSignL), v * Float8::load(outSignR), zero, zero).store(total);
     const float spread = total[0] * 0.25f * tailBlend;
     const float energyV = total[1];
     const float energyM = std::max(total[2] + 2.0f * spread * total[3] + 8.0f * spread * spread, 0.0f);
     const float norm = std::clamp(std::sqrt((energyV + 1e-12f) / (energyM + 1e-12f)), 0.72f, 1.18f);
 
-    // 12, 13. Three bands with their own decay gains, plus the sends, into the lines.
+    // 13. Three bands with their own decay gains, plus the sends, into the lines.
     const Float8 u = (kept + Float8::all(spread)) * norm;
     auto lowPass = [](const Biquad& c, float* s1, float* s2, Float8 x) {
         const Float8 out = fma(x, Float8::all(c.b0), Float8::load(s1));
@@ -380,24 +382,20 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
     const Float8 lowMid = lowPass(lowPass4600, mid1, mid2, u);
     const Float8 feedback = fma(lowMid - low, Float8::load(gainMid),
                                 fma(low, Float8::load(gainLow), (u - lowMid) * Float8::load(gainHigh)));
-    Float8 in = fma(Float8::load(sendErL), Float8::all(erL), feedback);
-    in = fma(Float8::load(sendErR), Float8::all(erR), in);
-    in = fma(Float8::load(sendPreL), Float8::all(preL), in);
-    in = fma(Float8::load(sendPreR), Float8::all(preR), in);
-    in = fma(Float8::load(sendEchoL), Float8::all(echoOutL), in);
-    in = fma(Float8::load(sendEchoR), Float8::all(echoOutR), in);
-    tail.write(min(max(finiteOrZero(in), Float8::all(-8.0f)), Float8::all(8.0f)));
+    tail.write(min(max(finiteOrZero(sends + feedback), Float8::all(-8.0f)), Float8::all(8.0f)));
 
     // 14. Output: the tail, the reflections and the echo.
     const float c = 0.45f * T.earlySend + 0.55f;
-    const float L = tailOut[0] + erL * erLevel * c + echoLevel * echoOutL;
-    const float R = tailOut[1] + erR * erLevel * c + echoLevel * echoOutR;
+    const float L = total[4] + erL * erLevel * c + echoLevel * echoOutL;
+    const float R = total[5] + erR * erLevel * c + echoLevel * echoOutR;
 
     // 15. Width, then the output strips.
     const float mid = (L + R) * 0.5f;
     const float side = (L - R) * 0.5f * 2.0f * width;
-    *outL = stripL.process(mid + side);
-    *outR = stripR.process(mid - side);
+    float l = mid + side, r = mid - side;
+    outputStrips.process(l, r);
+    *outL = l;
+    *outR = r;
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -16,7 +16,7 @@
 #include "dsp/DcBlocker.h"
 #include "dsp/DelayLine.h"
 #include "dsp/DelayTap.h"
-#include "dsp/FilterStrip.h"
+#include "dsp/StereoFilterStrip.h"
 #include "dsp/reverb/FdnDelayLines.h"
 
 #include <cstdint>
@@ -158,7 +158,7 @@ struct MainReverb
     float mixKeep[kLines] = {};       // how much of its own line each mixed line keeps
     float outputTailLevel = -1.0f;    // the tail level the output sign patterns were made for
 
-    FilterStrip stripL, stripR;
+    StereoFilterStrip outputStrips;   // "Reverb Low Cut", "Reverb High Cut", "Reverb EQ 250" .. "8k"
 
     MainReverb() = default;
 

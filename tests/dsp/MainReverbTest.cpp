@@ -60,8 +60,7 @@ std::unique_ptr<MainReverb> made(const Settings& s, bool linearReads = false)
                  s.echoTimeMs, s.erLevel, s.echoLevel, s.erToTail, s.echoToTail);
     // Output strips out of the way (no cut, no EQ).
     const std::array<float, 4> flat = {0.0f, 0.0f, 0.0f, 0.0f};
-    r->stripL.set(0.0f, 30000.0f, flat, FilterStrip::kDefaultFreqsHz);
-    r->stripR.set(0.0f, 30000.0f, flat, FilterStrip::kDefaultFreqsHz);
+    r->outputStrips.set(0.0f, 30000.0f, flat, FilterStrip::kDefaultFreqsHz);
     return r;
 }
 

@@ -1,15 +1,17 @@
-// The reads the reverbs are built on, held against the plain DelayLine and
-// ControlRateSine they stand for: fixed taps (alone and summed), the eight network lines
-// read and written together, paired writes and eight LFOs stepped at once. Each must give
-// what the plain building block gives, also right after a clear, around the wrap of the
-// buffer and in all three read modes.
+// The building blocks the reverbs are made of, held against the plain DelayLine,
+// ControlRateSine and FilterStrip they stand for: fixed taps (alone and summed), the
+// eight network lines read and written together, paired writes, eight LFOs stepped at
+// once and a stereo pair of strips. Each must give what the plain building block gives,
+// also right after a clear, around the wrap of the buffer and in all three read modes.
 #include "dsp/ControlRateSine.h"
 #include "dsp/DelayLine.h"
 #include "dsp/DelayTap.h"
+#include "dsp/StereoFilterStrip.h"
 #include "dsp/reverb/FdnDelayLines.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -171,5 +173,48 @@ TEST(ControlRateSine8, StepsLikeEightControlRateSines)
         for (int i = 0; i < 8; ++i)
             ASSERT_NEAR(out[i], single[i].next(phase[i], step[i], offset[i], everyEighth), 2e-6f)
                 << "lane " << i << ", sample " << n;
+    }
+}
+
+// A stereo pair of strips filters like two FilterStrips with the same settings: cuts
+// alone, with the peaking bands at work, after the bands are set flat again (while they
+// ring out), and after a clear.
+TEST(StereoFilterStrip, FiltersLikeTwoFilterStrips)
+{
+    StereoFilterStrip pair;
+    FilterStrip left, right;
+    pair.prepare(kRate);
+    left.prepare(kRate);
+    right.prepare(kRate);
+    const std::array<float, 4> flat = {0.0f, 0.0f, 0.0f, 0.0f}, shaped = {6.0f, -4.0f, 3.0f, -9.0f};
+    struct Step
+    {
+        float highPass, lowPass;
+        const std::array<float, 4>* gains;
+        bool clear;
+    };
+    const Step steps[] = {{90.0f, 14500.0f, &flat, false},
+                          {300.0f, 6000.0f, &shaped, false},
+                          {300.0f, 6000.0f, &flat, false},
+                          {0.0f, 30000.0f, &flat, true}};
+    int n = 0;
+    for (const Step& step : steps) {
+        pair.set(step.highPass, step.lowPass, *step.gains, FilterStrip::kDefaultFreqsHz);
+        left.set(step.highPass, step.lowPass, *step.gains, FilterStrip::kDefaultFreqsHz);
+        right.set(step.highPass, step.lowPass, *step.gains, FilterStrip::kDefaultFreqsHz);
+        if (step.clear) {
+            pair.clear();
+            left.clear();
+            right.clear();
+        }
+        for (int k = 0; k < 4000; ++k, ++n) {
+            float l = signalAt(n, 0), r = signalAt(n, 1);
+            const float expectL = left.process(l), expectR = right.process(r);
+            pair.process(l, r);
+            // Fused multiply-adds round differently, and the poles near 1 of a low cut carry
+            // the difference on.
+            ASSERT_NEAR(l, expectL, 2e-4f) << "sample " << n;
+            ASSERT_NEAR(r, expectR, 2e-4f) << "sample " << n;
+        }
     }
 }

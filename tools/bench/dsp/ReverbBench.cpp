@@ -24,8 +24,7 @@ static void BM_MainReverb(benchmark::State& state)
     reverb->configure(static_cast<int>(state.range(0)), 18.0f, static_cast<int>(state.range(1)), 0.52f, 0.28f, 0.68f,
                       0.72f, 0.22f, 0.9f, 0.42f, 0.46f, 1.1f, 0.58f, 0.0f, 260.0f, 0.32f, 0.14f, 0.68f, 0.34f);
     const std::array<float, 4> gains = {0.0f, 0.0f, 0.0f, 0.0f};
-    reverb->stripL.set(90.0f, 14500.0f, gains, FilterStrip::kDefaultFreqsHz);
-    reverb->stripR.set(90.0f, 14500.0f, gains, FilterStrip::kDefaultFreqsHz);
+    reverb->outputStrips.set(90.0f, 14500.0f, gains, FilterStrip::kDefaultFreqsHz);
     for (auto _ : state) {
         float acc = 0.0f;
         for (const float x : in) {

@@ -1,0 +1,98 @@
+#pragma once
+// Two FilterStrips with the same settings on a stereo pair (a reverb's output strips):
+// the same result as running each channel through its own strip, with the high-pass and
+// low-pass sections of both channels run side by side as two lanes of one vector. The
+// four-band banks run per channel whenever they are not flat.
+
+#include "dsp/FilterStrip.h"
+
+#include <immintrin.h>
+
+#include <span>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+struct StereoFilterStrip
+{
+    FilterStrip left, right;   // the settings, the section designs and the banks
+    // The cut sections' coefficients, each twice (left and right lane) and their states.
+    struct Section
+    {
+        alignas(16) float b0[4] = {}, b1[4] = {}, b2[4] = {}, a1[4] = {}, a2[4] = {};
+        alignas(16) float s1[4] = {}, s2[4] = {};
+
+        void take(const Biquad& design)
+        {
+            for (int lane = 0; lane < 4; ++lane) {
+                b0[lane] = design.b0;
+                b1[lane] = design.b1;
+                b2[lane] = design.b2;
+                a1[lane] = design.a1;
+                a2[lane] = design.a2;
+            }
+        }
+        // One step of both lanes (transposed direct form II). A lane whose state turns
+        // non-finite restarts from silence and gives 0, as Biquad::process does.
+        __m128 run(__m128 x)
+        {
+            const __m128 y = _mm_fmadd_ps(_mm_load_ps(b0), x, _mm_load_ps(s1));
+            const __m128 n1 = _mm_fnmadd_ps(_mm_load_ps(a1), y, _mm_fmadd_ps(_mm_load_ps(b1), x, _mm_load_ps(s2)));
+            const __m128 n2 = _mm_fnmadd_ps(_mm_load_ps(a2), y, _mm_mul_ps(_mm_load_ps(b2), x));
+            const __m128 finite = _mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(n1, n1), _mm_setzero_ps()),
+                                             _mm_cmpeq_ps(_mm_sub_ps(n2, n2), _mm_setzero_ps()));
+            _mm_store_ps(s1, _mm_and_ps(n1, finite));
+            _mm_store_ps(s2, _mm_and_ps(n2, finite));
+            return _mm_and_ps(y, finite);
+        }
+        void clear()
+        {
+            for (int lane = 0; lane < 4; ++lane)
+                s1[lane] = s2[lane] = 0.0f;
+        }
+    };
+    Section highPass, lowPass;
+
+    void prepare(double sampleRate)
+    {
+        left.prepare(sampleRate);
+        right.prepare(sampleRate);
+        takeDesigns();
+        clear();
+    }
+    // Both strips; cheap when nothing changed.
+    void set(float highPassHz, float lowPassHz, std::span<const float, 4> gainsDb, std::span<const float, 4> freqsHz)
+    {
+        left.set(highPassHz, lowPassHz, gainsDb, freqsHz);
+        right.set(highPassHz, lowPassHz, gainsDb, freqsHz);
+        takeDesigns();
+    }
+    void clear()
+    {
+        left.clear();
+        right.clear();
+        highPass.clear();
+        lowPass.clear();
+    }
+
+    void process(float& l, float& r)
+    {
+        __m128 x = highPass.run(_mm_setr_ps(l, r, 0.0f, 0.0f));
+        if (!left.bank.passThrough || !right.bank.passThrough) [[unlikely]] {
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, x);
+            x = _mm_setr_ps(left.bank.process(lanes[0]), right.bank.process(lanes[1]), 0.0f, 0.0f);
+        }
+        x = lowPass.run(x);
+        l = _mm_cvtss_f32(x);
+        r = _mm_cvtss_f32(_mm_shuffle_ps(x, x, 1));
+    }
+
+private:
+    void takeDesigns()
+    {
+        highPass.take(left.highPass);
+        lowPass.take(left.lowPass);
+    }
+};
+
+} // namespace radiruzadir::vadorudeda::vst3
