@@ -1,6 +1,7 @@
 // The creative rack inside the built plug-in, driven through the test host as a DAW
-// drives it: the Forge layers sound at their pitch, and a project saved with a formant
-// setting plays it as soon as it is loaded.
+// drives it: the Forge layers sound at their pitch, a project saved with a formant
+// setting plays it as soon as it is loaded, the Cloud's grains sound at their pitch and
+// Slice Repeat's bursts follow the host's tempo.
 #include "host/PluginHost.h"
 
 #include "core/ParamConversion.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -30,6 +32,13 @@ std::vector<std::pair<Vst::ParamID, double>> forgeLayer(double pitch, double for
             {58, 100}, {208, 50},   {140, 0},  {189, 0}, {6172, formant}};
 }
 
+// The group on ("DOZIZ OVADA On") with the same output stage, and more settings.
+std::vector<std::pair<Vst::ParamID, double>> creativeGroup(std::vector<std::pair<Vst::ParamID, double>> more)
+{
+    more.insert(more.begin(), {{400, 1}, {58, 100}, {208, 50}, {140, 0}, {189, 0}});
+    return more;
+}
+
 class CreativeRackPlugin : public ::testing::Test
 {
 protected:
@@ -46,13 +55,15 @@ protected:
         return plugin;
     }
 
-    // Plays kBlocks of `input`; the settings go with the first block (or were loaded).
+    // Plays `input` (whole blocks) at the host tempo; the settings go with the first
+    // block (or were loaded).
     std::vector<float> play(HostedPlugin& plugin, const std::vector<float>& input,
-                            const std::vector<std::pair<Vst::ParamID, double>>& settings = {})
+                            const std::vector<std::pair<Vst::ParamID, double>>& settings = {}, double tempo = 120.0)
     {
         EXPECT_EQ(plugin.setup(kRate, kBlock), kResultOk);
         EXPECT_EQ(plugin.activate(true), kResultOk);
         ProcessRunner runner(plugin, kBlock);
+        runner.setTempo(tempo);
         for (auto [id, plain] : settings)
             runner.setParameter(id, model::toNormalized(id, plain));
         std::vector<float> left(input.size()), right(input.size());
@@ -130,4 +141,57 @@ TEST_F(CreativeRackPlugin, LoadedProjectPlaysItsFormantSetting)
     for (std::size_t i = 0; i < noise.size(); ++i)
         largest = std::max(largest, static_cast<double>(std::fabs(loadedOutput[i] - handOutput[i])));
     EXPECT_LT(largest, 1e-6);
+}
+
+// The Cloud an octave up puts the octave of the input on the output; switched off, the
+// octave is not there; at its own pitch the Cloud plays the input's frequency.
+TEST_F(CreativeRackPlugin, CloudSoundsAtItsPitch)
+{
+    const auto input = testsupport::makeSine(300.0, kRate, kBlock * kBlocks, 0.2);
+    // Cloud at full mix and level, without spray or jitter, switched on or off.
+    const auto cloud = [](double on, double pitch) {
+        return creativeGroup({{101, on}, {102, 100}, {230, 100}, {110, pitch}, {156, 0}, {109, 0}});
+    };
+    const auto pitched = play(*instance(), input, cloud(1, 12));
+    const auto off = play(*instance(), input, cloud(0, 12));
+    const auto unity = play(*instance(), input, cloud(1, 0));
+    const double octaveOn = bandPower(pitched, 580, 620), octaveOff = bandPower(off, 580, 620);
+    EXPECT_GT(octaveOn, 1e-5);
+    EXPECT_GT(testsupport::toDb(std::sqrt(octaveOn / std::max(octaveOff, 1e-30))), 30.0);
+    EXPECT_GT(bandPower(unity, 290, 310), 10.0 * bandPower(unity, 580, 620));
+}
+
+// With "Slice Tempo Sync" at 1/16 (a quarter beat), a burst starts every 60 / tempo / 4
+// seconds at the host's tempo: 125 ms at 120 bpm, 166.7 ms at 90.
+TEST_F(CreativeRackPlugin, SliceBurstsFollowTheHostTempo)
+{
+    std::vector<float> noise(kBlock * 375);   // 2 s
+    std::uint32_t s = 0x5EED1234u;
+    for (float& x : noise) {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        x = 0.3f * (static_cast<float>(s) / 4294967296.0f - 0.5f);
+    }
+    // One voice per burst playing one 15 ms slice, fully gated, without scatter or delay.
+    const auto slice = creativeGroup({{231, 1}, {6091, 1}, {236, 5},  {404, 15}, {67, 15},   {198, 1},   {418, 0},
+                                      {406, 0}, {234, 0},  {405, 0},  {414, 100}, {408, 100}, {235, 100}});
+    for (double tempo : {120.0, 90.0}) {
+        SCOPED_TRACE(tempo);
+        const auto out = play(*instance(), noise, slice, tempo);
+        // Burst onsets: where the 1 ms level first rises above half its peak.
+        std::vector<double> level(out.size() / 48);
+        for (std::size_t k = 0; k < level.size(); ++k)
+            level[k] = testsupport::rms(out.data() + 48 * k, 48);
+        const double peak = *std::max_element(level.begin(), level.end());
+        ASSERT_GT(peak, 1e-3);
+        std::vector<double> onsets;
+        for (std::size_t k = 1; k < level.size(); ++k)
+            if (level[k] > 0.5 * peak && level[k - 1] <= 0.5 * peak)
+                onsets.push_back(static_cast<double>(k));
+        ASSERT_GE(onsets.size(), 8u);
+        const double periodMs = 60000.0 / tempo / 4.0;
+        for (std::size_t k = 1; k < onsets.size(); ++k)
+            EXPECT_NEAR(onsets[k] - onsets[k - 1], periodMs, 1.0) << k;
+    }
 }
