@@ -301,11 +301,7 @@ void CloudEngine::playGrains(float& accL, float& accR) noexcept
         sumL = _mm_fmadd_ps(tapsL, _mm_load_ps(reads.weightsL + 4 * k), sumL);
         sumR = _mm_fmadd_ps(tapsR, _mm_load_ps(reads.weightsR + 4 * k), sumR);
     }
-    // Both sums across their four lanes at once.
-    const __m128 pairs = _mm_hadd_ps(sumL, sumR);   // L01 L23 R01 R23
-    const __m128 sums = _mm_hadd_ps(pairs, pairs);   // L R L R
-    accL = _mm_cvtss_f32(sums);
-    accR = _mm_cvtss_f32(_mm_shuffle_ps(sums, sums, 1));
+    sumLanes(sumL, sumR, accL, accR);
     const float weight = reads.envelopeSum;
     if (weight > 1e-12f) {
         const float norm = 1.0f / std::max(std::sqrt(weight), 0.72f);
@@ -316,8 +312,13 @@ void CloudEngine::playGrains(float& accL, float& accR) noexcept
 
 void CloudEngine::process(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count) noexcept
 {
-    if (count <= 0 || !outL || !outR || historyL.size == 0)
+    if (count <= 0 || !outL || !outR)
         return;
+    if (historyL.size == 0) {   // not prepared: silence
+        std::fill(outL, outL + count, 0.0f);
+        std::fill(outR, outR + count, 0.0f);
+        return;
+    }
     const CloudParams& p = params;
     const float fs = static_cast<float>(sampleRate);
     const std::int32_t recordLimit = historyL.size - 8;

@@ -87,7 +87,7 @@ struct CloudEngine
     // reseeds only when the seed changed.
     void apply(const CloudParams& block) noexcept;
     // count samples; nothing for count <= 0 or a missing output. A missing or
-    // non-finite input is silence.
+    // non-finite input is silence; before prepare the output is silence.
     void process(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count) noexcept;
     // Starts one grain for a layer, whose amplitude follows `envelope` (the slow input
     // level); nothing when the grain cap is reached or the history is too short.

@@ -7,6 +7,8 @@
 #include "dsp/DspMath.h"
 #include "dsp/XorShift32.h"
 
+#include <immintrin.h>
+
 #include <cmath>
 #include <cstdint>
 
@@ -69,6 +71,16 @@ inline std::int32_t pitchRow(float ratio) noexcept
     if (ratio <= 2.2f)
         return 2;
     return 3;
+}
+
+// The four lanes of `left` and of `right` summed: the left and right reads of a module
+// accumulated four taps at a time.
+inline void sumLanes(__m128 left, __m128 right, float& l, float& r) noexcept
+{
+    const __m128 pairs = _mm_hadd_ps(left, right);   // L01 L23 R01 R23
+    const __m128 sums = _mm_hadd_ps(pairs, pairs);   // L R L R
+    l = _mm_cvtss_f32(sums);
+    r = _mm_cvtss_f32(_mm_shuffle_ps(sums, sums, 1));
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

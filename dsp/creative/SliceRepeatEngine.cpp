@@ -390,11 +390,7 @@ void SliceRepeatEngine::playVoices(float& accL, float& accR) noexcept
                 nextRepeat(v);
         }
     }
-    // Both sums across their four lanes at once.
-    const __m128 pairs = _mm_hadd_ps(sumL, sumR);
-    const __m128 sums = _mm_hadd_ps(pairs, pairs);
-    accL = _mm_cvtss_f32(sums);
-    accR = _mm_cvtss_f32(_mm_shuffle_ps(sums, sums, 1));
+    sumLanes(sumL, sumR, accL, accR);
     if (sounding > 1) {
         const float norm = 1.0f / std::sqrt(0.65f * static_cast<float>(sounding) + 0.55f);
         accL *= norm;
@@ -405,8 +401,13 @@ void SliceRepeatEngine::playVoices(float& accL, float& accR) noexcept
 void SliceRepeatEngine::process(const float* inL, const float* inR, float* outL, float* outR,
                                 std::int32_t count) noexcept
 {
-    if (count <= 0 || !outL || !outR || historyL.size == 0)
+    if (count <= 0 || !outL || !outR)
         return;
+    if (historyL.size == 0) {   // not prepared: silence
+        std::fill(outL, outL + count, 0.0f);
+        std::fill(outR, outR + count, 0.0f);
+        return;
+    }
     const SliceRepeatParams& p = params;
     const bool wetOnly = p.mixMode == 2;
     const float mixTarget = p.enabled ? p.mix : 0.0f;

@@ -110,7 +110,7 @@ struct SliceRepeatEngine
     // Copies and clamps the block; neither resets nor reseeds.
     void apply(const SliceRepeatParams& block) noexcept;
     // count samples; nothing for count <= 0 or a missing output. A missing or
-    // non-finite input is silence.
+    // non-finite input is silence; before prepare the output is silence.
     void process(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count) noexcept;
 
     // Starts a burst of voices (from the trigger clock).
