@@ -23,10 +23,34 @@ using namespace dspbench;
 
 namespace {
 
-struct StereoInput
+// A prepared engine fed block after block of a second of stereo test signal, one sample
+// per call as the rack feeds it.
+template <typename Engine>
+struct Feed
 {
     std::vector<float> left = testSignal(kBlock * 100);
     std::vector<float> right = std::vector<float>(left.rbegin(), left.rend());
+    std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+    std::size_t block = 0;
+    float outL = 0.0f, outR = 0.0f;
+
+    template <typename Params>
+    Feed(float historyMs, const Params& p)
+    {
+        engine->prepare(kRate, historyMs);
+        engine->apply(p);
+        engine->reset();
+    }
+
+    void run()
+    {
+        const float* l = left.data() + block * kBlock;
+        const float* r = right.data() + block * kBlock;
+        for (int i = 0; i < kBlock; ++i)
+            engine->process(l + i, r + i, &outL, &outR, 1);
+        block = (block + 1) % (left.size() / kBlock);
+        benchmark::DoNotOptimize(outL);
+    }
 };
 
 CloudParams heaviestCloud(bool lowCpu)
@@ -99,28 +123,13 @@ static void BM_CloudEngine(benchmark::State& state)
 {
     // Arg: Lo-CPU caps (quality 0, 12 grains) or not (quality 2, 48 grains).
     FlushToZero ftz;
-    const StereoInput in;
-    auto cloud = std::make_unique<CloudEngine>();
-    cloud->prepare(kRate, 8200.0f);
-    cloud->apply(heaviestCloud(state.range(0) != 0));
-    cloud->reset();
-    const auto blocks = static_cast<std::size_t>(in.left.size() / kBlock);
-    float outL = 0.0f, outR = 0.0f;
-    std::size_t block = 0;
-    const auto run = [&] {
-        const float* l = in.left.data() + block * kBlock;
-        const float* r = in.right.data() + block * kBlock;
-        for (int i = 0; i < kBlock; ++i)
-            cloud->process(l + i, r + i, &outL, &outR, 1);
-        block = (block + 1) % blocks;
-    };
+    Feed<CloudEngine> feed(8200.0f, heaviestCloud(state.range(0) != 0));
     for (int b = 0; b < 300; ++b)   // 3 s: the history holds enough for full-length grains
-        run();
+        feed.run();
     double grains = 0.0;
     for (auto _ : state) {
-        run();
-        grains += cloud->activeGrains;
-        benchmark::DoNotOptimize(outL);
+        feed.run();
+        grains += feed.engine->activeGrains;
     }
     countSamples(state, kBlock);
     state.counters["grains"] = grains / static_cast<double>(state.iterations());
@@ -129,45 +138,31 @@ BENCHMARK(BM_CloudEngine)->ArgName("lowcpu")->Arg(0)->Arg(1);
 
 static void BM_SliceRepeatEngine(benchmark::State& state)
 {
-    // Arg: low quality (8 voices at most) or not (a burst of 12).
+    // Arg: low quality (8 voices at most) or not (12).
     FlushToZero ftz;
-    const StereoInput in;
-    auto slice = std::make_unique<SliceRepeatEngine>();
-    slice->prepare(kRate, 12500.0f);
-    SliceRepeatParams p = heaviestSlice(state.range(0) != 0);
-    slice->apply(p);
-    slice->reset();
-    const auto blocks = static_cast<std::size_t>(in.left.size() / kBlock);
-    float outL = 0.0f, outR = 0.0f;
-    std::size_t block = 0;
-    const auto run = [&] {
-        const float* l = in.left.data() + block * kBlock;
-        const float* r = in.right.data() + block * kBlock;
-        for (int i = 0; i < kBlock; ++i)
-            slice->process(l + i, r + i, &outL, &outR, 1);
-        block = (block + 1) % blocks;
-    };
+    const bool low = state.range(0) != 0;
+    SliceRepeatParams p = heaviestSlice(low);
+    Feed<SliceRepeatEngine> feed(12500.0f, p);
+    SliceRepeatEngine& slice = *feed.engine;
     for (int b = 0; b < 450; ++b)   // 4.5 s of history
-        run();
+        feed.run();
     // The clock starts no burst of its own; whenever voices have ended, a burst of just
     // the missing ones follows, so that the full number keeps playing.
-    const bool low = state.range(0) != 0;
     const int perBurst = low ? 6 : 12, target = low ? SliceRepeatEngine::kLowQualityVoices : 12;
     p.chance = 0.0f;
-    slice->apply(p);
+    slice.apply(p);
     double voices = 0.0;
     for (auto _ : state) {
-        const int missing = target - slice->activeVoices();
+        const int missing = target - slice.activeVoices();
         if (missing > 0) {
             state.PauseTiming();
             p.density = static_cast<float>(std::min(missing, perBurst) - 1) / static_cast<float>(perBurst - 1);
-            slice->apply(p);
-            slice->triggerSlice();
+            slice.apply(p);
+            slice.triggerSlice();
             state.ResumeTiming();
         }
-        run();
-        voices += slice->activeVoices();
-        benchmark::DoNotOptimize(outL);
+        feed.run();
+        voices += slice.activeVoices();
     }
     countSamples(state, kBlock);
     state.counters["voices"] = voices / static_cast<double>(state.iterations());
