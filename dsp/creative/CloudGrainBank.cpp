@@ -202,6 +202,11 @@ std::int32_t CloudGrainBank::step(float linearBlend, std::int32_t nextWriteIndex
     std::uint64_t playing = 0, seam = 0;
     std::int32_t still = 0;
     const __m256i beforeEnd = _mm256_set1_epi32(size - 2);
+    // The envelopes first, in a loop of their own: their long chains of dependent steps
+    // then overlap from group to group.
+    __m256 envelope[kSlots / 8];
+    for (int k = 0; k < kSlots; k += 8)
+        envelope[k / 8] = idle(k) ? _mm256_setzero_ps() : envelopes(*this, k);
     for (int k = 0; k < kSlots; k += 8) {
         if (idle(k))
             continue;
@@ -209,7 +214,7 @@ std::int32_t CloudGrainBank::step(float linearBlend, std::int32_t nextWriteIndex
         playing |= static_cast<std::uint64_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(slots, zero)))) << k;
 
         // This sample's reads.
-        const __m256 w = envelopes(*this, k);
+        const __m256 w = envelope[k / 8];
         sum = _mm256_add_ps(sum, w);
         const __m256 atUnity =
             _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(unity + k)), zero));
