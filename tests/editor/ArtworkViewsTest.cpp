@@ -19,6 +19,7 @@
 
 using namespace VSTGUI;
 using namespace radiruzadir::vadorudeda::vst3;
+using radiruzadir::vadorudeda::editortest::Canvas;
 
 namespace {
 
@@ -34,41 +35,6 @@ SharedPointer<CBitmap> splitBitmap(int width, int height)
         }
     return bitmap;
 }
-
-// Draws into a transparent offscreen of the given size and reads the pixels back.
-class Canvas
-{
-public:
-    Canvas(int width, int height, const std::function<void(CDrawContext*)>& draw)
-    {
-        auto offscreen = COffscreenContext::create(CPoint(width, height), 1.0);
-        offscreen->beginDraw();
-        draw(offscreen);
-        offscreen->endDraw();
-        bitmap_ = shared(offscreen->getBitmap());
-        access_ = owned(CBitmapPixelAccess::create(bitmap_, true));
-    }
-    // The colour at a pixel, with its alpha divided out of the channels.
-    CColor at(int x, int y) const
-    {
-        CColor colour;
-        access_->setPosition(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
-        access_->getColor(colour);
-        if (colour.alpha > 0 && colour.alpha < 255) {
-            auto unpremultiply = [&](uint8_t v) {
-                return static_cast<uint8_t>(std::min(255, (v * 255 + colour.alpha / 2) / colour.alpha));
-            };
-            colour.red = unpremultiply(colour.red);
-            colour.green = unpremultiply(colour.green);
-            colour.blue = unpremultiply(colour.blue);
-        }
-        return colour;
-    }
-
-private:
-    SharedPointer<CBitmap> bitmap_;
-    SharedPointer<CBitmapPixelAccess> access_;
-};
 
 bool isRed(const CColor& c)
 {

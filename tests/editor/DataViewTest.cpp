@@ -6,7 +6,6 @@
 #include "core/ParamConversion.h"
 #include "editor/DataView.h"
 
-#include "pluginterfaces/vst/ivstmessage.h"
 
 #include <gtest/gtest.h>
 
@@ -61,25 +60,6 @@ protected:
         }
     }
 };
-
-// The processor's end of the connection: records the messages it receives.
-class RecordingPeer : public Vst::IConnectionPoint
-{
-public:
-    tresult PLUGIN_API connect(IConnectionPoint*) override { return kResultOk; }
-    tresult PLUGIN_API disconnect(IConnectionPoint*) override { return kResultOk; }
-    tresult PLUGIN_API notify(Vst::IMessage* message) override
-    {
-        if (message && message->getMessageID())
-            received.emplace_back(message->getMessageID());
-        return kResultOk;
-    }
-    std::vector<std::string> received;
-    DECLARE_FUNKNOWN_METHODS
-    RecordingPeer() { FUNKNOWN_CTOR }
-    virtual ~RecordingPeer() = default;
-};
-IMPLEMENT_FUNKNOWN_METHODS(RecordingPeer, Vst::IConnectionPoint, Vst::IConnectionPoint::iid)
 
 class DataViewTest : public ::testing::Test
 {
@@ -141,12 +121,13 @@ TEST_F(DataViewTest, RequestsOnlyWhileShowingAndConnected)
     for (const auto& id : peer->received)
         EXPECT_EQ(id, "Dovidar.Scope.Request");
 
-    // Hidden behind its container: ticks go on, requests stop.
+    // Hidden behind its container: ticks go on, requests stop (the editor's own scope
+    // goes on asking).
     container->setVisible(false);
-    const auto sent = peer->received.size();
+    const int sent = probe->requests;
     const int ticks = probe->ticks;
     EXPECT_TRUE(editor->window->pumpUntil([&] { return probe->ticks >= ticks + 3; }, milliseconds(2000)));
-    EXPECT_EQ(peer->received.size(), sent);
+    EXPECT_EQ(probe->requests, sent);
     controller->disconnect(peer);
 }
 

@@ -157,6 +157,21 @@ TestController::~TestController()
 }
 
 // ---------------------------------------------------------------------------------
+IMPLEMENT_FUNKNOWN_METHODS(RecordingPeer, Vst::IConnectionPoint, Vst::IConnectionPoint::iid)
+
+RecordingPeer::RecordingPeer()
+{
+    FUNKNOWN_CTOR
+}
+
+tresult PLUGIN_API RecordingPeer::notify(Vst::IMessage* message)
+{
+    if (message && message->getMessageID())
+        received.emplace_back(message->getMessageID());
+    return kResultOk;
+}
+
+// ---------------------------------------------------------------------------------
 OpenEditor::~OpenEditor()
 {
     window.reset();

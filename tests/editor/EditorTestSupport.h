@@ -10,14 +10,20 @@
 #include "host/EditorHost.h"
 #include "host/PluginHost.h"
 
+#include "pluginterfaces/vst/ivstmessage.h"
+
 #include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "vstgui/lib/cbitmap.h"
 #include "vstgui/lib/cframe.h"
+#include "vstgui/lib/coffscreencontext.h"
 #include "vstgui/lib/cviewcontainer.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -95,6 +101,19 @@ private:
     Steinberg::IPtr<testhost::ComponentHandler> handler_;
 };
 
+// The processor's end of the connection: records the messages it receives.
+class RecordingPeer : public Steinberg::Vst::IConnectionPoint
+{
+public:
+    Steinberg::tresult PLUGIN_API connect(IConnectionPoint*) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API disconnect(IConnectionPoint*) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override;
+    std::vector<std::string> received;
+    DECLARE_FUNKNOWN_METHODS
+    RecordingPeer();
+    virtual ~RecordingPeer() = default;
+};
+
 // The controller's editor, open in an X window of the test host.
 struct OpenEditor
 {
@@ -107,6 +126,41 @@ struct OpenEditor
 };
 std::unique_ptr<OpenEditor> openEditor(vst3::Controller* controller,
                                        const testhost::EditorWindowOptions& options = {});
+
+// Draws into a transparent offscreen of the given size and reads the pixels back.
+class Canvas
+{
+public:
+    Canvas(int width, int height, const std::function<void(VSTGUI::CDrawContext*)>& draw)
+    {
+        auto offscreen = VSTGUI::COffscreenContext::create(VSTGUI::CPoint(width, height), 1.0);
+        offscreen->beginDraw();
+        draw(offscreen);
+        offscreen->endDraw();
+        bitmap_ = VSTGUI::shared(offscreen->getBitmap());
+        access_ = VSTGUI::owned(VSTGUI::CBitmapPixelAccess::create(bitmap_, true));
+    }
+    // The colour at a pixel, with its alpha divided out of the channels.
+    VSTGUI::CColor at(int x, int y) const
+    {
+        VSTGUI::CColor colour;
+        access_->setPosition(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+        access_->getColor(colour);
+        if (colour.alpha > 0 && colour.alpha < 255) {
+            auto unpremultiply = [&](uint8_t v) {
+                return static_cast<uint8_t>(std::min(255, (v * 255 + colour.alpha / 2) / colour.alpha));
+            };
+            colour.red = unpremultiply(colour.red);
+            colour.green = unpremultiply(colour.green);
+            colour.blue = unpremultiply(colour.blue);
+        }
+        return colour;
+    }
+
+private:
+    VSTGUI::SharedPointer<VSTGUI::CBitmap> bitmap_;
+    VSTGUI::SharedPointer<VSTGUI::CBitmapPixelAccess> access_;
+};
 
 // Every view of a type below a container, depth first.
 template <typename T>
