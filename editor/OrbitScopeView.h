@@ -1,25 +1,70 @@
 // The editor's central stereo-field display: a turning globe drawn from a texture bitmap
-// with rings, satellites and waveform ribbons around it, fed by the processor's scope
-// analysis.
-// A data view: see DataView for the conventions it shares.
+// with band ticks, rings, a panorama marker coloured by the stereo correlation, the
+// satellites of the voice and effect modules, a width chord and two waveform ribbons,
+// fed by the processor's scope analysis (display parameters 305 to 320).
+// A data view: see DataView for the conventions it shares. While it shows it asks the
+// processor to keep the scope analysis running on every tick (unless Lo-CPU is on).
+// Its moving state advances once per tick (OrbitScopeModel); the whole view is redrawn
+// when that state changes visibly, otherwise only the globe's square when the globe has
+// turned.
 #pragma once
 
 #include "DataView.h"
+#include "OrbitScopeModel.h"
 
 #include "vstgui/lib/cbitmap.h"
+
+#include <array>
+#include <vector>
 
 namespace radiruzadir::vadorudeda::vst3 {
 
 class OrbitScopeView : public DataView
 {
 public:
+    static constexpr int kDiscSize = 240;
+
     OrbitScopeView(const VSTGUI::CRect& size, Controller* controller, VSTGUI::CBitmap* texture);
     ~OrbitScopeView() override;
 
+    void draw(VSTGUI::CDrawContext* context) override;
+
     VSTGUI::CBitmap* getTexture() const { return texture; }
+    // The rendered globe (240 x 240), or null when there is no usable texture.
+    VSTGUI::CBitmap* getDisc() const { return disc; }
+    const OrbitScopeModel& getModel() const { return model; }
+    // The outer limit of the satellites and markers in this view.
+    float maxRadius() const;
+    // The globe's square (with its rim) in the view's own coordinates.
+    VSTGUI::CRect discRect() const;
+    // Renders the globe into the disc bitmap, turned clockwise by spin turns: the
+    // texture's central square scaled to 240 px, masked to a circle.
+    void renderGlobeDisc(float spin);
+
+protected:
+    void onRefresh() override;
 
 private:
+    struct Texel
+    {
+        std::uint8_t r, g, b, a;
+    };
+    static constexpr int kPictureValues = 14 + 4 * OrbitScopeModel::kSatellites;
+    using Picture = std::array<double, kPictureValues>;
+
+    ParamReader reader() const;
+    bool copyGlobeTexture();
+    // The values that decide the picture, each scaled so that 1 is about a pixel's worth
+    // of change on screen.
+    Picture picture() const;
+
     VSTGUI::SharedPointer<VSTGUI::CBitmap> texture;
+    VSTGUI::SharedPointer<VSTGUI::CBitmap> disc;
+    std::uint32_t textureWidth = 0, textureHeight = 0;
+    std::vector<Texel> texels;
+    OrbitScopeModel model;
+    Picture drawnPicture{};
+    bool pictureDrawn = false;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

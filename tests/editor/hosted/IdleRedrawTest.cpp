@@ -18,8 +18,8 @@ using std::chrono::milliseconds;
 
 namespace {
 
-// The globe disc: 240 x 240 design pixels around the scope's centre.
-constexpr double kDiscHalf = 120.0;
+// The globe disc with its rim: 244 x 244 design pixels around the scope's centre.
+constexpr double kDiscHalf = 122.0;
 
 std::string describe(const std::vector<EditorWindow::Rect>& rects)
 {
@@ -83,8 +83,9 @@ TEST_F(IdleRedraw, OnlyTheTurningGlobeRepaints)
             EXPECT_TRUE(outside.empty()) << outside.size() << " of " << damage.size()
                                          << " painted rectangles lie outside the globe (" << left << "," << top
                                          << " .. " << right << "," << bottom << "):" << describe(outside);
-            // The globe turns ten times a second.
+            // The globe turns on, ten times a second.
             EXPECT_LE(damage.size() / seconds, 15.0) << describe(damage);
+            EXPECT_GE(damage.size() / seconds, 5.0);
         }
     }
     audio.stop();

@@ -1,0 +1,274 @@
+#include "OrbitScopeModel.h"
+
+#include "../core/DisplayParamIds.h"
+#include "../core/ParamConversion.h"
+#include "../core/ParamTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace radiruzadir::vadorudeda::vst3 {
+namespace {
+
+// Parameters the scope reads besides its display values.
+constexpr std::uint32_t kLoCpu = 6117;             // "Lo-CPU"
+constexpr std::uint32_t kDeadSpaceMode = 100;      // "Dead Space Mode"
+constexpr std::uint32_t kRandomAmount = 92;        // "Random Amount"
+constexpr std::uint32_t kMotionPanRate = 76;       // "Motion Pan Rate"
+constexpr std::uint32_t kSpatialOn = 249;          // "Spatial On"
+constexpr std::uint32_t kPanVariationDepth = 262;  // "Pan Variation Depth"
+constexpr std::uint32_t kPanVariationOn = 260;     // "Pan Variation On"
+constexpr std::uint32_t kMotionPanDryWet = 74;     // "Motion Pan Dry/Wet"
+constexpr std::uint32_t kAudioTriggerOn = 351;     // "Audio Trigger On"
+constexpr std::uint32_t kSidechain3DOn = 372;      // "Sidechain 3D Trigger On"
+constexpr std::uint32_t kPositionL = 33, kPositionR = 34;
+
+constexpr float kGoldenAngle = 2.3999629f;
+
+float clamp01(float x)
+{
+    return std::clamp(x, 0.0f, 1.0f);
+}
+
+// A parameter's default, normalized.
+float defaultNormalized(std::uint32_t id)
+{
+    return static_cast<float>(toNormalized(id, defaultPlainValue(id)));
+}
+
+// The inputs of one satellite's placement.
+struct Inputs
+{
+    float base = 0.0f;
+    float pitch = 0.0f, spread = 0.0f, time = 0.0f, level = 0.0f, depth = 0.0f, phase = 0.0f, drift = 0.0f;
+    float strength = 0.0f;
+};
+
+}   // namespace
+
+float OrbitScopeModel::maxRadius(float width, float height)
+{
+    return std::max(0.0f, std::min(height / 2.0f - 24.0f, width / 2.0f - 30.0f));
+}
+
+float OrbitScopeModel::clampRadius(float value, float lower, float upper)
+{
+    upper = std::max(upper, 0.0f);
+    return std::clamp(value, std::min(lower, upper), upper);
+}
+
+bool OrbitScopeModel::advance(const ParamReader& read)
+{
+    const float d = read(kDeadSpaceMode, 0.0f);
+    const float r = read(kRandomAmount, 0.35f);
+    // The output peaks back to linear (inverse of the peak display law), tripled.
+    const float p = std::max(read(kParamOutputPeakL, 0.0f), read(kParamOutputPeakR, 0.0f));
+    const float level = p > 0.0f ? 3.0f * std::pow(10.0f, (66.0f * p - 60.0f) / 20.0f) : 0.0f;
+    float m = std::max(read(kParamScopeWetLevel, 0.0f), level);
+    for (int i = 0; i < kBands; ++i)
+        m = std::max(m, read(kParamScopeBand + static_cast<std::uint32_t>(i), 0.0f));
+
+    if (m > 0.008f)
+        gate = true;
+    else if (m < 0.003f)
+        gate = false;
+    if (gate) {
+        const float target = std::clamp(1.8f * m, 0.0f, 1.0f);
+        activity += (target - activity) * (target > activity ? 0.32f : 0.075f);
+    } else {
+        activity += (0.0f - activity) * (activity < 0.0f ? 0.32f : 0.075f);
+        if (activity < 0.0004f)
+            activity = 0.0f;
+    }
+    phase += activity * ((0.0045 * r + 0.003) * d + (0.002 * r + 0.002) + 0.009 * activity);
+    spin += 0.00005f * read(kMotionPanRate, 0.5f) + 0.0001f;
+    if (spin >= 1.0f)
+        spin -= 1.0f;
+
+    if (read(kLoCpu, 0.5f) >= 0.5f)
+        return false;
+    if (++discTick < 3)
+        return false;
+    discTick = 0;
+    return true;
+}
+
+OrbitScopeModel::Target OrbitScopeModel::satelliteTarget(const ParamReader& read, int n, float maxR) const
+{
+    auto N = [&](std::uint32_t id) { return read(id, defaultNormalized(id)); };
+    auto dev = [&](std::uint32_t id) { return N(id) - defaultNormalized(id); };
+    const bool left = n % 2 == 0;
+    auto side = [&](std::uint32_t leftId, std::uint32_t rightId) { return left ? leftId : rightId; };
+    const float W = dev(29), Dp = dev(35), Ph = dev(98);
+    const float Dr = 0.25f * dev(31) + dev(30) + 0.25f * dev(32);
+
+    Inputs in;
+    if (n <= 7) {
+        // The doublers and voices: MicroShift, Clone, Scatter, Whisper, a pair each.
+        in.spread = W;
+        in.phase = Ph;
+        in.drift = Dr;
+        in.depth = Dp;
+        switch (n / 2) {
+        case 0:
+            in.base = -0.48f;
+            in.pitch = dev(side(8, 9));
+            in.time = dev(side(6, 7));
+            in.level = dev(2) + 0.5f * dev(side(10, 11));
+            in.strength = N(2) * N(side(10, 11)) * spatialOn;
+            break;
+        case 1:
+            in.base = -0.16f;
+            in.pitch = dev(side(14, 15));
+            in.time = dev(side(12, 13));
+            in.level = dev(3);
+            in.strength = N(3) * spatialOn;
+            break;
+        case 2:
+            in.base = 0.16f;
+            in.pitch = dev(side(18, 19));
+            in.time = dev(side(16, 17));
+            in.level = dev(4);
+            in.depth = Dp + 0.25f * dev(20);
+            in.strength = N(4) * spatialOn;
+            break;
+        default:
+            in.base = 0.48f;
+            in.pitch = dev(side(23, 24));
+            in.time = dev(side(21, 22));
+            in.level = dev(5);
+            in.depth = Dp + 0.12f * (dev(27) + dev(25) - dev(26) + dev(28));
+            in.strength = N(5) * spatialOn;
+            break;
+        }
+    } else if (n <= 9) {
+        // The Cloud engine: both satellites share their inputs.
+        in.base = 0.72f;
+        in.pitch = dev(110) + 0.3f * dev(63);
+        in.spread = dev(112) + 0.3f * W;
+        in.time = dev(108) + 0.25f * dev(103);
+        in.level = dev(102) + 0.5f * dev(230);
+        in.depth = 0.25f * dev(104) + Dp + 0.15f * dev(106);
+        in.phase = 0.3f * dev(111) + Ph;
+        in.drift = 0.4f * dev(109) + Dr + 0.3f * dev(156);
+        in.strength = N(102) * N(101);
+    } else if (n <= 12) {
+        // The three Forge layers: pitch, detune, L/R and level in fours from 164, delays 251..253.
+        const auto k = static_cast<std::uint32_t>(n - 10);
+        const std::uint32_t first = 164 + 4 * k;
+        in.base = n == 12 ? 1.08f : 0.88f;
+        in.pitch = 0.7f * dev(first) + 0.3f * dev(first + 1) + 0.2f * dev(60);
+        in.spread = dev(first + 2) + 0.4f * dev(61);
+        in.time = dev(251 + k);
+        in.level = dev(first + 3) + 0.5f * dev(58);
+        in.depth = 0.25f * dev(62) + Dp;
+        in.phase = 0.3f * dev(143) + Ph;
+        in.drift = 0.2f * dev(59) + Dr;
+        in.strength = N(first + 3) * N(58) * N(83);
+    } else if (n == 13) {
+        // The spare: every input 0.
+    } else if (n <= 17) {
+        // Ambience, left and right pairs.
+        in.base = n <= 15 ? -0.9f : -1.08f;
+        in.spread = dev(227);
+        in.time = dev(226);
+        in.level = dev(side(224, 225)) + 0.6f * dev(228) + 0.4f * dev(395);
+        in.depth = dev(238);
+        in.phase = 0.25f * dev(239) + Ph;
+        in.drift = 0.5f * Dr;
+        in.strength = N(228) * N(side(224, 225));
+    } else if (n <= 21) {
+        // Motion: the pan pair, then the motion-level pair.
+        const bool panPair = n <= 19;
+        in.base = panPair ? -0.65f : 0.65f;
+        in.spread = dev(75) + 0.4f * dev(262);
+        in.time = dev(side(80, 81)) + 0.3f * dev(76) + 0.2f * dev(261);
+        in.level = dev(259) + 0.6f * dev(panPair ? 74 : 70);
+        in.depth = 0.3f * dev(77) + 0.2f * dev(78) + 0.2f * dev(79);
+        in.phase = dev(73) + 0.25f * dev(263) + Ph;
+        in.drift = 0.25f * dev(71) + 0.15f * dev(72);
+        in.strength = panPair ? motionAmount : N(70);
+    } else {
+        // The 3D trigger.
+        in.base = n <= 23 ? -1.28f : 1.28f;
+        in.spread = dev(374);
+        in.time = 0.2f * dev(356);
+        in.level = dev(373) + 0.35f * triggerAmount;
+        in.depth = dev(375) + 0.25f * triggerAmount;
+        in.phase = 0.4f * dev(376);
+        in.drift = 0.2f * dev(377);
+        in.strength = triggerAmount;
+    }
+
+    const float s = left ? -1.0f : 1.0f;
+    const float pos = dev(left ? kPositionL : kPositionR);
+    const float a = activity;
+    const float c = std::sin(static_cast<float>(n + 1) * kGoldenAngle) * in.drift;
+    const float signB = in.base >= 0.0f ? 1.0f : -1.0f;
+    const float e = -0.36f * in.pitch - 0.18f * in.time - 0.14f * signB * in.spread + 0.09f * in.depth + 0.1f * c;
+    const float o = 0.16f * pos + 0.18f * in.phase + 0.1f * panorama * a;
+
+    Target t;
+    t.angle = (left ? std::numbers::pi_v<float> - in.base : in.base) + std::clamp(s * e + o, -0.4f, 0.4f);
+    t.radius = clampRadius(176.0f + 24.0f * in.time + 18.0f * in.spread + 22.0f * in.level + 12.0f * in.depth + 6.0f * c +
+                               spatialOn * a * (12.0f * in.level + 28.0f),
+                           kSatelliteLeastRadius, maxR);
+    t.tilt = std::clamp(0.9f * in.depth - 0.15f * in.time, -1.0f, 1.0f);
+    t.strength = clamp01(in.strength);
+    return t;
+}
+
+void OrbitScopeModel::follow(const ParamReader& read, float maxR)
+{
+    const float a = activity;
+    correlation += (2.0f * read(kParamScopeCorrelation, 1.0f) - 1.0f - correlation) * clamp01(0.18f * a);
+    motionPan += (2.0f * read(kParamScopeMotionPan, 0.5f) - 1.0f - motionPan) * clamp01(0.22f * a);
+    panorama += (2.0f * read(kParamScopePanorama, 0.5f) - 1.0f - panorama) * clamp01(0.22f * a);
+    width += (read(kParamScopeWidth, 0.0f) - width) * clamp01(0.18f * a);
+    depth += (read(kParamScopeDepth, 0.0f) - depth) * clamp01(0.14f * a);
+    wet += (read(kParamScopeWetLevel, 0.0f) - wet) * 0.2f;
+    for (int i = 0; i < kBands; ++i)
+        bands[i] += (read(kParamScopeBand + static_cast<std::uint32_t>(i), 0.0f) - bands[i]) * 0.24f;
+
+    spatialOn = read(kSpatialOn, 1.0f);
+    motionAmount = std::max(read(kPanVariationDepth, 0.35f) * read(kPanVariationOn, 0.0f), read(kMotionPanDryWet, 0.0f));
+    triggerAmount = std::max(read(kParamTriggerEnvelope, 0.0f) * read(kAudioTriggerOn, 0.0f),
+                             read(kParamSidechain3DActivity, 0.0f) * read(kSidechain3DOn, 0.0f));
+
+    maxR = std::max(maxR, 0.0f);
+    for (int n = 0; n < kSatellites; ++n) {
+        const Target t = satelliteTarget(read, n, maxR);
+        Satellite& sat = satellites[n];
+        if (!satellitesPlaced) {
+            sat.angle = t.angle;
+            sat.radius = t.radius;
+            sat.tilt = t.tilt;
+        } else {
+            auto approach = [](float& value, float target, float rate, float snap) {
+                value += (target - value) * rate;
+                if (std::fabs(target - value) < snap)
+                    value = target;
+            };
+            approach(sat.angle, t.angle, 0.045f, 0.0001f);
+            approach(sat.tilt, t.tilt, 0.06f, 0.0001f);
+            approach(sat.radius, t.radius, t.radius > sat.radius ? 0.075f : 0.055f, 0.015f);
+        }
+        sat.strength = t.strength;
+        float x = std::cos(sat.angle) * sat.radius;
+        float y = std::sin(sat.angle) * sat.radius;
+        if (n >= 18 && n <= 21)
+            y += 5.0f * std::clamp(motionPan, -1.0f, 1.0f) * clamp01(motionAmount) * a;
+        const float d = std::hypot(x, y);
+        if (d > maxR) {
+            const float k = d > 0.0f ? maxR / d : 0.0f;
+            x *= k;
+            y *= k;
+        }
+        sat.x = x;
+        sat.y = y;
+    }
+    satellitesPlaced = true;
+}
+
+}   // namespace radiruzadir::vadorudeda::vst3
