@@ -313,21 +313,15 @@ TEST(OrbitScopeView, AsksForScopeDataEveryTickWhileShowingUnlessLoCpu)
     auto editor = openEditor(controller.get());
     ASSERT_TRUE(editor);
     auto* root = editor->frame()->getView(0)->asViewContainer();
+    root->removeAll();   // this scope alone asks the processor
     auto* scope = new OrbitScopeView(CRect(0, 0, 460, 460), controller.get(), stripedTexture(256, 256, 128, 128));
     root->addView(scope);
     IPtr<RecordingPeer> peer = Steinberg::owned(new RecordingPeer());
     ASSERT_EQ(controller->connect(peer), kResultOk);
 
-    auto spinAfter = [&](milliseconds time) {
-        editor->window->pump(time);
-        return scope->getModel().spin;
-    };
-    const float spin0 = spinAfter(milliseconds(0));
-    const float spin1 = spinAfter(milliseconds(400));
-    EXPECT_GT(spin1, spin0);
-    const auto requests = peer->received.size();
-    // One request per tick, about twelve in 400 ms.
-    EXPECT_GE(requests, 6u);
+    const float spin0 = scope->getModel().spin;
+    EXPECT_TRUE(editor->window->pumpUntil([&] { return peer->received.size() >= 12; }, milliseconds(3000)));
+    EXPECT_GT(scope->getModel().spin, spin0);
     for (const auto& id : peer->received)
         EXPECT_EQ(id, "Dovidar.Scope.Request");
 

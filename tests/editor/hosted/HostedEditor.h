@@ -126,11 +126,21 @@ protected:
         return result;
     }
 
+    // The window's pixels, with the spatial scope's globe blanked out: it keeps turning.
     std::vector<std::uint32_t> capture() const
     {
         std::vector<std::uint32_t> pixels;
         int width = 0, height = 0;
         EXPECT_TRUE(window->capture(pixels, width, height));
+        if (const auto scope = layout.find("view", "custom-view-name", "OrbitScope")) {
+            constexpr double kGlobeHalf = 124.0;   // the disc, its rim and a margin
+            int left = 0, top = 0, right = 0, bottom = 0;
+            toWindow(scope->rect.centreX() - kGlobeHalf, scope->rect.centreY() - kGlobeHalf, left, top);
+            toWindow(scope->rect.centreX() + kGlobeHalf, scope->rect.centreY() + kGlobeHalf, right, bottom);
+            for (int y = std::max(0, top); y < std::min(height, bottom); ++y)
+                for (int x = std::max(0, left); x < std::min(width, right); ++x)
+                    pixels[static_cast<std::size_t>(y) * width + x] = 0;
+        }
         return pixels;
     }
 
