@@ -88,7 +88,7 @@ CColor satelliteColour(int n, double alpha)
 }   // namespace
 
 OrbitScopeView::OrbitScopeView(const CRect& size, Controller* controller, VSTGUI::CBitmap* texture)
-: DataView(size, controller), texture(texture)
+: DataView(size, controller), texture(texture), publication(steadyNowNs())
 {
     setMouseEnabled(false);
     setTransparency(true);
@@ -99,7 +99,12 @@ OrbitScopeView::~OrbitScopeView() = default;
 
 ParamReader OrbitScopeView::reader() const
 {
-    return [this](std::uint32_t id, float fallback) { return readNormalized(id, fallback); };
+    return [this](std::uint32_t id, float fallback) {
+        // Scope values that are no longer published read as silence.
+        if (!live && id >= kParamScopeCorrelation && id <= kParamOutputPeakR)
+            return fallback;
+        return readNormalized(id, fallback);
+    };
 }
 
 float OrbitScopeView::maxRadius() const
@@ -208,18 +213,22 @@ void OrbitScopeView::onRefresh()
         return;
     if (readNormalized(kLoCpu, 0.5f) < 0.5f)
         sendRequest("Dovidar.Scope.Request");
+    const std::int64_t now = steadyNowNs();
+    publication.observe(static_cast<std::uint32_t>(std::lround(readNormalized(kParamReverbActivityTick, 0.0f) * 65535.0f)),
+                        now);
+    live = publication.isFresh(now);
     const ParamReader read = reader();
     const bool renderDisc = model.advance(read);
     model.follow(read, maxRadius());
     if (renderDisc)
         renderGlobeDisc(model.spin);
 
-    const Picture now = picture();
+    const Picture shown = picture();
     bool changed = !pictureDrawn;
-    for (std::size_t i = 0; i < now.size() && !changed; ++i)
-        changed = std::fabs(now[i] - drawnPicture[i]) > kVisibleChange;
+    for (std::size_t i = 0; i < shown.size() && !changed; ++i)
+        changed = std::fabs(shown[i] - drawnPicture[i]) > kVisibleChange;
     if (changed) {
-        drawnPicture = now;
+        drawnPicture = shown;
         pictureDrawn = true;
         markChanged();
     } else if (renderDisc && disc) {

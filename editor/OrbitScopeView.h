@@ -6,7 +6,10 @@
 // processor to keep the scope analysis running on every tick (unless Lo-CPU is on).
 // Its moving state advances once per tick (OrbitScopeModel); the whole view is redrawn
 // when that state changes visibly, otherwise only the globe's square when the globe has
-// turned.
+// turned. The scope values count as live while the processor publishes (its publication
+// tick, display parameter 5396, changed within 300 ms); a host that stops processing
+// leaves them standing, and they are then read as silence, so that the scope comes to
+// rest instead of animating old values for ever.
 #pragma once
 
 #include "DataView.h"
@@ -30,6 +33,8 @@ public:
     void draw(VSTGUI::CDrawContext* context) override;
 
     VSTGUI::CBitmap* getTexture() const { return texture; }
+    // Whether the scope values are being published (see above).
+    bool isLive() const { return live; }
     // The rendered globe (240 x 240), or null when there is no usable texture.
     VSTGUI::CBitmap* getDisc() const { return disc; }
     const OrbitScopeModel& getModel() const { return model; }
@@ -63,6 +68,8 @@ private:
     std::uint32_t textureWidth = 0, textureHeight = 0;
     std::vector<Texel> texels;
     OrbitScopeModel model;
+    DataFreshness publication;
+    bool live = false;
     Picture drawnPicture{};
     bool pictureDrawn = false;
 };
