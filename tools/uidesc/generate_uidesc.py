@@ -85,14 +85,21 @@ def tag_name(pid):
 # knobs on one place) and a row of toggle buttons.
 class Panel:
     def __init__(self, title, cols, knobs=(), buttons=(), header=(), view=None, light=False,
-                 labels=None, icon=None):
+                 labels=None, icon=None, width=None):
         self.title, self.cols = title, cols
         self.knobs, self.buttons, self.header = list(knobs), list(buttons), list(header)
         self.view, self.light, self.labels, self.icon = view, light, labels or {}, icon
+        self.fixed_width = width
 
     @property
     def width(self):
-        return self.cols * GRID.cell_w + 2 * PAD_X
+        # A panel is as wide as its knob grid unless it asks for more (for its view).
+        return max(self.cols * GRID.cell_w + 2 * PAD_X, self.fixed_width or 0)
+
+    @property
+    def grid_x(self):
+        # The knob grid is centred in a panel that is wider than the grid.
+        return PAD_X + (self.width - 2 * PAD_X - self.cols * GRID.cell_w) // 2
 
     def button_rows(self):
         rows, x = 0, None
@@ -318,10 +325,11 @@ PAGES = [
 ]
 
 LEFT_PANELS = [
+    # The scope at its design size (520 x 520): its band ticks reach 245 px from the centre.
     Panel("SPATIAL", 7, [33, 34, 35, 29, 6044, 6045], header=[on(249), lock(244), rnd(187)],
-          view={"name": "OrbitScope", "h": 460, "w": 460}),
+          view={"name": "OrbitScope", "h": 520, "w": 520}, width=LEFT_W),
     Panel("EASY", 7, [86, 99, 87, 88, 89, 90, 91, 92], buttons=[93, 94, 237, 100],
-          header=[on(85)], icon="BT8KnobFace"),
+          header=[on(85)], icon="BT8KnobFace", width=LEFT_W),
 ]
 RIGHT_PANELS = [
     Panel("OUTPUT", 7, [None, None, 0, 189, 1, 6138, None], buttons=[37, 38, 36, 95],
@@ -417,7 +425,7 @@ def emit_panel(w, depth, panel, x, y):
     if panel.view:
         v = panel.view
         vw = v.get("w", panel.cols * GRID.cell_w)
-        vx = PAD_X + (panel.cols * GRID.cell_w - vw) / 2
+        vx = (width - vw) / 2
         if v.get("art"):
             w.view(d, **{"class": "CView", "custom-view-name": v["art"], "origin": pt(vx, cy), "size": pt(vw, v["h"])})
         w.view(d, **{"class": "CView", "custom-view-name": v["name"], "origin": pt(vx, cy), "size": pt(vw, v["h"])})
@@ -428,7 +436,7 @@ def emit_panel(w, depth, panel, x, y):
     for i, item in enumerate(panel.knobs):
         if item is None:
             continue
-        kx = PAD_X + (i % panel.cols) * GRID.cell_w
+        kx = panel.grid_x + (i % panel.cols) * GRID.cell_w
         ky = cy + (i // panel.cols) * GRID.cell_h
         if isinstance(item, tuple):
             # Mid and side share the place and the label; the EQ view shows one of them.
@@ -444,7 +452,7 @@ def emit_panel(w, depth, panel, x, y):
             bw = button_width(text)
             if bx is None or bx + bw > panel.cols * GRID.cell_w:
                 bx, by = 0, by + BUTTON_ROW
-            w.button(d, pid, PAD_X + bx, by, bw, BUTTON_H, text)
+            w.button(d, pid, panel.grid_x + bx, by, bw, BUTTON_H, text)
             bx += bw + 6
     w.add(depth, "</view>")
 
