@@ -85,4 +85,27 @@ void designPeaking(Biquad& s, double sampleRate, float freqHz, float q, float ga
     keepFinite(s);
 }
 
+double gainAt(const Biquad& section, double frequencyHz, double sampleRate)
+{
+    const double w = -2.0 * 3.14159265358979323846 * frequencyHz / sampleRate;
+    const double c1 = std::cos(w), s1 = std::sin(w), c2 = std::cos(2.0 * w), s2 = std::sin(2.0 * w);
+    const double numRe = section.b0 + section.b1 * c1 + section.b2 * c2;
+    const double numIm = section.b1 * s1 + section.b2 * s2;
+    const double denRe = 1.0 + section.a1 * c1 + section.a2 * c2;
+    const double denIm = section.a1 * s1 + section.a2 * s2;
+    if (!std::isfinite(denRe) || !std::isfinite(denIm) || (denRe == 0.0 && denIm == 0.0))
+        return std::nan("");
+    double re = 0.0, im = 0.0;
+    if (std::fabs(denRe) >= std::fabs(denIm)) {
+        const double r = denIm / denRe, t = denRe + denIm * r;
+        re = (numRe + numIm * r) / t;
+        im = (numIm - numRe * r) / t;
+    } else {
+        const double r = denRe / denIm, t = denRe * r + denIm;
+        re = (numRe * r + numIm) / t;
+        im = (numIm * r - numRe) / t;
+    }
+    return std::hypot(re, im);
+}
+
 } // namespace radiruzadir::vadorudeda::vst3

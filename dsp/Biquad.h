@@ -60,4 +60,10 @@ void designHighPass(Biquad& section, double sampleRate, float freqHz, float q);
 // No pass-through case: a 0 dB band is computed like any other.
 void designPeaking(Biquad& section, double sampleRate, float freqHz, float q, float gainDb);
 
+// The section's gain at a frequency: the magnitude of
+// (b0 + b1 z + b2 z^2) / (1 + a1 z + a2 z^2) at z = exp(-j 2 pi f / sampleRate), the
+// complex ratio formed by Smith's division; NaN when the denominator is zero or not
+// finite.
+double gainAt(const Biquad& section, double frequencyHz, double sampleRate);
+
 } // namespace radiruzadir::vadorudeda::vst3

@@ -151,10 +151,24 @@ TEST(BiquadDesign, MeasuredResponseMatchesTheCookbook)
             s.clear();
             const double measured = measureGainDb([&](float x) { return s.process(x); }, c.fs, f);
             const double expected = testsupport::toDb(std::abs(analytic(c.kind, c.fs, c.freq, c.q, c.gainDb, f)));
-            expectGainNear(measured, expected, "design " + std::to_string(static_cast<int>(c.kind)) + " at " +
-                                                   std::to_string(c.freq) + " Hz, probe " + std::to_string(f));
+            const std::string what = "design " + std::to_string(static_cast<int>(c.kind)) + " at " +
+                                     std::to_string(c.freq) + " Hz, probe " + std::to_string(f);
+            expectGainNear(measured, expected, what);
+            // The section's own gain at the frequency (what the EQ display plots).
+            expectGainNear(testsupport::toDb(gainAt(s, f, c.fs)), measured, what + ", gainAt");
         }
     }
+}
+
+TEST(BiquadDesign, GainAtIsNotANumberWithoutADenominator)
+{
+    Biquad s;
+    s.a1 = -2.0f;
+    s.a2 = 1.0f;   // a double pole at z = 1: no gain at 0 Hz
+    EXPECT_TRUE(std::isnan(gainAt(s, 0.0, 48000.0)));
+    s.a1 = std::numeric_limits<float>::infinity();
+    EXPECT_TRUE(std::isnan(gainAt(s, 1000.0, 48000.0)));
+    EXPECT_DOUBLE_EQ(gainAt(Biquad{}, 1000.0, 48000.0), 1.0);
 }
 
 TEST(BiquadDesign, PassThroughCasesAreExactAndClearTheState)
