@@ -234,6 +234,18 @@ CColor withAlpha(CColor colour, double alpha)
     return colour;
 }
 
+void drawEllipsePath(CDrawContext* context, const CRect& box, bool filled)
+{
+    if (!context || box.getWidth() <= 0.0 || box.getHeight() <= 0.0)
+        return;
+    if (auto path = owned(context->createGraphicsPath())) {
+        path->addEllipse(box);
+        context->drawGraphicsPath(path, filled ? CDrawContext::kPathFilled : CDrawContext::kPathStroked);
+    } else {
+        context->drawEllipse(box, filled ? kDrawFilled : kDrawStroked);
+    }
+}
+
 void drawArtworkBackground(CDrawContext* context, CBitmap* bitmap, const CRect& rect, float alpha)
 {
     if (!context)

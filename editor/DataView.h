@@ -105,6 +105,11 @@ private:
 // A colour with another alpha (0..255, clamped).
 VSTGUI::CColor withAlpha(VSTGUI::CColor colour, double alpha);
 
+// An anti-aliased ellipse in box, filled with the fill colour or stroked with the frame
+// colour, through a graphics path (the context's own ellipses do not draw on every
+// platform).
+void drawEllipsePath(VSTGUI::CDrawContext* context, const VSTGUI::CRect& box, bool filled);
+
 // The shared background of the curve views: a dark translucent fill, the bitmap
 // covering the rect (enlarged by 4 percent) at the given alpha, and a rounded frame.
 void drawArtworkBackground(VSTGUI::CDrawContext* context, VSTGUI::CBitmap* bitmap, const VSTGUI::CRect& rect,
