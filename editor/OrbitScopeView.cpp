@@ -20,29 +20,14 @@ constexpr double kPi = std::numbers::pi;
 // colour level) is not worth a redraw.
 constexpr double kVisibleChange = 0.5;
 
-std::uint8_t byte(double value)
-{
-    return static_cast<std::uint8_t>(std::clamp(static_cast<int>(value), 0, 255));
-}
-
 CColor rgba(int r, int g, int b, double a)
 {
-    return CColor(byte(r), byte(g), byte(b), byte(a));
+    return withAlpha(CColor(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)), a);
 }
 
-// Anti-aliased shapes through graphics paths (the context's own ellipses do not draw
-// on every platform).
 void ellipse(CDrawContext* context, CPoint centre, double rx, double ry, bool filled)
 {
-    if (rx <= 0.0 || ry <= 0.0)
-        return;
-    const CRect box(centre.x - rx, centre.y - ry, centre.x + rx, centre.y + ry);
-    if (auto path = owned(context->createGraphicsPath())) {
-        path->addEllipse(box);
-        context->drawGraphicsPath(path, filled ? CDrawContext::kPathFilled : CDrawContext::kPathStroked);
-    } else {
-        context->drawEllipse(box, filled ? kDrawFilled : kDrawStroked);
-    }
+    drawEllipsePath(context, CRect(centre.x - rx, centre.y - ry, centre.x + rx, centre.y + ry), filled);
 }
 
 void strokeEllipse(CDrawContext* context, CPoint centre, double rx, double ry, const CColor& colour, double width)
