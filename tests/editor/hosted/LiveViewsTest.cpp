@@ -257,15 +257,10 @@ TEST_F(LiveViewsTest, MidSideButtonSwapsTheGainKnobs)
 
     const auto view = layout.find("view", "custom-view-name", "PostEqCurve");
     ASSERT_TRUE(view);
-    int x = 0, y = 0;
-    HostedEditorTest::toWindow(view->rect.left + view->rect.width - 20.0, view->rect.top + 17.0, x, y);
+    // The M/S button in the view's top right corner.
     auto click = [&] {
-        window->moveMouse(x, y);
-        window->pump(milliseconds(40));
-        window->mouseButton(1, true);
-        window->pump(milliseconds(30));
-        window->mouseButton(1, false);
-        window->pump(milliseconds(200));
+        clickAt(view->rect.left + view->rect.width - 20.0, view->rect.top + 17.0);
+        window->pump(milliseconds(150));
     };
     click();
     const auto switched = editsOf(kPostSideSwitch);
