@@ -235,8 +235,11 @@ TEST(InputEqCurveView, PlottedWetBusCurveIsThePluginsMeasuredResponse)
         {54, 6.0},     {55, -9.0},     {56, 4.5},     {57, -3.0},     {6108, 180.0}, {6109, 1300.0},
         {6104, -6.0},  {6105, 9.0},    {6106, -4.0},  {6107, 8.0},    {6113, 700.0}, {6115, 11000.0},
         {52, 70.0},    {53, 14000.0},
-        {37, 0.0},     {38, 0.0},   // "Mono Safe" and "Phase Guard" off: they would hold the side back
     };
+    // In both runs: "Mono Safe" and "Phase Guard" off (they would hold the side back), and
+    // the wet voices all but silent ("Wet Mix" at 0.01 %, which keeps the wet-bus EQ
+    // working): their drifting delays and pitches would blur a sine's measured level.
+    const std::map<Vst::ParamID, double> both = {{37, 0.0}, {38, 0.0}, {0, 0.01}};
     TestController controller;
     auto view = makeOwned<InputEqCurveView>(kViewRect, controller.get(), true);
     for (const auto& [id, plain] : settings)
@@ -244,7 +247,9 @@ TEST(InputEqCurveView, PlottedWetBusCurveIsThePluginsMeasuredResponse)
 
     auto measure = [&](bool eq, bool side, double f) {
         for (const auto& [id, plain] : settings)
-            runner.setParameter(id, toNormalized(id, eq || id == 37 || id == 38 ? plain : defaultPlainValue(id)));
+            runner.setParameter(id, toNormalized(id, eq ? plain : defaultPlainValue(id)));
+        for (const auto& [id, plain] : both)
+            runner.setParameter(id, toNormalized(id, plain));
         return measureGainDb(
             [&](const float* in, float* out, int count) {
                 std::vector<float> l(512), r(512), outL(512), outR(512);

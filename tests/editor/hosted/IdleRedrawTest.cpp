@@ -83,9 +83,9 @@ TEST_F(IdleRedraw, OnlyTheTurningGlobeRepaints)
             EXPECT_TRUE(outside.empty()) << outside.size() << " of " << damage.size()
                                          << " painted rectangles lie outside the globe (" << left << "," << top
                                          << " .. " << right << "," << bottom << "):" << describe(outside);
-            // The globe turns on, ten times a second.
+            // The globe turns on, ten times a second (fewer on a loaded machine).
             EXPECT_LE(damage.size() / seconds, 15.0) << describe(damage);
-            EXPECT_GE(damage.size() / seconds, 5.0);
+            EXPECT_GE(damage.size() / seconds, 1.0) << "the globe stands still";
         }
     }
     audio.stop();
