@@ -1,13 +1,25 @@
 #pragma once
 // The second Time Sketcher engine ("Time Scatter Type 2") of the creative rack: a
-// multi-voice history player. The rack prepares it (16500 ms of history), applies a
-// whole TimeScatterParams record and writes `tempo` on every settings application,
-// resets it when it is switched on and calls process with one sample at a time.
+// multi-voice history player. It records its stereo input, with optional feedback of its
+// own output, into a long history (the rack prepares 16500 ms) and plays it back with up
+// to 16 free-running voices. Each voice reads with its own moving read head, whose speed
+// a slow oscillator and the pitch modulate, repeats a gated grain window, starts at a
+// position that scans back and forth through the time window, and has its own random pan
+// and oscillator phases; voices fade in and out with an envelope. The density setting
+// picks how many of the voices (up to a cap set by the quality) play; voices that play
+// faster than the recording read darker rows of the history.
 //
-// Not built yet: until the engine's own algorithm arrives it is a module that stays
-// switched off: its output is silence.
+// The rack prepares and resets it, applies a whole TimeScatterParams record and writes
+// `tempo` on every settings application, resets it when it is switched on and calls
+// process with one sample at a time. prepare runs with processing stopped; everything
+// else on the audio thread, without allocating. A reset costs next to nothing (the
+// history is invalidated, not zeroed), so switching the engine on never stalls a block.
 
+#include "dsp/XorShift32.h"
+#include "dsp/creative/ModuleFunctions.h"
+#include "dsp/creative/TimeScatterHistory.h"
 #include "dsp/creative/TimeScatterParams.h"
+#include "dsp/creative/TimeScatterVoice.h"
 
 #include <cstdint>
 
@@ -15,20 +27,70 @@ namespace radiruzadir::vadorudeda::vst3 {
 
 struct TimeScatterEngine
 {
+    static constexpr int kMaxVoices = 16;
+    static constexpr std::uint32_t kInitialSeed = 0x0057A6E5u;
+
     double sampleRate = 48000.0;   // at least 8000
     float historyMs = 16500.0f;
     float tempo = 120.0f;          // beats per minute, written by the rack after apply
-    TimeScatterParams params;
 
-    // Message thread, processing stopped; ends in reset.
+    // Derived by apply.
+    float outputGain = 1.0f;
+    float mixCoef = 1.0f;
+    float gainCoef = 1.0f;
+    float crossfadeCoef = 1.0f;
+    float feedbackToneCoef = 1.0f;
+    float speedCoef = 1.0f;
+    float attackCoef = 1.0f;
+    float releaseCoef = 1.0f;
+    float grainSamples = 16.0f;
+    float fadeInFraction = 1.0f;
+    float fadeOutFraction = 1.0f;
+
+    bool needsSpawn = true;
+    TimeScatterParams params;
+    TimeScatterHistory historyL, historyR;
+    TimeScatterVoice voices[kMaxVoices];
+    XorShift32 rng{kInitialSeed};
+    float scanPosition = 0.5f;
+    float scanDirection = 1.0f;
+    std::uint64_t samplesWritten = 0;
+    float feedbackL = 0.0f, feedbackR = 0.0f;   // the last wet output
+    float feedbackSmoothL = 0.0f, feedbackSmoothR = 0.0f;
+    float mixSmoothed = 0.0f;
+    float gainSmoothed = 1.0f;
+    DcBlockState dcL, dcR;
+
+    // Message thread, processing stopped: sizes the history for historyMs (1000..30000),
+    // applies the current record again for the new rate, then resets.
     void prepare(double sampleRate, float historyMs);
+    // Silences the history and every voice and restarts the random sequence from the
+    // record's seed; the next process call spawns the voices again.
     void reset() noexcept;
-    // Copies and clamps the record; never resets.
+    // Copies and clamps the record (a NaN becomes the lower bound) and derives the
+    // coefficients; never resets, and leaves the voices to the next upkeep.
     void apply(const TimeScatterParams& record) noexcept;
     // count samples; nothing for null outputs or count <= 0. A null input reads as
     // silence; monoInput feeds the left input to both channels.
     void process(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count,
                  bool monoInput) noexcept;
+
+    // How many voice slots may play: maxVoices, at most 6 at quality 0 and 12 at quality 1.
+    int voiceCap() const noexcept;
+
+private:
+    // The engine's random step: 0 up to, never including, 1.
+    float random() noexcept;
+    float randomBipolar() noexcept { return 2.0f * random() - 1.0f; }
+    // Spawns or releases voices so that the density's share of the cap plays.
+    void upkeep() noexcept;
+    // The slot a new voice takes: the first free one within the cap, else the oldest.
+    int allocate(int cap) const noexcept;
+    // Where a new voice starts reading, in samples; steps the scan.
+    double startPosition() noexcept;
+    void spawn(TimeScatterVoice& voice, double start) noexcept;
+    // The voice's playback speed for this sample, smoothed.
+    float voiceSpeed(TimeScatterVoice& voice) noexcept;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -1,11 +1,21 @@
 #pragma once
-// The Time Sketcher of type 1: a granular re-reader of the recent past. The rack prepares
-// it (12000 ms of history), resets it only with its own reset, computes its controls from
-// the "Time Sketcher" settings every sample and calls process while the engine runs. Its
-// pitch arrives already limited to the pitch shifters' range (plus or minus 24 semitones).
+// The Time Sketcher of type 1: a granular re-reader of the recent past. Both input
+// channels are recorded into long history lines (the rack prepares 12000 ms); up to 36
+// overlapping grains re-read them, each with its own phase, envelope, random offsets,
+// place in the stereo spread and a read point that sweeps forwards or backwards during
+// the grain. The grain sum is normalised by the grains' energy, pitch-shifted by two
+// delay-line shifters, shaped by the input level and a periodic pulse and returned as a
+// stereo pair.
 //
-// Not built yet: until the engine's own algorithm arrives it is a module that stays
-// switched off: its output is silence.
+// The rack prepares it, resets it only with its own reset (switching the engine on
+// resumes the history and grains where they stood), computes its controls from the
+// "Time Sketcher" settings every sample and calls process while the engine runs. Its
+// pitch arrives already limited to the pitch shifters' range (plus or minus 24
+// semitones). Audio thread only, except prepare; nothing allocates after prepare.
+
+#include "dsp/DelayLine.h"
+#include "dsp/DelayPitchShifter.h"
+#include "dsp/XorShift32.h"
 
 #include <cstdint>
 
@@ -13,20 +23,58 @@ namespace radiruzadir::vadorudeda::vst3 {
 
 struct TimeSketcherEngine
 {
+    static constexpr int kMaxGrains = 36;
+    static constexpr float kShifterWindowMs = 30.0f;
+
     double sampleRate = 48000.0;
     float historyMs = 12000.0f;
+    DelayLine historyL, historyR;
+    float levelAttackCoef = 0.0f;    // 6 ms
+    float levelReleaseCoef = 0.0f;   // 110 ms
+    float onsetPole = 0.0f;          // 85 ms
+    DelayPitchShifter shifterL, shifterR;
+
+    // Per grain.
+    float grainPhase[kMaxGrains] = {};       // 0..1 through the grain
+    float jitterPosition[kMaxGrains] = {};   // -1..1, redrawn when the grain restarts
+    float jitterSize[kMaxGrains] = {};
+    float jitterPitch[kMaxGrains] = {};
+    float grainGate[kMaxGrains] = {};        // 0..1: the grain's fade in and out
+
+    XorShift32 rng{0x7a11c0deu};   // never reseeded
+    bool freezeFlag = false;
+    float lastInL = 0.0f, lastInR = 0.0f;
+
+    // Smoothed controls.
+    float sizeMs = 55.0f;
+    float position = 0.2f;
+    float direction = 0.0f;
+    float cents = 0.0f;
+    float attackMs = 8.0f;
+    float hold = 0.45f;
+    float decay = 0.55f;
+    float scatter = 0.18f;
+    float randomness = 0.0f;
+    float spread = 0.75f;
+    float levelEnvelope = 0.0f;
+    float onsetHold = 0.0f;
+    float pulsePhase = 0.0f;
 
     // Message thread, processing stopped; ends in reset.
     void prepare(double sampleRate, float historyMs);
+    // Clears the history and the shifters; grains restart at evenly spread phases.
     void reset() noexcept;
     // Sets the interpolation target of both pitch shifters (the rack passes "Lo-CPU").
     void setLinearInterpolation(bool linear) noexcept;
-    // One stereo sample.
+    // One stereo sample. Every control is clamped here.
     void process(float inL, float inR, float sizeMs, float density, float attackMs, float hold, float decay,
                  float position, float scatter, float randomness, float pitchSemitones, float direction,
                  float spread, float inputLevel, float onset, float follow, float pulseDepth, float pulseRateHz,
                  float pitchBlend, std::int32_t grainCount, bool freeze, bool lowLatency, bool longHistory,
                  float* outL, float* outR) noexcept;
+
+    // The pitch shifters' window for a pitch of `semitones` (its magnitude counts).
+    static float shifterWindowMs(float semitones, bool lowLatency) noexcept;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

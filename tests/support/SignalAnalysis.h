@@ -217,6 +217,43 @@ inline double peakCorrelation(const std::vector<float>& a, const std::vector<flo
     return best;
 }
 
+// Pitch of a periodic signal from the normalised autocorrelation peak nearest the
+// expected period (within a quarter of it), refined by a parabola. Unlike a spectral
+// peak it is not misled by the sidebands a crossfading pitch shifter leaves on a tone.
+inline double periodicPitch(const float* x, size_t n, double sampleRate, double expectedHz)
+{
+    const double period = sampleRate / expectedHz;
+    const int lo = static_cast<int>(period / 1.25), hi = static_cast<int>(period * 1.25) + 1;
+    const size_t m = n - static_cast<size_t>(hi) - 2;
+    std::vector<double> r(static_cast<size_t>(hi) + 2);
+    for (int lag = lo - 1; lag <= hi + 1; ++lag) {
+        double s = 0.0, e0 = 0.0, e1 = 0.0;
+        for (size_t t = 0; t < m; ++t) {
+            s += static_cast<double>(x[t]) * x[t + lag];
+            e0 += static_cast<double>(x[t]) * x[t];
+            e1 += static_cast<double>(x[t + lag]) * x[t + lag];
+        }
+        r[static_cast<size_t>(lag)] = s / std::sqrt(e0 * e1);
+    }
+    int best = lo;
+    for (int lag = lo; lag <= hi; ++lag)
+        if (r[lag] > r[best])
+            best = lag;
+    const double d = r[best - 1] - 2.0 * r[best] + r[best + 1];
+    const double offset = d < 0.0 ? 0.5 * (r[best - 1] - r[best + 1]) / d : 0.0;
+    return sampleRate / (best + offset);
+}
+
+// Sample n of a band-limited sawtooth (harmonics below limitHz) of the given amplitude
+// of its fundamental.
+inline float sawtoothSample(double freqHz, double limitHz, double amplitude, double sampleRate, size_t n)
+{
+    double x = 0.0;
+    for (int h = 1; h * freqHz < limitHz; ++h)
+        x += std::sin(kTwoPi * freqHz * h * static_cast<double>(n) / sampleRate) / h;
+    return static_cast<float>(amplitude * x);
+}
+
 // Flush-to-zero and denormals-are-zero while in scope, as around the engine.
 class ScopedFlushToZero
 {

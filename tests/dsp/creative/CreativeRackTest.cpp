@@ -95,41 +95,10 @@ double windowRms(const std::vector<float>& x, std::size_t from, std::size_t coun
 
 }   // namespace
 
-// Pitch of a periodic signal from the normalised autocorrelation peak nearest the
-// expected period (within a quarter of it), refined by a parabola.
-double periodicPitch(const float* x, std::size_t n, double expectedHz)
-{
-    const double period = kRate / expectedHz;
-    const int lo = static_cast<int>(period / 1.25), hi = static_cast<int>(period * 1.25) + 1;
-    const std::size_t m = n - static_cast<std::size_t>(hi) - 2;
-    std::vector<double> r(static_cast<std::size_t>(hi) + 2);
-    for (int lag = lo - 1; lag <= hi + 1; ++lag) {
-        double s = 0.0, e0 = 0.0, e1 = 0.0;
-        for (std::size_t t = 0; t < m; ++t) {
-            s += static_cast<double>(x[t]) * x[t + lag];
-            e0 += static_cast<double>(x[t]) * x[t];
-            e1 += static_cast<double>(x[t + lag]) * x[t + lag];
-        }
-        r[static_cast<std::size_t>(lag)] = s / std::sqrt(e0 * e1);
-    }
-    int best = lo;
-    for (int lag = lo; lag <= hi; ++lag)
-        if (r[lag] > r[best])
-            best = lag;
-    const double d = r[best - 1] - 2.0 * r[best] + r[best + 1];
-    const double offset = d < 0.0 ? 0.5 * (r[best - 1] - r[best + 1]) / d : 0.0;
-    return kRate / (best + offset);
-}
-
 // A band-limited sawtooth (harmonics below `limitHz`).
 std::function<float(std::size_t)> sawtooth(double freq, double limitHz, double amplitude)
 {
-    return [=](std::size_t i) {
-        double x = 0.0;
-        for (int h = 1; h * freq < limitHz; ++h)
-            x += std::sin(testsupport::kTwoPi * freq * h * static_cast<double>(i) / kRate) / h;
-        return static_cast<float>(amplitude * x);
-    };
+    return [=](std::size_t i) { return testsupport::sawtoothSample(freq, limitHz, amplitude, kRate, i); };
 }
 
 // The played pitch follows "Forge Layer 1 Pitch" and "Detune"; the window follows the
@@ -169,7 +138,7 @@ TEST(CreativeRackLayers, PitchIsMeasuredAtTheSetRatio)
         EXPECT_NEAR(run.rack->layers[0].shifterR.windowMs, c.windowMs, 0.01);
         EXPECT_GT(windowRms(out.left, 16384, 16384), 0.01);
         if (c.inputHz > 0.0) {
-            const double played = periodicPitch(out.left.data() + 16384, 16384, c.inputHz * ratio);
+            const double played = testsupport::periodicPitch(out.left.data() + 16384, 16384, kRate, c.inputHz * ratio);
             EXPECT_NEAR(testsupport::centsBetween(played, c.inputHz * ratio), 0.0, 10.0);
         }
     }

@@ -1,0 +1,41 @@
+#pragma once
+// One channel of the Time Scatter engine's recording. Row 0 holds the input; rows 1 to 3
+// hold it through a cascade of one-pole low-passes (20000 Hz, then 11800, 6500 and 3400
+// Hz, each limited to 0.45 of the rate): row 1 has passed two of them, row 2 three, row 3
+// four. A read head playing faster than the recording picks a darker row and aliases
+// less, without filtering per read.
+//
+// Reads take a delay in samples behind the newest sample (limited to 2 .. size - 5) in
+// double precision, so that a long history keeps its sub-sample resolution, and
+// interpolate with a Catmull-Rom spline. Clearing costs nothing: the history counts how
+// many slots were written since, and older slots read as silence.
+
+#include <cstdint>
+#include <vector>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+struct TimeScatterHistory
+{
+    static constexpr std::int32_t kRows = 4;
+    static constexpr std::int32_t kMinSize = 64;
+
+    std::vector<float> rows[kRows];
+    float state[kRows] = {};   // the four cascaded low-passes
+    float coef[kRows] = {};
+    std::int32_t writeIndex = 0;   // next slot written
+    std::int32_t size = 0;         // slots per row, at least 64 once prepared
+    std::int32_t filled = 0;       // slots written since the last clear, at most size
+
+    // Allocates max(slots, 64) zeros per row. Message thread.
+    void prepare(double sampleRate, std::int32_t slots);
+    // Nothing counts as written any more; the filters restart from 0 and writing from slot 0.
+    void clear() noexcept;
+    // Stores x in row 0 and the filtered versions in rows 1 to 3; nothing before prepare.
+    void write(float x) noexcept;
+    // The sample `delay` slots behind the newest in row clamp(row, 0, 3); 0 for a history
+    // of fewer than 8 slots and for slots not written since the last clear.
+    float read(double delay, std::int32_t row) const noexcept;
+};
+
+}   // namespace radiruzadir::vadorudeda::vst3
