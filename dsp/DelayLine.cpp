@@ -1,5 +1,7 @@
 #include "dsp/DelayLine.h"
 
+#include "dsp/CubicGather.h"
+
 #include <algorithm>
 
 namespace radiruzadir::vadorudeda::vst3 {
@@ -14,6 +16,43 @@ void DelayLine::prepare(double rate, float maxDelayMs)
     buffer.assign(static_cast<size_t>(samples), 0.0f);
     writeIndex = 0;
     written = size();
+}
+
+void DelayLine::readCubicMany(const float* delayMs, float* out, int32_t count) const
+{
+    const int32_t n = size();
+    int32_t k = 0;
+    if (n > 0) {
+        const __m256d perMs = _mm256_set1_pd(sampleRate * 0.001);
+        const __m256d longest = _mm256_set1_pd(static_cast<double>(n - 4));
+        const __m256d zero = _mm256_setzero_pd();
+        const __m256i newest = _mm256_set1_epi32(writeIndex);
+        const __m256i two = _mm256_set1_epi32(2);
+        auto samples = [&](__m128 ms) {
+            return _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(_mm256_cvtps_pd(ms), perMs), zero), longest);
+        };
+        for (; k + 8 <= count; k += 8) {
+            const __m256 ms = _mm256_loadu_ps(delayMs + k);
+            const cubicgather::Positions at = cubicgather::locate(
+                samples(_mm256_castps256_ps128(ms)), samples(_mm256_extractf128_ps(ms, 1)), writeIndex, n);
+            int seam = 0;
+            _mm256_storeu_ps(out + k, cubicgather::read(buffer.data(), _mm256_setzero_si256(), at, writeIndex,
+                                                        written, n, seam));
+            // What is left to the scalar read: reads across the ring's seam, non-finite
+            // delays, and reads within a sample of the newest, whose fourth point is
+            // extrapolated.
+            const __m256 nonFinite = _mm256_cmp_ps(_mm256_sub_ps(ms, ms), _mm256_setzero_ps(), _CMP_NEQ_UQ);
+            const __m256 extrapolated =
+                _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_add_epi32(at.slot, two), newest));
+            for (int special = seam | _mm256_movemask_ps(_mm256_or_ps(nonFinite, extrapolated)); special != 0;
+                 special &= special - 1) {
+                const int j = __builtin_ctz(static_cast<unsigned>(special));
+                out[k + j] = readCubic(delayMs[k + j]);
+            }
+        }
+    }
+    for (; k < count; ++k)
+        out[k] = readCubic(delayMs[k]);
 }
 
 } // namespace radiruzadir::vadorudeda::vst3

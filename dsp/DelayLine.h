@@ -90,6 +90,10 @@ struct DelayLine
         return c + (l - c) * blend;
     }
 
+    // readCubic of `count` delays into out: the same reads, eight at a time (for stages
+    // that read one line at many places per sample).
+    void readCubicMany(const float* delayMs, float* out, int32_t count) const;
+
     // blend > 0.9999: linear; blend < 0.0001 (or NaN): cubic; else the blended read.
     float read(float delayMs, float blend) const
     {

@@ -2,6 +2,7 @@
 
 #include "dsp/DspMath.h"
 #include "dsp/FastSine.h"
+#include "dsp/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,18 +15,6 @@ namespace {
 // x limited to lo..hi; NaN gives lo.
 inline float limit(float x, float lo, float hi) noexcept { return x >= lo ? (x <= hi ? x : hi) : lo; }
 
-inline float smoothstep(float u) noexcept { return u * u * (3.0f - 2.0f * u); }
-
-inline void advance(float& phase, float step) noexcept
-{
-    phase += step;
-    if (phase >= 1.0f)
-        phase -= std::floor(phase);
-}
-
-// A crossfade this close to 1 weighs the old read by less than float precision: it is
-// settled, and the old read is no longer made.
-constexpr float kCrossfadeSettled = 0.9999f;
 
 }   // namespace
 
@@ -46,10 +35,9 @@ void TimeScatterEngine::reset() noexcept
 {
     historyL.clear();
     historyR.clear();
-    for (TimeScatterVoice& voice : voices) {
-        voice.active = voice.releasing = false;
-        voice.envelope = 0.0f;
-    }
+    std::fill(std::begin(voices.active), std::end(voices.active), 0.0f);
+    std::fill(std::begin(voices.releasing), std::end(voices.releasing), 0.0f);
+    std::fill(std::begin(voices.envelope), std::end(voices.envelope), 0.0f);
     needsSpawn = true;
     samplesWritten = 0;
     scanPosition = 0.5f;
@@ -141,7 +129,11 @@ void TimeScatterEngine::apply(const TimeScatterParams& record) noexcept
     speedCoef = smooth(q.speedSmoothMs);
     attackCoef = smooth(q.attackMs);
     releaseCoef = smooth(q.releaseMs);
+    const float previousGrainSamples = grainSamples;
     grainSamples = std::max(fs * q.grainMs * 0.001f, 16.0f);
+    if (grainSamples != previousGrainSamples)   // each voice stands at its age modulo the new cycle
+        for (int k = 0; k < kMaxVoices; ++k)
+            voices.grainPosition[k] = std::fmod(static_cast<double>(voices.age[k]), static_cast<double>(grainSamples));
     fadeInFraction = std::max(fs * q.fadeInMs * 0.001f, 16.0f) / grainSamples;
     fadeOutFraction = std::max(fs * q.fadeOutMs * 0.001f, 16.0f) / grainSamples;
     needsSpawn = true;
@@ -170,11 +162,11 @@ int TimeScatterEngine::voiceCap() const noexcept
 int TimeScatterEngine::allocate(int cap) const noexcept
 {
     for (int k = 0; k < cap; ++k)
-        if (!voices[k].active)
+        if (voices.active[k] == 0.0f)
             return k;
     int oldest = 0;
     for (int k = 1; k < cap; ++k)
-        if (voices[k].age > voices[oldest].age)
+        if (voices.age[k] > voices.age[oldest])
             oldest = k;
     return oldest;
 }
@@ -205,32 +197,32 @@ double TimeScatterEngine::startPosition() noexcept
     return std::clamp(q * (dMin - dMax) + dMax + jitter, dMin, dMax);
 }
 
-void TimeScatterEngine::spawn(TimeScatterVoice& voice, double start) noexcept
+void TimeScatterEngine::spawn(int k, double start) noexcept
 {
-    voice.active = true;
-    voice.releasing = false;
-    voice.age = 0;
-    voice.level = 1.0f;
-    voice.envelope = 0.0f;
-    voice.delay = voice.prevDelay = start;
-    voice.crossfade = 1.0f;
-    voice.speed = 1.0f;
+    TimeScatterVoices& v = voices;
+    v.active[k] = 1.0f;
+    v.releasing[k] = 0.0f;
+    v.age[k] = 0;
+    v.grainPosition[k] = 0.0;
+    v.level[k] = 1.0f;
+    v.envelope[k] = 0.0f;
+    v.delay[k] = v.prevDelay[k] = start;
+    v.crossfade[k] = 1.0f;
+    v.speed[k] = 1.0f;
     // The draws, always in this order (after the start position's jitter).
-    voice.pitchOffset = randomBipolar() * params.pitchRandom;
-    voice.pan = std::clamp(randomBipolar() * params.panSpread + params.pan, -1.0f, 1.0f);
-    voice.gainL = std::sqrt((1.0f - voice.pan) * 0.5f);
-    voice.gainR = std::sqrt((1.0f + voice.pan) * 0.5f);
-    voice.speedPhase = random();
-    voice.pitchPhase = random();
-    voice.offsetPhase = random();
-    voice.wobblePhase = random();
-    voice.flutterPhase = random();
+    v.pitchOffset[k] = randomBipolar() * params.pitchRandom;
+    v.pan[k] = std::clamp(randomBipolar() * params.panSpread + params.pan, -1.0f, 1.0f);
+    v.gainL[k] = std::sqrt((1.0f - v.pan[k]) * 0.5f);
+    v.gainR[k] = std::sqrt((1.0f + v.pan[k]) * 0.5f);
+    v.speedPhase[k] = random();
+    v.pitchPhase[k] = random();
+    v.offsetPhase[k] = random();
+    v.wobblePhase[k] = random();
+    v.flutterPhase[k] = random();
     // The phases of the oscillator layer's two oscillators: the layer is not part of this
     // engine, but its draws keep their place in the sequence.
     random();
     random();
-    voice.ratioSemitones = 0.0f;
-    voice.ratio = 1.0f;
 }
 
 void TimeScatterEngine::upkeep() noexcept
@@ -242,54 +234,24 @@ void TimeScatterEngine::upkeep() noexcept
     const int target =
         std::max(static_cast<int>(std::lround(static_cast<float>(cap) * (0.85f * params.density + 0.15f))), 1);
     int live = 0;
-    for (const TimeScatterVoice& voice : voices)
-        live += voice.active && !voice.releasing ? 1 : 0;
+    for (int k = 0; k < kMaxVoices; ++k)
+        live += voices.plays(k) ? 1 : 0;
     while (live < target) {
-        TimeScatterVoice& voice = voices[allocate(cap)];
-        spawn(voice, startPosition());
+        spawn(allocate(cap), startPosition());
         ++live;
     }
     // Keep the first `target` playing voices; release the rest.
     int kept = 0;
-    for (TimeScatterVoice& voice : voices) {
-        if (!voice.active || voice.releasing)
+    for (int k = 0; k < kMaxVoices; ++k) {
+        if (!voices.plays(k))
             continue;
         if (kept < target)
             ++kept;
         else
-            voice.releasing = true;
+            voices.releasing[k] = 1.0f;
     }
     if (kept < target)
         needsSpawn = true;   // a voice was taken over: spawn again on the next call
-}
-
-float TimeScatterEngine::voiceSpeed(TimeScatterVoice& voice) noexcept
-{
-    const TimeScatterParams& q = params;
-    // Periodic modulation (sine), its sign set by the direction.
-    float c = 1.0f;
-    if (q.speedModDepth > 0.0f)
-        c = q.speedModDepth * fastSin(voice.speedPhase) + (1.0f - q.speedModDepth);
-    if (q.direction == 0)
-        c = std::fabs(c);
-    else if (q.direction == 1)
-        c = -std::fabs(c);
-    const float alt = q.altSpeedAmount * q.altSpeed + (1.0f - q.altSpeedAmount);
-    float semis = q.pitchSemitones + 0.01f * q.fineCents + q.pitchBend + voice.pitchOffset;
-    if (q.pitchModDepth > 0.0f)
-        semis += fastSin(voice.pitchPhase) * q.pitchModDepth;
-    if (semis != voice.ratioSemitones) {
-        voice.ratioSemitones = semis;
-        voice.ratio = std::exp2(semis * (1.0f / 12.0f));
-    }
-    float raw = alt * q.speed * c * voice.ratio;
-    if (q.wobbleDepth > 0.0f)
-        raw *= 1.0f + 0.035f * q.wobbleDepth * fastSin(voice.wobblePhase);
-    if (q.flutterDepth > 0.0f)
-        raw *= 1.0f + 0.015f * q.flutterDepth * fastSin(voice.flutterPhase);
-    raw = std::clamp(raw, -8.0f, 8.0f);
-    voice.speed += (raw - voice.speed) * speedCoef;
-    return voice.speed;
 }
 
 // --- Processing ---------------------------------------------------------------------
@@ -303,24 +265,10 @@ void TimeScatterEngine::process(const float* inL, const float* inR, float* outL,
         upkeep();
 
     const TimeScatterParams& q = params;
-    const auto fs = static_cast<float>(sampleRate);
-    const float beatSamples = 60.0f / std::max(tempo, 20.0f) * fs;
-    // One modulation cycle in samples: it scales the read offsets.
-    const float cycle = q.rateTempoSync ? beatSamples * q.rateBeats : fs / std::max(q.speedModRateHz, 0.01f);
-    const float speedStep = q.rateTempoSync ? 1.0f / std::max(beatSamples * q.rateBeats, 1.0f) : q.speedModRateHz / fs;
-    const float pitchStep = q.pitchModRateHz / fs;
-    const float offsetStep = q.offsetModRateHz / fs;
-    const float wobbleStep = q.wobbleRateHz / fs;
-    const float flutterStep = q.flutterRateHz / fs;
-    const float offsetScale = cycle / 360.0f;
-    const float rightBase = q.rightOffsetSelect == 1 ? q.offsetLeftDeg : q.offsetRightDeg;
-    const float rightPhase = q.rightPhaseDeg / 360.0f;
-    const bool bounce = q.speedMode == 2 || q.direction == 2;
-    const float windowSamples = fs * q.windowMs * 0.001f;
+    const float windowSamples = static_cast<float>(sampleRate) * q.windowMs * 0.001f;
     const double lo = std::max(0.15f * grainSamples, 4.0f);
-    const double readLimit = static_cast<double>(historyL.size - 5);
-    const double invGrain = 1.0 / grainSamples;
     const float mixTarget = q.enabled ? q.mix : 0.0f;
+    const float wetGain = (1.0f - q.oscillatorMix) * q.level;
     const int cap = voiceCap();
 
     for (std::int32_t n = 0; n < count; ++n) {
@@ -333,105 +281,27 @@ void TimeScatterEngine::process(const float* inL, const float* inR, float* outL,
         feedbackSmoothR += (feedbackR - feedbackSmoothR) * feedbackToneCoef;
         float wL = xL, wR = xR;
         if (q.feedback > 0.0f) {
-            wL += std::tanh(feedbackSmoothL) * q.feedback;
-            wR += std::tanh(feedbackSmoothR) * q.feedback;
+            float limitedL = feedbackSmoothL, limitedR = feedbackSmoothR;
+            tanhPair(limitedL, limitedR);
+            wL += limitedL * q.feedback;
+            wR += limitedR * q.feedback;
         }
         if (!q.freezeHistory) {
             historyL.write(std::clamp(wL, -2.0f, 2.0f));
             historyR.write(std::clamp(wR, -2.0f, 2.0f));
             ++samplesWritten;
         }
-        const double hi = std::max(std::min(static_cast<double>(windowSamples), static_cast<double>(samplesWritten)) - 6.0,
-                                   lo + 16.0);
+        const double hi =
+            std::max(std::min(static_cast<double>(windowSamples), static_cast<double>(samplesWritten)) - 6.0, lo + 16.0);
 
-        // 3. The voices.
-        float wetL = 0.0f, wetR = 0.0f, weight = 0.0f;
-        for (int k = 0; k < kMaxVoices; ++k) {
-            TimeScatterVoice& voice = voices[k];
-            if (k >= cap && voice.active && !voice.releasing) {
-                voice.releasing = true;   // above the cap: fade out rather than stop
-                needsSpawn = true;
-            }
-            if (!voice.active)
-                continue;
-            const float target = voice.releasing ? 0.0f : 1.0f;
-            voice.envelope += (target - voice.envelope) * (voice.envelope < target ? attackCoef : releaseCoef);
-            ++voice.age;
-            if (voice.releasing && voice.envelope < 0.0001f) {
-                voice.active = false;
-                voice.envelope = 0.0f;
-                needsSpawn = true;
-                continue;
-            }
-
-            // Grain gate with its fades.
-            const double cycles = static_cast<double>(voice.age) * invGrain;
-            const auto u = static_cast<float>(cycles - std::floor(cycles));
-            float gate = u <= q.grainDuty ? 1.0f : 0.0f;
-            if (fadeInFraction > u)
-                gate *= smoothstep(std::clamp(u / std::max(fadeInFraction, 1e-6f), 0.0f, 1.0f));
-            if (q.grainDuty - fadeOutFraction < u && u < q.grainDuty)
-                gate *= smoothstep(std::clamp((q.grainDuty - u) / std::max(fadeOutFraction, 1e-6f), 0.0f, 1.0f));
-            const float amount = voice.envelope * gate * voice.level;
-
-            // The read head: speed 1 keeps its distance to the newest sample.
-            const float s = voiceSpeed(voice);
-            const double step = 1.0 - static_cast<double>(s);
-            voice.delay += step;
-            if (voice.delay < lo || voice.delay > hi) {
-                voice.prevDelay = voice.delay;   // the position that left the window
-                voice.crossfade = 0.0f;
-                if (bounce) {
-                    voice.speed = -voice.speed;
-                    voice.delay = std::clamp(voice.delay, lo, hi);
-                } else {
-                    const double width = hi - lo;
-                    const double x = voice.delay - lo;
-                    voice.delay = lo + (x - std::floor(x / width) * width);
-                }
-            }
-            voice.prevDelay += step;
-            voice.crossfade += (1.0f - voice.crossfade) * crossfadeCoef;
-            if (voice.crossfade > kCrossfadeSettled)
-                voice.crossfade = 1.0f;
-
-            if (amount != 0.0f) {
-                const float a = std::fabs(s);
-                const int row = a > 5.5f ? 3 : (a > 2.75f ? 2 : (a > 1.35f ? 1 : 0));
-                // Read offsets in degrees of the modulation cycle, triangle-modulated.
-                auto triangle = [](float phase) { return 1.0f - 4.0f * std::fabs(phase - std::floor(phase) - 0.5f); };
-                const double offsetL =
-                    (triangle(voice.offsetPhase) * q.offsetModDepthDeg + q.offsetLeftDeg) * offsetScale;
-                const double offsetR =
-                    (triangle(voice.offsetPhase + rightPhase) * q.offsetModDepthDeg + rightBase) * offsetScale;
-                float vL = historyL.read(std::clamp(voice.delay + offsetL, 2.0, readLimit), row);
-                float vR = historyR.read(std::clamp(voice.delay + offsetR, 2.0, readLimit), row);
-                if (voice.crossfade < 1.0f) {
-                    const float w = smoothstep(voice.crossfade);
-                    const float oldL = historyL.read(std::clamp(voice.prevDelay + offsetL, 2.0, readLimit), row);
-                    const float oldR = historyR.read(std::clamp(voice.prevDelay + offsetR, 2.0, readLimit), row);
-                    vL = oldL + w * (vL - oldL);
-                    vR = oldR + w * (vR - oldR);
-                }
-                wetL += amount * voice.gainL * vL;
-                wetR += amount * voice.gainR * vR;
-                weight += amount;
-            }
-
-            advance(voice.speedPhase, speedStep);
-            advance(voice.pitchPhase, pitchStep);
-            advance(voice.offsetPhase, offsetStep);
-            advance(voice.wobblePhase, wobbleStep);
-            advance(voice.flutterPhase, flutterStep);
-        }
-
-        // 4, 5. Normalised by the voices' weight; the wet output also feeds back.
+        // 3, 4, 5. The voices, normalised by their weight; the wet output also feeds back.
+        float wetL = 0.0f, wetR = 0.0f;
+        const float weight = processVoices(cap, lo, hi, wetL, wetR);
         if (weight > 1.0f) {
             const float g = 1.0f / std::sqrt(weight);
             wetL *= g;
             wetR *= g;
         }
-        const float wetGain = (1.0f - q.oscillatorMix) * q.level;
         feedbackL = wetL * wetGain;
         feedbackR = wetR * wetGain;
 
@@ -446,6 +316,196 @@ void TimeScatterEngine::process(const float* inL, const float* inR, float* outL,
         outL[n] = (yL * wet + dry * xL) * gainSmoothed;
         outR[n] = (yR * wet + dry * xR) * gainSmoothed;
     }
+}
+
+namespace {
+
+inline float horizontalSum(__m256 v) noexcept
+{
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, v);
+    float sum = 0.0f;
+    for (float x : lanes)
+        sum += x;
+    return sum;
+}
+
+}   // namespace
+
+// The voices are moved in plain loops over all 16 slots that the compiler vectorises
+// (a slot that does not play keeps its state); the history is read eight voices at a
+// time.
+float TimeScatterEngine::processVoices(int cap, double lo, double hi, float& wetL, float& wetR) noexcept
+{
+    TimeScatterVoices& v = voices;
+    VoiceWork& w = work;
+    const TimeScatterParams& q = params;
+    const auto fs = static_cast<float>(sampleRate);
+    // Everything the loops read besides the voices, as local values.
+    const float attack = attackCoef, release = releaseCoef, crossfadeStep = crossfadeCoef, speedStep0 = speedCoef;
+    const float duty = q.grainDuty, fadeIn = fadeInFraction, fadeOut = fadeOutFraction;
+    const float fadeInScale = 1.0f / std::max(fadeIn, 1e-6f), fadeOutScale = 1.0f / std::max(fadeOut, 1e-6f);
+    const float pitchDepth = q.pitchModDepth, speedDepth = q.speedModDepth;
+    const float wobble = 0.035f * q.wobbleDepth, flutter = 0.015f * q.flutterDepth;
+    const float baseSpeed = (q.altSpeedAmount * q.altSpeed + (1.0f - q.altSpeedAmount)) * q.speed;
+    const float baseOctaves = (q.pitchSemitones + 0.01f * q.fineCents + q.pitchBend) * (1.0f / 12.0f);
+    const bool bounce = q.speedMode == 2 || q.direction == 2;
+    // The direction's sign: c = keep x c + toward x |c| (forward |c|, backward -|c|, both ways c).
+    const float toward = q.direction == 0 ? 1.0f : (q.direction == 1 ? -1.0f : 0.0f);
+    const float keep = toward == 0.0f ? 1.0f : 0.0f;
+
+    // Slots above the cap fade out rather than stop; envelopes; a voice that has faded
+    // out frees its slot.
+    const float capSlots = static_cast<float>(cap);
+    for (int k = 0; k < kMaxVoices; ++k) {
+        const float above = static_cast<float>(k) >= capSlots ? v.active[k] * (1.0f - v.releasing[k]) : 0.0f;
+        const float releasing = std::max(v.releasing[k], above);
+        const float target = 1.0f - releasing;
+        const float env = v.envelope[k];
+        const float next = env + (target - env) * (env < target ? attack : release);
+        const float freed = next < 0.0001f ? v.active[k] * releasing : 0.0f;
+        v.envelope[k] = v.active[k] > 0.0f ? (freed > 0.0f ? 0.0f : next) : env;
+        v.active[k] -= freed;
+        v.releasing[k] = releasing;
+        w.jumps[k] = std::max(above, freed);   // for now: whether the slot changed
+    }
+    for (int k = 0; k < kMaxVoices; k += 8)
+        if (_mm256_movemask_ps(_mm256_cmp_ps(_mm256_load_ps(w.jumps + k), _mm256_setzero_ps(), _CMP_GT_OQ)) != 0)
+            needsSpawn = true;
+
+    // Ages and grain cycles.
+    const double cycle = grainSamples;
+    for (int k = 0; k < kMaxVoices; ++k) {
+        v.age[k] += v.active[k] > 0.0f ? 1 : 0;
+        const double position = v.grainPosition[k] + 1.0;
+        v.grainPosition[k] = v.active[k] > 0.0f ? (position >= cycle ? position - cycle : position) : v.grainPosition[k];
+    }
+    const double perCycle = 1.0 / cycle;
+    for (int k = 0; k < kMaxVoices; ++k)
+        w.cyclePosition[k] = static_cast<float>(v.grainPosition[k] * perCycle);
+
+    // Grain gates with their fades, and transpositions.
+    for (int k = 0; k < kMaxVoices; ++k) {
+        const float u = w.cyclePosition[k];
+        float gate = u <= duty ? 1.0f : 0.0f;
+        const float in = std::min(std::max(u * fadeInScale, 0.0f), 1.0f);
+        gate = fadeIn > u ? gate * in * in * (3.0f - 2.0f * in) : gate;
+        const float out = std::min(std::max((duty - u) * fadeOutScale, 0.0f), 1.0f);
+        gate = (duty - fadeOut < u) & (u < duty) ? gate * out * out * (3.0f - 2.0f * out) : gate;
+        w.amount[k] = v.active[k] * v.envelope[k] * gate * v.level[k];
+        w.semitones[k] = baseOctaves + (v.pitchOffset[k] + fastSin(v.pitchPhase[k]) * pitchDepth) * (1.0f / 12.0f);
+    }
+    exp2Many(w.semitones, w.semitones, kMaxVoices);   // the transposition's ratio
+
+    // Speeds: the periodic modulation (a sine) with its sign set by the direction, the
+    // alternative speed, the transposition, the slow wobble and the fast flutter.
+    for (int k = 0; k < kMaxVoices; ++k) {
+        float c = speedDepth * fastSin(v.speedPhase[k]) + (1.0f - speedDepth);
+        c = keep * c + toward * std::fabs(c);
+        const float raw = (1.0f + wobble * fastSin(v.wobblePhase[k])) * baseSpeed * c * w.semitones[k] *
+                          (1.0f + flutter * fastSin(v.flutterPhase[k]));
+        const float s = v.speed[k] + (std::min(std::max(raw, -8.0f), 8.0f) - v.speed[k]) * speedStep0;
+        v.speed[k] = v.active[k] > 0.0f ? s : v.speed[k];
+    }
+
+    // Read heads: speed 1 keeps the distance to the newest sample. A head that leaves the
+    // window jumps (its old position crossfades out): it bounces (its speed turns round)
+    // or wraps by whole window lengths.
+    const double width = hi - lo;
+    for (int k = 0; k < kMaxVoices; ++k)
+        w.step[k] = v.active[k] > 0.0f ? 1.0 - static_cast<double>(v.speed[k]) : 0.0;
+    for (int k = 0; k < kMaxVoices; ++k) {
+        const double step = w.step[k];
+        const double d = v.delay[k] + step;
+        const bool leaves = (step != 0.0) & ((d < lo) | (d > hi));
+        const double x = d - lo;
+        const double jumped = bounce ? std::min(std::max(d, lo), hi) : lo + (x - std::floor(x / width) * width);
+        v.prevDelay[k] = (leaves ? d : v.prevDelay[k]) + step;
+        v.delay[k] = leaves ? jumped : d;
+        w.left[k] = leaves ? 1.0 : 0.0;
+    }
+    const float turn = bounce ? -1.0f : 1.0f;
+    for (int k = 0; k < kMaxVoices; ++k) {
+        const bool jumps = w.left[k] != 0.0;
+        v.speed[k] = jumps ? turn * v.speed[k] : v.speed[k];
+        float fade = jumps ? 0.0f : v.crossfade[k];
+        fade += (1.0f - fade) * crossfadeStep;
+        // Closer to 1 the old read weighs less than float precision: the crossfade is over.
+        v.crossfade[k] = v.active[k] > 0.0f ? (fade > 0.9999f ? 1.0f : fade) : v.crossfade[k];
+    }
+
+    // Where each head reads: the row for its speed and the read offsets, in degrees of
+    // the modulation cycle, triangle-modulated (the right channel's modulation leads).
+    const float cycleSamples =
+        q.rateTempoSync ? 60.0f / std::max(tempo, 20.0f) * fs * q.rateBeats : fs / std::max(q.speedModRateHz, 0.01f);
+    const float offsetScale = cycleSamples / 360.0f;
+    const float rightBase = q.rightOffsetSelect == 1 ? q.offsetLeftDeg : q.offsetRightDeg;
+    const float rightPhase = q.rightPhaseDeg / 360.0f;
+    for (int k = 0; k < kMaxVoices; ++k) {
+        const float a = std::fabs(v.speed[k]);
+        w.row[k] = a > 5.5f ? 3 : (a > 2.75f ? 2 : (a > 1.35f ? 1 : 0));
+        const float phaseL = v.offsetPhase[k], phaseR = v.offsetPhase[k] + rightPhase;
+        const float triangleL = 1.0f - 4.0f * std::fabs(phaseL - std::floor(phaseL) - 0.5f);
+        const float triangleR = 1.0f - 4.0f * std::fabs(phaseR - std::floor(phaseR) - 0.5f);
+        w.offsetL[k] = (triangleL * q.offsetModDepthDeg + q.offsetLeftDeg) * offsetScale;
+        w.offsetR[k] = (triangleR * q.offsetModDepthDeg + rightBase) * offsetScale;
+    }
+    const double nearest = 2.0, farthest = static_cast<double>(historyL.size - 5);
+    for (int k = 0; k < kMaxVoices; ++k) {
+        w.readL[k] = std::min(std::max(v.delay[k] + w.offsetL[k], nearest), farthest);
+        w.readR[k] = std::min(std::max(v.delay[k] + w.offsetR[k], nearest), farthest);
+        w.oldL[k] = std::min(std::max(v.prevDelay[k] + w.offsetL[k], nearest), farthest);
+        w.oldR[k] = std::min(std::max(v.prevDelay[k] + w.offsetR[k], nearest), farthest);
+    }
+    bool fading = false;   // a sounding head still crossfades from its old place
+    for (int k = 0; k < kMaxVoices; k += 8) {
+        const __m256 old = _mm256_cmp_ps(_mm256_load_ps(v.crossfade + k), _mm256_set1_ps(1.0f), _CMP_LT_OQ);
+        const __m256 sounds = _mm256_cmp_ps(_mm256_load_ps(w.amount + k), _mm256_setzero_ps(), _CMP_NEQ_OQ);
+        fading = fading || _mm256_movemask_ps(_mm256_and_ps(old, sounds)) != 0;
+    }
+
+    // Phases, for the voices that play.
+    const float speedStep = q.rateTempoSync ? 1.0f / std::max(cycleSamples, 1.0f) : q.speedModRateHz / fs;
+    const float pitchStep = q.pitchModRateHz / fs, offsetStep = q.offsetModRateHz / fs;
+    const float wobbleStep = q.wobbleRateHz / fs, flutterStep = q.flutterRateHz / fs;
+    auto advance = [](float phase, float step) {
+        const float p = phase + step;
+        return p >= 1.0f ? p - std::floor(p) : p;
+    };
+    for (int k = 0; k < kMaxVoices; ++k) {
+        const bool moves = v.active[k] > 0.0f;
+        v.speedPhase[k] = moves ? advance(v.speedPhase[k], speedStep) : v.speedPhase[k];
+        v.pitchPhase[k] = moves ? advance(v.pitchPhase[k], pitchStep) : v.pitchPhase[k];
+        v.offsetPhase[k] = moves ? advance(v.offsetPhase[k], offsetStep) : v.offsetPhase[k];
+        v.wobblePhase[k] = moves ? advance(v.wobblePhase[k], wobbleStep) : v.wobblePhase[k];
+        v.flutterPhase[k] = moves ? advance(v.flutterPhase[k], flutterStep) : v.flutterPhase[k];
+    }
+
+    // The reads, eight voices at a time (a slot that does not play reads a place inside
+    // the history and adds nothing); while a head crossfades, its old place too.
+    historyL.readMany(w.readL, w.row, w.valueL, kMaxVoices);
+    historyR.readMany(w.readR, w.row, w.valueR, kMaxVoices);
+    if (fading) {
+        historyL.readMany(w.oldL, w.row, w.oldValueL, kMaxVoices);
+        historyR.readMany(w.oldR, w.row, w.oldValueR, kMaxVoices);
+        for (int k = 0; k < kMaxVoices; ++k) {
+            const float f = v.crossfade[k];
+            const float blend = f * f * (3.0f - 2.0f * f);
+            const bool old = f < 1.0f;
+            w.valueL[k] = old ? w.oldValueL[k] + blend * (w.valueL[k] - w.oldValueL[k]) : w.valueL[k];
+            w.valueR[k] = old ? w.oldValueR[k] + blend * (w.valueR[k] - w.oldValueR[k]) : w.valueR[k];
+        }
+    }
+    __m256 sumL = _mm256_setzero_ps(), sumR = _mm256_setzero_ps(), weight = _mm256_setzero_ps();
+    for (int k = 0; k < kMaxVoices; k += 8) {
+        const __m256 amount = _mm256_load_ps(w.amount + k);
+        sumL = _mm256_fmadd_ps(_mm256_mul_ps(amount, _mm256_load_ps(v.gainL + k)), _mm256_load_ps(w.valueL + k), sumL);
+        sumR = _mm256_fmadd_ps(_mm256_mul_ps(amount, _mm256_load_ps(v.gainR + k)), _mm256_load_ps(w.valueR + k), sumR);
+        weight = _mm256_add_ps(weight, amount);
+    }
+    wetL = horizontalSum(sumL);
+    wetR = horizontalSum(sumR);
+    return horizontalSum(weight);
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -19,7 +19,7 @@
 #include "dsp/creative/ModuleFunctions.h"
 #include "dsp/creative/TimeScatterHistory.h"
 #include "dsp/creative/TimeScatterParams.h"
-#include "dsp/creative/TimeScatterVoice.h"
+#include "dsp/creative/TimeScatterVoices.h"
 
 #include <cstdint>
 
@@ -27,7 +27,7 @@ namespace radiruzadir::vadorudeda::vst3 {
 
 struct TimeScatterEngine
 {
-    static constexpr int kMaxVoices = 16;
+    static constexpr int kMaxVoices = TimeScatterVoices::kSlots;
     static constexpr std::uint32_t kInitialSeed = 0x0057A6E5u;
 
     double sampleRate = 48000.0;   // at least 8000
@@ -50,7 +50,7 @@ struct TimeScatterEngine
     bool needsSpawn = true;
     TimeScatterParams params;
     TimeScatterHistory historyL, historyR;
-    TimeScatterVoice voices[kMaxVoices];
+    TimeScatterVoices voices;
     XorShift32 rng{kInitialSeed};
     float scanPosition = 0.5f;
     float scanDirection = 1.0f;
@@ -79,6 +79,29 @@ struct TimeScatterEngine
     int voiceCap() const noexcept;
 
 private:
+    // What one sample works out per voice before and after the history is read.
+    struct VoiceWork
+    {
+        alignas(32) float amount[kMaxVoices];      // envelope x gate x level
+        alignas(32) float semitones[kMaxVoices];   // the transposition (octaves), then its ratio
+        alignas(32) float jumps[kMaxVoices];       // 1 where a slot started to release or was freed
+        alignas(32) float cyclePosition[kMaxVoices];   // 0..1 through the grain cycle
+        alignas(32) double step[kMaxVoices];       // how far each head moves away from the newest sample
+        alignas(32) double left[kMaxVoices];       // 1 where the head left the window
+        alignas(32) float offsetL[kMaxVoices];     // read offsets in samples
+        alignas(32) float offsetR[kMaxVoices];
+        alignas(32) double readL[kMaxVoices];      // read positions, new and (while crossfading) old
+        alignas(32) double readR[kMaxVoices];
+        alignas(32) double oldL[kMaxVoices];
+        alignas(32) double oldR[kMaxVoices];
+        alignas(32) std::int32_t row[kMaxVoices];
+        alignas(32) float valueL[kMaxVoices];
+        alignas(32) float valueR[kMaxVoices];
+        alignas(32) float oldValueL[kMaxVoices];
+        alignas(32) float oldValueR[kMaxVoices];
+    };
+    VoiceWork work{};
+
     // The engine's random step: 0 up to, never including, 1.
     float random() noexcept;
     float randomBipolar() noexcept { return 2.0f * random() - 1.0f; }
@@ -88,9 +111,10 @@ private:
     int allocate(int cap) const noexcept;
     // Where a new voice starts reading, in samples; steps the scan.
     double startPosition() noexcept;
-    void spawn(TimeScatterVoice& voice, double start) noexcept;
-    // The voice's playback speed for this sample, smoothed.
-    float voiceSpeed(TimeScatterVoice& voice) noexcept;
+    void spawn(int slot, double start) noexcept;
+    // Step 3 of a sample: every voice moved on by one sample and read; returns the sum of
+    // their amounts (the weight) and adds their output to wetL/wetR.
+    float processVoices(int cap, double lo, double hi, float& wetL, float& wetR) noexcept;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -1,5 +1,7 @@
 #include "TimeScatterHistory.h"
 
+#include "dsp/CubicGather.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -9,8 +11,7 @@ namespace radiruzadir::vadorudeda::vst3 {
 void TimeScatterHistory::prepare(double sampleRate, std::int32_t slots)
 {
     size = std::max(slots, kMinSize);
-    for (std::vector<float>& row : rows)
-        row.assign(static_cast<std::size_t>(size), 0.0f);
+    data.assign(static_cast<std::size_t>(size) * kRows, 0.0f);
     constexpr double cutoffs[kRows] = {20000.0, 11800.0, 6500.0, 3400.0};
     for (int k = 0; k < kRows; ++k)
         coef[k] = static_cast<float>(
@@ -29,15 +30,16 @@ void TimeScatterHistory::write(float x) noexcept
 {
     if (size == 0)
         return;
-    const auto w = static_cast<std::size_t>(writeIndex);
-    rows[0][w] = x;
+    float* const slot = data.data() + writeIndex;
+    const auto n = static_cast<std::size_t>(size);
+    slot[0] = x;
     state[0] += (x - state[0]) * coef[0];
     state[1] += (state[0] - state[1]) * coef[1];
-    rows[1][w] = state[1];
+    slot[n] = state[1];
     state[2] += (state[1] - state[2]) * coef[2];
-    rows[2][w] = state[2];
+    slot[2 * n] = state[2];
     state[3] += (state[2] - state[3]) * coef[3];
-    rows[3][w] = state[3];
+    slot[3 * n] = state[3];
     if (++writeIndex >= size)
         writeIndex = 0;
     if (filled < size)
@@ -59,7 +61,7 @@ float TimeScatterHistory::read(double delay, std::int32_t row) const noexcept
     const std::int32_t im1 = i == 0 ? size - 1 : i - 1;
     const std::int32_t i1 = i + 1 >= size ? i + 1 - size : i + 1;
     const std::int32_t i2 = i + 2 >= size ? i + 2 - size : i + 2;
-    const float* r = rows[std::clamp(row, 0, kRows - 1)].data();
+    const float* r = this->row(std::clamp(row, 0, kRows - 1));
     float ym1, y0, y1, y2;
     if (d + 2.0 <= static_cast<double>(filled)) {
         // The oldest of the four points lies less than d + 2 slots back: all written.
@@ -81,6 +83,36 @@ float TimeScatterHistory::read(double delay, std::int32_t row) const noexcept
     const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
     const float c1 = 0.5f * y1 - 0.5f * ym1;
     return ((c3 * t + c2) * t + c1) * t + y0;
+}
+
+void TimeScatterHistory::readMany(const double* delays, const std::int32_t* rows, float* out,
+                                  std::int32_t count) const noexcept
+{
+    std::int32_t k = 0;
+    if (size >= 8) {
+        const __m256d nearest = _mm256_set1_pd(2.0);
+        const __m256d farthest = _mm256_set1_pd(static_cast<double>(size - 5));
+        const __m256i lastRow = _mm256_set1_epi32(kRows - 1);
+        for (; k + 8 <= count; k += 8) {
+            auto limited = [&](const double* d) {
+                return _mm256_max_pd(_mm256_min_pd(_mm256_loadu_pd(d), farthest), nearest);
+            };
+            const cubicgather::Positions at = cubicgather::locate(limited(delays + k), limited(delays + k + 4),
+                                                                  writeIndex, size);
+            const __m256i r = _mm256_max_epi32(
+                _mm256_min_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + k)), lastRow),
+                _mm256_setzero_si256());
+            int seam = 0;
+            _mm256_storeu_ps(out + k, cubicgather::read(data.data(), _mm256_mullo_epi32(r, _mm256_set1_epi32(size)),
+                                                        at, writeIndex, filled, size, seam));
+            for (; seam != 0; seam &= seam - 1) {
+                const int j = __builtin_ctz(static_cast<unsigned>(seam));
+                out[k + j] = read(delays[k + j], rows[k + j]);
+            }
+        }
+    }
+    for (; k < count; ++k)
+        out[k] = read(delays[k], rows[k]);
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -20,7 +20,7 @@ struct TimeScatterHistory
     static constexpr std::int32_t kRows = 4;
     static constexpr std::int32_t kMinSize = 64;
 
-    std::vector<float> rows[kRows];
+    std::vector<float> data;   // the four rows, one after the other
     float state[kRows] = {};   // the four cascaded low-passes
     float coef[kRows] = {};
     std::int32_t writeIndex = 0;   // next slot written
@@ -36,6 +36,10 @@ struct TimeScatterHistory
     // The sample `delay` slots behind the newest in row clamp(row, 0, 3); 0 for a history
     // of fewer than 8 slots and for slots not written since the last clear.
     float read(double delay, std::int32_t row) const noexcept;
+    // read of `count` delays (each in its row 0..3) into out, eight at a time.
+    void readMany(const double* delays, const std::int32_t* rows, float* out, std::int32_t count) const noexcept;
+
+    const float* row(std::int32_t r) const noexcept { return data.data() + static_cast<std::size_t>(r) * size; }
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

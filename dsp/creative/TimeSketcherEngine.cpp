@@ -2,6 +2,7 @@
 
 #include "dsp/DspMath.h"
 #include "dsp/FastSine.h"
+#include "dsp/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,9 @@ constexpr float kSqrt2 = 1.4142135f;
 inline float limit(float x, float lo, float hi) noexcept { return x >= lo ? (x <= hi ? x : hi) : lo; }
 
 inline void glide(float& value, float target, float fraction) noexcept { value += (target - value) * fraction; }
+
+// min(max(x, lo), hi): the form the grain loops are vectorised with (x is never NaN there).
+inline float bound(float x, float lo, float hi) noexcept { return std::min(std::max(x, lo), hi); }
 
 float coefficient(double rate, double seconds)
 {
@@ -129,83 +133,9 @@ void TimeSketcherEngine::process(float inL, float inR, float sizeArg, float dens
     const float pull = limit(follow * onsetHold * 0.82f, 0.0f, 0.82f);
     const float centre = base + (std::max(0.32f * sizeMs, 0.25f) - base) * pull;
 
-    // 5. The grains. What is the same for every grain this sample:
-    const float phaseRate = 0.75f * std::fabs(direction) + 0.72f + 0.24f * density;
-    const float releaseStart = 0.58f * hold + 0.05f;
-    const float k = limit(0.92f * decay + 0.08f, 0.08f, 1.0f);
-    const float releaseCurve = (1.0f - k) * 2.65f + 0.35f;
-    const float pitchJitter = randomness * (0.28f * randomness + 0.22f);
-    const float sweepBase = 2.0f + 1.2f * randomness;
-    const float rangeFactor = 4.0f * randomness + 4.0f;
-    const float rangeLimit = (0.28f * randomness + 0.32f) * span;
-    const float positionScale = 0.35f * scatter + 0.65f * randomness;
-    const float maxDelay = std::max(span - 0.25f, 0.25f);
-    // The grain's place in the spread, -1..1. Grains beyond the count that still fade
-    // out keep the outermost place, so their reads stay inside the history.
-    const float placeStep = count > 1 ? 2.0f / static_cast<float>(count - 1) : 0.0f;
-    const int lastPlace = count - 1;
-
-    float accL = 0.0f, accR = 0.0f, energy = 0.0f;
-    for (int i = 0; i < kMaxGrains; ++i) {
-        const bool on = i < playing;
-        float& gate = grainGate[i];
-        if (on && gate < 0.000001f)
-            grainPhase[i] = playing == 1 ? 0.0f : static_cast<float>(i) / static_cast<float>(playing);
-        gate += ((on ? 1.0f : 0.0f) - gate) * 0.0028f;
-        if (!on && gate < 0.00001f)
-            continue;
-        energy += gate * gate;
-
-        const float grainMs = limit((1.0f + 0.55f * jitterSize[i] * randomness) * sizeMs, 2.0f, 6000.0f);
-        const float grainSamples = std::max(fs * grainMs * 0.001f, 8.0f);
-        float phase = grainPhase[i] + phaseRate / grainSamples * (1.0f + 0.018f * static_cast<float>(i));
-        if (phase >= 1.0f) {
-            phase -= 1.0f;
-            jitterPosition[i] = rng.nextFloat();
-            jitterSize[i] = rng.nextFloat();
-            jitterPitch[i] = rng.nextFloat();
-        }
-        grainPhase[i] = phase;
-
-        // Envelope: Hann window, attack ramp and a release curve set by the decay.
-        const float window = 0.5f - 0.5f * fastCos(phase);
-        const float attackFraction = limit(attackMs / grainMs, 0.0005f, 0.48f);
-        const float attack = phase < attackFraction ? clamp01(phase / attackFraction) : 1.0f;
-        const float rs = std::max(std::min(releaseStart + attackFraction, 0.92f), attackFraction + 0.01f);
-        float release = 1.0f;
-        if (phase > rs)
-            release = std::pow(1.0f - clamp01((phase - rs) / std::max(1.0f - rs, 0.01f)), releaseCurve);
-        const float env = gate * attack * window * release;
-        if (env == 0.0f)
-            continue;   // nothing to add: the reads are not needed
-
-        // Placement and the read point's sweep (a positive direction shortens the delay
-        // during the grain: the grain plays faster than the recording).
-        const float p = static_cast<float>(std::min(i, lastPlace)) * placeStep - (count > 1 ? 1.0f : 0.0f);
-        const float parity = (i & 1) ? 1.0f : -1.0f;
-        const float dir = limit((0.32f * std::fabs(p) + 0.18f) * parity * randomness + direction +
-                                    jitterPitch[i] * pitchJitter,
-                                -1.0f, 1.0f);
-        const float m = std::fabs(dir);
-        const float sweepSpan = (2.6f * m + sweepBase) * grainMs * m;
-        float sweep = 0.0f;
-        if (dir > 0.015f)
-            sweep = (0.5f - phase) * sweepSpan;
-        else if (dir < -0.015f)
-            sweep = (phase - 0.5f) * sweepSpan;
-
-        const float range = std::min(std::max(18.0f, rangeFactor * grainMs), rangeLimit);
-        const float delay =
-            std::clamp(positionScale * jitterPosition[i] * range + sweep + centre, 0.2f, maxDelay);
-
-        const float s = p * spread;
-        const float gL = historyL.readCubic((1.0f + 0.018f * s) * delay);
-        const float gR = historyR.readCubic((1.0f - 0.018f * s) * delay);
-        const float mono = (gL + gR) * 0.5f;
-        const float angle = (s + 1.0f) * 0.125f;
-        accL += (gL + (fastCos(angle) * mono * kSqrt2 - gL) * spread) * env;
-        accR += (gR + (fastSin(angle) * mono * kSqrt2 - gR) * spread) * env;
-    }
+    // 5. The grains.
+    float accL = 0.0f, accR = 0.0f;
+    const float energy = processGrains(count, playing, density, centre, span, accL, accR);
 
     // 6. Energy normalisation.
     const float g = energy > 0.000001f ? 1.0f / std::sqrt(std::max(energy, 1.0f)) : 0.0f;
@@ -237,6 +167,160 @@ void TimeSketcherEngine::process(float inL, float inR, float sizeArg, float dens
     const float dyn = 1.0f + (0.78f * levelEnvelope + 0.22f - 1.0f) * follow;
     *outL = yL * dyn * pulse;
     *outR = yR * dyn * pulse;
+}
+
+namespace {
+
+// Bit i set where x[i] is not 0, for the first `lanes` lanes (a multiple of 8).
+inline std::uint64_t nonZeroLanes(const float* x, int lanes) noexcept
+{
+    std::uint64_t bits = 0;
+    for (int j = 0; j < lanes; j += 8) {
+        const __m256 v = _mm256_load_ps(x + j);
+        const int m = _mm256_movemask_ps(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_NEQ_UQ));
+        bits |= static_cast<std::uint64_t>(static_cast<unsigned>(m)) << j;
+    }
+    return bits;
+}
+
+inline float horizontalSum(__m256 v) noexcept
+{
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, v);
+    float sum = 0.0f;
+    for (float x : lanes)
+        sum += x;
+    return sum;
+}
+
+}   // namespace
+
+// The grains are computed in plain loops that the compiler vectorises, eight lanes at a
+// time, over the lanes up to the last grain that plays or fades; only the restarts
+// (random draws in grain order) run grain by grain. Lanes beyond the last live grain
+// only let their gates decay.
+float TimeSketcherEngine::processGrains(int count, int playing, float density, float centre, float span,
+                                        float& accL, float& accR) noexcept
+{
+    GrainWork& w = work;
+    const float fs = static_cast<float>(sampleRate);
+
+    // Gates. A grain that starts starts at its even share of the cycle.
+    const float playingLanes = static_cast<float>(playing);
+    const float startStep = playing > 1 ? 1.0f / playingLanes : 0.0f;
+    for (int i = 0; i < kLanes; ++i) {
+        const float lane = static_cast<float>(i);
+        const float on = lane < playingLanes ? 1.0f : 0.0f;
+        const float previousGate = grainGate[i];
+        const float starts = previousGate < 0.000001f ? on : 0.0f;
+        const float gate = previousGate + (on - previousGate) * 0.0028f;
+        grainPhase[i] = starts > 0.0f ? lane * startStep : grainPhase[i];
+        grainGate[i] = gate;
+        w.live[i] = std::max(on, gate >= 0.00001f ? 1.0f : 0.0f);
+    }
+    const std::uint64_t live = nonZeroLanes(w.live, kLanes);
+    if (live == 0)
+        return 0.0f;
+    const int lanes = (64 - __builtin_clzll(live) + 7) & ~7;
+
+    // Phases.
+    const float phaseRate = 0.75f * std::fabs(direction) + 0.72f + 0.24f * density;
+    for (int i = 0; i < lanes; ++i) {
+        const float lane = static_cast<float>(i);
+        const float grainMs = bound((1.0f + 0.55f * jitterSize[i] * randomness) * sizeMs, 2.0f, 6000.0f);
+        const float grainSamples = std::max(fs * grainMs * 0.001f, 8.0f);
+        const float next = grainPhase[i] + phaseRate / grainSamples * (1.0f + 0.018f * lane);
+        const float wraps = next >= 1.0f ? w.live[i] : 0.0f;
+        grainPhase[i] = w.live[i] > 0.0f ? next - wraps : grainPhase[i];
+        w.grainMs[i] = grainMs;
+        w.wrapped[i] = wraps;
+    }
+    // A grain that restarts draws new offsets, in grain order.
+    for (std::uint64_t wrapped = nonZeroLanes(w.wrapped, lanes); wrapped != 0; wrapped &= wrapped - 1) {
+        const int i = __builtin_ctzll(wrapped);
+        jitterPosition[i] = rng.nextFloat();
+        jitterSize[i] = rng.nextFloat();
+        jitterPitch[i] = rng.nextFloat();
+    }
+
+    // Envelope: Hann window, attack ramp and a release curve set by the decay.
+    const float releaseStart = 0.58f * hold + 0.05f;
+    const float k = bound(0.92f * decay + 0.08f, 0.08f, 1.0f);
+    const float releaseCurve = (1.0f - k) * 2.65f + 0.35f;
+    __m256 energy = _mm256_setzero_ps();
+    for (int j = 0; j < lanes; j += 8) {
+        const __m256 gate = _mm256_load_ps(grainGate + j);
+        energy = _mm256_fmadd_ps(_mm256_mul_ps(_mm256_load_ps(w.live + j), gate), gate, energy);
+    }
+    for (int i = 0; i < lanes; ++i) {
+        const float phase = grainPhase[i];
+        const float window = 0.5f - 0.5f * fastCos(phase);
+        const float attackFraction = bound(attackMs / w.grainMs[i], 0.0005f, 0.48f);
+        const float attack = phase < attackFraction ? bound(phase / attackFraction, 0.0f, 1.0f) : 1.0f;
+        const float rs = std::max(std::min(releaseStart + attackFraction, 0.92f), attackFraction + 0.01f);
+        const float falling = 1.0f - bound((phase - rs) / std::max(1.0f - rs, 0.01f), 0.0f, 1.0f);
+        w.release[i] = phase > rs ? falling : 1.0f;
+        w.envelope[i] = w.live[i] * grainGate[i] * attack * window;
+    }
+    powMany(w.release, releaseCurve, w.release, lanes);
+
+    // Placement: the grain's place in the spread, -1..1 (grains beyond the count that
+    // still fade out keep the outermost place, so their reads stay inside the history
+    // and their pan does not wrap), its read point's sweep (a positive direction shortens
+    // the delay during the grain: it plays faster than the recording) and its pan. A lane
+    // that does not sound gets gains of 0 and reads a delay inside the history.
+    const float placeStep = count > 1 ? 2.0f / static_cast<float>(count - 1) : 0.0f;
+    const float placeStart = count > 1 ? -1.0f : 0.0f;
+    const float lastPlace = static_cast<float>(count - 1);
+    const float pitchJitter = randomness * (0.28f * randomness + 0.22f);
+    const float sweepBase = 2.0f + 1.2f * randomness;
+    const float rangeFactor = 4.0f * randomness + 4.0f;
+    const float rangeLimit = (0.28f * randomness + 0.32f) * span;
+    const float positionScale = 0.35f * scatter + 0.65f * randomness;
+    const float maxDelay = std::max(span - 0.25f, 0.25f);
+    const float own = 1.0f - spread;
+    const float shared = spread * 0.70710678f;   // each read's share of the mono sum, panned
+    for (int i = 0; i < lanes; ++i) {
+        const float lane = static_cast<float>(i);
+        const float phase = grainPhase[i];
+        const float env = w.envelope[i] * w.release[i];
+        const float grainMs = w.grainMs[i];
+        const float p = std::min(lane, lastPlace) * placeStep + placeStart;
+        const float parity = (i & 1) != 0 ? 1.0f : -1.0f;
+        const float dir =
+            bound((0.32f * std::fabs(p) + 0.18f) * parity * randomness + direction + jitterPitch[i] * pitchJitter,
+                  -1.0f, 1.0f);
+        const float m = std::fabs(dir);
+        const float sweepSpan = (2.6f * m + sweepBase) * grainMs * m;
+        const float sweep =
+            dir > 0.015f ? (0.5f - phase) * sweepSpan : (dir < -0.015f ? (phase - 0.5f) * sweepSpan : 0.0f);
+        const float range = std::min(std::max(18.0f, rangeFactor * grainMs), rangeLimit);
+        const float delay = bound(positionScale * jitterPosition[i] * range + sweep + centre, 0.2f, maxDelay);
+        const float sp = p * spread;
+        w.delayL[i] = (1.0f + 0.018f * sp) * delay;
+        w.delayR[i] = (1.0f - 0.018f * sp) * delay;
+        const float angle = (sp + 1.0f) * 0.125f;
+        const float toLeft = shared * fastCos(angle), toRight = shared * fastSin(angle);
+        w.gainLL[i] = env * (own + toLeft);
+        w.gainLR[i] = env * toLeft;
+        w.gainRR[i] = env * (own + toRight);
+        w.gainRL[i] = env * toRight;
+    }
+
+    // The reads, eight at a time, weighted into the sum.
+    historyL.readCubicMany(w.delayL, w.readL, lanes);
+    historyR.readCubicMany(w.delayR, w.readR, lanes);
+    __m256 sumL = _mm256_setzero_ps(), sumR = _mm256_setzero_ps();
+    for (int j = 0; j < lanes; j += 8) {
+        const __m256 gL = _mm256_load_ps(w.readL + j), gR = _mm256_load_ps(w.readR + j);
+        sumL = _mm256_fmadd_ps(gL, _mm256_load_ps(w.gainLL + j), sumL);
+        sumL = _mm256_fmadd_ps(gR, _mm256_load_ps(w.gainLR + j), sumL);
+        sumR = _mm256_fmadd_ps(gR, _mm256_load_ps(w.gainRR + j), sumR);
+        sumR = _mm256_fmadd_ps(gL, _mm256_load_ps(w.gainRL + j), sumR);
+    }
+    accL += horizontalSum(sumL);
+    accR += horizontalSum(sumR);
+    return horizontalSum(energy);
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

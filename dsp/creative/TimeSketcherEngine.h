@@ -24,6 +24,8 @@ namespace radiruzadir::vadorudeda::vst3 {
 struct TimeSketcherEngine
 {
     static constexpr int kMaxGrains = 36;
+    // The grains are computed eight at a time; the lanes beyond the 36th never play.
+    static constexpr int kLanes = 40;
     static constexpr float kShifterWindowMs = 30.0f;
 
     double sampleRate = 48000.0;
@@ -35,11 +37,11 @@ struct TimeSketcherEngine
     DelayPitchShifter shifterL, shifterR;
 
     // Per grain.
-    float grainPhase[kMaxGrains] = {};       // 0..1 through the grain
-    float jitterPosition[kMaxGrains] = {};   // -1..1, redrawn when the grain restarts
-    float jitterSize[kMaxGrains] = {};
-    float jitterPitch[kMaxGrains] = {};
-    float grainGate[kMaxGrains] = {};        // 0..1: the grain's fade in and out
+    alignas(32) float grainPhase[kLanes] = {};       // 0..1 through the grain
+    alignas(32) float jitterPosition[kLanes] = {};   // -1..1, redrawn when the grain restarts
+    alignas(32) float jitterSize[kLanes] = {};
+    alignas(32) float jitterPitch[kLanes] = {};
+    alignas(32) float grainGate[kLanes] = {};        // 0..1: the grain's fade in and out
 
     XorShift32 rng{0x7a11c0deu};   // never reseeded
     bool freezeFlag = false;
@@ -75,6 +77,30 @@ struct TimeSketcherEngine
 
     // The pitch shifters' window for a pitch of `semitones` (its magnitude counts).
     static float shifterWindowMs(float semitones, bool lowLatency) noexcept;
+
+private:
+    // What one sample works out per grain before the history is read.
+    struct GrainWork
+    {
+        alignas(32) float grainMs[kLanes];
+        alignas(32) float live[kLanes];       // 1 while the grain plays or fades
+        alignas(32) float wrapped[kLanes];    // 1 when the grain restarted this sample
+        alignas(32) float envelope[kLanes];
+        alignas(32) float release[kLanes];    // the release curve's base, then its value
+        alignas(32) float delayL[kLanes];     // read delays in ms
+        alignas(32) float delayR[kLanes];
+        alignas(32) float gainLL[kLanes];     // left read into the left output, and so on
+        alignas(32) float gainLR[kLanes];
+        alignas(32) float gainRL[kLanes];
+        alignas(32) float gainRR[kLanes];
+        alignas(32) float readL[kLanes];      // what the grains read
+        alignas(32) float readR[kLanes];
+    };
+    GrainWork work{};
+
+    // Step 5 of a sample: the grains, summed into accL/accR; returns their energy.
+    float processGrains(int count, int playing, float density, float centre, float span, float& accL,
+                        float& accR) noexcept;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -170,3 +170,37 @@ TEST(DelayLine, NothingWrittenBeforeAClearIsHeard)
     for (double ms = -1.0; ms < 12.0; ms += 0.01)
         ASSERT_EQ(line.read(static_cast<float>(ms), 0.3f), 0.0f);
 }
+
+// Many cubic reads at once give what the single reads give, in every state of the line
+// (all written, partly written after a clear, wrapped) and for every kind of delay
+// (within a sample of the newest, beyond the line, negative, non-finite).
+TEST(DelayLine, ManyReadsAtOnceMatchSingleReads)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> delays;
+    for (int k = 0; k < 61; ++k)
+        delays.push_back(0.013f * static_cast<float>(k * k) + 0.001f * static_cast<float>(k % 7));
+    for (float special : {0.0f, 0.01f, 0.02f, -3.0f, 1e6f, nan, inf, -inf, 99.9f, 100.0f})
+        delays.push_back(special);
+    struct State
+    {
+        const char* name;
+        int writes;
+        bool clear;
+    };
+    for (const State& st : {State{"prepared", 0, false}, State{"partly written", 700, true},
+                            State{"wrapped", 13000, false}, State{"just cleared", 0, true}}) {
+        SCOPED_TRACE(st.name);
+        DelayLine line;
+        line.prepare(48000.0, 100.0f);
+        if (st.clear)
+            line.clear();
+        for (int n = 0; n < st.writes; ++n)
+            line.write(static_cast<float>(std::sin(0.037 * n) + 0.3 * std::sin(0.71 * n)));
+        std::vector<float> many(delays.size());
+        line.readCubicMany(delays.data(), many.data(), static_cast<int32_t>(delays.size()));
+        for (std::size_t k = 0; k < delays.size(); ++k)
+            EXPECT_NEAR(many[k], line.readCubic(delays[k]), 1e-6f) << "delay " << delays[k] << " ms";
+    }
+}

@@ -85,8 +85,8 @@ struct Scatter
     int playing() const
     {
         int n = 0;
-        for (const TimeScatterVoice& v : engine->voices)
-            n += v.active && !v.releasing ? 1 : 0;
+        for (int k = 0; k < TimeScatterVoices::kSlots; ++k)
+            n += engine->voices.plays(k) ? 1 : 0;
         return n;
     }
 };
@@ -171,12 +171,12 @@ TEST(TimeScatterEngine, VoiceCountFollowsDensityCapAndQuality)
     s.run(static_cast<std::size_t>(0.09 * kRate), tone(300.0));
     EXPECT_EQ(s.playing(), 6);
     for (int k = 6; k < 16; ++k) {
-        EXPECT_TRUE(s.engine->voices[k].active) << k;
-        EXPECT_NEAR(s.engine->voices[k].envelope, std::exp(-1.0), 0.01) << k;
+        EXPECT_EQ(s.engine->voices.active[k], 1.0f) << k;
+        EXPECT_NEAR(s.engine->voices.envelope[k], std::exp(-1.0), 0.01) << k;
     }
     s.run(static_cast<std::size_t>(1.0 * kRate), tone(300.0));
     for (int k = 6; k < 16; ++k)
-        EXPECT_FALSE(s.engine->voices[k].active) << k;
+        EXPECT_EQ(s.engine->voices.active[k], 0.0f) << k;
     EXPECT_EQ(s.playing(), 6);
 }
 
@@ -332,26 +332,49 @@ TEST(TimeScatterEngine, TempoLockedModulationAtTwoTempos)
 }
 
 // Voices loop their grain cycle for as long as they live: past 2^31 samples (93 minutes
-// at 384 kHz) a voice keeps sounding with the same gate.
+// at 384 kHz) a voice keeps its place in its grain cycle (also when the grain length
+// changes and the place is found again from its age), and the oldest voice is still
+// the one taken over.
 TEST(TimeScatterEngine, VoicesOutliveA32BitSampleCount)
 {
     TimeScatterParams q = plainVoice();
-    q.grainMs = 100.0f;
+    q.grainMs = 100.0f;   // 4800 samples
     q.grainDuty = 0.5f;
     q.windowMs = 1000.0f;
-    Scatter s(q);
-    const Output before = s.run(48000, tone(1000.0));
-    // The same voice, a whole number of grain cycles (4800 samples) later, half a second
-    // before its age passes 2^31: its gate runs on from the same point of its cycle.
-    s.engine->voices[0].age += std::int64_t{4800} * 447377;
-    ASSERT_LT(s.engine->voices[0].age, std::int64_t{1} << 31);
-    ASSERT_GT(s.engine->voices[0].age + 48000, std::int64_t{1} << 31);
+    TimeScatterParams shorter = q;
+    shorter.grainMs = 70.0f;
+    Scatter s(q), reference(q);
+    s.run(48000, tone(1000.0));
+    reference.run(48000, tone(1000.0));
+    // The same voice, a whole number of grain cycles older, half a second before its age
+    // passes 2^31; the grain length changes and changes back.
+    s.engine->voices.age[0] += std::int64_t{4800} * 447377;
+    ASSERT_LT(s.engine->voices.age[0], std::int64_t{1} << 31);
+    for (Scatter* e : {&s, &reference}) {
+        e->apply(shorter);
+        e->apply(q);
+    }
     const Output after = s.run(48000, tone(1000.0));
-    Scatter reference(q);
-    const Output expected = reference.run(96000, tone(1000.0));
+    const Output expected = reference.run(48000, tone(1000.0));
+    ASSERT_GT(s.engine->voices.age[0], std::int64_t{1} << 31);
     for (std::size_t i = 0; i < after.size(); ++i)
-        ASSERT_NEAR(after.left[i], expected.left[48000 + i], 1e-6) << i;
+        ASSERT_NEAR(after.left[i], expected.left[i], 1e-6) << i;
     EXPECT_GT(testsupport::rms(after.left.data(), after.size()), 0.1);
+
+    // Two voices, the first older than 2^31 samples; the second is released, and the
+    // voice that replaces it takes over the oldest slot: the first.
+    q.maxVoices = 2;
+    q.density = 1.0f;
+    Scatter pair(q);
+    pair.run(480, tone(1000.0));
+    ASSERT_EQ(pair.playing(), 2);
+    pair.engine->voices.age[0] = (std::int64_t{1} << 31) + 1000;
+    pair.engine->voices.releasing[1] = 1.0f;
+    pair.apply(q);   // the next sample looks after the voices
+    pair.run(1, tone(1000.0));
+    EXPECT_EQ(pair.engine->voices.age[0], 1);
+    EXPECT_TRUE(pair.engine->voices.plays(0));
+    EXPECT_EQ(pair.engine->voices.releasing[1], 1.0f);
 }
 
 namespace {
@@ -393,13 +416,13 @@ TEST(TimeScatterEngine, RandomDrawsFollowTheirFixedOrder)
         auto s = filled ? voiceInFullWindow(q) : std::make_unique<Scatter>(q);
         s->run(1, ramp);
         Draws draws{q.seed};
-        for (const TimeScatterVoice& voice : {s->engine->voices[0], s->engine->voices[1]}) {
+        const TimeScatterVoices& v = s->engine->voices;
+        for (int k = 0; k < 2; ++k) {
             if (filled)
                 draws.unit();   // the start position's jitter
-            EXPECT_FLOAT_EQ(voice.pitchOffset, 12.0f * draws.bipolar());
-            EXPECT_FLOAT_EQ(voice.pan, draws.bipolar());
-            for (float phase : {voice.speedPhase, voice.pitchPhase, voice.offsetPhase, voice.wobblePhase,
-                                voice.flutterPhase})
+            EXPECT_FLOAT_EQ(v.pitchOffset[k], 12.0f * draws.bipolar());
+            EXPECT_FLOAT_EQ(v.pan[k], draws.bipolar());
+            for (float phase : {v.speedPhase[k], v.pitchPhase[k], v.offsetPhase[k], v.wobblePhase[k], v.flutterPhase[k]})
                 EXPECT_NEAR(phase, draws.unit(), 1e-5);
             draws.unit();
             draws.unit();
@@ -433,9 +456,8 @@ TEST(TimeScatterEngine, FeedbackIsBoundedAtItsMaximum)
     EXPECT_LE(peak, 2.0f * 1.5f * 4.0f * 2.5f);
     EXPECT_GT(peak, 0.5f);
     for (const TimeScatterHistory* h : {&s.engine->historyL, &s.engine->historyR})
-        for (const auto& row : h->rows)
-            for (float x : row)
-                ASSERT_LE(std::fabs(x), 2.0f);
+        for (float x : h->data)
+            ASSERT_LE(std::fabs(x), 2.0f);
 }
 
 // A reset silences the history and restarts the random sequence: an engine reset after

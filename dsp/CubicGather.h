@@ -1,0 +1,99 @@
+#pragma once
+// Eight 4-point Catmull-Rom reads of a ring buffer at once (AVX2): for stages that read
+// one long recording at many places per sample (the grains and voices of the creative
+// engines). Positions are given as delays behind the newest sample in double precision,
+// so that a long buffer keeps its sub-sample resolution; each result equals the scalar
+// read of the same position (DelayLine, TimeScatterHistory).
+//
+// A slot counts as written when it lies fewer than `written` slots behind the newest;
+// unwritten slots read as 0, as in the scalar reads.
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+namespace radiruzadir::vadorudeda::vst3::cubicgather {
+
+// The slot at or before each position and the fraction toward the next slot.
+struct Positions
+{
+    __m256i slot;   // 0..size-1
+    __m256 fraction;
+};
+
+// Positions of eight delays (d0: lanes 0..3, d1: lanes 4..7), each already limited to
+// 0..size - 4 slots: writeIndex - 1 - delay, wrapped into the ring.
+inline Positions locate(__m256d d0, __m256d d1, std::int32_t writeIndex, std::int32_t size) noexcept
+{
+    const __m256d newest = _mm256_set1_pd(static_cast<double>(writeIndex - 1));
+    const __m256d p0 = _mm256_sub_pd(newest, d0);
+    const __m256d p1 = _mm256_sub_pd(newest, d1);
+    const __m256d f0 = _mm256_floor_pd(p0);
+    const __m256d f1 = _mm256_floor_pd(p1);
+    const __m128 t0 = _mm256_cvtpd_ps(_mm256_sub_pd(p0, f0));
+    const __m128 t1 = _mm256_cvtpd_ps(_mm256_sub_pd(p1, f1));
+    // The slot, wrapped in whole numbers (the fraction does not change).
+    __m256i slot = _mm256_set_m128i(_mm256_cvttpd_epi32(f1), _mm256_cvttpd_epi32(f0));
+    slot = _mm256_add_epi32(slot, _mm256_and_si256(_mm256_srai_epi32(slot, 31), _mm256_set1_epi32(size)));
+    return {slot, _mm256_set_m128(t1, t0)};
+}
+
+// The Catmull-Rom spline through ym1, y0, y1, y2 at fraction t between y0 and y1.
+inline __m256 catmullRom(__m256 ym1, __m256 y0, __m256 y1, __m256 y2, __m256 t) noexcept
+{
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 c3 = _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(1.5f), _mm256_sub_ps(y0, y1)),
+                                                  _mm256_mul_ps(half, ym1)),
+                                    _mm256_mul_ps(half, y2));
+    const __m256 c2 = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(ym1, _mm256_mul_ps(_mm256_set1_ps(2.5f), y0)),
+                                                  _mm256_add_ps(y1, y1)),
+                                    _mm256_mul_ps(half, y2));
+    const __m256 c1 = _mm256_mul_ps(half, _mm256_sub_ps(y1, ym1));
+    return _mm256_fmadd_ps(_mm256_fmadd_ps(_mm256_fmadd_ps(c3, t, c2), t, c1), t, y0);
+}
+
+// Zero where the slot slot + offset was not written: it lies `written` or more slots
+// behind the newest.
+inline __m256 keepWritten(__m256 y, __m256i slot, int offset, std::int32_t writeIndex, std::int32_t written,
+                          std::int32_t size) noexcept
+{
+    __m256i age = _mm256_sub_epi32(_mm256_set1_epi32(writeIndex - 1 - offset), slot);
+    age = _mm256_add_epi32(age, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), age),
+                                                 _mm256_set1_epi32(size)));
+    return _mm256_and_ps(y, _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(written), age)));
+}
+
+// Eight reads of one ring (each lane in its own row of `base`, which starts at
+// rowStart = row x size). Each lane's four points are one unaligned load, transposed
+// into four vectors. Lanes whose points cross the ring's seam (slot 0 or the last two
+// slots) are left to the caller's scalar read: their bits are set in `seam`.
+inline __m256 read(const float* base, __m256i rowStart, const Positions& at, std::int32_t writeIndex,
+                   std::int32_t written, std::int32_t size, int& seam) noexcept
+{
+    const __m256i first = _mm256_sub_epi32(at.slot, _mm256_set1_epi32(1));   // the slot of ym1
+    const __m256i crosses = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), first),
+                                            _mm256_cmpgt_epi32(at.slot, _mm256_set1_epi32(size - 3)));
+    seam = _mm256_movemask_ps(_mm256_castsi256_ps(crosses));
+    alignas(32) std::int32_t start[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(start),
+                       _mm256_add_epi32(rowStart, _mm256_andnot_si256(crosses, first)));
+    auto pair = [&](int a) {
+        return _mm256_set_m128(_mm_loadu_ps(base + start[a + 4]), _mm_loadu_ps(base + start[a]));
+    };
+    const __m256 a0 = pair(0), a1 = pair(1), a2 = pair(2), a3 = pair(3);
+    const __m256 t0 = _mm256_unpacklo_ps(a0, a1), t1 = _mm256_unpackhi_ps(a0, a1);
+    const __m256 t2 = _mm256_unpacklo_ps(a2, a3), t3 = _mm256_unpackhi_ps(a2, a3);
+    __m256 ym1 = _mm256_shuffle_ps(t0, t2, 0x44);
+    __m256 y0 = _mm256_shuffle_ps(t0, t2, 0xEE);
+    __m256 y1 = _mm256_shuffle_ps(t1, t3, 0x44);
+    __m256 y2 = _mm256_shuffle_ps(t1, t3, 0xEE);
+    if (written < size) {
+        ym1 = keepWritten(ym1, at.slot, -1, writeIndex, written, size);
+        y0 = keepWritten(y0, at.slot, 0, writeIndex, written, size);
+        y1 = keepWritten(y1, at.slot, 1, writeIndex, written, size);
+        y2 = keepWritten(y2, at.slot, 2, writeIndex, written, size);
+    }
+    return catmullRom(ym1, y0, y1, y2, at.fraction);
+}
+
+}   // namespace radiruzadir::vadorudeda::vst3::cubicgather
