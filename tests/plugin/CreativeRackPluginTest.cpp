@@ -1,7 +1,8 @@
 // The creative rack inside the built plug-in, driven through the test host as a DAW
 // drives it: the Forge layers sound at their pitch, a project saved with a formant
-// setting plays it as soon as it is loaded, the Cloud's grains sound at their pitch and
-// Slice Repeat's bursts follow the host's tempo.
+// setting plays it as soon as it is loaded, the Cloud's grains sound at their pitch,
+// Slice Repeat's bursts follow the host's tempo and both Time Sketcher engines replay
+// the past.
 #include "host/PluginHost.h"
 
 #include "core/ParamConversion.h"
@@ -193,5 +194,34 @@ TEST_F(CreativeRackPlugin, SliceBurstsFollowTheHostTempo)
         const double periodMs = 60000.0 / tempo / 4.0;
         for (std::size_t k = 1; k < onsets.size(); ++k)
             EXPECT_NEAR(onsets[k] - onsets[k - 1], periodMs, 1.0) << k;
+    }
+}
+
+// Each Time Sketcher engine, at its default settings with the rack's output at full mix
+// and the dry path muted, re-reads the past: a 0.4 s tone comes back after it has ended,
+// where the plug-in with the engine switched off is silent. The type-1 grains read up to
+// about three seconds back; the type-2 voices start just behind the input and drift
+// back slowly.
+TEST_F(CreativeRackPlugin, TimeSketcherEnginesReplayThePast)
+{
+    struct Case
+    {
+        const char* name;
+        Vst::ParamID on;
+        double fromSeconds, toSeconds;   // where the replay is measured
+    };
+    const std::size_t length = static_cast<std::size_t>(4.0 * kRate) / kBlock * kBlock;
+    std::vector<float> input(length, 0.0f);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(0.4 * kRate); ++i)
+        input[i] = static_cast<float>(0.3 * std::sin(testsupport::kTwoPi * 500.0 * static_cast<double>(i) / kRate));
+    for (const Case& c : {Case{"Time Sketcher", 255, 1.5, 3.0}, Case{"Time Scatter Type 2", 6092, 0.45, 0.6}}) {
+        SCOPED_TRACE(c.name);
+        const auto replayed = play(*instance(), input, creativeGroup({{c.on, 1}, {436, 100}, {428, 100}}));
+        const auto silent = play(*instance(), input, creativeGroup({{c.on, 0}, {436, 100}, {428, 100}}));
+        const auto from = static_cast<std::size_t>(c.fromSeconds * kRate), to = static_cast<std::size_t>(c.toSeconds * kRate);
+        const double level = testsupport::rms(replayed.data() + from, to - from);
+        const double without = testsupport::rms(silent.data() + from, to - from);
+        EXPECT_GT(level, 0.005);
+        EXPECT_GT(testsupport::toDb(level / std::max(without, 1e-12)), 30.0);
     }
 }
