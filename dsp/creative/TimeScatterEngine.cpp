@@ -2,7 +2,8 @@
 
 #include "dsp/DspMath.h"
 #include "dsp/FastSine.h"
-#include "dsp/VectorMath.h"
+#include "dsp/FastMath.h"
+#include "dsp/Float8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -281,10 +282,8 @@ void TimeScatterEngine::process(const float* inL, const float* inR, float* outL,
         feedbackSmoothR += (feedbackR - feedbackSmoothR) * feedbackToneCoef;
         float wL = xL, wR = xR;
         if (q.feedback > 0.0f) {
-            float limitedL = feedbackSmoothL, limitedR = feedbackSmoothR;
-            tanhPair(limitedL, limitedR);
-            wL += limitedL * q.feedback;
-            wR += limitedR * q.feedback;
+            wL += fastTanh(feedbackSmoothL) * q.feedback;
+            wR += fastTanh(feedbackSmoothR) * q.feedback;
         }
         if (!q.freezeHistory) {
             historyL.write(std::clamp(wL, -2.0f, 2.0f));
@@ -317,20 +316,6 @@ void TimeScatterEngine::process(const float* inL, const float* inR, float* outL,
         outR[n] = (yR * wet + dry * xR) * gainSmoothed;
     }
 }
-
-namespace {
-
-inline float horizontalSum(__m256 v) noexcept
-{
-    alignas(32) float lanes[8];
-    _mm256_store_ps(lanes, v);
-    float sum = 0.0f;
-    for (float x : lanes)
-        sum += x;
-    return sum;
-}
-
-}   // namespace
 
 // The voices are moved in plain loops over all 16 slots that the compiler vectorises
 // (a slot that does not play keeps its state); the history is read eight voices at a
@@ -395,7 +380,8 @@ float TimeScatterEngine::processVoices(int cap, double lo, double hi, float& wet
         w.amount[k] = v.active[k] * v.envelope[k] * gate * v.level[k];
         w.semitones[k] = baseOctaves + (v.pitchOffset[k] + fastSin(v.pitchPhase[k]) * pitchDepth) * (1.0f / 12.0f);
     }
-    exp2Many(w.semitones, w.semitones, kMaxVoices);   // the transposition's ratio
+    for (int k = 0; k < kMaxVoices; k += 8)   // the transposition's ratio
+        _mm256_store_ps(w.semitones + k, fastExp2(_mm256_load_ps(w.semitones + k)));
 
     // Speeds: the periodic modulation (a sine) with its sign set by the direction, the
     // alternative speed, the transposition, the slow wobble and the fast flutter.
@@ -496,16 +482,16 @@ float TimeScatterEngine::processVoices(int cap, double lo, double hi, float& wet
             w.valueR[k] = old ? w.oldValueR[k] + blend * (w.valueR[k] - w.oldValueR[k]) : w.valueR[k];
         }
     }
-    __m256 sumL = _mm256_setzero_ps(), sumR = _mm256_setzero_ps(), weight = _mm256_setzero_ps();
+    Float8 sumL = Float8::all(0.0f), sumR = Float8::all(0.0f), weight = Float8::all(0.0f);
     for (int k = 0; k < kMaxVoices; k += 8) {
-        const __m256 amount = _mm256_load_ps(w.amount + k);
-        sumL = _mm256_fmadd_ps(_mm256_mul_ps(amount, _mm256_load_ps(v.gainL + k)), _mm256_load_ps(w.valueL + k), sumL);
-        sumR = _mm256_fmadd_ps(_mm256_mul_ps(amount, _mm256_load_ps(v.gainR + k)), _mm256_load_ps(w.valueR + k), sumR);
-        weight = _mm256_add_ps(weight, amount);
+        const Float8 amount = Float8::load(w.amount + k);
+        sumL = fma(amount * Float8::load(v.gainL + k), Float8::load(w.valueL + k), sumL);
+        sumR = fma(amount * Float8::load(v.gainR + k), Float8::load(w.valueR + k), sumR);
+        weight = weight + amount;
     }
-    wetL = horizontalSum(sumL);
-    wetR = horizontalSum(sumR);
-    return horizontalSum(weight);
+    wetL = sumL.sum();
+    wetR = sumR.sum();
+    return weight.sum();
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

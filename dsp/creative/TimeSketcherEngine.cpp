@@ -2,7 +2,8 @@
 
 #include "dsp/DspMath.h"
 #include "dsp/FastSine.h"
-#include "dsp/VectorMath.h"
+#include "dsp/FastMath.h"
+#include "dsp/Float8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -183,16 +184,6 @@ inline std::uint64_t nonZeroLanes(const float* x, int lanes) noexcept
     return bits;
 }
 
-inline float horizontalSum(__m256 v) noexcept
-{
-    alignas(32) float lanes[8];
-    _mm256_store_ps(lanes, v);
-    float sum = 0.0f;
-    for (float x : lanes)
-        sum += x;
-    return sum;
-}
-
 }   // namespace
 
 // The grains are computed in plain loops that the compiler vectorises, eight lanes at a
@@ -247,10 +238,10 @@ float TimeSketcherEngine::processGrains(int count, int playing, float density, f
     const float releaseStart = 0.58f * hold + 0.05f;
     const float k = bound(0.92f * decay + 0.08f, 0.08f, 1.0f);
     const float releaseCurve = (1.0f - k) * 2.65f + 0.35f;
-    __m256 energy = _mm256_setzero_ps();
+    Float8 energy = Float8::all(0.0f);
     for (int j = 0; j < lanes; j += 8) {
-        const __m256 gate = _mm256_load_ps(grainGate + j);
-        energy = _mm256_fmadd_ps(_mm256_mul_ps(_mm256_load_ps(w.live + j), gate), gate, energy);
+        const Float8 gate = Float8::load(grainGate + j);
+        energy = fma(Float8::load(w.live + j) * gate, gate, energy);
     }
     for (int i = 0; i < lanes; ++i) {
         const float phase = grainPhase[i];
@@ -262,7 +253,8 @@ float TimeSketcherEngine::processGrains(int count, int playing, float density, f
         w.release[i] = phase > rs ? falling : 1.0f;
         w.envelope[i] = w.live[i] * grainGate[i] * attack * window;
     }
-    powMany(w.release, releaseCurve, w.release, lanes);
+    for (int j = 0; j < lanes; j += 8)
+        _mm256_store_ps(w.release + j, powUnit(_mm256_load_ps(w.release + j), _mm256_set1_ps(releaseCurve)));
 
     // Placement: the grain's place in the spread, -1..1 (grains beyond the count that
     // still fade out keep the outermost place, so their reads stay inside the history
@@ -310,17 +302,15 @@ float TimeSketcherEngine::processGrains(int count, int playing, float density, f
     // The reads, eight at a time, weighted into the sum.
     historyL.readCubicMany(w.delayL, w.readL, lanes);
     historyR.readCubicMany(w.delayR, w.readR, lanes);
-    __m256 sumL = _mm256_setzero_ps(), sumR = _mm256_setzero_ps();
+    Float8 sumL = Float8::all(0.0f), sumR = Float8::all(0.0f);
     for (int j = 0; j < lanes; j += 8) {
-        const __m256 gL = _mm256_load_ps(w.readL + j), gR = _mm256_load_ps(w.readR + j);
-        sumL = _mm256_fmadd_ps(gL, _mm256_load_ps(w.gainLL + j), sumL);
-        sumL = _mm256_fmadd_ps(gR, _mm256_load_ps(w.gainLR + j), sumL);
-        sumR = _mm256_fmadd_ps(gR, _mm256_load_ps(w.gainRR + j), sumR);
-        sumR = _mm256_fmadd_ps(gL, _mm256_load_ps(w.gainRL + j), sumR);
+        const Float8 gL = Float8::load(w.readL + j), gR = Float8::load(w.readR + j);
+        sumL = fma(gL, Float8::load(w.gainLL + j), fma(gR, Float8::load(w.gainLR + j), sumL));
+        sumR = fma(gR, Float8::load(w.gainRR + j), fma(gL, Float8::load(w.gainRL + j), sumR));
     }
-    accL += horizontalSum(sumL);
-    accR += horizontalSum(sumR);
-    return horizontalSum(energy);
+    accL += sumL.sum();
+    accR += sumR.sum();
+    return energy.sum();
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3
