@@ -124,7 +124,9 @@ TEST(SnapshotExchange, ConsumerGetsTheNewestCompleteRecordOnce)
 
 // A producer thread publishes records whose every word carries the same sequence
 // number while a consumer thread takes them: every record taken is whole and newer
-// than the one before.
+// than the one before. The producer goes on until the consumer has had its share, so
+// that a loaded machine that runs one thread long before the other still tests the
+// interleaving.
 TEST(SnapshotExchange, NeverExposesAHalfWrittenRecord)
 {
     struct Record
@@ -132,21 +134,27 @@ TEST(SnapshotExchange, NeverExposesAHalfWrittenRecord)
         std::array<std::uint64_t, 300> words;
     };
     auto exchange = std::make_unique<SnapshotExchange<Record>>();
-    constexpr std::uint64_t kPublications = 200000;
+    constexpr std::uint64_t kMinPublications = 200000;
+    constexpr std::uint64_t kMinTaken = 1000;
+    std::atomic<std::uint64_t> takenSoFar{0};
+    std::atomic<std::uint64_t> published{0};
     std::atomic<bool> done{false};
     std::thread producer([&] {
         Record r{};
-        for (std::uint64_t k = 1; k <= kPublications; ++k) {
+        std::uint64_t k = 0;
+        while (k < kMinPublications || takenSoFar.load(std::memory_order_relaxed) < kMinTaken) {
+            ++k;
             r.words.fill(k);
             exchange->publish(r);
         }
+        published.store(k, std::memory_order_relaxed);
         done.store(true, std::memory_order_release);
     });
     std::uint64_t last = 0, taken = 0, torn = 0, backwards = 0;
     for (;;) {
         const bool finished = done.load(std::memory_order_acquire);
         if (const Record* r = exchange->take()) {
-            ++taken;
+            takenSoFar.store(++taken, std::memory_order_relaxed);
             const std::uint64_t k = r->words[0];
             for (std::uint64_t w : r->words)
                 torn += w != k;
@@ -159,6 +167,6 @@ TEST(SnapshotExchange, NeverExposesAHalfWrittenRecord)
     producer.join();
     EXPECT_EQ(torn, 0u);
     EXPECT_EQ(backwards, 0u);
-    EXPECT_EQ(last, kPublications);   // the newest record always arrives
-    EXPECT_GT(taken, 1u);
+    EXPECT_EQ(last, published.load());   // the newest record always arrives
+    EXPECT_GE(taken, kMinTaken);
 }
