@@ -274,11 +274,7 @@ void CloudEngine::spawnGrain(std::int32_t j, float envelope) noexcept
 
 void CloudEngine::playGrains(float& accL, float& accR) noexcept
 {
-    const std::int32_t size = historyL.size;
-    std::int32_t nextWrite = historyL.writeIndex;   // where the history writes next sample
-    if (!params.freeze && ++nextWrite >= size)
-        nextWrite = 0;
-    activeGrains = grains.step(linearBlend, nextWrite, size, reads);
+    activeGrains = grains.step(linearBlend, historyL, params.freeze, reads);
 
     const float* rowsL[ModuleHistory::kRows];
     const float* rowsR[ModuleHistory::kRows];
@@ -295,9 +291,9 @@ void CloudEngine::playGrains(float& accL, float& accR) noexcept
         _mm_prefetch(reinterpret_cast<const char*>(rowL + reads.aheadL[k]), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(rowR + reads.aheadR[k]), _MM_HINT_T0);
         const std::int32_t iL = reads.indexL[k], iR = reads.indexR[k];
-        const bool seam = (reads.seam >> k) & 1u;
-        const __m128 tapsL = seam ? historyL.tapsAt(iL, row) : _mm_loadu_ps(rowL + iL - 1);
-        const __m128 tapsR = seam ? historyR.tapsAt(iR, row) : _mm_loadu_ps(rowR + iR - 1);
+        const bool careful = (reads.careful >> k) & 1u;
+        const __m128 tapsL = careful ? historyL.tapsAt(iL, row) : _mm_loadu_ps(rowL + iL - 1);
+        const __m128 tapsR = careful ? historyR.tapsAt(iR, row) : _mm_loadu_ps(rowR + iR - 1);
         sumL = _mm_fmadd_ps(tapsL, _mm_load_ps(reads.weightsL + 4 * k), sumL);
         sumR = _mm_fmadd_ps(tapsR, _mm_load_ps(reads.weightsR + 4 * k), sumR);
     }

@@ -190,16 +190,32 @@ inline __m256i outsideHistory(const std::int32_t* index, const float* fraction, 
     return _mm256_or_si256(tooNew, tooOld);
 }
 
+// Whether all four samples around index (index - 1 .. index + 2) were written since the
+// history was last cleared: the oldest, index - 1, is younger than `written`, the newest,
+// three younger, not in the future.
+inline __m256i allWritten(__m256i index, __m256i writeIndex, __m256i written, __m256i size) noexcept
+{
+    __m256i oldest = _mm256_sub_epi32(writeIndex, index);   // the age of index - 1
+    oldest = _mm256_add_epi32(oldest, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), oldest), size));
+    return _mm256_and_si256(_mm256_cmpgt_epi32(written, oldest), _mm256_cmpgt_epi32(oldest, _mm256_set1_epi32(2)));
+}
+
 }   // namespace
 
-std::int32_t CloudGrainBank::step(float linearBlend, std::int32_t nextWriteIndex, std::int32_t size, Reads& reads) noexcept
+std::int32_t CloudGrainBank::step(float linearBlend, const ModuleHistory& history, bool frozen, Reads& reads) noexcept
 {
+    const std::int32_t size = history.size;
+    std::int32_t nextWriteIndex = history.writeIndex;   // where the history writes next sample
+    if (!frozen && ++nextWriteIndex >= size)
+        nextWriteIndex = 0;
+    const bool full = history.written == size;
+    const __m256i writeIndex = _mm256_set1_epi32(history.writeIndex), written = _mm256_set1_epi32(history.written);
     const __m256i zero = _mm256_setzero_si256(), ringSize = _mm256_set1_epi32(size);
     const __m256i next = _mm256_set1_epi32(nextWriteIndex), lastSlot = _mm256_set1_epi32(size - 1);
     const __m256 one = _mm256_set1_ps(1.0f), blend = _mm256_set1_ps(linearBlend);
     const bool blending = linearBlend > 0.0f;
     __m256 sum = _mm256_setzero_ps();
-    std::uint64_t playing = 0, seam = 0;
+    std::uint64_t playing = 0, careful = 0;
     std::int32_t still = 0;
     const __m256i beforeEnd = _mm256_set1_epi32(size - 2);
     // The envelopes first, in a loop of their own: their long chains of dependent steps
@@ -228,12 +244,14 @@ std::int32_t CloudGrainBank::step(float linearBlend, std::int32_t nextWriteIndex
         const __m256i iR = _mm256_load_si256(reinterpret_cast<const __m256i*>(indexR + k));
         _mm256_store_si256(reinterpret_cast<__m256i*>(reads.indexL + k), iL);
         _mm256_store_si256(reinterpret_cast<__m256i*>(reads.indexR + k), iR);
-        // Reads whose four samples (index - 1 .. index + 2) cross the ring's end.
-        const __m256i insideL = _mm256_and_si256(_mm256_cmpgt_epi32(iL, zero), _mm256_cmpgt_epi32(beforeEnd, iL));
-        const __m256i insideR = _mm256_and_si256(_mm256_cmpgt_epi32(iR, zero), _mm256_cmpgt_epi32(beforeEnd, iR));
-        seam |= static_cast<std::uint64_t>(
-                    ~_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(insideL, insideR))) & 0xFF)
-                << k;
+        // Reads whose four samples (index - 1 .. index + 2) cross the ring's end or, after a
+        // clear, reach beyond what was written.
+        __m256i plain = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(iL, zero), _mm256_cmpgt_epi32(beforeEnd, iL)),
+                                         _mm256_and_si256(_mm256_cmpgt_epi32(iR, zero), _mm256_cmpgt_epi32(beforeEnd, iR)));
+        if (!full)
+            plain = _mm256_and_si256(plain, _mm256_and_si256(allWritten(iL, writeIndex, written, ringSize),
+                                                             allWritten(iR, writeIndex, written, ringSize)));
+        careful |= static_cast<std::uint64_t>(~_mm256_movemask_ps(_mm256_castsi256_ps(plain)) & 0xFF) << k;
         // Memory is fetched 48 slots ahead in the direction of the read.
         const __m256i ahead = _mm256_blendv_epi8(_mm256_set1_epi32(48), _mm256_set1_epi32(-48),
                                                  _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_LT_OQ)));
@@ -260,7 +278,7 @@ std::int32_t CloudGrainBank::step(float linearBlend, std::int32_t nextWriteIndex
     const __m128 pair = _mm_add_ps(half, _mm_movehl_ps(half, half));
     reads.envelopeSum = _mm_cvtss_f32(_mm_add_ss(pair, _mm_shuffle_ps(pair, pair, 1)));
     reads.playing = playing;
-    reads.seam = seam;
+    reads.careful = careful;
     return still;
 }
 

@@ -9,6 +9,8 @@
 // reads. Its distance behind the newest recorded sample (the delay) is derived from it
 // for the end test.
 
+#include "dsp/creative/ModuleHistory.h"
+
 #include <cstdint>
 
 namespace radiruzadir::vadorudeda::vst3 {
@@ -81,16 +83,18 @@ struct CloudGrainBank
         alignas(32) std::int32_t aheadL[kSlots];
         alignas(32) std::int32_t aheadR[kSlots];
         std::uint64_t playing = 0;   // bit k: slot k is read
-        std::uint64_t seam = 0;      // bit k: slot k's four samples wrap around the ring's end
+        std::uint64_t careful = 0;   // bit k: slot k's four samples wrap around the ring's end or
+                                     // reach beyond what was written: ModuleHistory::tapsAt reads them
         float envelopeSum = 0.0f;
     };
 
-    // One sample: fills `reads` for the grains' current state (cubic reads; for grains
-    // at the recorded speed moved toward linear reads by linearBlend), then moves every
-    // playing grain on by one sample and ends those whose progress reached 1 or whose
-    // read left 2 .. size - 3 samples behind `nextWriteIndex` (where the history writes
-    // next). Returns how many are still playing.
-    std::int32_t step(float linearBlend, std::int32_t nextWriteIndex, std::int32_t size, Reads& reads) noexcept;
+    // One sample: fills `reads` for the grains' current state in a history (both
+    // channels' histories are written together; cubic reads, for grains at the recorded
+    // speed moved toward linear reads by linearBlend), then moves every playing grain on
+    // by one sample and ends those whose progress reached 1 or whose read left
+    // 2 .. size - 3 samples behind where the history writes next (the same slot while
+    // `frozen`). Returns how many are still playing.
+    std::int32_t step(float linearBlend, const ModuleHistory& history, bool frozen, Reads& reads) noexcept;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

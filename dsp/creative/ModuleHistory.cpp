@@ -17,15 +17,15 @@ void ModuleHistory::prepare(double sampleRate, std::int32_t slots)
         lowpassState[k] = 0.0f;
     }
     writeIndex = 0;
+    written = 0;
 }
 
 void ModuleHistory::clear() noexcept
 {
-    for (auto& row : rows)
-        std::fill(row.begin(), row.end(), 0.0f);
     for (float& state : lowpassState)
         state = 0.0f;
     writeIndex = 0;
+    written = 0;
 }
 
 void ModuleHistory::write(float x) noexcept
@@ -40,6 +40,8 @@ void ModuleHistory::write(float x) noexcept
     }
     if (++writeIndex >= size)
         writeIndex = 0;
+    if (written < size)
+        ++written;
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -7,6 +7,10 @@
 // Positions are given as a delay in samples behind the write position (1 would be the
 // newest sample; reads are limited to 2 .. size - 3). They are taken in double precision
 // so that a long history keeps its sub-sample resolution, and every index is wrapped.
+//
+// The history counts how many of its newest slots were written since it was last
+// cleared; older slots read as 0. Clearing therefore costs nothing: the engines clear
+// their histories, seconds long, whenever they are switched on, on the audio thread.
 
 #include <immintrin.h>
 
@@ -25,10 +29,12 @@ struct ModuleHistory
     float lowpassCoef[3] = {};
     std::int32_t writeIndex = 0;   // next slot to be written
     std::int32_t size = 0;         // slots per row; 0 before prepare
+    std::int32_t written = 0;      // how many of the newest slots were written since the last clear
 
     // Allocates max(slots, 64) zeros per row. Message thread.
     void prepare(double sampleRate, std::int32_t slots);
-    // Zeroes the rows and the low-pass states; writing restarts at slot 0.
+    // Nothing counts as written any more (every slot reads as 0) and the low-pass states
+    // are zeroed; writing restarts at slot 0.
     void clear() noexcept;
     // Stores one sample in every row; nothing before prepare.
     void write(float x) noexcept;
@@ -38,7 +44,7 @@ struct ModuleHistory
     {
         std::int32_t index;
         float fraction;
-        return locate(delay, index, fraction) ? linearAt(index, fraction, row) : 0.0f;
+        return locate(delay, index, fraction) ? linearAt(index, fraction, clampRow(row)) : 0.0f;
     }
     // The same read through the cubic polynomial that passes through the four
     // neighbouring samples.
@@ -46,24 +52,20 @@ struct ModuleHistory
     {
         std::int32_t index;
         float fraction;
-        return locate(delay, index, fraction) ? cubicAt(index, fraction, row) : 0.0f;
+        return locate(delay, index, fraction) ? cubicAt(index, fraction, clampRow(row)) : 0.0f;
     }
 
     // The same reads at a position given as a slot index (0..size-1) and a fraction
-    // (0..1) toward the next newer slot, for readers that keep their own positions;
-    // the history must hold at least 5 slots.
+    // (0..1) toward the next newer slot, for readers that keep their own positions; the
+    // row must be 0..3 and the history must hold at least 5 slots.
     float linearAt(std::int32_t index, float fraction, std::int32_t row) const noexcept
     {
-        const float* r = rowData(row);
-        const float y0 = r[index];
-        const float y1 = r[index + 1 < size ? index + 1 : 0];
-        return y0 + (y1 - y0) * fraction;
+        const __m128 terms = _mm_mul_ps(tapsAt(index, row), _mm_setr_ps(0.0f, 1.0f - fraction, fraction, 0.0f));
+        return sumLanes(terms);
     }
     float cubicAt(std::int32_t index, float fraction, std::int32_t row) const noexcept
     {
-        const __m128 terms = _mm_mul_ps(tapsAt(index, row), cubicWeights(fraction));
-        const __m128 pairs = _mm_add_ps(terms, _mm_movehl_ps(terms, terms));
-        return _mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1)));
+        return sumLanes(_mm_mul_ps(tapsAt(index, row), cubicWeights(fraction)));
     }
 
     // The weights of the four samples of tapsAt for the cubic read at `fraction`: the
@@ -78,25 +80,47 @@ struct ModuleHistory
         return _mm_mul_ps(others, _mm_setr_ps(-1.0f / 6.0f, 0.5f, -0.5f, 1.0f / 6.0f));
     }
 
-    // The four samples around slot `index` (0..size-1): index - 1, index, index + 1 and
-    // index + 2, each wrapped; with their interpolation weights, one read.
+    // The four samples of row `row` (0..3) around slot `index` (0..size-1): index - 1,
+    // index, index + 1 and index + 2, each wrapped, and 0 where not written since the
+    // last clear; with their interpolation weights, one read.
     __m128 tapsAt(std::int32_t index, std::int32_t row) const noexcept
     {
-        const float* r = rowData(row);
-        if (index >= 1 && index + 2 < size)
-            return _mm_loadu_ps(r + index - 1);
-        return _mm_setr_ps(r[wrap(index - 1)], r[index], r[wrap(index + 1)], r[wrap(index + 2)]);
+        const float* r = rows[row].data();
+        if (static_cast<std::uint32_t>(index - 1) < static_cast<std::uint32_t>(size - 3)) {   // 1 .. size - 3
+            if (written == size)
+                return _mm_loadu_ps(r + index - 1);
+            const std::int32_t oldest = age(index - 1);   // index + 2 is three younger
+            if (oldest < written && oldest >= 3)
+                return _mm_loadu_ps(r + index - 1);
+        }
+        const auto tap = [&](std::int32_t j) {
+            j = wrap(j);
+            return age(j) < written ? r[j] : 0.0f;
+        };
+        return _mm_setr_ps(tap(index - 1), tap(index), tap(index + 1), tap(index + 2));
     }
 
-    // Asks the processor to fetch the memory around slot `index` (-size..2 size - 1,
-    // wrapped) ahead of a read: readers that move through the history read from many
+    // How long ago slot `index` (0..size-1) was written: 0 for the newest.
+    std::int32_t age(std::int32_t index) const noexcept
+    {
+        const std::int32_t a = writeIndex - 1 - index;
+        return a < 0 ? a + size : a;
+    }
+
+    // Asks the processor to fetch the memory of row `row` (0..3) around slot `index`
+    // (-size..2 size - 1, wrapped) ahead of a read: readers that move through the history read from many
     // places at once, more than the processor's own prefetching follows.
     void prefetch(std::int32_t index, std::int32_t row) const noexcept
     {
-        _mm_prefetch(reinterpret_cast<const char*>(rowData(row) + wrap(index)), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(rows[row].data() + wrap(index)), _MM_HINT_T0);
     }
 
 private:
+    static float sumLanes(__m128 v) noexcept
+    {
+        const __m128 pairs = _mm_add_ps(v, _mm_movehl_ps(v, v));
+        return _mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1)));
+    }
     // The slot index and fraction of a delay clamped to 2 .. size - 3 (NaN reads 2);
     // false while the history holds fewer than 5 slots.
     bool locate(double delay, std::int32_t& index, float& fraction) const noexcept
@@ -112,10 +136,7 @@ private:
         fraction = static_cast<float>(p - index);
         return true;
     }
-    const float* rowData(std::int32_t row) const noexcept
-    {
-        return rows[row < 0 ? 0 : (row >= kRows ? kRows - 1 : row)].data();
-    }
+    static std::int32_t clampRow(std::int32_t row) noexcept { return row < 0 ? 0 : (row >= kRows ? kRows - 1 : row); }
     std::int32_t wrap(std::int32_t index) const noexcept
     {
         return index < 0 ? index + size : (index >= size ? index - size : index);

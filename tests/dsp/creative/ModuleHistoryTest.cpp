@@ -67,6 +67,35 @@ TEST(ModuleHistory, BoundsAndClamps)
     EXPECT_EQ(h.readCubic(10.0, 3), 0.0f);
 }
 
+// Clearing costs nothing and hides everything written before it: after a clear and five
+// new samples, reads within them give them back, reads beyond them give silence, and a
+// read that straddles the border takes silence for the unwritten neighbours.
+TEST(ModuleHistory, ClearedSlotsReadAsSilence)
+{
+    ModuleHistory h;
+    h.prepare(48000.0, 200);
+    for (int n = 0; n < 300; ++n)
+        h.write(1.0f);   // old material, all over the ring
+    h.clear();
+    EXPECT_EQ(h.readCubic(100.0, 0), 0.0f);
+    for (int n = 0; n < 5; ++n)
+        h.write(2.0f);
+    EXPECT_EQ(h.readLinear(5.0, 0), 2.0f);   // the oldest new sample
+    EXPECT_EQ(h.readLinear(5.5, 0), 1.0f);   // halfway to the silence beyond it
+    // Cubic at 4.5 back: weights -1/16, 9/16, 9/16, -1/16 on silence and three new samples.
+    EXPECT_NEAR(h.readCubic(4.5, 0), 2.125f, 1e-6f);
+    for (int row : {0, 2}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(h.readLinear(6.0, row), 0.0f);
+        EXPECT_EQ(h.readCubic(7.0, row), 0.0f);
+        EXPECT_EQ(h.readCubic(150.0, row), 0.0f);
+    }
+    // Once the ring is written round, every slot is new.
+    for (int n = 0; n < 200; ++n)
+        h.write(3.0f);
+    EXPECT_EQ(h.readCubic(150.0, 0), 3.0f);
+}
+
 // Rows 1 to 3 are ever darker: a tone at a quarter of the rate loses more in each row,
 // a low tone passes every row nearly unchanged.
 TEST(ModuleHistory, DarkerRowsAttenuateHighFrequencies)
