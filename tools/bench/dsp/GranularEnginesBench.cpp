@@ -168,3 +168,20 @@ static void BM_SliceRepeatEngine(benchmark::State& state)
     state.counters["voices"] = voices / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SliceRepeatEngine)->ArgName("lowquality")->Arg(0)->Arg(1);
+
+static void BM_GranularSwitchOn(benchmark::State& state)
+{
+    // What switching both engines on costs the audio thread (the rack resets each on its
+    // rising enable), with their histories sized for an engine rate of Arg Hz.
+    const double rate = static_cast<double>(state.range(0));
+    auto cloud = std::make_unique<CloudEngine>();
+    auto slice = std::make_unique<SliceRepeatEngine>();
+    cloud->prepare(rate, 8200.0f);
+    slice->prepare(rate, 12500.0f);
+    for (auto _ : state) {
+        cloud->reset();
+        slice->reset();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_GranularSwitchOn)->ArgName("rate")->Arg(48000)->Arg(384000)->Unit(benchmark::kMicrosecond);
