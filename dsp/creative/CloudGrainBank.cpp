@@ -252,8 +252,9 @@ std::int32_t CloudGrainBank::step(float linearBlend, const ModuleHistory& histor
             plain = _mm256_and_si256(plain, _mm256_and_si256(allWritten(iL, writeIndex, written, ringSize),
                                                              allWritten(iR, writeIndex, written, ringSize)));
         careful |= static_cast<std::uint64_t>(~_mm256_movemask_ps(_mm256_castsi256_ps(plain)) & 0xFF) << k;
-        // Memory is fetched 48 slots ahead in the direction of the read.
-        const __m256i ahead = _mm256_blendv_epi8(_mm256_set1_epi32(48), _mm256_set1_epi32(-48),
+        // Memory is fetched ahead in the direction of the read.
+        const __m256i ahead = _mm256_blendv_epi8(_mm256_set1_epi32(ModuleHistory::kFetchAhead),
+                                                 _mm256_set1_epi32(-ModuleHistory::kFetchAhead),
                                                  _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_LT_OQ)));
         _mm256_store_si256(reinterpret_cast<__m256i*>(reads.aheadL + k),
                            _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(iL, ahead), zero), lastSlot));

@@ -23,6 +23,7 @@ struct ModuleHistory
 {
     static constexpr std::int32_t kRows = 4;
     static constexpr std::int32_t kMinSize = 64;
+    static constexpr std::int32_t kFetchAhead = 48;   // slots ahead of a moving read to prefetch
 
     std::vector<float> rows[kRows];
     float lowpassState[3] = {};

@@ -15,7 +15,6 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kSqrt2 = 1.4142135f;
 constexpr std::int32_t kBurstVoices[2] = {6, 12};   // per burst, low and normal quality
 constexpr double kEdgeFadeSamples = 64.0;
-constexpr std::int32_t kPrefetchSlots = 48;   // how far ahead of a voice's read memory is fetched
 
 }   // namespace
 
@@ -368,7 +367,7 @@ void SliceRepeatEngine::playVoices(float& accL, float& accR) noexcept
             posR += posR < 0.0 ? size : 0.0;
             const auto iL = static_cast<std::int32_t>(posL), iR = static_cast<std::int32_t>(posR);
             // The memory a few samples on in the voice's direction.
-            const std::int32_t ahead = v.direction < 0 ? -kPrefetchSlots : kPrefetchSlots;
+            const std::int32_t ahead = v.direction < 0 ? -ModuleHistory::kFetchAhead : ModuleHistory::kFetchAhead;
             historyL.prefetch(iL + ahead, v.row);
             historyR.prefetch(iR + ahead, v.row);
             const __m128 wL = _mm_mul_ps(ModuleHistory::cubicWeights(static_cast<float>(posL - iL)), _mm_set1_ps(v.gainL * g));
