@@ -274,23 +274,25 @@ void CloudEngine::spawnGrain(std::int32_t j, float envelope) noexcept
 
 void CloudEngine::playGrains(float& accL, float& accR) noexcept
 {
-    activeGrains = grains.step(linearBlend, historyL, params.freeze, reads);
-
+    grains.prepareReads(linearBlend, historyL, reads);
     const float* rowsL[ModuleHistory::kRows];
     const float* rowsR[ModuleHistory::kRows];
     for (int r = 0; r < ModuleHistory::kRows; ++r) {
         rowsL[r] = historyL.rows[r].data();
         rowsR[r] = historyR.rows[r].data();
     }
+    const std::int32_t lastSlot = historyL.size - 1;
     __m128 sumL = _mm_setzero_ps(), sumR = _mm_setzero_ps();
     for (std::uint64_t playing = reads.playing; playing != 0; playing &= playing - 1) {
         const int k = __builtin_ctzll(playing);
         const std::int32_t row = grains.row[k];
         const float* rowL = rowsL[row];
         const float* rowR = rowsR[row];
-        _mm_prefetch(reinterpret_cast<const char*>(rowL + reads.aheadL[k]), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(rowR + reads.aheadR[k]), _MM_HINT_T0);
-        const std::int32_t iL = reads.indexL[k], iR = reads.indexR[k];
+        const std::int32_t iL = grains.indexL[k], iR = grains.indexR[k];
+        // The memory a little further on in the grain's direction.
+        const std::int32_t ahead = grains.speed[k] < 0.0f ? -ModuleHistory::kFetchAhead : ModuleHistory::kFetchAhead;
+        _mm_prefetch(reinterpret_cast<const char*>(rowL + std::clamp(iL + ahead, 0, lastSlot)), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(rowR + std::clamp(iR + ahead, 0, lastSlot)), _MM_HINT_T0);
         const bool careful = (reads.careful >> k) & 1u;
         const __m128 tapsL = careful ? historyL.tapsAt(iL, row) : _mm_loadu_ps(rowL + iL - 1);
         const __m128 tapsR = careful ? historyR.tapsAt(iR, row) : _mm_loadu_ps(rowR + iR - 1);
@@ -304,6 +306,9 @@ void CloudEngine::playGrains(float& accL, float& accR) noexcept
         accL *= norm;
         accR *= norm;
     }
+
+    // Every grain one sample on.
+    activeGrains = grains.advance(historyL, params.freeze);
 }
 
 void CloudEngine::process(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count) noexcept

@@ -202,22 +202,17 @@ inline __m256i allWritten(__m256i index, __m256i writeIndex, __m256i written, __
 
 }   // namespace
 
-std::int32_t CloudGrainBank::step(float linearBlend, const ModuleHistory& history, bool frozen, Reads& reads) noexcept
+void CloudGrainBank::prepareReads(float linearBlend, const ModuleHistory& history, Reads& reads) const noexcept
 {
     const std::int32_t size = history.size;
-    std::int32_t nextWriteIndex = history.writeIndex;   // where the history writes next sample
-    if (!frozen && ++nextWriteIndex >= size)
-        nextWriteIndex = 0;
     const bool full = history.written == size;
     const __m256i writeIndex = _mm256_set1_epi32(history.writeIndex), written = _mm256_set1_epi32(history.written);
     const __m256i zero = _mm256_setzero_si256(), ringSize = _mm256_set1_epi32(size);
-    const __m256i next = _mm256_set1_epi32(nextWriteIndex), lastSlot = _mm256_set1_epi32(size - 1);
-    const __m256 one = _mm256_set1_ps(1.0f), blend = _mm256_set1_ps(linearBlend);
+    const __m256i beforeEnd = _mm256_set1_epi32(size - 2);
+    const __m256 blend = _mm256_set1_ps(linearBlend);
     const bool blending = linearBlend > 0.0f;
     __m256 sum = _mm256_setzero_ps();
     std::uint64_t playing = 0, careful = 0;
-    std::int32_t still = 0;
-    const __m256i beforeEnd = _mm256_set1_epi32(size - 2);
     // The envelopes first, in a loop of their own: their long chains of dependent steps
     // then overlap from group to group.
     __m256 envelope[kSlots / 8];
@@ -228,8 +223,6 @@ std::int32_t CloudGrainBank::step(float linearBlend, const ModuleHistory& histor
             continue;
         const __m256i slots = _mm256_load_si256(reinterpret_cast<const __m256i*>(active + k));
         playing |= static_cast<std::uint64_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(slots, zero)))) << k;
-
-        // This sample's reads.
         const __m256 w = envelope[k / 8];
         sum = _mm256_add_ps(sum, w);
         const __m256 atUnity =
@@ -239,47 +232,52 @@ std::int32_t CloudGrainBank::step(float linearBlend, const ModuleHistory& histor
                    reads.weightsL + 4 * k);
         tapWeights(_mm256_load_ps(fractionR + k), blending, linear, _mm256_mul_ps(w, _mm256_load_ps(gainR + k)),
                    reads.weightsR + 4 * k);
-        const __m256 v = _mm256_load_ps(speed + k);
-        const __m256i iL = _mm256_load_si256(reinterpret_cast<const __m256i*>(indexL + k));
-        const __m256i iR = _mm256_load_si256(reinterpret_cast<const __m256i*>(indexR + k));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(reads.indexL + k), iL);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(reads.indexR + k), iR);
         // Reads whose four samples (index - 1 .. index + 2) cross the ring's end or, after a
         // clear, reach beyond what was written.
+        const __m256i iL = _mm256_load_si256(reinterpret_cast<const __m256i*>(indexL + k));
+        const __m256i iR = _mm256_load_si256(reinterpret_cast<const __m256i*>(indexR + k));
         __m256i plain = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(iL, zero), _mm256_cmpgt_epi32(beforeEnd, iL)),
                                          _mm256_and_si256(_mm256_cmpgt_epi32(iR, zero), _mm256_cmpgt_epi32(beforeEnd, iR)));
         if (!full)
             plain = _mm256_and_si256(plain, _mm256_and_si256(allWritten(iL, writeIndex, written, ringSize),
                                                              allWritten(iR, writeIndex, written, ringSize)));
         careful |= static_cast<std::uint64_t>(~_mm256_movemask_ps(_mm256_castsi256_ps(plain)) & 0xFF) << k;
-        // Memory is fetched ahead in the direction of the read.
-        const __m256i ahead = _mm256_blendv_epi8(_mm256_set1_epi32(ModuleHistory::kFetchAhead),
-                                                 _mm256_set1_epi32(-ModuleHistory::kFetchAhead),
-                                                 _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_LT_OQ)));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(reads.aheadL + k),
-                           _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(iL, ahead), zero), lastSlot));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(reads.aheadR + k),
-                           _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(iR, ahead), zero), lastSlot));
-
-        // One sample on.
-        const __m256 played = _mm256_add_ps(_mm256_load_ps(age + k), one);
-        _mm256_store_ps(age + k, played);
-        moveAlong(indexL + k, fractionL + k, v, ringSize);
-        moveAlong(indexR + k, fractionR + k, v, ringSize);
-        const __m256i done = _mm256_castps_si256(
-            _mm256_cmp_ps(_mm256_mul_ps(played, _mm256_load_ps(phaseStep + k)), one, _CMP_GE_OQ));
-        const __m256i ended = _mm256_or_si256(done, _mm256_or_si256(outsideHistory(indexL + k, fractionL + k, next, ringSize),
-                                                                    outsideHistory(indexR + k, fractionR + k, next, ringSize)));
-        const __m256i remaining = _mm256_andnot_si256(ended, slots);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(active + k), remaining);
-        still += __builtin_popcount(
-            static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(remaining, zero)))));
     }
     const __m128 half = _mm_add_ps(_mm256_castps256_ps128(sum), _mm256_extractf128_ps(sum, 1));
     const __m128 pair = _mm_add_ps(half, _mm_movehl_ps(half, half));
     reads.envelopeSum = _mm_cvtss_f32(_mm_add_ss(pair, _mm_shuffle_ps(pair, pair, 1)));
     reads.playing = playing;
     reads.careful = careful;
+}
+
+std::int32_t CloudGrainBank::advance(const ModuleHistory& history, bool frozen) noexcept
+{
+    const std::int32_t size = history.size;
+    std::int32_t nextWriteIndex = history.writeIndex;   // where the history writes next sample
+    if (!frozen && ++nextWriteIndex >= size)
+        nextWriteIndex = 0;
+    const __m256i zero = _mm256_setzero_si256(), ringSize = _mm256_set1_epi32(size);
+    const __m256i next = _mm256_set1_epi32(nextWriteIndex);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    std::int32_t still = 0;
+    for (int k = 0; k < kSlots; k += 8) {
+        if (idle(k))
+            continue;
+        const __m256 played = _mm256_add_ps(_mm256_load_ps(age + k), one);
+        _mm256_store_ps(age + k, played);
+        const __m256 v = _mm256_load_ps(speed + k);
+        moveAlong(indexL + k, fractionL + k, v, ringSize);
+        moveAlong(indexR + k, fractionR + k, v, ringSize);
+        const __m256i done = _mm256_castps_si256(
+            _mm256_cmp_ps(_mm256_mul_ps(played, _mm256_load_ps(phaseStep + k)), one, _CMP_GE_OQ));
+        const __m256i ended = _mm256_or_si256(done, _mm256_or_si256(outsideHistory(indexL + k, fractionL + k, next, ringSize),
+                                                                    outsideHistory(indexR + k, fractionR + k, next, ringSize)));
+        __m256i* slots = reinterpret_cast<__m256i*>(active + k);
+        const __m256i remaining = _mm256_andnot_si256(ended, _mm256_load_si256(slots));
+        _mm256_store_si256(slots, remaining);
+        still += __builtin_popcount(
+            static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(remaining, zero)))));
+    }
     return still;
 }
 

@@ -70,31 +70,27 @@ struct CloudGrainBank
     // Starts grain g in a slot; its delays are taken behind `writeIndex`, the next slot a
     // history of `size` slots will write.
     void store(int slot, const CloudGrain& g, std::int32_t writeIndex, std::int32_t size) noexcept;
-    // What one sample reads: for each playing slot its ring slots and four tap weights
-    // per channel (for the samples at index - 1 .. index + 2, which hold the
-    // interpolation, the pan gain and the envelope times the amplitude), where to fetch
-    // memory ahead, and which slots play.
+    // What one sample reads: four tap weights per playing slot and channel (for the
+    // samples at index - 1 .. index + 2, which hold the interpolation, the pan gain and
+    // the envelope times the amplitude), and which slots play.
     struct Reads
     {
         alignas(32) float weightsL[kSlots * 4];
         alignas(32) float weightsR[kSlots * 4];
-        alignas(32) std::int32_t indexL[kSlots];
-        alignas(32) std::int32_t indexR[kSlots];
-        alignas(32) std::int32_t aheadL[kSlots];
-        alignas(32) std::int32_t aheadR[kSlots];
         std::uint64_t playing = 0;   // bit k: slot k is read
         std::uint64_t careful = 0;   // bit k: slot k's four samples wrap around the ring's end or
                                      // reach beyond what was written: ModuleHistory::tapsAt reads them
         float envelopeSum = 0.0f;
     };
 
-    // One sample: fills `reads` for the grains' current state in a history (both
-    // channels' histories are written together; cubic reads, for grains at the recorded
-    // speed moved toward linear reads by linearBlend), then moves every playing grain on
-    // by one sample and ends those whose progress reached 1 or whose read left
-    // 2 .. size - 3 samples behind where the history writes next (the same slot while
-    // `frozen`). Returns how many are still playing.
-    std::int32_t step(float linearBlend, const ModuleHistory& history, bool frozen, Reads& reads) noexcept;
+    // Fills `reads` for the grains' current state in a history (both channels' histories
+    // are written together): cubic reads, for grains at the recorded speed moved toward
+    // linear reads by linearBlend.
+    void prepareReads(float linearBlend, const ModuleHistory& history, Reads& reads) const noexcept;
+    // Moves every playing grain on by one sample and ends those whose progress reached 1
+    // or whose read left 2 .. size - 3 samples behind where the history writes next (the
+    // same slot while `frozen`). Returns how many are still playing.
+    std::int32_t advance(const ModuleHistory& history, bool frozen) noexcept;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3
