@@ -1,9 +1,10 @@
 #pragma once
 // Eight 4-point Catmull-Rom reads of a ring buffer at once (AVX2): for stages that read
 // one long recording at many places per sample (the grains and voices of the creative
-// engines). Positions are given as delays behind the newest sample in double precision,
-// so that a long buffer keeps its sub-sample resolution; each result equals the scalar
-// read of the same position (DelayLine, TimeScatterHistory).
+// engines) or many lines at once (the reverbs' feedback networks, which use the loads
+// and the spline). Positions are given as delays behind the newest sample in double
+// precision, so that a long buffer keeps its sub-sample resolution; each result equals
+// the scalar read of the same position (DelayLine, TimeScatterHistory).
 //
 // A slot counts as written when it lies fewer than `written` slots behind the newest;
 // unwritten slots read as 0, as in the scalar reads.
@@ -38,18 +39,39 @@ inline Positions locate(__m256d d0, __m256d d1, std::int32_t writeIndex, std::in
     return {slot, _mm256_set_m128(t1, t0)};
 }
 
-// The Catmull-Rom spline through ym1, y0, y1, y2 at fraction t between y0 and y1.
-inline __m256 catmullRom(__m256 ym1, __m256 y0, __m256 y1, __m256 y2, __m256 t) noexcept
+// Four neighbouring samples of eight reads: lane i of ym1, y0, y1, y2 are four samples
+// in a row of read i.
+struct FourPoints
+{
+    __m256 ym1, y0, y1, y2;
+};
+
+// The four samples from base + first[i] on, for the eight lanes: eight unaligned loads,
+// turned into four vectors (lanes 0..3 in the low half, 4..7 in the high half).
+inline FourPoints loadFourPoints(const float* base, const std::int32_t* first) noexcept
+{
+    auto pair = [&](int i) {
+        return _mm256_set_m128(_mm_loadu_ps(base + first[i + 4]), _mm_loadu_ps(base + first[i]));
+    };
+    const __m256 p0 = pair(0), p1 = pair(1), p2 = pair(2), p3 = pair(3);
+    const __m256 lo01 = _mm256_unpacklo_ps(p0, p1), hi01 = _mm256_unpackhi_ps(p0, p1);
+    const __m256 lo23 = _mm256_unpacklo_ps(p2, p3), hi23 = _mm256_unpackhi_ps(p2, p3);
+    return {_mm256_shuffle_ps(lo01, lo23, 0x44), _mm256_shuffle_ps(lo01, lo23, 0xEE),
+            _mm256_shuffle_ps(hi01, hi23, 0x44), _mm256_shuffle_ps(hi01, hi23, 0xEE)};
+}
+
+// The Catmull-Rom spline through ym1, y0, y1, y2 at fraction t between y0 and y1:
+// c3 = 1.5 y0 - 0.5 ym1 - 1.5 y1 + 0.5 y2, c2 = ym1 - 2.5 y0 + 2 y1 - 0.5 y2,
+// c1 = 0.5 y1 - 0.5 ym1; ((c3 t + c2) t + c1) t + y0.
+inline __m256 catmullRom(const FourPoints& y, __m256 t) noexcept
 {
     const __m256 half = _mm256_set1_ps(0.5f);
-    const __m256 c3 = _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(1.5f), _mm256_sub_ps(y0, y1)),
-                                                  _mm256_mul_ps(half, ym1)),
-                                    _mm256_mul_ps(half, y2));
-    const __m256 c2 = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(ym1, _mm256_mul_ps(_mm256_set1_ps(2.5f), y0)),
-                                                  _mm256_add_ps(y1, y1)),
-                                    _mm256_mul_ps(half, y2));
-    const __m256 c1 = _mm256_mul_ps(half, _mm256_sub_ps(y1, ym1));
-    return _mm256_fmadd_ps(_mm256_fmadd_ps(_mm256_fmadd_ps(c3, t, c2), t, c1), t, y0);
+    const __m256 c3 = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(1.5f), _mm256_sub_ps(y.y0, y.y1)),
+                                    _mm256_mul_ps(half, _mm256_sub_ps(y.y2, y.ym1)));
+    const __m256 c2 = _mm256_sub_ps(_mm256_add_ps(y.ym1, _mm256_add_ps(y.y1, y.y1)),
+                                    _mm256_fmadd_ps(_mm256_set1_ps(2.5f), y.y0, _mm256_mul_ps(half, y.y2)));
+    const __m256 c1 = _mm256_mul_ps(half, _mm256_sub_ps(y.y1, y.ym1));
+    return _mm256_fmadd_ps(_mm256_fmadd_ps(_mm256_fmadd_ps(c3, t, c2), t, c1), t, y.y0);
 }
 
 // Zero where the slot slot + offset was not written: it lies `written` or more slots
@@ -64,8 +86,7 @@ inline __m256 keepWritten(__m256 y, __m256i slot, int offset, std::int32_t write
 }
 
 // Eight reads of one ring (each lane in its own row of `base`, which starts at
-// rowStart = row x size). Each lane's four points are one unaligned load, transposed
-// into four vectors. Lanes whose points cross the ring's seam (slot 0 or the last two
+// rowStart = row x size). Lanes whose points cross the ring's seam (slot 0 or the last two
 // slots) are left to the caller's scalar read: their bits are set in `seam`.
 inline __m256 read(const float* base, __m256i rowStart, const Positions& at, std::int32_t writeIndex,
                    std::int32_t written, std::int32_t size, int& seam) noexcept
@@ -77,23 +98,14 @@ inline __m256 read(const float* base, __m256i rowStart, const Positions& at, std
     alignas(32) std::int32_t start[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(start),
                        _mm256_add_epi32(rowStart, _mm256_andnot_si256(crosses, first)));
-    auto pair = [&](int a) {
-        return _mm256_set_m128(_mm_loadu_ps(base + start[a + 4]), _mm_loadu_ps(base + start[a]));
-    };
-    const __m256 a0 = pair(0), a1 = pair(1), a2 = pair(2), a3 = pair(3);
-    const __m256 t0 = _mm256_unpacklo_ps(a0, a1), t1 = _mm256_unpackhi_ps(a0, a1);
-    const __m256 t2 = _mm256_unpacklo_ps(a2, a3), t3 = _mm256_unpackhi_ps(a2, a3);
-    __m256 ym1 = _mm256_shuffle_ps(t0, t2, 0x44);
-    __m256 y0 = _mm256_shuffle_ps(t0, t2, 0xEE);
-    __m256 y1 = _mm256_shuffle_ps(t1, t3, 0x44);
-    __m256 y2 = _mm256_shuffle_ps(t1, t3, 0xEE);
+    FourPoints y = loadFourPoints(base, start);
     if (written < size) {
-        ym1 = keepWritten(ym1, at.slot, -1, writeIndex, written, size);
-        y0 = keepWritten(y0, at.slot, 0, writeIndex, written, size);
-        y1 = keepWritten(y1, at.slot, 1, writeIndex, written, size);
-        y2 = keepWritten(y2, at.slot, 2, writeIndex, written, size);
+        y.ym1 = keepWritten(y.ym1, at.slot, -1, writeIndex, written, size);
+        y.y0 = keepWritten(y.y0, at.slot, 0, writeIndex, written, size);
+        y.y1 = keepWritten(y.y1, at.slot, 1, writeIndex, written, size);
+        y.y2 = keepWritten(y.y2, at.slot, 2, writeIndex, written, size);
     }
-    return catmullRom(ym1, y0, y1, y2, at.fraction);
+    return catmullRom(y, at.fraction);
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3::cubicgather

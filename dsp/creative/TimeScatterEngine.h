@@ -73,7 +73,7 @@ struct TimeScatterEngine
     // count samples; nothing for null outputs or count <= 0. A null input reads as
     // silence; monoInput feeds the left input to both channels.
     void process(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count,
-                 bool monoInput) noexcept;
+                 bool monoInput = false) noexcept;
 
     // How many voice slots may play: maxVoices, at most 6 at quality 0 and 12 at quality 1.
     int voiceCap() const noexcept;

@@ -8,6 +8,7 @@
 // copy of its first three slots, so that the four samples of a cubic read always lie
 // side by side and the eight reads are made at once.
 
+#include "dsp/CubicGather.h"
 #include "dsp/DelayTap.h"
 #include "dsp/Float8.h"
 
@@ -85,46 +86,26 @@ inline Float8 FdnDelayLines::read(Float8 delayMs, TapBlend blend) const
     _mm256_store_si256(reinterpret_cast<__m256i*>(first),
                        _mm256_add_epi32(start, _mm256_load_si256(reinterpret_cast<const __m256i*>(lineStart))));
 
-    // The four samples of each line side by side, turned into four vectors of eight
-    // lines (lines 0..3 in the low half, 4..7 in the high half).
-    const float* base = buffer.data();
-    auto pair = [&](int i) {
-        return _mm256_set_m128(_mm_loadu_ps(base + first[i + 4]), _mm_loadu_ps(base + first[i]));
-    };
-    const __m256 p0 = pair(0), p1 = pair(1), p2 = pair(2), p3 = pair(3);
-    const __m256 lo01 = _mm256_unpacklo_ps(p0, p1), hi01 = _mm256_unpackhi_ps(p0, p1);
-    const __m256 lo23 = _mm256_unpacklo_ps(p2, p3), hi23 = _mm256_unpackhi_ps(p2, p3);
-    __m256 ym1 = _mm256_shuffle_ps(lo01, lo23, 0x44);
-    __m256 y0 = _mm256_shuffle_ps(lo01, lo23, 0xEE);
-    __m256 y1 = _mm256_shuffle_ps(hi01, hi23, 0x44);
-    __m256 y2 = _mm256_shuffle_ps(hi01, hi23, 0xEE);
+    // The four samples of each line side by side, turned into four vectors of eight lines.
+    cubicgather::FourPoints y = cubicgather::loadFourPoints(buffer.data(), first);
     const __m256i one = _mm256_set1_epi32(1);
 
     if (written < lineSize) {
         // A sample k writes old is heard only when k < written.
         const __m256i count = _mm256_set1_epi32(written);
-        auto heard = [&](__m256 y, __m256i age) {
-            return _mm256_and_ps(y, _mm256_castsi256_ps(_mm256_cmpgt_epi32(count, age)));
+        auto heard = [&](__m256 sample, __m256i age) {
+            return _mm256_and_ps(sample, _mm256_castsi256_ps(_mm256_cmpgt_epi32(count, age)));
         };
-        ym1 = heard(ym1, _mm256_add_epi32(whole, _mm256_set1_epi32(2)));
-        y0 = heard(y0, _mm256_add_epi32(whole, one));
-        y1 = heard(y1, whole);
-        y2 = heard(y2, _mm256_sub_epi32(whole, one));
+        y.ym1 = heard(y.ym1, _mm256_add_epi32(whole, _mm256_set1_epi32(2)));
+        y.y0 = heard(y.y0, _mm256_add_epi32(whole, one));
+        y.y1 = heard(y.y1, whole);
+        y.y2 = heard(y.y2, _mm256_sub_epi32(whole, one));
     }
 
-    const __m256 linear = _mm256_fmadd_ps(t, _mm256_sub_ps(y1, y0), y0);
+    const __m256 linear = _mm256_fmadd_ps(t, _mm256_sub_ps(y.y1, y.y0), y.y0);
     if (blend.mode == TapBlend::Linear)
         return {linear};
-    const __m256 half = _mm256_set1_ps(0.5f);
-    const __m256 onePointFive = _mm256_set1_ps(1.5f);
-    // c3 = 1.5 y0 - 0.5 ym1 - 1.5 y1 + 0.5 y2, c2 = ym1 - 2.5 y0 + 2 y1 - 0.5 y2,
-    // c1 = 0.5 y1 - 0.5 ym1; ((c3 t + c2) t + c1) t + y0.
-    const __m256 c3 = _mm256_add_ps(_mm256_mul_ps(onePointFive, _mm256_sub_ps(y0, y1)),
-                                    _mm256_mul_ps(half, _mm256_sub_ps(y2, ym1)));
-    const __m256 c2 = _mm256_sub_ps(_mm256_add_ps(ym1, _mm256_add_ps(y1, y1)),
-                                    _mm256_fmadd_ps(_mm256_set1_ps(2.5f), y0, _mm256_mul_ps(half, y2)));
-    const __m256 c1 = _mm256_mul_ps(half, _mm256_sub_ps(y1, ym1));
-    const __m256 cubic = _mm256_fmadd_ps(_mm256_fmadd_ps(_mm256_fmadd_ps(c3, t, c2), t, c1), t, y0);
+    const __m256 cubic = cubicgather::catmullRom(y, t);
     if (blend.mode == TapBlend::Cubic)
         return {cubic};
     return {_mm256_fmadd_ps(_mm256_sub_ps(linear, cubic), _mm256_set1_ps(blend.blend), cubic)};

@@ -4,6 +4,7 @@
 // a 32-bit sample count, the order of the random draws, bounded feedback, restarts, and
 // finite output at every extreme.
 #include "dsp/creative/TimeScatterEngine.h"
+#include "dsp/EngineFixture.h"
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,7 @@ namespace {
 
 constexpr double kRate = 48000.0;
 
-struct Output
-{
-    std::vector<float> left, right;
-    explicit Output(std::size_t n) : left(n), right(n) {}
-    std::size_t size() const { return left.size(); }
-};
+using Output = enginetest::Stereo;
 
 // One plain voice: no modulation, no pitch, centred, always sounding (duty 1), a 4 s
 // window and a 2 s grain cycle; start positions do not scan.

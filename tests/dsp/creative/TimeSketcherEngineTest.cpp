@@ -3,6 +3,7 @@
 // sets; the read head's direction and speed; the pitch it plays; freezing; and finite,
 // bounded output at every extreme.
 #include "dsp/creative/TimeSketcherEngine.h"
+#include "dsp/EngineFixture.h"
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +20,7 @@ namespace {
 
 constexpr double kRate = 48000.0;
 
-struct Output
-{
-    std::vector<float> left, right;
-    explicit Output(std::size_t n) : left(n), right(n) {}
-    std::size_t size() const { return left.size(); }
-};
+using Output = enginetest::Stereo;
 
 // The engine's arguments, named; the defaults make one quiet, plain grain: no scatter,
 // randomness, spread, follow, pulse or pitch.

@@ -1,12 +1,14 @@
 #pragma once
-// Shared pieces of the DSP block benchmarks: a 10 ms block of test signal at 48 kHz,
-// flush-to-zero as around the engine, and the per-sample counter.
+// Shared pieces of the DSP block benchmarks: a 10 ms block of test signal at 48 kHz, a
+// second of it in stereo and a feed of it into a creative engine, flush-to-zero as around
+// the engine, and the per-sample counter.
 
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace dspbench {
@@ -47,5 +49,40 @@ inline void countSamples(benchmark::State& state, int64_t samplesPerIteration)
                                                       benchmark::Counter::kIsIterationInvariantRate |
                                                           benchmark::Counter::kInvert);
 }
+
+// A second of stereo test signal: the voice-like signal, reversed on the right.
+struct StereoTestSignal
+{
+    std::vector<float> left = testSignal(kBlock * 100);
+    std::vector<float> right = std::vector<float>(left.rbegin(), left.rend());
+};
+
+// A prepared creative engine (prepare, apply, reset) fed block after block of the stereo
+// test signal, one sample per call as the rack feeds it.
+template <typename Engine>
+struct Feed : StereoTestSignal
+{
+    std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+    std::size_t block = 0;
+    float outL = 0.0f, outR = 0.0f;
+
+    template <typename Params>
+    Feed(float historyMs, const Params& p)
+    {
+        engine->prepare(kRate, historyMs);
+        engine->apply(p);
+        engine->reset();
+    }
+
+    void run()
+    {
+        const float* l = left.data() + block * kBlock;
+        const float* r = right.data() + block * kBlock;
+        for (int i = 0; i < kBlock; ++i)
+            engine->process(l + i, r + i, &outL, &outR, 1);
+        block = (block + 1) % (left.size() / kBlock);
+        benchmark::DoNotOptimize(outL);
+    }
+};
 
 } // namespace dspbench

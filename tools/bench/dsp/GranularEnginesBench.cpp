@@ -23,36 +23,6 @@ using namespace dspbench;
 
 namespace {
 
-// A prepared engine fed block after block of a second of stereo test signal, one sample
-// per call as the rack feeds it.
-template <typename Engine>
-struct Feed
-{
-    std::vector<float> left = testSignal(kBlock * 100);
-    std::vector<float> right = std::vector<float>(left.rbegin(), left.rend());
-    std::unique_ptr<Engine> engine = std::make_unique<Engine>();
-    std::size_t block = 0;
-    float outL = 0.0f, outR = 0.0f;
-
-    template <typename Params>
-    Feed(float historyMs, const Params& p)
-    {
-        engine->prepare(kRate, historyMs);
-        engine->apply(p);
-        engine->reset();
-    }
-
-    void run()
-    {
-        const float* l = left.data() + block * kBlock;
-        const float* r = right.data() + block * kBlock;
-        for (int i = 0; i < kBlock; ++i)
-            engine->process(l + i, r + i, &outL, &outR, 1);
-        block = (block + 1) % (left.size() / kBlock);
-        benchmark::DoNotOptimize(outL);
-    }
-};
-
 CloudParams heaviestCloud(bool lowCpu)
 {
     CloudParams p;

@@ -23,13 +23,7 @@ using namespace dspbench;
 
 namespace {
 
-struct StereoInput
-{
-    std::vector<float> left = testSignal(kBlock * 100);
-    std::vector<float> right = std::vector<float>(left.rbegin(), left.rend());
-};
-
-constexpr std::size_t kWarmUpSamples = 13 * 48000;   // longer than either history
+constexpr int kWarmUpBlocks = 1300;   // 13 s: longer than either history
 
 struct SketcherRun
 {
@@ -91,17 +85,20 @@ static void BM_TimeSketcher(benchmark::State& state)
 {
     // Args: grain size in ms; grain count.
     FlushToZero ftz;
-    const StereoInput in;
+    const StereoTestSignal in;
     SketcherRun run(static_cast<float>(state.range(0)), static_cast<int>(state.range(1)));
-    for (std::size_t i = 0; i < kWarmUpSamples; ++i)
-        run.sample(in.left[i % in.left.size()], in.right[i % in.right.size()]);
     std::size_t position = 0;
-    double grains = 0.0;
-    for (auto _ : state) {
+    auto block = [&] {
         float acc = 0.0f;
         for (int i = 0; i < kBlock; ++i, position = (position + 1) % in.left.size())
             acc += run.sample(in.left[position], in.right[position]);
         benchmark::DoNotOptimize(acc);
+    };
+    for (int b = 0; b < kWarmUpBlocks; ++b)
+        block();
+    double grains = 0.0;
+    for (auto _ : state) {
+        block();
         for (float gate : run.engine->grainGate)
             grains += gate > 0.5f ? 1.0 : 0.0;
     }
@@ -114,24 +111,13 @@ static void BM_TimeScatter(benchmark::State& state)
 {
     // Arg: quality (2: 16 voices, 1: 12, 0: 6).
     FlushToZero ftz;
-    const StereoInput in;
-    auto engine = std::make_unique<TimeScatterEngine>();
-    engine->prepare(kRate, 16500.0f);
-    engine->apply(heaviestScatter(static_cast<std::uint8_t>(state.range(0))));
-    engine->reset();
-    float outL, outR;
-    for (std::size_t i = 0; i < kWarmUpSamples; ++i)
-        engine->process(&in.left[i % in.left.size()], &in.right[i % in.right.size()], &outL, &outR, 1, false);
-    std::size_t position = 0;
+    Feed<TimeScatterEngine> feed(16500.0f, heaviestScatter(static_cast<std::uint8_t>(state.range(0))));
+    for (int b = 0; b < kWarmUpBlocks; ++b)
+        feed.run();
     double voices = 0.0;
     for (auto _ : state) {
-        float acc = 0.0f;
-        for (int i = 0; i < kBlock; ++i, position = (position + 1) % in.left.size()) {
-            engine->process(&in.left[position], &in.right[position], &outL, &outR, 1, false);
-            acc += outL + outR;
-        }
-        benchmark::DoNotOptimize(acc);
-        for (float active : engine->voices.active)
+        feed.run();
+        for (float active : feed.engine->voices.active)
             voices += active;
     }
     countSamples(state, kBlock);
