@@ -309,11 +309,15 @@ void TimeScatterEngine::process(const float* inL, const float* inR, float* outL,
         const float yR = dcBlock(feedbackR, dcR);
         mixSmoothed += (mixTarget - mixSmoothed) * mixCoef;
         gainSmoothed += (outputGain - gainSmoothed) * gainCoef;
-        const float phi = mixSmoothed * (std::numbers::pi_v<float> * 0.5f);
-        const float wet = std::sin(phi);
-        const float dry = q.wetOnly ? 0.0f : std::cos(phi);
-        outL[n] = (yL * wet + dry * xL) * gainSmoothed;
-        outR[n] = (yR * wet + dry * xR) * gainSmoothed;
+        if (mixSmoothed != mixAngleFor) {   // the equal-power gains, once the mix has settled
+            const float phi = mixSmoothed * (std::numbers::pi_v<float> * 0.5f);
+            mixAngleFor = mixSmoothed;
+            wetShare = std::sin(phi);
+            dryShare = std::cos(phi);
+        }
+        const float dry = q.wetOnly ? 0.0f : dryShare;
+        outL[n] = (yL * wetShare + dry * xL) * gainSmoothed;
+        outR[n] = (yR * wetShare + dry * xR) * gainSmoothed;
     }
 }
 

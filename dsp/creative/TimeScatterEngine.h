@@ -59,6 +59,8 @@ struct TimeScatterEngine
     float feedbackSmoothL = 0.0f, feedbackSmoothR = 0.0f;
     float mixSmoothed = 0.0f;
     float gainSmoothed = 1.0f;
+    // sin and cos of the mix angle, and the mix they were computed for.
+    float mixAngleFor = 0.0f, wetShare = 0.0f, dryShare = 1.0f;
     DcBlockState dcL, dcR;
 
     // Message thread, processing stopped: sizes the history for historyMs (1000..30000),

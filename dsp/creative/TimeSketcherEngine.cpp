@@ -160,7 +160,7 @@ void TimeSketcherEngine::process(float inL, float inR, float sizeArg, float dens
     pulsePhase -= std::floor(pulsePhase);
     const float u = 0.5f - 0.5f * fastCos(pulsePhase);
     const float pulse = pulseDepth > 0.0f
-                            ? 1.0f + (std::pow(std::max(u, 0.0f), 18.0f * pulseDepth + 1.0f) - 1.0f) *
+                            ? 1.0f + (powUnit(std::max(u, 0.0f), 18.0f * pulseDepth + 1.0f) - 1.0f) *
                                          clamp01(1.16f * pulseDepth)
                             : 1.0f;
 
@@ -185,6 +185,32 @@ inline std::uint64_t nonZeroLanes(const float* x, int lanes) noexcept
 }
 
 }   // namespace
+
+// What depends only on the grain count and the spread: the grains' places in the spread,
+// -1..1, and from them their stereo offsets, pans and alternating directions. Grains
+// beyond the count that still fade out keep the outermost place, so that their reads stay
+// inside the history and their pan does not wrap.
+void TimeSketcherEngine::placeGrains(int count) noexcept
+{
+    if (count == place.count && spread == place.spread)
+        return;
+    place.count = count;
+    place.spread = spread;
+    const float step = count > 1 ? 2.0f / static_cast<float>(count - 1) : 0.0f;
+    const float first = count > 1 ? -1.0f : 0.0f;
+    const float last = static_cast<float>(count - 1);
+    const float shared = spread * 0.70710678f;   // each read's share of the mono sum, panned
+    for (int i = 0; i < kLanes; ++i) {
+        const float p = std::min(static_cast<float>(i), last) * step + first;
+        const float sp = p * spread;
+        place.alternation[i] = (0.32f * std::fabs(p) + 0.18f) * ((i & 1) != 0 ? 1.0f : -1.0f);
+        place.stretchL[i] = 1.0f + 0.018f * sp;
+        place.stretchR[i] = 1.0f - 0.018f * sp;
+        const float angle = (sp + 1.0f) * 0.125f;
+        place.toLeft[i] = shared * fastCos(angle);
+        place.toRight[i] = shared * fastSin(angle);
+    }
+}
 
 // The grains are computed in plain loops that the compiler vectorises, eight lanes at a
 // time, over the lanes up to the last grain that plays or fades; only the restarts
@@ -216,14 +242,18 @@ float TimeSketcherEngine::processGrains(int count, int playing, float density, f
 
     // Phases.
     const float phaseRate = 0.75f * std::fabs(direction) + 0.72f + 0.24f * density;
+    const float msPerSample = 1000.0f / fs;
     for (int i = 0; i < lanes; ++i) {
         const float lane = static_cast<float>(i);
         const float grainMs = bound((1.0f + 0.55f * jitterSize[i] * randomness) * sizeMs, 2.0f, 6000.0f);
-        const float grainSamples = std::max(fs * grainMs * 0.001f, 8.0f);
-        const float next = grainPhase[i] + phaseRate / grainSamples * (1.0f + 0.018f * lane);
+        const float perMs = 1.0f / grainMs;
+        // 1 / max(fs x grainMs / 1000, 8): the phase step per sample of rate 1.
+        const float perSample = std::min(perMs * msPerSample, 0.125f);
+        const float next = grainPhase[i] + phaseRate * perSample * (1.0f + 0.018f * lane);
         const float wraps = next >= 1.0f ? w.live[i] : 0.0f;
         grainPhase[i] = w.live[i] > 0.0f ? next - wraps : grainPhase[i];
         w.grainMs[i] = grainMs;
+        w.perGrainMs[i] = perMs;
         w.wrapped[i] = wraps;
     }
     // A grain that restarts draws new offsets, in grain order.
@@ -246,7 +276,7 @@ float TimeSketcherEngine::processGrains(int count, int playing, float density, f
     for (int i = 0; i < lanes; ++i) {
         const float phase = grainPhase[i];
         const float window = 0.5f - 0.5f * fastCos(phase);
-        const float attackFraction = bound(attackMs / w.grainMs[i], 0.0005f, 0.48f);
+        const float attackFraction = bound(attackMs * w.perGrainMs[i], 0.0005f, 0.48f);
         const float attack = phase < attackFraction ? bound(phase / attackFraction, 0.0f, 1.0f) : 1.0f;
         const float rs = std::max(std::min(releaseStart + attackFraction, 0.92f), attackFraction + 0.01f);
         const float falling = 1.0f - bound((phase - rs) / std::max(1.0f - rs, 0.01f), 0.0f, 1.0f);
@@ -256,14 +286,10 @@ float TimeSketcherEngine::processGrains(int count, int playing, float density, f
     for (int j = 0; j < lanes; j += 8)
         _mm256_store_ps(w.release + j, powUnit(_mm256_load_ps(w.release + j), _mm256_set1_ps(releaseCurve)));
 
-    // Placement: the grain's place in the spread, -1..1 (grains beyond the count that
-    // still fade out keep the outermost place, so their reads stay inside the history
-    // and their pan does not wrap), its read point's sweep (a positive direction shortens
-    // the delay during the grain: it plays faster than the recording) and its pan. A lane
+    // Placement: the read point's sweep (a positive direction shortens the delay during
+    // the grain: it plays faster than the recording), the read delay and the pan. A lane
     // that does not sound gets gains of 0 and reads a delay inside the history.
-    const float placeStep = count > 1 ? 2.0f / static_cast<float>(count - 1) : 0.0f;
-    const float placeStart = count > 1 ? -1.0f : 0.0f;
-    const float lastPlace = static_cast<float>(count - 1);
+    placeGrains(count);
     const float pitchJitter = randomness * (0.28f * randomness + 0.22f);
     const float sweepBase = 2.0f + 1.2f * randomness;
     const float rangeFactor = 4.0f * randomness + 4.0f;
@@ -271,32 +297,24 @@ float TimeSketcherEngine::processGrains(int count, int playing, float density, f
     const float positionScale = 0.35f * scatter + 0.65f * randomness;
     const float maxDelay = std::max(span - 0.25f, 0.25f);
     const float own = 1.0f - spread;
-    const float shared = spread * 0.70710678f;   // each read's share of the mono sum, panned
     for (int i = 0; i < lanes; ++i) {
-        const float lane = static_cast<float>(i);
         const float phase = grainPhase[i];
         const float env = w.envelope[i] * w.release[i];
         const float grainMs = w.grainMs[i];
-        const float p = std::min(lane, lastPlace) * placeStep + placeStart;
-        const float parity = (i & 1) != 0 ? 1.0f : -1.0f;
         const float dir =
-            bound((0.32f * std::fabs(p) + 0.18f) * parity * randomness + direction + jitterPitch[i] * pitchJitter,
-                  -1.0f, 1.0f);
+            bound(place.alternation[i] * randomness + direction + jitterPitch[i] * pitchJitter, -1.0f, 1.0f);
         const float m = std::fabs(dir);
         const float sweepSpan = (2.6f * m + sweepBase) * grainMs * m;
         const float sweep =
             dir > 0.015f ? (0.5f - phase) * sweepSpan : (dir < -0.015f ? (phase - 0.5f) * sweepSpan : 0.0f);
         const float range = std::min(std::max(18.0f, rangeFactor * grainMs), rangeLimit);
         const float delay = bound(positionScale * jitterPosition[i] * range + sweep + centre, 0.2f, maxDelay);
-        const float sp = p * spread;
-        w.delayL[i] = (1.0f + 0.018f * sp) * delay;
-        w.delayR[i] = (1.0f - 0.018f * sp) * delay;
-        const float angle = (sp + 1.0f) * 0.125f;
-        const float toLeft = shared * fastCos(angle), toRight = shared * fastSin(angle);
-        w.gainLL[i] = env * (own + toLeft);
-        w.gainLR[i] = env * toLeft;
-        w.gainRR[i] = env * (own + toRight);
-        w.gainRL[i] = env * toRight;
+        w.delayL[i] = place.stretchL[i] * delay;
+        w.delayR[i] = place.stretchR[i] * delay;
+        w.gainLL[i] = env * (own + place.toLeft[i]);
+        w.gainLR[i] = env * place.toLeft[i];
+        w.gainRR[i] = env * (own + place.toRight[i]);
+        w.gainRL[i] = env * place.toRight[i];
     }
 
     // The reads, eight at a time, weighted into the sum.

@@ -83,6 +83,7 @@ private:
     struct GrainWork
     {
         alignas(32) float grainMs[kLanes];
+        alignas(32) float perGrainMs[kLanes];   // 1 / grainMs
         alignas(32) float live[kLanes];       // 1 while the grain plays or fades
         alignas(32) float wrapped[kLanes];    // 1 when the grain restarted this sample
         alignas(32) float envelope[kLanes];
@@ -97,6 +98,21 @@ private:
         alignas(32) float readR[kLanes];
     };
     GrainWork work{};
+
+    // What the grains' places in the spread give, for a grain count and a spread.
+    struct Placement
+    {
+        int count = 0;   // none yet
+        float spread = 0.0f;
+        alignas(32) float alternation[kLanes];   // x randomness: the direction's alternating offset
+        alignas(32) float stretchL[kLanes];      // read delay factors, left and right
+        alignas(32) float stretchR[kLanes];
+        alignas(32) float toLeft[kLanes];        // share of the mono sum panned left and right
+        alignas(32) float toRight[kLanes];
+    };
+    Placement place{};
+
+    void placeGrains(int count) noexcept;
 
     // Step 5 of a sample: the grains, summed into accL/accR; returns their energy.
     float processGrains(int count, int playing, float density, float centre, float span, float& accL,
