@@ -3,9 +3,10 @@
 // their histories have filled. The counters "grains" and "voices" give how many played.
 //
 // Time Sketcher (type 1): all 36 grains (or the 8 "Lo-CPU" allows) at full density, full
-// randomness, scatter and spread, sweeping backwards, pitch-shifted by 12 semitones,
-// pulsed and following the input; grains of 90 ms (the default size) or 6000 ms (reads
-// spread over seconds of history), over the long history of "Dead Space Mode".
+// randomness, scatter and spread, their read points sweeping both ways at up to about
+// seven times real time, pitch-shifted by 6 to 18 semitones, pulsed and following the
+// input; grains of 90 ms (the default size) or 6000 ms (reads spread over seconds of
+// history), over the long history of "Dead Space Mode".
 // Time Scatter (type 2): 16 voices (12 at the rack's high quality, 6 at low quality),
 // sounding all the time, every modulation at its deepest (speed, pitch, wobble, flutter,
 // read offset), random transpositions, feedback at its maximum, heads bouncing at the
@@ -16,6 +17,7 @@
 #include "dsp/creative/TimeScatterEngine.h"
 #include "dsp/creative/TimeSketcherEngine.h"
 
+#include <cmath>
 #include <memory>
 
 using namespace radiruzadir::vadorudeda::vst3;
@@ -25,19 +27,29 @@ namespace {
 
 constexpr int kWarmUpBlocks = 1300;   // 13 s: longer than either history
 
+// The Time Sketcher driven as the rack drives it at its heaviest: the period oscillator
+// (2.4 Hz) sweeps the direction from fully backwards to fully forwards (read heads
+// moving up to about seven times faster than the recording, either way) and moves the
+// position, pulse and pitch with it; the density stays at its maximum.
 struct SketcherRun
 {
     std::unique_ptr<TimeSketcherEngine> engine = std::make_unique<TimeSketcherEngine>();
     float sizeMs;
     int grainCount;
+    float periodPhase = 0.0f;
 
     SketcherRun(float size, int count) : sizeMs(size), grainCount(count) { engine->prepare(kRate, 12000.0f); }
 
     float sample(float l, float r)
     {
+        periodPhase += 2.4f / static_cast<float>(kRate);
+        if (periodPhase >= 1.0f)
+            periodPhase -= 1.0f;
+        const float lfo = std::sin(6.2831853f * periodPhase);
         float outL, outR;
-        engine->process(l, r, sizeMs, 1.0f, 0.05f * sizeMs, 0.35f, 0.8f, 0.6f, 1.0f, 1.0f, 12.0f, -0.7f, 1.0f,
-                        0.5f, 0.3f, 0.68f, 0.7f, 8.0f, 0.5f, grainCount, false, false, true, &outL, &outR);
+        engine->process(l, r, sizeMs, 1.0f, 0.05f * sizeMs, 0.35f, 0.8f, 0.45f + 0.15f * lfo, 1.0f,
+                        1.0f, 12.0f + 6.0f * lfo, lfo, 1.0f, 0.5f, 0.3f, 0.68f, 0.15f + 0.55f * std::fabs(lfo),
+                        2.4f, 0.5f, grainCount, false, false, true, &outL, &outR);
         return outL + outR;
     }
 };

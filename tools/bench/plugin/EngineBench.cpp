@@ -139,6 +139,14 @@ const std::vector<StageRow> kStageRows = {
     // Every voice stage at once, with cubic reads and with "Lo-CPU".
     {"all voices", {{6019, 0}, {3, 50}, {4, 50}, {5, 50}, {228, 50}}},
     {"all voices lo-cpu", {{6019, 0}, {3, 50}, {4, 50}, {5, 50}, {228, 50}, {6117, 1}}},
+    // Each Time Sketcher engine at the heaviest the rack allows: type 1 with 36 grains at
+    // full density, jitter and spread, pitched, over the long history of "Dead Space
+    // Mode"; type 2 with its 12 voices (high quality) at full density, maximal feedback
+    // and pitch modulation.
+    {"time sketcher", {{6019, 0}, {400, 1}, {255, 1}, {437, 36}, {423, 100}, {258, 100}, {431, 100}, {430, 100},
+                       {424, 12}, {257, 100}, {100, 1}, {436, 100}, {428, 100}}},
+    {"time scatter", {{6019, 0}, {400, 1}, {6092, 1}, {437, 16}, {423, 100}, {431, 100}, {435, 95}, {200, 24},
+                      {257, 100}, {436, 100}, {428, 100}}},
 };
 
 void EngineStage(benchmark::State& state)
