@@ -16,7 +16,6 @@ namespace {
 // x limited to lo..hi; NaN gives lo.
 inline float limit(float x, float lo, float hi) noexcept { return x >= lo ? (x <= hi ? x : hi) : lo; }
 
-
 }   // namespace
 
 // --- Lifecycle ----------------------------------------------------------------------
@@ -309,7 +308,7 @@ void TimeScatterEngine::process(const float* inL, const float* inR, float* outL,
         const float yR = dcBlock(feedbackR, dcR);
         mixSmoothed += (mixTarget - mixSmoothed) * mixCoef;
         gainSmoothed += (outputGain - gainSmoothed) * gainCoef;
-        if (mixSmoothed != mixAngleFor) {   // the equal-power gains, once the mix has settled
+        if (mixSmoothed != mixAngleFor) {   // the equal-power gains, again only when the mix moved
             const float phi = mixSmoothed * (std::numbers::pi_v<float> * 0.5f);
             mixAngleFor = mixSmoothed;
             wetShare = std::sin(phi);
@@ -402,12 +401,14 @@ float TimeScatterEngine::processVoices(int cap, double lo, double hi, float& wet
     // window jumps (its old position crossfades out): it bounces (its speed turns round)
     // or wraps by whole window lengths.
     const double width = hi - lo;
-    for (int k = 0; k < kMaxVoices; ++k)
+    for (int k = 0; k < kMaxVoices; ++k) {
+        w.moves[k] = v.active[k] > 0.0f ? 1.0 : 0.0;
         w.step[k] = v.active[k] > 0.0f ? 1.0 - static_cast<double>(v.speed[k]) : 0.0;
+    }
     for (int k = 0; k < kMaxVoices; ++k) {
         const double step = w.step[k];
         const double d = v.delay[k] + step;
-        const bool leaves = (step != 0.0) & ((d < lo) | (d > hi));
+        const bool leaves = (w.moves[k] != 0.0) & ((d < lo) | (d > hi));
         const double x = d - lo;
         const double jumped = bounce ? std::min(std::max(d, lo), hi) : lo + (x - std::floor(x / width) * width);
         v.prevDelay[k] = (leaves ? d : v.prevDelay[k]) + step;

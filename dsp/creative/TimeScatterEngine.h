@@ -88,6 +88,7 @@ private:
         alignas(32) float semitones[kMaxVoices];   // the transposition (octaves), then its ratio
         alignas(32) float jumps[kMaxVoices];       // 1 where a slot started to release or was freed
         alignas(32) float cyclePosition[kMaxVoices];   // 0..1 through the grain cycle
+        alignas(32) double moves[kMaxVoices];      // 1 for the voices that play, as the heads' mask
         alignas(32) double step[kMaxVoices];       // how far each head moves away from the newest sample
         alignas(32) double left[kMaxVoices];       // 1 where the head left the window
         alignas(32) float offsetL[kMaxVoices];     // read offsets in samples

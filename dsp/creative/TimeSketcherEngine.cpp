@@ -12,8 +12,6 @@ namespace radiruzadir::vadorudeda::vst3 {
 
 namespace {
 
-constexpr float kSqrt2 = 1.4142135f;
-
 // x limited to lo..hi; NaN gives lo.
 inline float limit(float x, float lo, float hi) noexcept { return x >= lo ? (x <= hi ? x : hi) : lo; }
 

@@ -242,9 +242,27 @@ TEST(TimeScatterEngine, ReadHeadSpeedAndDirectionAreMeasured)
 
 // A head that leaves the window wraps by one window length (speed mode 1) or bounces:
 // its speed turns round and it plays backwards until its smoothing brings it forward
-// again (speed mode 2).
+// again (speed mode 2). A window that shrinks under a head brings it in even while it
+// keeps its distance to the newest sample (speed 1).
 TEST(TimeScatterEngine, ReadHeadWrapsOrBouncesAtTheWindowEdge)
 {
+    {
+        TimeScatterParams still = plainVoice();   // 4 s window, 2 s grains: 14400 .. 191994
+        auto s = voiceInFullWindow(still);
+        const std::size_t first = s->position;
+        Output out = s->run(4800, ramp);
+        still.windowMs = 1000.0f;   // 14400 .. 47994
+        s->apply(still);
+        const Output after = s->run(9600, ramp);
+        out.left.insert(out.left.end(), after.left.begin(), after.left.end());
+        const auto at = readPositions(out);
+        const double before = static_cast<double>(first + 4799) - at[4799];
+        const double delay = static_cast<double>(first + out.left.size() - 1) - at.back();
+        EXPECT_GT(before, 47994.0);
+        EXPECT_GE(delay, 14400.0);
+        EXPECT_LE(delay, 47994.0);
+    }
+
     TimeScatterParams q = plainVoice();
     q.speed = 2.0f;   // toward the newest sample, one sample per sample
     q.grainMs = 4000.0f;   // no grain cycle ends while the head is watched
