@@ -2,6 +2,7 @@
 
 #include "DisplayConnectionHold.h"
 #include "HostRunLoopRouter.h"
+#include "ResidentTextLibraries.h"
 #include "../controller/Controller.h"
 #include "core/ScopedFlag.h"
 
@@ -56,6 +57,7 @@ HostResizeEditor::HostResizeEditor(Vst::EditController* controller, UTF8StringPt
 : VST3Editor(controller, templateName, xmlFile), services(windowServices())
 {
     minScale = kMinScale;
+    keepTextLibrariesLoaded();
 }
 
 HostResizeEditor::~HostResizeEditor()
