@@ -10,6 +10,8 @@
 
 #include "WindowServices.h"
 
+#include "public.sdk/source/main/moduleinit.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -34,10 +36,20 @@ Reply<T> reply(T* raw)
 class X11WindowServices final : public WindowServices
 {
 public:
-    ~X11WindowServices() override
+    ~X11WindowServices() override { disconnect(); }
+
+    // Closes the connection and forgets what was learnt through it (a hidden pointer shows
+    // again when its connection closes); the next request connects afresh.
+    void disconnect()
     {
         if (connection_)
             xcb_disconnect(connection_);
+        connection_ = nullptr;
+        failed_ = false;
+        hasXFixes_ = false;
+        screenRoot_ = XCB_NONE;
+        workAreaAtom_ = currentDesktopAtom_ = frameExtentsAtom_ = wmStateAtom_ = XCB_NONE;
+        cursorCounter_ = 0;
     }
 
     bool monitorWorkArea(NativeWindow window, ScreenRect& workArea) override
@@ -304,12 +316,21 @@ private:
     int cursorCounter_ = 0;
 };
 
+X11WindowServices& x11WindowServices()
+{
+    static X11WindowServices services;
+    return services;
+}
+
+// The connection closes when the module shuts down (ModuleExit), not only when its code
+// is unloaded: a host may keep the library loaded, and enter it again later.
+const Steinberg::ModuleTerminator gDisconnectAtExit([] { x11WindowServices().disconnect(); });
+
 }   // namespace
 
 WindowServices& platformWindowServices()
 {
-    static X11WindowServices services;
-    return services;
+    return x11WindowServices();
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3
