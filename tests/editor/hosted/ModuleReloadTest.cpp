@@ -1,10 +1,11 @@
 // The built module unloaded and loaded again in one process, as in-process plug-in
 // scanners, hosts that unload plug-ins nobody uses and rescanning hosts do: load, play,
-// open and close the editor, ModuleExit and dlclose, and load again, several times, also
-// while a second handle of the same module file is still loaded. Each load's editor must
-// draw its text exactly as the first did, and nothing of the module (its code, a thread,
-// an X connection) may outlive its last unload. A step that hangs fails the test at its
-// deadline instead of blocking the run.
+// open and close the editor, ModuleExit and dlclose, and load again, several times; also
+// while a second handle of the same module file is still loaded, and shut down and
+// entered again without unloading. Each load's editor must draw its text exactly as the
+// first did, and nothing of the module (its code, a thread, an X connection) may outlive
+// its shutdown. A step that hangs fails the test at its deadline instead of blocking the
+// run.
 #include "UiLayout.h"
 #include "host/EditorHost.h"
 #include "host/LiveAudio.h"
@@ -13,6 +14,8 @@
 #include "pluginterfaces/base/ipluginbase.h"
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -359,4 +362,46 @@ TEST_F(ModuleReloadTest, SecondHandleOfTheSameFileKeepsWorkingWhenTheFirstGoes)
     ASSERT_TRUE(thirdPlugin);
     Editor thirdEditor;
     openAndCheckDrawing(*thirdPlugin, thirdEditor);
+}
+
+TEST_F(ModuleReloadTest, ShutDownAndEnteredAgainWithoutUnloading)
+{
+    // A host that calls ModuleExit and later ModuleEntry again on the library it keeps
+    // loaded; entries and exits pair up like references.
+    auto module = load();
+    ASSERT_TRUE(module);
+    void* handle = dlopen(module->path().c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_TRUE(handle);
+    dlclose(handle);   // the host's own handle keeps the library loaded
+    const auto entry = reinterpret_cast<PluginModule::EntryFn>(module->symbol("ModuleEntry"));
+    const auto exit = reinterpret_cast<PluginModule::ExitFn>(module->symbol("ModuleExit"));
+    ASSERT_TRUE(entry && exit);
+
+    auto useOnce = [&](bool play) {
+        auto plugin = instance(*module);
+        ASSERT_TRUE(plugin);
+        Editor editor;
+        openAndCheckDrawing(*plugin, editor);
+        ASSERT_TRUE(editor.window);
+        if (play)
+            playWhileOpen(*plugin, editor);
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round + 1));
+        step("round " + std::to_string(round + 1));
+        useOnce(round == 1);
+        if (round == 1) {
+            // Entered twice: the first exit leaves the module running.
+            ASSERT_TRUE(entry(handle));
+            EXPECT_TRUE(exit());
+            useOnce(false);
+        }
+        EXPECT_TRUE(exit());
+        // Shut down while still loaded: no thread, X connection or other descriptor of it remains.
+        EXPECT_TRUE(isMapped(moduleFile));
+        EXPECT_EQ(entriesOf("/proc/self/task"), threadsBefore) << "a thread outlives ModuleExit";
+        EXPECT_EQ(entriesOf("/proc/self/fd"), descriptorsBefore) << "a descriptor outlives ModuleExit";
+        ASSERT_TRUE(entry(handle));
+    }
+    // The host's own exit and unload follow.
 }
