@@ -5,8 +5,8 @@
 // and is itself never unloaded. When a host unloads the module and nothing else uses
 // pango, pango would be unloaded with it while its types stay registered, pointing into
 // unmapped code. The next load's pango then fails to register its types again ("cannot
-// register existing type 'PangoFontMap'") and the editor hangs the first time it draws
-// text. Kept loaded, pango (and what it uses) simply serves the next load too; the
+// register existing type 'PangoFontMap'") and the editor hangs (or crashes, reading
+// the old type names) the first time it draws text. Kept loaded, pango (and what it uses) simply serves the next load too; the
 // module itself still unloads completely.
 #pragma once
 
