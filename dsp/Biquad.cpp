@@ -108,4 +108,20 @@ double gainAt(const Biquad& section, double frequencyHz, double sampleRate)
     return std::hypot(re, im);
 }
 
+void designBandPass(Biquad& s, double sampleRate, float freqHz, float q)
+{
+    q = std::max(q, 0.15f);
+    if (!usable(sampleRate, freqHz, q)) {
+        s.setIdentity();
+        return;
+    }
+    const Angle a = angleOf(sampleRate, freqHz, q);
+    const float n = 1.0f / (1.0f + a.alpha);
+    s.b0 = a.alpha * n;
+    s.b1 = 0.0f;
+    s.b2 = -a.alpha * n;
+    s.a1 = -2.0f * a.cw * n;
+    s.a2 = (1.0f - a.alpha) * n;
+}
+
 } // namespace radiruzadir::vadorudeda::vst3

@@ -59,6 +59,8 @@ void designLowPass(Biquad& section, double sampleRate, float freqHz, float q);
 void designHighPass(Biquad& section, double sampleRate, float freqHz, float q);
 // No pass-through case: a 0 dB band is computed like any other.
 void designPeaking(Biquad& section, double sampleRate, float freqHz, float q, float gainDb);
+// Band-pass with 0 dB at its centre; Q below 0.15 counts as 0.15.
+void designBandPass(Biquad& section, double sampleRate, float freqHz, float q);
 
 // The section's gain at a frequency: the magnitude of
 // (b0 + b1 z + b2 z^2) / (1 + a1 z + a2 z^2) at z = exp(-j 2 pi f / sampleRate), the

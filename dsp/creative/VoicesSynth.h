@@ -1,32 +1,139 @@
 #pragma once
 // The Voices layer: tracks the pitch of its input and plays three oscillator voices that
-// follow the sung note. The rack prepares it, applies a whole VoicesSynthParams record on
-// every settings application, resets it on every change of "Voices On" and per sample
-// calls trackPitch and then render.
+// follow the sung note, with an envelope, per-voice level, delay and pan, a stereo phase
+// guard, sidechain ducking, a two-stage distortion (tone tilt, phase all-pass, override),
+// a hard clipper, a DC blocker, an 808-style bass stage, level-dependent darkening and a
+// peak limiter. The rack prepares it, applies a whole VoicesSynthParams record on every
+// settings application, resets it on every change of "Voices On" and per sample calls
+// trackPitch and then render. MIDI notes do not drive it: only the tracker starts and
+// stops its notes.
 //
-// Not built yet: until the synth's own algorithm arrives it is a module that stays
-// switched off: render writes silence.
+// Where its parts live (dsp/creative/voices/):
+//   PitchTracker       the input's pitch as notes and an auto-tuned frequency
+//   VoiceOscillator    the 30 band-limited waveforms
+//   VoiceEnvelope      attack, decay, sustain, release
+//   VoiceDistortion    the twelve distortion curves
+//   BassEnhancer       the 808-style bass stage
+//   VoicesSynth.cpp    settings, preparation, notes (this record)
+//   VoicesRender.cpp   the per-sample rendering
 
+#include "dsp/DelayLine.h"
 #include "dsp/creative/VoicesSynthParams.h"
+#include "dsp/creative/voices/BassEnhancer.h"
+#include "dsp/creative/voices/PitchTracker.h"
+#include "dsp/creative/voices/VoiceDistortion.h"
+#include "dsp/creative/voices/VoiceEnvelope.h"
+#include "dsp/creative/voices/VoiceOscillator.h"
+
+#include <cstdint>
 
 namespace radiruzadir::vadorudeda::vst3 {
 
 struct VoicesSynth
 {
-    double sampleRate = 48000.0;   // at least 8000
-    VoicesSynthParams params;
+    static constexpr int kVoices = 3;
 
-    // Message thread, processing stopped; applies the record it holds and resets.
+    // Message thread, processing stopped: coefficients, oscillators, voice delay lines and
+    // bass stages for the rate (at least 8000), then applies the record it holds and resets.
     void prepare(double sampleRate);
+    // Clears the tracker, the note, the envelope and every render state (limiter gain 1).
     void reset() noexcept;
     // Copies and clamps the record and derives the coefficients; never resets.
     void apply(const VoicesSynthParams& record) noexcept;
     // One input sample into the pitch tracker; nothing while voicesOn is off.
     void trackPitch(float inL, float inR) noexcept;
+    // Starts (on) or stops the synth's note; a note of 128 or more stops it. level 0..1
+    // sets the velocity (its square root).
+    void setNote(std::int32_t note, float level, bool on) noexcept;
     // One stereo sample (0 while voicesOn is off); fxAmount is "Voice / Synth FX", the
     // sidechain samples duck the synth.
     void render(float* outL, float* outR, float inL, float inR, float fxAmount, float sidechainL,
                 float sidechainR) noexcept;
+
+    // --- Tracker and note -----------------------------------------------------------------
+    PitchTracker tracker;
+    VoicesSynthParams params;
+    double sampleRate = 48000.0;   // at least 8000
+    VoiceOscillator oscillators[kVoices];
+    DelayLine voiceLines[kVoices];   // 85 ms each
+    float voiceRatio[kVoices] = {1.0f, 1.0f, 1.0f};
+    float voiceFreq[kVoices] = {440.0f, 440.0f, 440.0f};
+    bool noteOn = false;
+    std::int32_t releaseHold = 0;   // samples the voice section keeps running after a note
+    VoiceEnvelope envelope;
+    float velocity = 0.0f;
+    float baseFreq = 440.0f;
+
+    // --- Render state ---------------------------------------------------------------------
+    struct VoiceState
+    {
+        float level = 0.0f;   // smoothed
+        float delaySamples = 0.0f;
+        float panL = 0.0f;
+        float panR = 0.0f;
+        float panTargetL = 1.0f;   // from the voice's pan (apply)
+        float panTargetR = 1.0f;
+        float delayTarget = 0.0f;  // samples (apply)
+    };
+    struct ChannelState
+    {
+        float dcIn = 0.0f;
+        float dcOut = 0.0f;
+        float toneLowPass = 0.0f;
+        float allpassIn = 0.0f;
+        float allpassOut = 0.0f;
+        VoiceDistortion::State distortion[2];   // stage 1 and 2
+        float darkLowPass = 0.0f;
+    };
+    VoiceState voiceState[kVoices];
+    BassEnhancer bass[2];
+    ChannelState channel[2];
+    VoiceDistortion distortion;
+
+    // Coefficients (prepare and apply).
+    float smoothCoef = 0.0f;       // 4 ms
+    float slowSmoothCoef = 0.0f;   // 35 ms
+    float toneCoef = 0.0f;         // 1500 Hz
+    float darkCoef = 0.0f;         // min(0.35 x rate, 6000) Hz
+    float dcPole = 0.9955f;
+    float correlationCoef = 0.004f;
+    float limiterReleasePole = 0.0f;
+    float limiterAttackPole = 0.0f;
+    float sidechainAttackPole = 0.0f;
+    float sidechainReleasePole = 0.0f;
+    float toneGain = 1.0f;
+    float driveGain = 1.0f;
+    float driveNorm = 1.0f;
+    float drive2Gain = 1.0f;
+    float drive2Norm = 1.0f;
+    float clipperGain = 1.0f;
+    float clipperNorm = 1.0f;
+    float limiterCeiling = 0.98f;
+
+    // Smoothed values.
+    float sustainLevel = 0.0f;
+    float velocitySmoothed = 0.0f;
+    float distortionFade = 0.0f;   // "Vocal To Distortion"
+    float drySendSmoothed = 0.0f;
+    float clipperFade = 0.0f;
+    float twoStepSmoothed = 0.0f;
+    float darkAmount = 0.0f;
+    float limiterGain = 1.0f;
+    float sidechainEnvelope = 0.0f;
+    float guardAmount = 0.0f;
+    float correlationLL = 1e-8f;
+    float correlationRR = 1e-8f;
+    float correlationLR = 1e-8f;
+    std::int32_t guardCounter = 0;
+
+private:
+    // Each voice's frequency from the base frequency and its ratio: raised by octaves
+    // below 20 Hz, limited to 0.44 x the rate.
+    void updateVoiceFrequencies() noexcept;
+    // Steps 5a-5d for one channel: distortion, clipper, DC blocker, bass stage.
+    float shapeChannel(float v, int c, float mix) noexcept;
+    // Clears the render state (not the tracker, the note or the envelope).
+    void clearRenderState() noexcept;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3
