@@ -1,7 +1,8 @@
 // The audio thread's rules, checked on the real plug-in: process allocates, frees and
 // locks nothing, over parameter changes, tempo changes, sidechains, a mono input, every
 // oversampling factor, note events (up to an overflowing note queue), analyzer captures,
-// publications of the display values and states loaded between blocks.
+// publications of the display values and states loaded between blocks; and with the
+// Voices synth playing a singer's notes through all of its stages.
 //
 // This executable defines the C allocation functions and pthread_mutex_lock itself and
 // exports them (ENABLE_EXPORTS), so the plug-in module, which resolves them through the
@@ -10,6 +11,7 @@
 #include "ProcessorTestSupport.h"
 
 #include "core/ParamConversion.h"
+#include "support/VocalSignals.h"
 
 #include "pluginterfaces/vst/vstspeaker.h"
 
@@ -318,5 +320,64 @@ TEST_F(RealtimeTest, ProcessAllocatesAndLocksNothing)
             EXPECT_GT(tap->withId("Dovidar.Analyzer.Frame").size(), analyzerFrames);
             analyzerFrames = tap->withId("Dovidar.Analyzer.Frame").size();
         }
+    }
+}
+
+// "Voices On" held while a singer's notes start and stop (a sung phrase with breaths),
+// every stage of the synth on and its settings moving every block, keyed by the first
+// sidechain, at the host rate and oversampled.
+TEST_F(RealtimeTest, VoicesSynthAllocatesAndLocksNothing)
+{
+    const int block = 256;
+    const auto phrase = testsupport::singPhrase({{220.0, 0.5, 0.2}, {261.6, 0.4, 0.0}, {196.0, 0.5, 0.3}}, 48000.0);
+    std::vector<float> key(phrase.samples.size()), outL(block), outR(block);
+    for (std::size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<float>(0.4 * std::sin(0.01 * static_cast<double>(i)));
+    // Held: the synth and every stage of it. Moved every block: drives, types, amounts,
+    // waves, pitch, delay, reaction, character, ceiling.
+    const std::vector<std::pair<Vst::ParamID, double>> held = {
+        {204, 1}, {6071, 1}, {6072, 1}, {6149, 1}, {6166, 1}, {6168, 1}, {6147, 1}, {6139, 70}, {6128, 100}, {6089, 100}};
+    const std::vector<Vst::ParamID> moved = {6061, 6062, 6063, 6129, 6130, 6131, 6132, 6133, 6134, 6150, 6052,
+                                             6053, 6054, 209,  212,  217,  6140, 6141, 6176, 6177, 6169, 6067};
+    for (int factor : {1, 4}) {
+        SCOPED_TRACE(std::to_string(factor) + "x");
+        ASSERT_EQ(plugin->setup(48000, block), kResultOk);
+        ASSERT_EQ(plugin->activate(true), kResultOk);
+        ProcessRunner runner(*plugin, block);
+        runner.setParameter(6116, model::toNormalized(6116, factor));
+        runner.process(phrase.samples.data(), phrase.samples.data(), outL.data(), outR.data(), block);
+        ASSERT_EQ(plugin->activate(false), kResultOk);
+        ASSERT_EQ(plugin->activate(true), kResultOk);
+        // Warm up: the host's own queues reach their working size, with at least one
+        // publication of the display values.
+        for (int b = 0; b < 16; ++b) {
+            for (auto [id, plain] : held)
+                runner.setParameter(id, model::toNormalized(id, plain));
+            for (Vst::ParamID id : moved)
+                runner.setParameter(id, 0.5);
+            runner.process(key.data(), key.data(), outL.data(), outR.data(), block);
+        }
+
+        long allocations = 0, frees = 0, locks = 0;
+        double energy = 0.0;
+        for (std::size_t pos = 0, b = 0; pos + block <= phrase.samples.size(); pos += block, ++b) {
+            for (std::size_t k = 0; k < moved.size(); ++k)
+                runner.setParameter(moved[k], std::fmod(0.37 * static_cast<double>((b + 1) * (k + 1)), 1.0));
+            runner.setSidechain(1, key.data() + pos, key.data() + pos);
+            Counting counting;
+            ASSERT_EQ(runner.process(phrase.samples.data() + pos, phrase.samples.data() + pos, outL.data(),
+                                     outR.data(), block),
+                      kResultOk);
+            allocations += counting.allocations();
+            frees += counting.frees();
+            locks += counting.locks();
+            for (float y : outL)
+                energy += static_cast<double>(y) * y;
+        }
+        EXPECT_EQ(allocations, 0);
+        EXPECT_EQ(frees, 0);
+        EXPECT_EQ(locks, 0);
+        EXPECT_GT(energy, 1.0);
+        ASSERT_EQ(plugin->activate(false), kResultOk);
     }
 }
