@@ -2,11 +2,12 @@
 // Accurate, fast approximations for envelopes and saturation that run many times per
 // sample (grain windows, gate shapes, driven feedback): sin(pi x) on one half period,
 // base-2 logarithm and exponential, a power of a value in 0..1, and tanh. Errors stay
-// below 1e-6, far below what an envelope needs. Each comes for one value and (but tanh)
+// below 1e-6, far below what an envelope or a saturation curve needs. Each comes for one value and (but tanh)
 // for eight values at once (AVX2), with the same polynomials.
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -28,6 +29,12 @@ inline constexpr float kExp2[7] = {0.00015403530393381606f, 0.001333355814642844
 // series s (1 + s^2 / 3 + s^4 / 5 + s^6 / 7) (error below 1e-7), highest power first.
 inline constexpr float kAtanh[4] = {1.0f / 7.0f, 1.0f / 5.0f, 1.0f / 3.0f, 1.0f};
 inline constexpr float kTwoOverLn2 = 2.8853900817779268f;
+// tanh x = x N(x^2) / D(x^2): the tenth convergent of x / (1 + x^2 / (3 + x^2 / (5 + ...))),
+// highest power first.
+inline constexpr float kTanhNumerator[6] = {7.2730919e-11f, 1.5600782e-07f, 4.9142464e-05f,
+                                            0.0046783626f,  0.14285714f,    1.0f};
+inline constexpr float kTanhDenominator[6] = {4.8002407e-09f, 3.2761643e-06f, 0.00055039560f,
+                                              0.030075188f,   0.47619048f,    1.0f};
 inline constexpr float kSqrtTwo = 1.41421356f;
 inline constexpr float kTiny = 1e-30f;   // powUnit of anything at or below is 0
 
@@ -82,12 +89,20 @@ inline float powUnit(float x, float p) noexcept
     return x > fastmath::kTiny ? fastExp2(p * fastLog2(x)) : 0.0f;
 }
 
-// tanh x as 1 - 2 / (e^(2 |x|) + 1) with the sign of x (absolute error below 1e-6; beyond
-// |x| = 9 the result is 1 to within float precision).
+// tanh x by Lambert's continued fraction cut after its tenth term, as a ratio of two
+// polynomials in x^2 (absolute error below 7e-7; beyond |x| = 9 the result is 1 to
+// within float precision, and so it is for a NaN). A short dependency chain: one
+// division and two independent polynomials.
 inline float fastTanh(float x) noexcept
 {
     const float a = std::fabs(x) < 9.0f ? std::fabs(x) : 9.0f;
-    const float t = 1.0f - 2.0f / (fastExp2(fastmath::kTwoOverLn2 * a) + 1.0f);   // e^(2a) = 2^(2a / ln 2)
+    const float y = a * a;
+    float num = fastmath::kTanhNumerator[0], den = fastmath::kTanhDenominator[0];
+    for (int k = 1; k < 6; ++k) {
+        num = num * y + fastmath::kTanhNumerator[k];
+        den = den * y + fastmath::kTanhDenominator[k];
+    }
+    const float t = std::min(a * num / den, 1.0f);
     return x < 0.0f ? -t : t;
 }
 

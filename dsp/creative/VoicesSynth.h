@@ -130,8 +130,8 @@ private:
     // Each voice's frequency from the base frequency and its ratio: raised by octaves
     // below 20 Hz, limited to 0.44 x the rate.
     void updateVoiceFrequencies() noexcept;
-    // Steps 5a-5d for one channel: distortion, clipper, DC blocker, bass stage.
-    float shapeChannel(float v, int c, float mix) noexcept;
+    // Distortion, clipper, DC blocker and bass stage of both channels, in place.
+    void shapeChannels(float (&v)[2], float mix) noexcept;
     // Clears the render state (not the tracker, the note or the envelope).
     void clearRenderState() noexcept;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 using namespace radiruzadir::vadorudeda::vst3;
@@ -66,4 +67,17 @@ TEST(FastMath, AccurateOverTheirRanges)
         EXPECT_EQ(powUnit(x[k], 2.0f), 0.0f) << k;
     }
     EXPECT_NEAR(y[5], 0.25f, 1e-7f);
+}
+
+TEST(FastMath, TanhOverTheWholeLine)
+{
+    double worst = 0.0;
+    for (float x = -20.0f; x <= 20.0f; x += 0.0013f)
+        worst = std::max(worst, std::fabs(static_cast<double>(fastTanh(x)) - std::tanh(static_cast<double>(x))));
+    EXPECT_LT(worst, 7e-7);
+    EXPECT_EQ(fastTanh(0.0f), 0.0f);
+    EXPECT_EQ(fastTanh(-1e-20f), -1e-20f);
+    EXPECT_EQ(fastTanh(std::numeric_limits<float>::infinity()), 1.0f);
+    EXPECT_EQ(fastTanh(-std::numeric_limits<float>::infinity()), -1.0f);
+    EXPECT_EQ(fastTanh(std::nanf("")), 1.0f);
 }

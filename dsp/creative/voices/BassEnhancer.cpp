@@ -40,18 +40,4 @@ void BassEnhancer::configure(bool on, float subHz, float subBoostDb, float bodyH
     harmonics = clamp01(finiteOr(amount, 0.0f));
 }
 
-float BassEnhancer::process(float x) noexcept
-{
-    if (!enabled)
-        return x;
-    const float s = subBand.process(x);
-    const float b = bodyBand.process(x);
-    float r = x + (subGain - 1.0f) * s * 0.48f + (bodyGain - 1.0f) * b * 0.38f;
-    if (harmonics > 0.00001f) {
-        const float q = 0.75f * s + b;
-        r += (std::tanh((2.8f * harmonics + 1.0f) * q) - q) * 0.3f * harmonics;
-    }
-    return r / (0.035f * r * r + 1.0f);
-}
-
 }   // namespace radiruzadir::vadorudeda::vst3

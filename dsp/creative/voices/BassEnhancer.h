@@ -4,6 +4,7 @@
 // saturated copy of both bands, and a final soft saturation that bounds the boost.
 
 #include "dsp/Biquad.h"
+#include "dsp/FastMath.h"
 
 namespace radiruzadir::vadorudeda::vst3 {
 
@@ -30,5 +31,19 @@ struct BassEnhancer
     Biquad subBand;
     Biquad bodyBand;
 };
+
+inline float BassEnhancer::process(float x) noexcept
+{
+    if (!enabled)
+        return x;
+    const float s = subBand.process(x);
+    const float b = bodyBand.process(x);
+    float r = x + (subGain - 1.0f) * s * 0.48f + (bodyGain - 1.0f) * b * 0.38f;
+    if (harmonics > 0.00001f) {
+        const float q = 0.75f * s + b;
+        r += (fastTanh((2.8f * harmonics + 1.0f) * q) - q) * 0.3f * harmonics;
+    }
+    return r / (0.035f * r * r + 1.0f);
+}
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -2,6 +2,8 @@
 
 #include "dsp/creative/voices/ReferenceRate.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,19 +11,22 @@ namespace radiruzadir::vadorudeda::vst3 {
 
 namespace {
 
-// sin(2 pi t) for any t: reduced to a quarter period, then an odd polynomial of degree
-// 11 (error below 1e-7, so the oscillator adds no harmonics of its own).
-inline float sinTurns(float t)
+// sin(2 pi t) for four phases t: reduced to a quarter period, then an odd polynomial of
+// degree 11 (error below 1e-7, so the oscillator adds no harmonics of its own).
+inline __m128 sinTurns4(__m128 t)
 {
-    t -= std::floor(t + 0.5f);   // -0.5 .. 0.5
-    if (t > 0.25f)
-        t = 0.5f - t;
-    else if (t < -0.25f)
-        t = -0.5f - t;
-    const float x = 6.2831853f * t;
-    const float x2 = x * x;
-    return x * (1.0f + x2 * (-1.6666667e-1f +
-                            x2 * (8.3333333e-3f + x2 * (-1.9841270e-4f + x2 * (2.7557319e-6f - x2 * 2.5052108e-8f)))));
+    const __m128 quarter = _mm_set1_ps(0.25f), half = _mm_set1_ps(0.5f);
+    t = _mm_sub_ps(t, _mm_floor_ps(_mm_add_ps(t, half)));   // -0.5 .. 0.5
+    t = _mm_blendv_ps(t, _mm_sub_ps(half, t), _mm_cmpgt_ps(t, quarter));
+    t = _mm_blendv_ps(t, _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(half, t)), _mm_cmplt_ps(t, _mm_set1_ps(-0.25f)));
+    const __m128 x = _mm_mul_ps(_mm_set1_ps(6.2831853f), t);
+    const __m128 x2 = _mm_mul_ps(x, x);
+    __m128 poly = _mm_fmadd_ps(x2, _mm_set1_ps(-2.5052108e-8f), _mm_set1_ps(2.7557319e-6f));
+    poly = _mm_fmadd_ps(x2, poly, _mm_set1_ps(-1.9841270e-4f));
+    poly = _mm_fmadd_ps(x2, poly, _mm_set1_ps(8.3333333e-3f));
+    poly = _mm_fmadd_ps(x2, poly, _mm_set1_ps(-1.6666667e-1f));
+    poly = _mm_fmadd_ps(x2, poly, _mm_set1_ps(1.0f));
+    return _mm_mul_ps(x, poly);
 }
 
 inline float polyBlep(float t, float dt)
@@ -46,7 +51,7 @@ constexpr std::int32_t kTopHarmonic[VoiceOscillator::kWaveCount] = {
     1, 13, 0, 0, 0, 0, 1, 1, 5, 7, 13, 5, 6, 4, 2, 3, 7, 6, 4, 5, 4, 7, 13, 4, 3, 2, 4, 5, 6, 1};
 
 // Odd harmonics 1..13 with alternating signs over h^2, scaled to a peak of 1.
-inline float triangle(const float* s)
+template <class Harmonics> float triangle(Harmonics s)
 {
     return 0.8105694f * (s[1] - s[3] * (1.0f / 9.0f) + s[5] * (1.0f / 25.0f) - s[7] * (1.0f / 49.0f) +
                          s[9] * (1.0f / 81.0f) - s[11] * (1.0f / 121.0f) + s[13] * (1.0f / 169.0f));
@@ -73,6 +78,7 @@ void VoiceOscillator::prepare(double rate)
     fadeLength = std::max(24, static_cast<std::int32_t>(0.002 * sampleRate));
     dcPole = poleAtRate(0.9955f, sampleRate);
     harmonicLimit = static_cast<float>(0.44 * sampleRate);
+    inverseRate = static_cast<float>(1.0 / sampleRate);
     reset();
 }
 
@@ -96,7 +102,7 @@ float VoiceOscillator::noise() noexcept
     return static_cast<float>(s & 0xFFFFFFu) / 8388607.5f - 1.0f;
 }
 
-float VoiceOscillator::shape(std::int32_t w, float p, float dt, const float* s) noexcept
+float VoiceOscillator::shape(std::int32_t w, float p, float dt, Column s) noexcept
 {
     switch (w) {
     case 0: return s[1];                                                              // Sine
@@ -134,7 +140,7 @@ float VoiceOscillator::shape(std::int32_t w, float p, float dt, const float* s) 
     }
 }
 
-float VoiceOscillator::process(float freqHz, std::int32_t waveIn, float phaseOffset) noexcept
+VoiceOscillator::Step VoiceOscillator::begin(float freqHz, std::int32_t waveIn, float phaseOffset) noexcept
 {
     // Glide: steps beyond half a semitone with the slow coefficient, vibrato with the fast.
     const float target = std::clamp(std::isfinite(freqHz) ? freqHz : 0.0f, 0.0f, harmonicLimit);
@@ -155,40 +161,88 @@ float VoiceOscillator::process(float freqHz, std::int32_t waveIn, float phaseOff
         wave = w;
     }
 
-    const float p = fraction(phaseOffset + phase);
-    const float dt = std::max(freq / static_cast<float>(sampleRate), 0.0000001f);
-
-    // The sine harmonics the waves need, by the Chebyshev recurrence from one sine and
-    // one cosine; harmonics at or above the limit stay 0.
-    float s[kMaxHarmonic + 1] = {};
-    std::int32_t top = kTopHarmonic[wave];
+    Step step;
+    step.phase = fraction(phaseOffset + phase);
+    step.dt = std::max(freq * inverseRate, 0.0000001f);
+    // The harmonics the wave (and the one it fades from) reads, and those of them below
+    // the limit.
+    step.top = kTopHarmonic[wave];
     if (fadeRemaining > 0)
-        top = std::max(top, kTopHarmonic[previousWave]);
-    std::int32_t allowed = 0;
-    while (allowed < top && static_cast<float>(allowed + 1) * freq < harmonicLimit)
-        ++allowed;
-    if (allowed > 0) {
-        s[1] = sinTurns(p);
-        const float twoCos = 2.0f * sinTurns(p + 0.25f);
-        float previous = 0.0f;
-        for (std::int32_t h = 2; h <= allowed; ++h) {
-            s[h] = twoCos * s[h - 1] - previous;
-            previous = s[h - 1];
+        step.top = std::max(step.top, kTopHarmonic[previousWave]);
+    step.harmonics = step.top;
+    while (step.harmonics > 0 && static_cast<float>(step.harmonics) * freq >= harmonicLimit)
+        --step.harmonics;
+    return step;
+}
+
+// From one sine and one cosine per oscillator, the recurrence s(h) = 2 cos(2x) s(h - 2) -
+// s(h - 4), whose odd and even chains run side by side, four oscillators in the lanes.
+void VoiceOscillator::harmonics(const Step* steps, int count, HarmonicTable& table) noexcept
+{
+    std::int32_t most = 0, top = 0;
+    alignas(16) std::int32_t allowed[4] = {};
+    for (int i = 0; i < count; ++i) {
+        most = std::max(most, steps[i].harmonics);
+        top = std::max(top, steps[i].top);
+        allowed[i] = steps[i].harmonics;
+    }
+    // Built from registers: a vector load of four just-stored floats would stall.
+    const auto phaseOf = [steps, count](int i) { return i < count ? steps[i].phase : 0.0f; };
+    const auto limitOf = [steps, count](int i) { return i < count ? steps[i].harmonics : 0; };
+    const __m128i limits = _mm_setr_epi32(limitOf(0), limitOf(1), limitOf(2), limitOf(3));
+    // Row h keeps the lanes whose oscillator allows harmonic h.
+    const auto store = [&table, limits](std::int32_t h, __m128 row) {
+        const __m128 keep = _mm_castsi128_ps(_mm_cmpgt_epi32(limits, _mm_set1_epi32(h - 1)));
+        _mm_store_ps(table.rows[h], _mm_and_ps(row, keep));
+    };
+    if (most >= 1) {
+        const __m128 p = _mm_setr_ps(phaseOf(0), phaseOf(1), phaseOf(2), phaseOf(3));
+        const __m128 sine = sinTurns4(p);
+        store(1, sine);
+        if (most >= 2) {
+            const __m128 cosine = sinTurns4(_mm_add_ps(p, _mm_set1_ps(0.25f)));
+            const __m128 twoCos2 = _mm_fmsub_ps(_mm_mul_ps(_mm_set1_ps(4.0f), cosine), cosine, _mm_set1_ps(2.0f));
+            __m128 older = _mm_sub_ps(_mm_setzero_ps(), sine);   // s(-1)
+            __m128 old = _mm_setzero_ps();                        // s(0)
+            __m128 previous = sine;                               // s(1)
+            __m128 current = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(2.0f), cosine), sine);   // s(2)
+            store(2, current);
+            for (std::int32_t h = 3; h <= most; ++h) {
+                const __m128 next = _mm_fmsub_ps(twoCos2, previous, older);
+                store(h, next);
+                older = old;
+                old = previous;
+                previous = current;
+                current = next;
+            }
         }
     }
+    for (std::int32_t h = most + 1; h <= top; ++h)
+        _mm_store_ps(table.rows[h], _mm_setzero_ps());
+}
 
-    float y = shape(wave, p, dt, s);
+float VoiceOscillator::finish(const Step& step, const HarmonicTable& table, int lane) noexcept
+{
+    const Column s{&table.rows[0][lane]};
+    float y = shape(wave, step.phase, step.dt, s);
     if (fadeRemaining > 0) {
-        const float y0 = shape(previousWave, p, dt, s);
+        const float y0 = shape(previousWave, step.phase, step.dt, s);
         const float t = 1.0f - static_cast<float>(fadeRemaining) / static_cast<float>(std::max(fadeLength, 1));
         y = y0 + (y - y0) * t * t * (3.0f - 2.0f * t);
         --fadeRemaining;
     }
-
-    phase = fraction(phase + dt);
+    phase = fraction(phase + step.dt);
     output = y - lastRaw + dcPole * output;
     lastRaw = y;
     return output;
+}
+
+float VoiceOscillator::process(float freqHz, std::int32_t waveIn, float phaseOffset) noexcept
+{
+    const Step step = begin(freqHz, waveIn, phaseOffset);
+    HarmonicTable table;
+    harmonics(&step, 1, table);
+    return finish(step, table, 0);
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -21,6 +21,27 @@ struct VoiceOscillator
     // phaseOffset (turns) shifts the phase read.
     float process(float freqHz, std::int32_t wave, float phaseOffset) noexcept;
 
+    // The same sample in three steps, so that several oscillators compute their sine
+    // harmonics together: begin (glide, wave change, phase), harmonics (of up to four
+    // oscillators at once, one per lane), finish (waveform, crossfade, phase advance, DC
+    // blocker).
+    struct Step
+    {
+        float phase;              // the phase read, 0..1
+        float dt;                 // phase increment
+        std::int32_t top;         // the highest sine harmonic the waveforms read
+        std::int32_t harmonics;   // the highest of them below the limit
+    };
+    // rows[h][lane] = sin(2 pi h phase) of the lane's oscillator for h up to its step's
+    // harmonics, 0 from there up to its top.
+    struct HarmonicTable
+    {
+        alignas(16) float rows[kMaxHarmonic + 1][4];
+    };
+    Step begin(float freqHz, std::int32_t wave, float phaseOffset) noexcept;
+    static void harmonics(const Step* steps, int count, HarmonicTable& table) noexcept;
+    float finish(const Step& step, const HarmonicTable& table, int lane) noexcept;
+
     double sampleRate = 48000.0;
     float phase = 0.0f;   // 0..1
     float freq = 0.0f;    // smoothed Hz; 0 takes the next frequency at once
@@ -35,10 +56,17 @@ struct VoiceOscillator
     std::uint32_t noiseState = 0x4d595df4u;
     float dcPole = 0.9955f;
     float harmonicLimit = 21120.0f;   // 0.44 x the rate
+    float inverseRate = 1.0f / 48000.0f;
 
 private:
+    // One lane of a harmonic table: s[h] is harmonic h.
+    struct Column
+    {
+        const float* first;
+        float operator[](int h) const { return first[4 * h]; }
+    };
     // The waveform w at phase p from the sine harmonics s[1..kMaxHarmonic].
-    float shape(std::int32_t w, float p, float dt, const float* s) noexcept;
+    float shape(std::int32_t w, float p, float dt, Column s) noexcept;
     float noise() noexcept;
 };
 

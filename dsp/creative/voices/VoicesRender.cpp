@@ -56,19 +56,36 @@ void VoicesSynth::render(float* outL, float* outR, float inL, float inR, float f
     if (!noteOn && releaseHold > 0)
         --releaseHold;
 
-    float L = 0.0f, R = 0.0f;
+    // The sounding voices' oscillators compute their harmonics together.
+    VoiceOscillator::Step steps[kVoices];
+    int sounding[kVoices];
+    int count = 0;
     for (int k = 0; k < kVoices; ++k) {
         VoiceState& voice = voiceState[k];
         voice.level += (p.voice[k].level - voice.level) * smoothCoef;
         voice.panL += (voice.panTargetL - voice.panL) * smoothCoef;
         voice.panR += (voice.panTargetR - voice.panR) * smoothCoef;
         voice.delaySamples += (voice.delayTarget - voice.delaySamples) * smoothCoef;
-        float v = 0.0f;
-        if (env > 0.0f && voice.level > 0.000001f)
-            v = oscillators[k].process(voiceFreq[k], p.voice[k].wave, 0.0f) * env * velocitySmoothed;
+        if (env > 0.0f && voice.level > 0.000001f) {
+            steps[count] = oscillators[k].begin(voiceFreq[k], p.voice[k].wave, 0.0f);
+            sounding[count++] = k;
+        }
+    }
+    float v[kVoices] = {};
+    if (count > 0) {
+        VoiceOscillator::HarmonicTable harmonics;
+        VoiceOscillator::harmonics(steps, count, harmonics);
+        for (int i = 0; i < count; ++i)
+            v[sounding[i]] = oscillators[sounding[i]].finish(steps[i], harmonics, i) * env * velocitySmoothed;
+    }
+    float L = 0.0f, R = 0.0f;
+    for (int k = 0; k < kVoices; ++k) {
+        const VoiceState& voice = voiceState[k];
         DelayLine& line = voiceLines[k];
-        line.write(v);
-        const float delayed = line.readSamples(voice.delaySamples, 1.0f) * voice.level * kVoiceGain;
+        line.write(v[k]);
+        // Undelayed, the read is the sample just written.
+        const float read = voice.delaySamples > 0.0f ? line.readSamples(voice.delaySamples, 1.0f) : v[k];
+        const float delayed = read * voice.level * kVoiceGain;
         L += delayed * voice.panL;
         R += delayed * voice.panR;
     }
@@ -96,8 +113,9 @@ void VoicesSynth::render(float* outL, float* outR, float inL, float inR, float f
     twoStepSmoothed += (p.twoStep - twoStepSmoothed) * smoothCoef;
     // Ducking pushes the distortion harder.
     const float mix = std::min((3.0f - 2.0f * duck) * p.distortionAmount, 1.0f);
-    const float yL = shapeChannel(dry * inL + fx * L, 0, mix);
-    const float yR = shapeChannel(fx * R + dry * inR, 1, mix);
+    float y[2] = {dry * inL + fx * L, fx * R + dry * inR};
+    shapeChannels(y, mix);
+    const float yL = y[0], yR = y[1];
 
     // A loud input darkens the synth a little.
     darkAmount += (std::clamp(2.0f * (tracker.trackLevel - 0.08f), 0.0f, 0.45f) - darkAmount) * slowSmoothCoef;
@@ -125,35 +143,55 @@ void VoicesSynth::render(float* outL, float* outR, float inL, float inR, float f
     *outR = std::clamp(oR, -limiterCeiling, limiterCeiling);
 }
 
-float VoicesSynth::shapeChannel(float v, int c, float mix) noexcept
+// Each stage runs for both channels before the next, so that the two channels' chains
+// overlap in the processor.
+void VoicesSynth::shapeChannels(float (&v)[2], float mix) noexcept
 {
     const VoicesSynthParams& p = params;
-    ChannelState& ch = channel[c];
     if (p.distortionOn) {
-        // Tone tilt around 1500 Hz, then the drive.
-        ch.toneLowPass += (v - ch.toneLowPass) * toneCoef;
-        const float t = ((v - ch.toneLowPass) * toneGain + ch.toneLowPass / toneGain) * driveGain;
-        // First-order all-pass, of opposite sign on the two channels.
-        const float ph = c == 0 ? p.phase : -p.phase;
-        const float u = std::fabs(ph) >= 0.000001f ? ch.allpassIn - ph * t + ph * ch.allpassOut : t;
-        ch.allpassIn = t;
-        ch.allpassOut = u;
-        float d = distortion.process(u, p.distortionType, p.distortionAmount, ch.distortion[0]) * driveNorm;
-        if (twoStepSmoothed > kSilent) {
-            const float e = distortion.process(d * drive2Gain * (3.0f * twoStepSmoothed + 1.0f), p.distortion2Type,
-                                               p.distortion2Amount, ch.distortion[1]);
-            d += (e * drive2Norm - d) * p.distortion2Amount * twoStepSmoothed;
+        float u[2];
+        for (int c = 0; c < 2; ++c) {
+            ChannelState& ch = channel[c];
+            // Tone tilt around 1500 Hz, then the drive.
+            ch.toneLowPass += (v[c] - ch.toneLowPass) * toneCoef;
+            const float t = ((v[c] - ch.toneLowPass) * toneGain + ch.toneLowPass / toneGain) * driveGain;
+            // First-order all-pass, of opposite sign on the two channels.
+            const float ph = c == 0 ? p.phase : -p.phase;
+            u[c] = std::fabs(ph) >= 0.000001f ? ch.allpassIn - ph * t + ph * ch.allpassOut : t;
+            ch.allpassIn = t;
+            ch.allpassOut = u[c];
         }
-        // Override blends in the undistorted (bounded) drive signal.
-        const float o = d + (std::clamp(u, -2.5f, 2.5f) * driveNorm - d) * p.override;
-        v += (o - v) * mix;
+        float d[2];
+        for (int c = 0; c < 2; ++c)
+            d[c] = distortion.process(u[c], p.distortionType, p.distortionAmount, channel[c].distortion[0]) * driveNorm;
+        if (twoStepSmoothed > kSilent) {
+            const float drive = drive2Gain * (3.0f * twoStepSmoothed + 1.0f);
+            const float blend = p.distortion2Amount * twoStepSmoothed;
+            for (int c = 0; c < 2; ++c) {
+                const float e = distortion.process(d[c] * drive, p.distortion2Type, p.distortion2Amount,
+                                                   channel[c].distortion[1]);
+                d[c] += (e * drive2Norm - d[c]) * blend;
+            }
+        }
+        for (int c = 0; c < 2; ++c) {
+            // Override blends in the undistorted (bounded) drive signal.
+            const float o = d[c] + (std::clamp(u[c], -2.5f, 2.5f) * driveNorm - d[c]) * p.override;
+            v[c] += (o - v[c]) * mix;
+        }
     }
     if (clipperFade > kSilent)
-        v += (std::clamp(v * clipperGain, -1.0f, 1.0f) * clipperNorm - v) * clipperFade;
-    const float y = v - ch.dcIn + dcPole * ch.dcOut;
-    ch.dcIn = v;
-    ch.dcOut = y;
-    return p.bassOn ? bass[c].process(y) : y;
+        for (float& x : v)
+            x += (std::clamp(x * clipperGain, -1.0f, 1.0f) * clipperNorm - x) * clipperFade;
+    for (int c = 0; c < 2; ++c) {
+        ChannelState& ch = channel[c];
+        const float y = v[c] - ch.dcIn + dcPole * ch.dcOut;
+        ch.dcIn = v[c];
+        ch.dcOut = y;
+        v[c] = y;
+    }
+    if (p.bassOn)
+        for (int c = 0; c < 2; ++c)
+            v[c] = bass[c].process(v[c]);
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -79,7 +79,6 @@ TEST(VoicesPitchTracking, SteadyTonesAcrossTheVocalRange)
             SynthRun run(p);
             const SynthOutput out = run.run(steady(hz, 1.2, harmonics));
             const double cents = centsOff(playedHz(out, 0.6, 1.2), hz);
-            std::printf("%7.1f Hz %s: %+.2f cents\n", hz, harmonics ? "harm" : "sine", cents);
             worst = std::max(worst, std::fabs(cents));
             EXPECT_EQ(out.note.back(), static_cast<int>(std::round(note)));
             EXPECT_LT(std::fabs(cents), 6.0);
@@ -156,8 +155,6 @@ TEST(VoicesPitchTracking, SungPhraseIsPlayedOnTheScale)
                 sungMean += centsOff(phrase.pitchHz[i], midiHz(n.midi));
             sungMean /= (to - from) * kRate;
             const double played = centsOff(playedHz(out, from, to), midiHz(n.midi));
-            std::printf("auto-tune %.0f note %2.0f: played %+6.2f cents (sung %+6.2f), range %.1f .. %.1f\n", amount,
-                        n.midi, played, sungMean, low, high);
             if (amount == 1.0f) {
                 EXPECT_NEAR(played, 0.0, 0.5);
                 EXPECT_LT(high - low, 2.0);

@@ -147,6 +147,18 @@ const std::vector<StageRow> kStageRows = {
                        {424, 12}, {257, 100}, {100, 1}, {436, 100}, {428, 100}}},
     {"time scatter", {{6019, 0}, {400, 1}, {6092, 1}, {437, 16}, {423, 100}, {431, 100}, {435, 95}, {200, 24},
                       {257, 100}, {436, 100}, {428, 100}}},
+    // The Voices synth tracking the input's pitch and playing its three voices: at the
+    // defaults, and at its heaviest (the costliest waves with delays, both distortion
+    // stages on their stateful curves, tone, phase, override, clipper, the 808 stage with
+    // harmonics, ducking by the sidechains, phase guard, limiter, the vocal into the
+    // distortion).
+    {"voices", {{6019, 0}, {204, 1}}},
+    {"voices heaviest",
+     {{6019, 0},  {204, 1},   {6071, 1},  {6063, 3},   {6061, 18},  {6062, 100}, {6128, 100}, {6129, 11},
+      {6130, 18}, {6131, 100}, {6132, 6},  {6133, 50},  {6134, 30},  {6149, 1},   {6150, 12},  {6072, 1},
+      {6067, 100}, {6065, 12}, {6066, 9},  {6166, 1},   {6167, 50},  {6168, 1},   {6169, -3},  {6147, 1},
+      {6148, 50}, {6139, 70},  {6089, 100}, {6052, 1},  {6053, 10},  {6054, 21},  {212, 20},   {217, 40},
+      {222, 60}}},
 };
 
 void EngineStage(benchmark::State& state)
