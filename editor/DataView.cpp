@@ -1,6 +1,7 @@
 #include "DataView.h"
 
 #include "../controller/Controller.h"
+#include "../core/DisplayParamIds.h"
 #include "../core/ParamConversion.h"
 
 #include "vstgui/lib/cbitmap.h"
@@ -31,7 +32,7 @@ bool platformCanRunTimers()
 }   // namespace
 
 DataView::DataView(const CRect& size, Controller* controller, std::uint32_t refreshIntervalMs)
-: CView(size), controller(controller)
+: CView(size), controller(controller), publication(steadyNowNs())
 {
     timer = makeOwned<CVSTGUITimer>(this, refreshIntervalMs, false);
     if (platformCanRunTimers())
@@ -226,6 +227,14 @@ std::int64_t DataView::steadyNowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+bool DataView::observePublication()
+{
+    const std::int64_t now = steadyNowNs();
+    const float tick = readNormalized(kParamReverbActivityTick, 0.0f);
+    publication.observe(static_cast<std::uint32_t>(std::lround(tick * 65535.0f)), now);
+    return publication.isFresh(now);
 }
 
 CColor withAlpha(CColor colour, double alpha)

@@ -76,6 +76,12 @@ public:
     // Nanoseconds of the steady clock (the freshness rule's time base).
     static std::int64_t steadyNowNs();
 
+    // Whether the processor is publishing its display values (meters, activities, scope
+    // values): the publication tick it sends with them (display parameter 5396) changed
+    // within the last 300 ms. A host that stops processing leaves the last values
+    // standing; a view reads them as silence then. Call it once per tick.
+    bool observePublication();
+
 protected:
     // The view's own work on each refresh tick (requests, ballistics, animation); the
     // default does nothing. What it marks changed is redrawn when it returns.
@@ -100,6 +106,7 @@ private:
     std::vector<double> drawnValues;
     bool wholeChanged = false;
     VSTGUI::CRect changedPart;
+    DataFreshness publication;
 };
 
 // A colour with another alpha (0..255, clamped).

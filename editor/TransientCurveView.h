@@ -1,17 +1,91 @@
 // The panel of the transient shaper and the sidechain 3D trigger: the transient envelope
-// with draggable points, sliders and value cells, and the live activity.
-// A data view: see DataView for the conventions it shares.
+// as a three-segment curve with two draggable points (attack time and depth, duration
+// and threshold), the "TONE" and "FOCUS" sliders, five value cells of the 3D trigger,
+// and the live activity as a wave and a bar.
+// A data view: see DataView for the conventions it shares. It redraws when a value its
+// drawing shows changed, and while the activity moves only where the wave and the bar
+// show. The activity follows the processor's reports only while it publishes them.
 #pragma once
 
 #include "DataView.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
 
 namespace radiruzadir::vadorudeda::vst3 {
 
 class TransientCurveView : public DataView
 {
 public:
+    // The elements the mouse edits: the two curve points, the two sliders, the 3D cells.
+    enum Handle : std::int32_t
+    {
+        kNone = -1,
+        kAttackPoint = 0,
+        kDurationPoint = 1,
+        kToneSlider = 2,
+        kFocusSlider = 3,
+        kFirstCell = 4
+    };
+    static constexpr int kCellCount = 5;
+    // Parameters of the curve points and sliders (x, and y for the points).
+    static constexpr Steinberg::Vst::ParamID kAttack = 135, kDuration = 136, kThreshold = 137, kTone = 138,
+                                             kDepth = 391, kFocus = 392;
+    // Parameters of the 3D cells: depth, width, Z depth, rotation, response.
+    static constexpr std::array<Steinberg::Vst::ParamID, kCellCount> kCellParams = {373, 374, 375, 376, 378};
+    // The time axis shows at least this many milliseconds.
+    static constexpr double kMinimumRangeMs = 250.0;
+
     TransientCurveView(const VSTGUI::CRect& size, Controller* controller);
-    ~TransientCurveView() override;
+    ~TransientCurveView() noexcept override;
+
+    void draw(VSTGUI::CDrawContext* context) override;
+    bool removed(VSTGUI::CView* parent) override;
+    VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+    VSTGUI::CMouseEventResult onMouseMoved(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+    VSTGUI::CMouseEventResult onMouseUp(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+    VSTGUI::CMouseEventResult onMouseCancel() override;
+
+    // Where a curve point or slider handle lies (0 to 3), in the view's coordinates.
+    VSTGUI::CPoint handlePoint(std::int32_t handle) const;
+    // The cell of the 3D trigger (0 to 4).
+    VSTGUI::CRect cellRect(int cell) const;
+    // The milliseconds the time axis spans: attack + duration + 25, at least 250.
+    double timeRange() const;
+    // The header line (the low-CPU notice while Lo-CPU is on) and the axis text.
+    std::string headerText() const;
+    std::string axisText() const;
+    // Ends a drag in progress with its pending end of the edit gesture.
+    void endDrag();
+
+    std::int32_t getActiveHandle() const { return activeHandle; }
+    float getActivity() const { return activity; }
+
+protected:
+    void onRefresh() override;
+
+private:
+    // Geometry of the view rect (see the .cpp).
+    double left() const;
+    double plotWidth() const;
+    double span() const;
+    double baseline() const;
+    double sliderEnd() const;
+    float read(Steinberg::Vst::ParamID id) const;
+    float plain(Steinberg::Vst::ParamID id) const;
+    bool loCpu() const;
+    // Where the wave and the activity bar show: what a tick redraws while only the
+    // activity moves.
+    VSTGUI::CRect animatedArea() const;
+    void drawActivityWave(VSTGUI::CDrawContext* context) const;
+
+    std::int32_t activeHandle = kNone;
+    float activity = 0.0f;
+    float phase = 0.0f;
+    std::array<double, 2> dragStartValues{};
+    double frozenRange = kMinimumRangeMs;
+    VSTGUI::CPoint dragStart;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -288,7 +288,7 @@ PAGES = [
     ]),
     ("TRANSIENT + TRIGGER", [
         [[Panel("TRANSIENT", 7, [135, 136, 137, 138, 391, 392, 6127],
-                header=[on(134), lock(6093), rnd(6094)], view={"name": "TransientCurve", "h": 169})],
+                header=[on(134), lock(6093), rnd(6094)], view={"name": "TransientCurve", "h": 300})],
          [Panel("3D TRIGGER", 7, [373, 374, 375, 376, 377, 378, 379], header=[on(372)])]],
         [[Panel("AUDIO TRIGGER", 10, [352, 353, 354, 355, 356, 357, 358, 359, 360, 361],
                 buttons=[387, 388, 389, 390, 6025, 6026, 6027, 6028, 6051],
