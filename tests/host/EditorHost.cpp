@@ -10,6 +10,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -607,9 +608,23 @@ bool EditorWindow::capture(std::vector<std::uint32_t>& pixels, int& width, int& 
     if (!image)
         return false;
     pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            pixels[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu;
+    if (image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
+        image->green_mask == 0xFF00 && image->blue_mask == 0xFF) {
+        // The usual 24-bit visual: whole rows at once (reading pixel by pixel takes a
+        // large part of a second, during which the editor's timers cannot run).
+        for (int y = 0; y < height; ++y) {
+            const char* row = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
+            std::uint32_t* out = pixels.data() + static_cast<std::size_t>(y) * width;
+            std::memcpy(out, row, static_cast<std::size_t>(width) * 4);
+            for (int x = 0; x < width; ++x)
+                out[x] &= 0xFFFFFFu;
+        }
+    } else {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels[static_cast<std::size_t>(y) * width + x] =
+                    static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu;
+    }
     XDestroyImage(image);
     return true;
 }

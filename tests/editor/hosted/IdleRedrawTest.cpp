@@ -1,8 +1,9 @@
 // An open editor with nothing new to show must not keep repainting: what the X server
 // sees drawn into the plug-in's window (the DAMAGE extension reports every painted
 // rectangle), while the host does not process and while it processes silence, on the
-// first page and on the REVERB page with its reflection field. Only the turning globe
-// of the spatial scope may repaint, and only its own square.
+// first page, on the REVERB page with its reflection field and on the TRANSIENT +
+// TRIGGER page with its live panels. Only the turning globe of the spatial scope may
+// repaint, and only its own square.
 #include "HostedEditor.h"
 #include "host/LiveAudio.h"
 
@@ -66,7 +67,7 @@ TEST_F(IdleRedraw, OnlyTheTurningGlobeRepaints)
             audio.deliverOn(&window->runLoop());
             window->pump(milliseconds(500));
         }
-        for (const int page : {0, pageIndex("REVERB")}) {
+        for (const int page : {0, pageIndex("REVERB"), pageIndex("TRANSIENT + TRIGGER")}) {
             ASSERT_GE(page, 0);
             SCOPED_TRACE("page " + std::to_string(page + 1));
             clickPageTab(page);
