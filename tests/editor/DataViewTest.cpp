@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -30,9 +31,12 @@ void PrintTo(const CRect& r, std::ostream* out)
 
 namespace {
 
-// A data view that asks the processor for scope data on every tick while it shows, and
-// records the rectangles it invalidates. Its drawing shows "Wet Mix" (0); a test can
+// A data view that sends a request of its own on every tick while it shows (the
+// editor's live views send theirs through the same controller), and records the
+// rectangles it invalidates. Its drawing shows "Wet Mix" (0); a test can
 // mark a part of it changed for the next tick, as an animation does.
+constexpr const char* kProbeRequest = "Dovidar.Probe.Request";
+
 class ProbeView : public DataView
 {
 public:
@@ -52,7 +56,7 @@ protected:
     void onRefresh() override
     {
         ++ticks;
-        if (isShowing() && sendRequest("Dovidar.Scope.Request"))
+        if (isShowing() && sendRequest(kProbeRequest))
             ++requests;
         if (nextPart) {
             markChanged(*nextPart);
@@ -116,18 +120,17 @@ TEST_F(DataViewTest, RequestsOnlyWhileShowingAndConnected)
 
     IPtr<RecordingPeer> peer = Steinberg::owned(new RecordingPeer());
     ASSERT_EQ(controller->connect(peer), kResultOk);
+    const auto received = [&] { return std::count(peer->received.begin(), peer->received.end(), kProbeRequest); };
     EXPECT_TRUE(editor->window->pumpUntil([&] { return probe->requests >= 3; }, milliseconds(2000)));
-    ASSERT_FALSE(peer->received.empty());
-    for (const auto& id : peer->received)
-        EXPECT_EQ(id, "Dovidar.Scope.Request");
+    EXPECT_EQ(received(), probe->requests);
 
-    // Hidden behind its container: ticks go on, requests stop (the editor's own scope
-    // goes on asking).
+    // Hidden behind its container: ticks go on, requests stop (the editor's own views
+    // go on asking).
     container->setVisible(false);
-    const int sent = probe->requests;
+    const auto sent = received();
     const int ticks = probe->ticks;
     EXPECT_TRUE(editor->window->pumpUntil([&] { return probe->ticks >= ticks + 3; }, milliseconds(2000)));
-    EXPECT_EQ(probe->requests, sent);
+    EXPECT_EQ(received(), sent);
     controller->disconnect(peer);
 }
 
