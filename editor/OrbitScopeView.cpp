@@ -73,7 +73,7 @@ CColor satelliteColour(int n, double alpha)
 }   // namespace
 
 OrbitScopeView::OrbitScopeView(const CRect& size, Controller* controller, VSTGUI::CBitmap* texture)
-: DataView(size, controller), texture(texture), publication(steadyNowNs())
+: DataView(size, controller), texture(texture)
 {
     setMouseEnabled(false);
     setTransparency(true);
@@ -198,10 +198,7 @@ void OrbitScopeView::onRefresh()
         return;
     if (readNormalized(kLoCpu, 0.5f) < 0.5f)
         sendRequest("Dovidar.Scope.Request");
-    const std::int64_t now = steadyNowNs();
-    publication.observe(static_cast<std::uint32_t>(std::lround(readNormalized(kParamReverbActivityTick, 0.0f) * 65535.0f)),
-                        now);
-    live = publication.isFresh(now);
+    live = observePublication();
     const ParamReader read = reader();
     const bool renderDisc = model.advance(read);
     model.follow(read, maxRadius());

@@ -68,7 +68,6 @@ private:
     std::uint32_t textureWidth = 0, textureHeight = 0;
     std::vector<Texel> texels;
     OrbitScopeModel model;
-    DataFreshness publication;
     bool live = false;
     Picture drawnPicture{};
     bool pictureDrawn = false;
