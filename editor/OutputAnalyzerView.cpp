@@ -123,8 +123,12 @@ void OutputAnalyzerView::onRefresh()
     const auto envelopeBefore = envelope;
     const auto spectrumBefore = spectrum;
     takeFrames(true);
-    if (spectrumMode ? spectrum != spectrumBefore : envelope != envelopeBefore)
-        markChanged();
+    // New data changes only the plot (the title and buttons stay).
+    if (spectrumMode ? spectrum != spectrumBefore : envelope != envelopeBefore) {
+        CRect plot = plotRect();
+        plot.offset(-getViewSize().left, -getViewSize().top);
+        markChanged(plot.extend(2.0, 2.0));
+    }
 }
 
 void OutputAnalyzerView::takeFrames(bool readSpectrum)
