@@ -65,24 +65,16 @@ protected:
     }
 };
 
-class DataViewTest : public ::testing::Test
+class DataViewTest : public ViewInEditorTest
 {
 protected:
     void SetUp() override
     {
-        editor = openEditor(controller.get());
-        ASSERT_TRUE(editor);
-        auto* root = editor->frame()->getView(0)->asViewContainer();
-        ASSERT_NE(root, nullptr);
-        container = new CViewContainer(CRect(0, 0, 300, 200));
-        root->addView(container);
+        ViewInEditorTest::SetUp();
         probe = new ProbeView(CRect(20, 20, 120, 80), controller.get());
         container->addView(probe);
     }
 
-    TestController controller;
-    std::unique_ptr<OpenEditor> editor;
-    CViewContainer* container = nullptr;
     ProbeView* probe = nullptr;
 };
 

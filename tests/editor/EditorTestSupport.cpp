@@ -194,4 +194,15 @@ std::unique_ptr<OpenEditor> openEditor(vst3::Controller* controller, const testh
     return open;
 }
 
+// ---------------------------------------------------------------------------------
+void ViewInEditorTest::SetUp()
+{
+    editor = openEditor(controller.get());
+    ASSERT_TRUE(editor);
+    auto* root = editor->frame()->getView(0)->asViewContainer();
+    ASSERT_NE(root, nullptr);
+    container = new VSTGUI::CViewContainer(VSTGUI::CRect(0, 0, 640, 400));
+    root->addView(container);
+}
+
 }   // namespace radiruzadir::vadorudeda::editortest

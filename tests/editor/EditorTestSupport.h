@@ -17,6 +17,9 @@
 #include "vstgui/lib/cframe.h"
 #include "vstgui/lib/coffscreencontext.h"
 #include "vstgui/lib/cviewcontainer.h"
+#include "vstgui/lib/cvstguitimer.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
@@ -126,6 +129,35 @@ struct OpenEditor
 };
 std::unique_ptr<OpenEditor> openEditor(vst3::Controller* controller,
                                        const testhost::EditorWindowOptions& options = {});
+
+// The plug-in's controller in this process with its editor open, and an empty container
+// at the top left of the editor's root for the views under test (which it owns): they
+// show, and their timers run, as in the editor.
+class ViewInEditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    // One refresh tick of a view, as its timer gives it.
+    static void tick(VSTGUI::CView* view) { view->notify(nullptr, VSTGUI::CVSTGUITimer::kMsgTimer); }
+
+    TestController controller;
+    std::unique_ptr<OpenEditor> editor;
+    VSTGUI::CViewContainer* container = nullptr;
+};
+
+// A view that records the rectangles it invalidates.
+template <typename View>
+class RecordingInvalidations : public View
+{
+public:
+    using View::View;
+    std::vector<VSTGUI::CRect> invalidated;
+    void invalidRect(const VSTGUI::CRect& rect) override
+    {
+        invalidated.push_back(rect);
+        View::invalidRect(rect);
+    }
+};
 
 // Draws into a transparent offscreen of the given size and reads the pixels back.
 class Canvas

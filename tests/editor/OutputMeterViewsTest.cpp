@@ -9,8 +9,6 @@
 #include "editor/StereoPeakMeterView.h"
 #include "plugin/ControllerTestSupport.h"
 
-#include "vstgui/lib/cvstguitimer.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,34 +27,15 @@ namespace {
 constexpr Vst::ParamID kLoCpu = 6117;
 const CButtonState kLeft(kLButton);
 
-// Counts what a view invalidates.
+// A view of the given type in the editor, its controller connected to a peer that
+// records the requests.
 template <typename View>
-class Counting : public View
-{
-public:
-    using View::View;
-    int invalidations = 0;
-    void invalidRect(const CRect& rect) override
-    {
-        ++invalidations;
-        View::invalidRect(rect);
-    }
-};
-
-// A view of the given type alone in a container at the root's top left, its controller
-// connected to a peer that records the requests.
-template <typename View>
-class ViewFixture : public ::testing::Test
+class ViewFixture : public ViewInEditorTest
 {
 protected:
     void SetUp() override
     {
-        editor = openEditor(controller.get());
-        ASSERT_TRUE(editor);
-        auto* root = editor->frame()->getView(0)->asViewContainer();
-        ASSERT_NE(root, nullptr);
-        container = new CViewContainer(CRect(0, 0, 600, 300));
-        root->addView(container);
+        ViewInEditorTest::SetUp();
         ASSERT_EQ(controller->connect(peer), kResultOk);
     }
     void TearDown() override { controller->disconnect(peer); }
@@ -66,30 +45,28 @@ protected:
         view = v;
         container->addView(view);
     }
-    void tick() { view->notify(nullptr, CVSTGUITimer::kMsgTimer); }
+    void tick() { ViewInEditorTest::tick(view); }
     void deliver(const IPtr<Vst::IMessage>& message) { ASSERT_EQ(controller->notify(message), kResultOk); }
     int requests(const std::string& id) const
     {
         return static_cast<int>(std::count(peer->received.begin(), peer->received.end(), id));
     }
+    int invalidations() const { return static_cast<int>(view->invalidated.size()); }
 
-    TestController controller;
-    std::unique_ptr<OpenEditor> editor;
     IPtr<RecordingPeer> peer = Steinberg::owned(new RecordingPeer());
-    CViewContainer* container = nullptr;
     View* view = nullptr;
 };
 
 // ---------------------------------------------------------------------------------
 // Stereo peak meter
 
-class PeakMeterTest : public ViewFixture<Counting<StereoPeakMeterView>>
+class PeakMeterTest : public ViewFixture<RecordingInvalidations<StereoPeakMeterView>>
 {
 protected:
     void SetUp() override
     {
         ViewFixture::SetUp();
-        place(new Counting<StereoPeakMeterView>(CRect(0, 0, 97, 154), controller.get()));
+        place(new RecordingInvalidations<StereoPeakMeterView>(CRect(0, 0, 97, 154), controller.get()));
     }
     // One tick after a new meter frame (the processor's tick advances with each).
     void frame(double mid, double side)
@@ -126,11 +103,11 @@ TEST_F(PeakMeterTest, PeaksShowAtOnceFallAndHoldTheirLine)
     // At rest: nothing more to redraw however long the silence lasts.
     for (int n = 0; n < 200; ++n)
         frame(0.0, 0.0);
-    const int before = view->invalidations;
+    const int before = invalidations();
     for (int n = 0; n < 10; ++n)
         frame(0.0, 0.0);
     EXPECT_EQ(view->mid().shown, 0.0f);
-    EXPECT_EQ(view->invalidations, before);
+    EXPECT_EQ(invalidations(), before);
 
     // Hidden, it asks for nothing and keeps its state.
     container->setVisible(false);
@@ -203,13 +180,13 @@ TEST_F(PeakMeterTest, BarsFillToTheirLevelInTheirZoneColours)
 // ---------------------------------------------------------------------------------
 // Output analyzer
 
-class AnalyzerTest : public ViewFixture<Counting<OutputAnalyzerView>>
+class AnalyzerTest : public ViewFixture<RecordingInvalidations<OutputAnalyzerView>>
 {
 protected:
     void SetUp() override
     {
         ViewFixture::SetUp();
-        place(new Counting<OutputAnalyzerView>(CRect(0, 0, 534, 173), controller.get()));
+        place(new RecordingInvalidations<OutputAnalyzerView>(CRect(0, 0, 534, 173), controller.get()));
     }
     // A frame as the processor sends it at a rate: mid and side RMS and band levels
     // that tell the two signals apart, and the analysis window of 4096 samples.
@@ -320,10 +297,10 @@ TEST_F(AnalyzerTest, GoesStaleWhenFramesStopAndComesToRest)
         tick();
     for (const float v : view->getSpectrum())
         ASSERT_EQ(v, 0.0f);
-    const int before = view->invalidations;
+    const int before = invalidations();
     for (int n = 0; n < 10; ++n)
         tick();
-    EXPECT_EQ(view->invalidations, before);
+    EXPECT_EQ(invalidations(), before);
 }
 
 TEST_F(AnalyzerTest, LoCpuClearsOnceStopsAskingAndLeavesTheButtons)
@@ -337,16 +314,16 @@ TEST_F(AnalyzerTest, LoCpuClearsOnceStopsAskingAndLeavesTheButtons)
     for (const float v : view->getSpectrum())
         ASSERT_EQ(v, 0.0f);
     const int asked = requests("Dovidar.Analyzer.Request");
-    const int drawn = view->invalidations;
+    const int drawn = invalidations();
     for (int n = 0; n < 5; ++n)
         frame(frameAt(48000.0));
     EXPECT_EQ(requests("Dovidar.Analyzer.Request"), asked);
-    EXPECT_EQ(view->invalidations, drawn);
+    EXPECT_EQ(invalidations(), drawn);
     for (const float v : view->getEnvelope())
         ASSERT_EQ(v, 0.0f);
     click(view->modeButton());
     EXPECT_TRUE(view->isSpectrumMode());
-    EXPECT_GT(view->invalidations, drawn);
+    EXPECT_GT(invalidations(), drawn);
 
     controller->setParamNormalized(kLoCpu, 0.0);
     frame(frameAt(48000.0));

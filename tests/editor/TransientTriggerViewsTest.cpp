@@ -9,8 +9,6 @@
 #include "editor/TransientCurveView.h"
 #include "editor/TriggerEnvelopeView.h"
 
-#include "vstgui/lib/cvstguitimer.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,38 +30,9 @@ constexpr ParamID kLoCpu = 6117;
 constexpr ParamID kPublicationTick = 5396;
 const CButtonState kLeft(kLButton);
 
-// Records the rectangles a view invalidates.
-template <typename View>
-class Recording : public View
-{
-public:
-    using View::View;
-    std::vector<CRect> invalidated;
-    void invalidRect(const CRect& rect) override
-    {
-        invalidated.push_back(rect);
-        View::invalidRect(rect);
-    }
-};
-
-class ViewsTest : public ::testing::Test
+class ViewsTest : public ViewInEditorTest
 {
 protected:
-    void SetUp() override
-    {
-        editor = openEditor(controller.get());
-        ASSERT_TRUE(editor);
-        auto* root = editor->frame()->getView(0)->asViewContainer();
-        ASSERT_NE(root, nullptr);
-        container = new CViewContainer(CRect(0, 0, 620, 360));
-        root->addView(container);
-    }
-
-    template <typename View>
-    void tick(View* view)
-    {
-        view->notify(nullptr, CVSTGUITimer::kMsgTimer);
-    }
     // The processor's publication: its tick advances with every one.
     void publish() { controller->setParamNormalized(kPublicationTick, (++publications % 65536) / 65535.0); }
     void setPlain(ParamID id, double plain) { controller->setParamNormalized(id, toNormalized(id, plain)); }
@@ -76,9 +45,6 @@ protected:
         return result;
     }
 
-    TestController controller;
-    std::unique_ptr<OpenEditor> editor;
-    CViewContainer* container = nullptr;
     int publications = 0;
 };
 
@@ -91,7 +57,7 @@ protected:
     void SetUp() override
     {
         ViewsTest::SetUp();
-        view = new Recording<TransientCurveView>(CRect(10, 20, 570, 320), controller.get());
+        view = new RecordingInvalidations<TransientCurveView>(CRect(10, 20, 570, 320), controller.get());
         container->addView(view);
     }
     CPoint point(std::int32_t handle) const { return view->handlePoint(handle); }
@@ -102,7 +68,7 @@ protected:
     double width() const { return view->getViewSize().getWidth() - 36.0; }
     double span() const { return view->getViewSize().getHeight() - 162.0; }
 
-    Recording<TransientCurveView>* view = nullptr;
+    RecordingInvalidations<TransientCurveView>* view = nullptr;
 };
 
 TEST_F(TransientViewTest, TimeAxisSpansAttackPlusDurationAndAtLeast250ms)
@@ -298,9 +264,9 @@ TEST_F(TransientViewTest, ActivityFollowsTheShaperWhilePublishedAndRestsAfter)
 class TriggerViewTest : public ViewsTest
 {
 protected:
-    Recording<TriggerEnvelopeView>* place(TriggerEnvelopeView::Mode mode, const CRect& size)
+    RecordingInvalidations<TriggerEnvelopeView>* place(TriggerEnvelopeView::Mode mode, const CRect& size)
     {
-        auto* view = new Recording<TriggerEnvelopeView>(size, controller.get(), mode);
+        auto* view = new RecordingInvalidations<TriggerEnvelopeView>(size, controller.get(), mode);
         container->addView(view);
         return view;
     }
