@@ -52,6 +52,13 @@ TEST_F(IdleRedraw, OnlyTheTurningGlobeRepaints)
     const double right = (scope->rect.centreX() + kDiscHalf) * zoom + 1.0;
     const double bottom = (scope->rect.centreY() + kDiscHalf) * zoom + 1.0;
     ASSERT_TRUE(window->recordDamage());
+    const auto outsideGlobe = [&](const std::vector<EditorWindow::Rect>& damage) {
+        std::vector<EditorWindow::Rect> outside;
+        for (const auto& r : damage)
+            if (r.x < left || r.y < top || r.x + r.width > right || r.y + r.height > bottom)
+                outside.push_back(r);
+        return outside;
+    };
 
     LiveAudio audio(*loaded.plugin);
     for (const bool processing : {false, true}) {
@@ -71,16 +78,22 @@ TEST_F(IdleRedraw, OnlyTheTurningGlobeRepaints)
             ASSERT_GE(page, 0);
             SCOPED_TRACE("page " + std::to_string(page + 1));
             clickPageTab(page);
-            window->pump(milliseconds(400));   // the page's first paint
+            // The page's first paint, however long a loaded machine takes for it: until
+            // 300 ms pass with nothing painted outside the globe (or for as long as the
+            // fault this test looks for goes on).
+            window->takeDamage();
+            window->pumpUntil(
+                [&] {
+                    window->pump(milliseconds(300));
+                    return outsideGlobe(window->takeDamage()).empty();
+                },
+                milliseconds(10000));
             window->takeDamage();
             const auto start = std::chrono::steady_clock::now();
             window->pump(milliseconds(1000));
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const auto damage = window->takeDamage();
-            std::vector<EditorWindow::Rect> outside;
-            for (const auto& r : damage)
-                if (r.x < left || r.y < top || r.x + r.width > right || r.y + r.height > bottom)
-                    outside.push_back(r);
+            const auto outside = outsideGlobe(damage);
             EXPECT_TRUE(outside.empty()) << outside.size() << " of " << damage.size()
                                          << " painted rectangles lie outside the globe (" << left << "," << top
                                          << " .. " << right << "," << bottom << "):" << describe(outside);
