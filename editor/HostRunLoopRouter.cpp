@@ -6,6 +6,7 @@
 #include "vstgui/lib/platform/platformfactory.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 
 using namespace Steinberg;
@@ -34,10 +35,15 @@ public:
     void PLUGIN_API onTimer() override
     {
         IPtr<TimerForwarder> keepAlive(this);
-        if (VSTGUI::ITimerHandler* target = handler.load()) {
+        VSTGUI::ITimerHandler* target = handler.load();
+        if (!target)
+            return;
+        {
             Scope scope(window);
             target->onTimer();
         }
+        if (gRouter)
+            gRouter->handleQueuedEvents();
     }
     void disconnect() { handler = nullptr; }
 
@@ -51,7 +57,8 @@ class HostRunLoopRouter::EventForwarder final : public U::Implements<U::Directly
 public:
     EventForwarder(VSTGUI::IEventHandler* handler, WindowKey window) : handler(handler), window(window) {}
 
-    void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override
+    void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override { handle(); }
+    void handle()
     {
         IPtr<EventForwarder> keepAlive(this);
         if (VSTGUI::IEventHandler* target = handler.load()) {
@@ -245,6 +252,23 @@ void HostRunLoopRouter::detachWindow(WindowKey window)
     for (const std::size_t i : moving)
         if (i < registrations.size())
             place(registrations[i], windows.empty() ? nullptr : &windows.back());
+}
+
+void HostRunLoopRouter::handleQueuedEvents()
+{
+    // VSTGUI registers one handler (its X connection); a few more would be handled alike.
+    std::array<IPtr<EventForwarder>, 4> forwarders;
+    std::size_t count = 0;
+    {
+        std::lock_guard lock(mutex);
+        for (const Registration& registration : registrations)
+            if (registration.eventForwarder && count < forwarders.size())
+                forwarders[count++] = registration.eventForwarder;
+    }
+    // Outside the lock: the handlers call back into the router and the host. One that an
+    // earlier one unregistered is disconnected by then and does nothing.
+    for (std::size_t i = 0; i < count; ++i)
+        forwarders[i]->handle();
 }
 
 bool HostRunLoopRouter::hasWindows() const

@@ -63,6 +63,14 @@ public:
     void detachWindow(WindowKey window);
     bool hasWindows() const;
 
+    // After each timer: the event handlers handle what is already queued on their
+    // connections. A timer that waits for a reply on VSTGUI's X connection (cairo's
+    // drawing does) reads the events that arrive meanwhile into the connection's queue,
+    // where no run loop sees them: the descriptor is no longer readable, and an editor
+    // told by its host that it is embedded would never show its window. The handlers
+    // return at once when nothing is queued.
+    void handleQueuedEvents();
+
     // VSTGUI::IRunLoop
     bool registerEventHandler(int fd, VSTGUI::IEventHandler* handler) override;
     bool unregisterEventHandler(VSTGUI::IEventHandler* handler) override;

@@ -173,6 +173,8 @@ bool RunLoop::runOnce(std::chrono::milliseconds maxWait, int extraFd)
         const auto it = std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.handler == handler; });
         if (it == timers_.end())
             continue;   // unregistered by an earlier timer of this round
+        if (beforeNextTimer_)
+            std::exchange(beforeNextTimer_, nullptr)();
         ++timerCallbacks_;
         handler->onTimer();
     }
@@ -259,7 +261,10 @@ std::unique_ptr<EditorWindow> EditorWindow::open(IPlugView* view, std::string& e
         return nullptr;
     }
     window->attached_ = true;
-    window->mapEmbeddedClients();
+    if (options.embedNotifyInFirstTimer)
+        window->runLoop_->callBeforeNextTimer([embedder = window.get()] { embedder->mapEmbeddedClients(); });
+    else
+        window->mapEmbeddedClients();
     // Until the plug-in's own window shows, input would go to ours.
     if (options.waitUntilShown)
         window->pumpUntil([&] { return window->pluginWindowViewable(); }, std::chrono::milliseconds(2000));

@@ -78,6 +78,10 @@ public:
     std::uint64_t timerCallbacks() const { return timerCallbacks_; }
     int foreignThreadCalls() const { return foreignThreadCalls_.load(); }
 
+    // Calls the function once, right before the next timer callback (inside the run loop's
+    // turn, while the plug-in is about to work on a timer of its own).
+    void callBeforeNextTimer(std::function<void()> function) { beforeNextTimer_ = std::move(function); }
+
     // As the host destroys it: every handler is forgotten and it takes no more calls.
     void destroy();
     // Calls made to a destroyed run loop, in this process.
@@ -105,6 +109,7 @@ private:
     std::vector<Handler> ready_;
     std::vector<Steinberg::Linux::ITimerHandler*> due_;
     std::uint64_t timerCallbacks_ = 0;
+    std::function<void()> beforeNextTimer_;
     std::atomic<int> foreignThreadCalls_{0};
     std::atomic<bool> destroyed_{false};
     const std::thread::id owner_;
@@ -127,6 +132,11 @@ struct EditorWindowOptions
     // Whether the host window is mapped before the view is attached to it (otherwise the
     // test maps it later with mapWindow).
     bool mapBeforeAttach = true;
+    // Whether the host tells the plug-in's window that it is embedded (XEMBED) right after
+    // attaching the view, or only from inside the first timer callback of the window's run
+    // loop, so that the message arrives while the plug-in works on its X connection (a
+    // busy host's messages arrive at any moment).
+    bool embedNotifyInFirstTimer = false;
 };
 
 // What a window found when it closed: what the plug-in left registered with the window's

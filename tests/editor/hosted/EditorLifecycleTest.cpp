@@ -286,6 +286,17 @@ TEST_F(EditorLifecycleTest, HostsThatAttachUnmappedRemoveAtOnceOrResizeWhileOpen
         closeCleanly(editor);
     }
     {
+        SCOPED_TRACE("told it is embedded while it works on a timer");
+        EditorWindowOptions options;
+        options.waitUntilShown = false;
+        options.embedNotifyInFirstTimer = true;
+        Editor editor = open(*plugin, options);
+        ASSERT_TRUE(editor.window);
+        EXPECT_TRUE(editor.window->pumpUntil([&] { return editor.window->pluginWindowViewable(); }, milliseconds(20000)))
+            << "the plug-in's window never showed";
+        closeCleanly(editor);
+    }
+    {
         SCOPED_TRACE("removed right after attached");
         EditorWindowOptions options;
         options.waitUntilShown = false;
