@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 
 using namespace Steinberg;
 
@@ -216,6 +217,7 @@ tresult PLUGIN_API Controller::initialize(FUnknown* context)
     const tresult result = EditControllerEx1::initialize(context);
     if (result != kResultOk)
         return result;
+    notices.setEditorThread(std::this_thread::get_id());
     registerStateParameters();
     registerDisplayParameters();
     easy.refreshMacroCache();

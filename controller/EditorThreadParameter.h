@@ -30,8 +30,10 @@ protected:
 class EditorThreadNotices
 {
 public:
-    // The thread that runs the editor (the one that asks for it). Until it is known every
-    // notice goes out at once.
+    // The thread that runs the editor: the one that asks for it, and until then the one
+    // that initialized the controller (a host's UI thread). Known from the start, so that a
+    // change made on a worker thread while the first editor opens never reaches its
+    // controls on the worker.
     void setEditorThread(std::thread::id id) { editorThread.store(id); }
     bool mustHold() const
     {

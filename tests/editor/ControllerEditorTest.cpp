@@ -222,6 +222,23 @@ TEST_F(ControllerEditorTest, OpenEditorHoldsEveryCustomViewAndAControlForEveryVi
     }
 }
 
+TEST_F(ControllerEditorTest, ChangesMadeOnAnotherThreadBeforeAnyEditorWaitForTheThreadThatInitialized)
+{
+    // A host loads a project on a worker thread while its UI thread (which initialized the
+    // controller) opens the first editor: no control may be told on the worker.
+    constexpr Vst::ParamID kWetMix = 0;
+    Vst::Parameter* wetMix = controller->getParameterObject(kWetMix);
+    ASSERT_NE(wetMix, nullptr);
+    auto recorder = Steinberg::owned(new NoticeRecorder());
+    wetMix->addDependent(recorder);
+    std::thread([&] { controller->setParamNormalized(kWetMix, 0.25); }).join();
+    EXPECT_TRUE(recorder->threads.empty()) << "a control was told on the worker thread";
+    controller->deliverHeldChanges();
+    ASSERT_EQ(recorder->threads.size(), 1u);
+    EXPECT_EQ(recorder->threads[0], std::this_thread::get_id());
+    wetMix->removeDependent(recorder);
+}
+
 TEST_F(ControllerEditorTest, ChangesMadeOnAnotherThreadReachTheControlsOnTheEditorsThread)
 {
     constexpr Vst::ParamID kWetMix = 0;
