@@ -177,6 +177,15 @@ bool RunLoop::runOnce(std::chrono::milliseconds maxWait, int extraFd)
             std::exchange(beforeNextTimer_, nullptr)();
         ++timerCallbacks_;
         handler->onTimer();
+        // Found again: the callback may have registered or unregistered timers.
+        const auto fired = std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.handler == handler; });
+        if (fired != timers_.end())
+            fired->firedThisCycle = true;
+    }
+    if (!timers_.empty() && std::all_of(timers_.begin(), timers_.end(), [](const Timer& t) { return t.firedThisCycle; })) {
+        ++timerCycles_;
+        for (Timer& timer : timers_)
+            timer.firedThisCycle = false;
     }
     return extraReady;
 }
@@ -267,7 +276,7 @@ std::unique_ptr<EditorWindow> EditorWindow::open(IPlugView* view, std::string& e
         window->mapEmbeddedClients();
     // Until the plug-in's own window shows, input would go to ours.
     if (options.waitUntilShown)
-        window->pumpUntil([&] { return window->pluginWindowViewable(); }, std::chrono::milliseconds(2000));
+        window->pumpUntil([&] { return window->pluginWindowViewable(); }, std::chrono::seconds(20));
     else
         window->pump(std::chrono::milliseconds(5));
     return window;
@@ -456,6 +465,12 @@ bool EditorWindow::pumpUntil(const std::function<bool()>& done, std::chrono::mil
     return done();
 }
 
+bool EditorWindow::pumpTimerCycles(int cycles, std::chrono::milliseconds timeout)
+{
+    const std::uint64_t until = runLoop_->timerCycles() + static_cast<std::uint64_t>(std::max(cycles, 0));
+    return pumpUntil([&] { return runLoop_->timerCycles() >= until; }, timeout);
+}
+
 void EditorWindow::size(int& width, int& height) const
 {
     Display* display = asDisplay(display_.get());
@@ -576,6 +591,16 @@ void EditorWindow::mouseButton(int button, bool down)
 {
     Display* display = asDisplay(display_.get());
     XTestFakeButtonEvent(display, static_cast<unsigned>(button), down ? True : False, CurrentTime);
+    XSync(display, False);
+}
+
+void EditorWindow::click(int button, int count)
+{
+    Display* display = asDisplay(display_.get());
+    for (int i = 0; i < count; ++i) {
+        XTestFakeButtonEvent(display, static_cast<unsigned>(button), True, CurrentTime);
+        XTestFakeButtonEvent(display, static_cast<unsigned>(button), False, CurrentTime);
+    }
     XSync(display, False);
 }
 

@@ -76,6 +76,10 @@ public:
     std::size_t timerCount() const { return timers_.size(); }
     std::size_t handlerCount() const { return handlers_.size(); }
     std::uint64_t timerCallbacks() const { return timerCallbacks_; }
+    // Timer cycles completed: a cycle ends once every timer registered has fired since the
+    // last one ended (a timer registered meanwhile must fire too). Whatever a timer has
+    // invalidated before a cycle began is drawn by the end of the next one.
+    std::uint64_t timerCycles() const { return timerCycles_; }
     int foreignThreadCalls() const { return foreignThreadCalls_.load(); }
 
     // Calls the function once, right before the next timer callback (inside the run loop's
@@ -101,6 +105,7 @@ private:
         Steinberg::Linux::ITimerHandler* handler;
         std::chrono::milliseconds interval;
         std::chrono::steady_clock::time_point due;
+        bool firedThisCycle = false;
     };
     std::vector<Handler> handlers_;
     std::vector<Timer> timers_;
@@ -109,6 +114,7 @@ private:
     std::vector<Handler> ready_;
     std::vector<Steinberg::Linux::ITimerHandler*> due_;
     std::uint64_t timerCallbacks_ = 0;
+    std::uint64_t timerCycles_ = 0;
     std::function<void()> beforeNextTimer_;
     std::atomic<int> foreignThreadCalls_{0};
     std::atomic<bool> destroyed_{false};
@@ -186,6 +192,10 @@ public:
     // Runs the event loop for a while, or until the predicate holds (true then).
     void pump(std::chrono::milliseconds duration);
     bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+    // Runs the event loop until the run loop has completed the given number of timer
+    // cycles (see RunLoop::timerCycles): every timer of the plug-in has had its turn,
+    // however slowly the loaded machine runs them. False at the deadline.
+    bool pumpTimerCycles(int cycles, std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // Runs the event loops of several windows in turn, as one UI thread of a host does.
     static void pumpTogether(const std::vector<EditorWindow*>& windows, std::chrono::milliseconds duration);
 
@@ -208,6 +218,10 @@ public:
     // them however loaded the machine is.
     void moveMouse(int x, int y);
     void mouseButton(int button, bool down);
+    // Presses and releases a button the given number of times (two for a double click).
+    // The events reach the X server in one piece, so that it stamps them moments apart
+    // however loaded the machine is.
+    void click(int button, int count = 1);
     // Relative pointer motion.
     void moveMouseBy(int dx, int dy);
     void pointerPosition(int& rootX, int& rootY) const;

@@ -4,10 +4,8 @@
 // at once and closed in any order, state and parameters set on another thread while the
 // editor animates, and hosts that attach to an unmapped window, remove the view at once
 // or resize it while it opens.
-#include "UiLayout.h"
+#include "HostedEditor.h"
 #include "core/ParamTable.h"
-#include "host/EditorHost.h"
-#include "host/PluginHost.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
 
@@ -28,7 +26,6 @@ using std::chrono::milliseconds;
 
 namespace {
 
-constexpr double kDesignWidth = 2320.0;
 constexpr Vst::ParamID kWetMix = 0;
 
 struct Editor
@@ -112,7 +109,7 @@ protected:
         editor.window->pump(milliseconds(30));
         editor.window->mouseButton(1, false);
         return editor.window->pumpUntil(
-            [&] { return !edits.empty() && edits.back().kind == ComponentHandler::Edit::End; }, milliseconds(3000));
+            [&] { return !edits.empty() && edits.back().kind == ComponentHandler::Edit::End; }, std::chrono::seconds(20));
     }
 
     UiLayout layout{UIDESC_PATH};
@@ -134,7 +131,7 @@ TEST_F(EditorLifecycleTest, TwentyOpenCloseCyclesWithFreshFramesLeaveNothingBehi
         // It animates on the window's own run loop.
         const auto callbacks = editor.window->runLoop().timerCallbacks();
         EXPECT_TRUE(editor.window->pumpUntil(
-            [&] { return editor.window->runLoop().timerCallbacks() > callbacks + 3; }, milliseconds(3000)));
+            [&] { return editor.window->runLoop().timerCallbacks() > callbacks + 3; }, std::chrono::seconds(20)));
         if (cycle == 19) {
             EXPECT_TRUE(clickWetMix(editor, *plugin)) << "the last window does not answer the mouse";
         }
@@ -181,7 +178,7 @@ TEST_F(EditorLifecycleTest, TwoInstancesOpenAtOnceClosedInEitherOrder)
         // The survivor goes on animating and answering the user, on its run loop alone.
         const auto callbacks = staying.window->runLoop().timerCallbacks();
         EXPECT_TRUE(staying.window->pumpUntil(
-            [&] { return staying.window->runLoop().timerCallbacks() > callbacks + 5; }, milliseconds(3000)));
+            [&] { return staying.window->runLoop().timerCallbacks() > callbacks + 5; }, std::chrono::seconds(20)));
         EXPECT_TRUE(clickWetMix(staying, stayingPlugin));
         closeCleanly(staying);
     }
@@ -193,7 +190,38 @@ TEST_F(EditorLifecycleTest, StateAndParametersFromAnotherThreadWhileTheEditorAni
     ASSERT_TRUE(plugin);
     Editor editor = open(*plugin);
     ASSERT_TRUE(editor.window);
-    editor.window->pump(milliseconds(100));
+
+    // The "Wet Mix" knob's pixels, and the knob as the editor draws it at 0 and at 1 when
+    // the value changes on the editor's own thread (where it is told at once).
+    const auto knob = layout.find("view", "control-tag", "WetMix_0", "BT8Knob");
+    ASSERT_TRUE(knob);
+    int knobWidth = 0;
+    auto knobPixels = [&] {
+        std::vector<std::uint32_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(editor.window->capture(pixels, width, height));
+        const double zoom = width / kDesignWidth;
+        const int left = static_cast<int>(knob->rect.left * zoom);
+        const int right = static_cast<int>((knob->rect.left + knob->rect.width) * zoom);
+        knobWidth = right - left;
+        std::vector<std::uint32_t> region;
+        for (int y = static_cast<int>(knob->rect.top * zoom); y < static_cast<int>((knob->rect.top + knob->rect.height) * zoom); ++y)
+            for (int x = left; x < right; ++x)
+                region.push_back(pixels[static_cast<std::size_t>(y) * width + x]);
+        return region;
+    };
+    auto shows = [&](const std::vector<std::uint32_t>& drawn) { return compare(knobPixels(), drawn, knobWidth).count == 0; };
+    auto drawnAt = [&](double value) {
+        const auto before = knobPixels();
+        plugin->controller()->setParamNormalized(kWetMix, value);
+        EXPECT_TRUE(editor.window->pumpUntil([&] { return !shows(before); }, std::chrono::seconds(20)))
+            << "the knob did not follow " << value << " set on the editor's thread";
+        editor.window->pumpTimerCycles(2);   // whatever else was pending is drawn too
+        return knobPixels();
+    };
+    const auto atZero = drawnAt(0.0);
+    const auto atOne = drawnAt(1.0);
+    ASSERT_GT(compare(atZero, atOne, knobWidth).count, 0);
 
     // Two project states that differ in "Wet Mix" (0 and 1).
     MemoryStream saved;
@@ -232,33 +260,16 @@ TEST_F(EditorLifecycleTest, StateAndParametersFromAnotherThreadWhileTheEditorAni
     EXPECT_GT(rounds.load(), 5);
     EXPECT_EQ(editor.window->runLoop().foreignThreadCalls(), 0) << "the plug-in used the run loop off its thread";
 
-    // The editor follows a state loaded on another thread: the knob shows the new value.
-    const auto knob = layout.find("view", "control-tag", "WetMix_0", "BT8Knob");
-    ASSERT_TRUE(knob);
-    auto knobPixels = [&] {
-        std::vector<std::uint32_t> pixels;
-        int width = 0, height = 0;
-        EXPECT_TRUE(editor.window->capture(pixels, width, height));
-        const double zoom = width / kDesignWidth;
-        std::vector<std::uint32_t> region;
-        for (int y = static_cast<int>(knob->rect.top * zoom); y < static_cast<int>((knob->rect.top + knob->rect.height) * zoom); ++y)
-            for (int x = static_cast<int>(knob->rect.left * zoom); x < static_cast<int>((knob->rect.left + knob->rect.width) * zoom); ++x)
-                region.push_back(pixels[static_cast<std::size_t>(y) * width + x]);
-        return region;
-    };
-    plugin->controller()->setParamNormalized(kWetMix, 0.0);
-    auto atZero = knobPixels();
-    for (int attempt = 0; attempt < 40; ++attempt) {   // until the knob has come to rest
-        editor.window->pump(milliseconds(60));
-        auto now = knobPixels();
-        if (now == atZero)
-            break;
-        atZero = std::move(now);
-    }
+    // The editor follows states loaded on another thread: the knob comes to show each
+    // value. (Changes made off the editor's thread reach the knob with the editor's next
+    // idle tick, so the dry state shows once the last of the worker's values has.)
+    std::thread([&] { load(dry); }).join();
+    EXPECT_TRUE(editor.window->pumpUntil([&] { return shows(atZero); }, std::chrono::seconds(20)))
+        << "the knob did not follow the dry state loaded on another thread";
     std::thread([&] { load(wet); }).join();
     EXPECT_DOUBLE_EQ(plugin->controller()->getParamNormalized(kWetMix), 1.0);
-    EXPECT_TRUE(editor.window->pumpUntil([&] { return knobPixels() != atZero; }, milliseconds(3000)))
-        << "the knob did not follow the state loaded on another thread";
+    EXPECT_TRUE(editor.window->pumpUntil([&] { return shows(atOne); }, std::chrono::seconds(20)))
+        << "the knob did not follow the wet state loaded on another thread";
     EXPECT_EQ(editor.window->runLoop().foreignThreadCalls(), 0);
     closeCleanly(editor);
 }
@@ -276,7 +287,7 @@ TEST_F(EditorLifecycleTest, HostsThatAttachUnmappedRemoveAtOnceOrResizeWhileOpen
         ASSERT_TRUE(editor.window);
         editor.window->pump(milliseconds(100));
         editor.window->mapWindow();
-        EXPECT_TRUE(editor.window->pumpUntil([&] { return editor.window->pluginWindowViewable(); }, milliseconds(2000)));
+        EXPECT_TRUE(editor.window->pumpUntil([&] { return editor.window->pluginWindowViewable(); }, std::chrono::seconds(20)));
         int x = 0, y = 0, width = 0, height = 0, hostWidth = 0, hostHeight = 0;
         ASSERT_TRUE(editor.window->pluginWindowGeometry(x, y, width, height));
         editor.window->size(hostWidth, hostHeight);
@@ -292,7 +303,7 @@ TEST_F(EditorLifecycleTest, HostsThatAttachUnmappedRemoveAtOnceOrResizeWhileOpen
         options.embedNotifyInFirstTimer = true;
         Editor editor = open(*plugin, options);
         ASSERT_TRUE(editor.window);
-        EXPECT_TRUE(editor.window->pumpUntil([&] { return editor.window->pluginWindowViewable(); }, milliseconds(20000)))
+        EXPECT_TRUE(editor.window->pumpUntil([&] { return editor.window->pluginWindowViewable(); }, std::chrono::seconds(20)))
             << "the plug-in's window never showed";
         closeCleanly(editor);
     }
@@ -318,8 +329,8 @@ TEST_F(EditorLifecycleTest, HostsThatAttachUnmappedRemoveAtOnceOrResizeWhileOpen
         ASSERT_TRUE(editor.window) << error;
         ViewRect applied;
         EXPECT_EQ(editor.window->userResize(928, 440, applied), kResultOk);
-        EXPECT_TRUE(editor.window->pumpUntil([&] { return editor.window->pluginWindowViewable(); }, milliseconds(2000)));
-        editor.window->pump(milliseconds(150));   // past the refit timer
+        EXPECT_TRUE(editor.window->pumpUntil([&] { return editor.window->pluginWindowViewable(); }, std::chrono::seconds(20)));
+        editor.window->pumpTimerCycles(2);   // past the refit timer
         int x = 0, y = 0, width = 0, height = 0;
         ASSERT_TRUE(editor.window->pluginWindowGeometry(x, y, width, height));
         EXPECT_EQ(width, 928);

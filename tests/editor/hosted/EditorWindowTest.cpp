@@ -160,8 +160,13 @@ TEST_F(EditorWindowTest, DoubleClickResetsAKnobInOneGesture)
     auto knob = layout.find("view", "control-tag", "WetMix_0", "BT8Knob");
     ASSERT_TRUE(knob);
     clickAt(knob->rect.centreX(), knob->rect.centreY(), 2);
-    window->pump(milliseconds(150));
     // The default of "Wet Mix" is 70 %.
+    EXPECT_TRUE(window->pumpUntil(
+        [&] {
+            return std::abs(controller->getParamNormalized(0) - 0.7) < 1e-6 && !editsOf(0).empty() &&
+                   editsOf(0).back().kind == ComponentHandler::Edit::End;
+        },
+        std::chrono::seconds(20)));
     EXPECT_NEAR(controller->getParamNormalized(0), 0.7, 1e-6);
     const auto edits = editsOf(0);
     ASSERT_GE(edits.size(), 3u);
@@ -261,7 +266,7 @@ TEST_F(EditorWindowTest, DebugEditingToolsStayOutOfReach)
     // The UI-description editor's shortcut, as a host forwards keys to the view.
     view->onKeyDown('e', 0, kCommandKey);
     view->onKeyUp('e', 0, kCommandKey);
-    window->pump(milliseconds(200));
+    window->pumpTimerCycles(2);   // the binding would switch to its editing view on a timer
     EXPECT_EQ(window->resizeRequests().size(), requestsBefore);
     int width = 0, height = 0;
     window->size(width, height);
@@ -278,7 +283,7 @@ TEST_F(EditorWindowTest, DebugEditingToolsStayOutOfReach)
     window->mouseButton(3, true);
     window->pump(milliseconds(30));
     window->mouseButton(3, false);
-    window->pump(milliseconds(200));
+    window->pumpTimerCycles(2);
     EXPECT_EQ(window->resizeRequests().size(), requestsBefore);
     const PixelDifference afterClick = compare(settledCapture(), before, width);
     EXPECT_EQ(afterClick.count, 0) << "the right click opened something: " << afterClick;

@@ -102,7 +102,7 @@ protected:
         y = static_cast<int>(std::lround(designY * zoom()));
     }
 
-    // A left click at a point of the design (two for a double click: sent back to back,
+    // A left click at a point of the design (two for a double click: sent in one piece,
     // the X server stamps them a moment apart however loaded the machine is).
     void clickAt(double designX, double designY, int clicks = 1)
     {
@@ -110,10 +110,7 @@ protected:
         toWindow(designX, designY, x, y);
         window->moveMouse(x, y);
         window->pump(std::chrono::milliseconds(30));
-        for (int click = 0; click < clicks; ++click) {
-            window->mouseButton(1, true);
-            window->mouseButton(1, false);
-        }
+        window->click(1, clicks);
         window->pump(std::chrono::milliseconds(60));
     }
 
@@ -144,14 +141,19 @@ protected:
         return pixels;
     }
 
-    // The window's pixels once painting has come to rest (two captures 60 ms apart agree).
+    // The window's pixels once painting has come to rest: two captures agree (as compare
+    // sees them) with every timer of the editor run twice in between, so that whatever
+    // was pending when the first was taken has been drawn into the second, however
+    // slowly a loaded machine runs the editor.
     std::vector<std::uint32_t> settledCapture() const
     {
+        int width = 0, height = 0;
+        window->size(width, height);
         auto previous = capture();
-        for (int attempt = 0; attempt < 40; ++attempt) {
-            window->pump(std::chrono::milliseconds(60));
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            window->pumpTimerCycles(2);
             auto current = capture();
-            if (current == previous)
+            if (compare(current, previous, width).count == 0)
                 return current;
             previous = std::move(current);
         }
