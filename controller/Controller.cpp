@@ -474,10 +474,10 @@ tresult Controller::onMeterFrame(Vst::IMessage* message)
     if (!std::isfinite(mid) || !std::isfinite(side))
         return kResultFalse;
     const auto tick32 = static_cast<std::uint32_t>(tick);
-    if (tick32 != lastMeterTick) {
+    if (tick32 != lastMeterTick.load(std::memory_order_relaxed)) {
         setParamNormalized(kParamOutputMidPeak, clampUnit(mid));
         setParamNormalized(kParamOutputSidePeak, clampUnit(side));
-        lastMeterTick = tick32;
+        lastMeterTick.store(tick32, std::memory_order_relaxed);
     }
     return kResultOk;
 }

@@ -65,7 +65,7 @@ public:
     // Number of analyzer frames received; the analyzer view polls it for freshness.
     std::uint32_t getAnalyzerFrameCount() const noexcept { return analyzerFrameCount.load(std::memory_order_relaxed); }
     // Tick of the last meter frame written; the peak meter view polls it for freshness.
-    std::uint32_t getLastMeterTick() const noexcept { return lastMeterTick; }
+    std::uint32_t getLastMeterTick() const noexcept { return lastMeterTick.load(std::memory_order_relaxed); }
     // Number of writes of the mid/side meter display parameters.
     std::uint32_t getMeterParamCount() const noexcept { return meterParamCount.load(std::memory_order_relaxed); }
 
@@ -113,7 +113,8 @@ private:
 
     std::atomic<std::uint32_t> analyzerFrameCount{0};
     std::atomic<std::uint32_t> meterParamCount{0};
-    std::uint32_t lastMeterTick = 0;
+    // Written where the host delivers the processor's messages, read by the editor.
+    std::atomic<std::uint32_t> lastMeterTick{0};
     XorShift32 random{0x15ED6A2Du};
     EasyLayer easy{*this};
     EditorThreadNotices notices;

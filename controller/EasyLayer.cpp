@@ -56,8 +56,19 @@ void EasyLayer::refreshMacroCache()
 
 void EasyLayer::stateLoaded()
 {
-    refreshMacroCache();
-    spatialRemembered_ = !on(249);
+    for (std::size_t k = 0; k < loadedMacros_.size(); ++k)
+        loadedMacros_[k].store(value(87 + static_cast<std::uint32_t>(k)), std::memory_order_relaxed);
+    loadedSpatialRemembered_.store(!on(249), std::memory_order_relaxed);
+    loadedPending_.store(true, std::memory_order_release);
+}
+
+void EasyLayer::adoptLoadedState()
+{
+    if (!loadedPending_.load(std::memory_order_relaxed) || !loadedPending_.exchange(false, std::memory_order_acquire))
+        return;
+    for (std::size_t k = 0; k < macroCache_.size(); ++k)
+        macroCache_[k] = loadedMacros_[k].load(std::memory_order_relaxed);
+    spatialRemembered_ = loadedSpatialRemembered_.load(std::memory_order_relaxed);
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

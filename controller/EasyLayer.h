@@ -9,6 +9,7 @@
 #include "core/ScopedFlag.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -58,7 +59,10 @@ public:
 
     // Rereads the five macro values (after registration or a loaded state).
     void refreshMacroCache();
-    // After a loaded state: macro values and whether the spatial switches are remembered.
+    // After a loaded state, on whichever thread loaded it: notes the macro values and
+    // whether the spatial switches are remembered, as loaded. The editing thread takes
+    // them over before its next edit or generated write, so that a state loaded on a
+    // worker thread never writes into an edit in progress on the UI thread.
     void stateLoaded();
 
 private:
@@ -80,6 +84,9 @@ private:
         double a;
         double b;
     };
+
+    // Takes over what the last loaded state noted, if it has not been yet (EasyLayer.cpp).
+    void adoptLoadedState();
 
     // Module state (EasyLayer.cpp).
     double value(std::uint32_t id) { return host_.paramValue(id); }
@@ -152,6 +159,11 @@ private:
     bool voicesWritesAllowed_ = false;
     // Selects the higher reverb gain ranges; set while an unscaled reverb randomiser runs.
     bool reverbGainMode_ = false;
+
+    // What a loaded state noted for the editing thread (see stateLoaded).
+    std::array<std::atomic<double>, 5> loadedMacros_{};
+    std::atomic<bool> loadedSpatialRemembered_{false};
+    std::atomic<bool> loadedPending_{false};
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

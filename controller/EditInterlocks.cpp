@@ -28,6 +28,7 @@ bool isMomentaryButton(std::uint32_t id) noexcept
 
 void EasyLayer::afterUserEdit(std::uint32_t id, double editedValue)
 {
+    adoptLoadedState();
     if (!std::isfinite(editedValue))
         return;
     const bool pressed = editedValue >= 0.5;

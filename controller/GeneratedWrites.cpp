@@ -76,6 +76,7 @@ bool isVoicesParam(std::uint32_t id) noexcept
 
 void EasyLayer::applyGeneratedValue(std::uint32_t id, double x)
 {
+    adoptLoadedState();
     if (!passesGuards(id, x))
         return;
     // A value the parameter already holds is not sent again: the host would record a

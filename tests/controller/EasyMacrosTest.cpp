@@ -2,7 +2,11 @@
 // its weight times the scaled change of the macro.
 #include "EasyLayerFixture.h"
 
+#include "core/ProcessorState.h"
+
+#include <atomic>
 #include <map>
+#include <thread>
 
 using namespace Steinberg;
 using namespace radiruzadir::vadorudeda;
@@ -173,4 +177,56 @@ TEST_F(EasyMacros, VoicesParametersKeepTheirLocks)
     edit(90, 0.3);
     for (const Vst::ParamID id : {213u, 218u, 223u, 6061u, 6130u, 6066u})
         EXPECT_EQ(value(id), before[static_cast<std::size_t>(stateIndexOf(id))]) << id;
+}
+
+TEST_F(EasyMacros, AProjectLoadedOnAWorkerWhileTheUserMovesMacrosIsWhatTheNextEditStartsFrom)
+{
+    // Two projects: "Easy Mass" at 0.2 with "Spatial On" off (its switches kept as 0101 in
+    // 6045), and at 0.8 with "Spatial On" on.
+    auto project = [&](double mass, bool spatialOn) {
+        StateValues state{};
+        const auto now = values();
+        std::copy(now.begin(), now.end(), state.begin());
+        state[static_cast<std::size_t>(stateIndexOf(87))] = mass;
+        state[static_cast<std::size_t>(stateIndexOf(249))] = spatialOn ? 1.0 : 0.0;
+        state[static_cast<std::size_t>(stateIndexOf(6045))] = toNormalized(6045, 5.0);
+        for (const Vst::ParamID id : {6042u, 6043u, 441u, 442u})
+            state[static_cast<std::size_t>(stateIndexOf(id))] = spatialOn ? 1.0 : 0.0;
+        StateBlob blob{};
+        encodeProcessorState(state, blob);
+        return std::vector<char>(blob.begin(), blob.end());
+    };
+    const auto quiet = project(0.2, false), busy = project(0.8, true);
+    auto load = [&](const std::vector<char>& bytes) {
+        IPtr<MemoryStream> stream = owned(new MemoryStream(bytes));
+        EXPECT_EQ(controller->setComponentState(stream), kResultOk);
+    };
+
+    // The host loads again and again on a worker thread while the user moves "Easy Mass"
+    // and switches "Spatial On".
+    std::atomic<bool> stop{false};
+    std::atomic<int> loads{0};
+    std::thread worker([&] {
+        while (!stop)
+            load(loads++ % 2 ? busy : quiet);
+    });
+    for (int step = 0; step < 400 || loads < 20; ++step) {
+        edit(87, (step % 10) / 10.0);
+        if (step % 25 == 0)
+            edit(249, step % 50 ? 1.0 : 0.0);
+    }
+    stop = true;
+    worker.join();
+
+    // The last project, loaded on the worker: the next move of "Easy Mass" starts from its
+    // 0.2, and switching "Spatial On" on brings back the switches it kept.
+    std::thread([&] { load(quiet); }).join();
+    const double reverbB = value(191);
+    edit(87, 0.3);
+    EXPECT_NEAR(value(191), reverbB + 0.5 * 0.5 * 0.1, 1e-12);
+    edit(249, 1.0);
+    EXPECT_EQ(value(6042), 1.0);
+    EXPECT_EQ(value(6043), 0.0);
+    EXPECT_EQ(value(441), 1.0);
+    EXPECT_EQ(value(442), 0.0);
 }
