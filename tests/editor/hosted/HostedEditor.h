@@ -83,6 +83,10 @@ protected:
         std::string error;
         window = EditorWindow::open(view, error, options);
         ASSERT_TRUE(window) << error;
+        // Input sent before would reach the host's window instead.
+        if (options.waitUntilShown) {
+            ASSERT_TRUE(window->pluginWindowViewable()) << "the plug-in's window did not show";
+        }
         window->pump(std::chrono::milliseconds(150));
     }
 
