@@ -297,8 +297,12 @@ void Controller::deliverHeldChanges()
 // ---------------------------------------------------------------------------------
 // Values and texts
 
+// A value that is not a number (or infinite) is refused and changes nothing: the base
+// would store a NaN, which the host would then read back and the views would draw.
 tresult PLUGIN_API Controller::setParamNormalized(Vst::ParamID id, Vst::ParamValue value)
 {
+    if (!std::isfinite(value))
+        return kInvalidArgument;
     const tresult result = EditControllerEx1::setParamNormalized(id, value);
     if (result == kResultOk && (id == kParamOutputMidPeak || id == kParamOutputSidePeak))
         meterParamCount.fetch_add(1, std::memory_order_relaxed);

@@ -1,0 +1,114 @@
+// Shared pieces of the tests that drive the plug-in the ways different hosts do: a
+// vocal-like stereo test signal, the settings that switch every engine stage on, the
+// oversampling configuration the editor sends, and rendering in blocks of changing
+// sizes, with separate or in-place buffers.
+#pragma once
+
+#include "host/PluginHost.h"
+
+#include "core/ParamConversion.h"
+
+#include "pluginterfaces/vst/ivstmessage.h"
+#include "public.sdk/source/vst/hosting/hostclasses.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace radiruzadir::vadorudeda::testhost {
+
+struct StereoSignal
+{
+    std::vector<float> left, right;
+    std::size_t size() const { return left.size(); }
+};
+
+// Syllable-like bursts of a harmonic tone with a gliding pitch and a little noise, a
+// different mix on each side, and gaps of silence between the bursts (so that tails and
+// the idle path are heard too).
+inline StereoSignal vocalLikeSignal(std::size_t n, double rate, std::uint32_t seed = 1)
+{
+    StereoSignal s{std::vector<float>(n), std::vector<float>(n)};
+    std::uint32_t noise = seed * 2654435761u + 1u;
+    double phase = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double syllable = std::fmod(t, 0.5);
+        const double envelope = syllable < 0.3 ? std::sin(3.14159265358979 * syllable / 0.3) : 0.0;
+        phase += 2.0 * 3.14159265358979 * (180.0 + 40.0 * std::sin(2.0 * t)) / rate;
+        noise = noise * 1664525u + 1013904223u;
+        const double hiss = (static_cast<double>(noise >> 8) / 16777216.0 - 0.5) * 0.05;
+        const double voice = 0.3 * std::sin(phase) + 0.15 * std::sin(2.0 * phase + 0.3) + 0.08 * std::sin(3.0 * phase);
+        s.left[i] = static_cast<float>(envelope * (voice + hiss));
+        s.right[i] = static_cast<float>(envelope * (0.8 * voice - hiss));
+    }
+    return s;
+}
+
+// Plain values that switch every engine stage on: the voices, spatial, whisper and
+// ambience stages, motion with its variations, both reverbs, the transient shaper, the
+// triggers, the compressors with their sidechains, the post EQ, the whole creative rack
+// with its synth, and both Time Sketcher engines.
+inline const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& everyStageOn()
+{
+    static const std::vector<std::pair<Steinberg::Vst::ParamID, double>> settings = {
+        {83, 1},   {101, 1},  {114, 1},  {134, 1},  {139, 1},  {157, 1},  {190, 1},  {204, 1},  {231, 1},
+        {249, 1},  {255, 1},  {260, 1},  {264, 1},  {351, 1},  {362, 1},  {368, 1},  {372, 1},  {400, 1},
+        {441, 1},  {442, 1},  {6019, 1}, {6021, 1}, {6042, 1}, {6043, 1}, {6071, 1}, {6072, 1}, {6092, 1},
+        {6095, 1}, {6149, 1}, {6155, 1}, {6166, 1}, {6168, 1}, {163, 1},  {6163, 1}, {36, 1},   {97, 1},
+        {6117, 0}};
+    return settings;
+}
+
+// Sets plain values for the next block of a runner.
+inline void setPlain(ProcessRunner& runner, const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& values)
+{
+    for (const auto& [id, plain] : values)
+        runner.setParameter(id, vst3::toNormalized(id, plain));
+}
+
+// The oversampling factors as the editor sends them, for the next activation.
+inline Steinberg::tresult configureOversampling(HostedPlugin& plugin, int global, int saturation)
+{
+    auto message = Steinberg::owned(new Steinberg::Vst::HostMessage());
+    message->setMessageID("Dovidar.OS.Configure");
+    message->getAttributes()->setInt("Global", global);
+    message->getAttributes()->setInt("Sat", saturation);
+    auto connection = Steinberg::U::cast<Steinberg::Vst::IConnectionPoint>(plugin.component());
+    return connection ? connection->notify(message) : Steinberg::kResultFalse;
+}
+
+// Runs a signal through the runner in blocks whose sizes follow `sizes` round and round
+// (0 is a block without samples). In place, the output is written over a copy of the
+// input, both buses sharing the same channel buffers, as JUCE-based hosts pass them.
+inline StereoSignal renderBlocks(ProcessRunner& runner, const StereoSignal& in, const std::vector<int>& sizes,
+                                 bool inPlace = false)
+{
+    StereoSignal out = inPlace ? in : StereoSignal{std::vector<float>(in.size()), std::vector<float>(in.size())};
+    std::size_t pos = 0;
+    for (std::size_t k = 0; pos < in.size(); ++k) {
+        const auto n = std::min<std::size_t>(static_cast<std::size_t>(sizes[k % sizes.size()]), in.size() - pos);
+        const float* inL = inPlace ? out.left.data() + pos : in.left.data() + pos;
+        const float* inR = inPlace ? out.right.data() + pos : in.right.data() + pos;
+        EXPECT_EQ(runner.process(inL, inR, out.left.data() + pos, out.right.data() + pos, static_cast<int>(n)),
+                  Steinberg::kResultOk);
+        pos += n;
+    }
+    return out;
+}
+
+// The largest magnitude of both channels; infinity when any sample is not finite.
+inline float peakOf(const StereoSignal& s)
+{
+    float peak = 0.0f;
+    for (const auto* channel : {&s.left, &s.right})
+        for (float v : *channel)
+            peak = std::isfinite(v) ? std::max(peak, std::fabs(v)) : INFINITY;
+    return peak;
+}
+
+}   // namespace radiruzadir::vadorudeda::testhost
