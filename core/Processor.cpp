@@ -147,6 +147,9 @@ tresult PLUGIN_API Processor::setBusArrangements(Vst::SpeakerArrangement* inputs
     for (int32 i = 0; i < numIns; ++i)
         if (inputs[i] != Vst::SpeakerArr::kStereo && inputs[i] != Vst::SpeakerArr::kMono)
             return kResultFalse;
+    // Before initialize and after terminate there are no buses to arrange.
+    if (audioOutputs.empty() || static_cast<int32>(audioInputs.size()) < numIns)
+        return kResultFalse;
 
     for (int32 i = 0; i < numIns; ++i)
         if (auto* bus = FCast<Vst::AudioBus>(audioInputs.at(i)))

@@ -64,6 +64,14 @@ void DelayPitchShifter::reset()
     settled = false;
 }
 
+void DelayPitchShifter::resetToZeroPitch()
+{
+    cents = 0.0f;
+    ratioTarget = 1.0f;
+    pending = false;
+    reset();
+}
+
 void DelayPitchShifter::applyPitch(float c)
 {
     cents = c;

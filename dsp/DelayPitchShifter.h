@@ -48,6 +48,10 @@ struct DelayPitchShifter
     // windowMs (clamped to 0.45..80) becomes the longest and the current window.
     void prepare(double sampleRate, float windowMs);
     void reset();
+    // reset with no pitch in force, as prepare leaves a new shifter: the input passes
+    // through until a pitch is set. For owners whose pitch follows a modulation, so that a
+    // restart does not depend on where the modulation was.
+    void resetToZeroPitch();
     void setPitch(float cents);
     // Returns the window stored: max(0.45, min(ms, the prepared window)).
     float setWindow(float ms);

@@ -66,6 +66,10 @@ void CreativeRack::reset() noexcept
     throatFilter.reset();
     vowelFilter.reset();
     voices.reset();
+    // The smoothed gains start where a new rack's start, so that a reset rack sounds as a
+    // new one does.
+    inputGain = 1.0f;
+    voicesGain = kVoicesStartGain;
     voicesFxSend = 1.0f;
     voicesFade = 0.0f;
     voicesLast[0] = voicesLast[1] = 0.0f;
@@ -81,9 +85,10 @@ void CreativeRack::reset() noexcept
     currentNote = -1;
     stampCounter = 0;
 
+    // The layers' pitches are set again by the retune below, from no pitch, as in a new rack.
     for (ForgeLayer& layer : layers) {
-        layer.shifterL.reset();
-        layer.shifterR.reset();
+        layer.shifterL.resetToZeroPitch();
+        layer.shifterR.resetToZeroPitch();
         layer.lineL.clear();
         layer.lineR.clear();
     }

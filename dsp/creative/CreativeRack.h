@@ -136,8 +136,9 @@ struct CreativeRack
     float voicesFxSend = 1.0f;
     float voicesFade = 0.0f;
     float voicesLast[2] = {};
-    float voicesGain = 0.5011872f;
-    float voicesOutputGain = 0.5011872f;   // -6 dB
+    static constexpr float kVoicesStartGain = 0.5011872f;   // -6 dB, the default output
+    float voicesGain = kVoicesStartGain;
+    float voicesOutputGain = kVoicesStartGain;
     ForgeLayer layers[kLayers];
     bool layersRetune = false;
     bool layersConfigured = false;

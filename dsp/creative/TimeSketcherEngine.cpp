@@ -45,8 +45,9 @@ void TimeSketcherEngine::reset() noexcept
 {
     historyL.clear();
     historyR.clear();
-    shifterL.reset();
-    shifterR.reset();
+    shifterL.resetToZeroPitch();
+    shifterR.resetToZeroPitch();
+    rng.state = kSeed;
     for (int i = 0; i < kMaxGrains; ++i) {
         grainPhase[i] = static_cast<float>(i) / kMaxGrains;
         jitterPosition[i] = jitterSize[i] = jitterPitch[i] = grainGate[i] = 0.0f;

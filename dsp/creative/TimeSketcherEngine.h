@@ -43,7 +43,8 @@ struct TimeSketcherEngine
     alignas(32) float jitterPitch[kLanes] = {};
     alignas(32) float grainGate[kLanes] = {};        // 0..1: the grain's fade in and out
 
-    XorShift32 rng{0x7a11c0deu};   // never reseeded
+    static constexpr std::uint32_t kSeed = 0x7a11c0deu;
+    XorShift32 rng{kSeed};   // back to its seed on reset, so that a reset engine plays as a new one
     bool freezeFlag = false;
     float lastInL = 0.0f, lastInR = 0.0f;
 

@@ -48,6 +48,7 @@ void DspEngine::resetVoices() noexcept
 {
     for (int k = 0; k < 4; ++k) {
         doublers[k].restart();
+        doublers[k].shifter.resetToZeroPitch();
         doublers[k].lfoPhase = kDoublerStartPhase[k];
     }
     for (int side = 0; side < 2; ++side) {
@@ -55,6 +56,7 @@ void DspEngine::resetVoices() noexcept
         for (int k = 0; k < 3; ++k) {
             const ScatterConstants& c = kScatterConstants[side][k];
             voices[k].restart();
+            voices[k].shifter.resetToZeroPitch();
             voices[k].lfoPhase = c.phase;
             voices[k].delayScale = c.delayScale;
             voices[k].pitchOffsetCents = c.pitchOffsetCents;

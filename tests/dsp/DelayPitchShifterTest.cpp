@@ -121,6 +121,38 @@ TEST(DelayPitchShifter, ZeroPitchPassesTheInputBitForBit)
     }
 }
 
+// A shifter that was shifting and is reset to zero pitch plays exactly as a new one:
+// first the input itself, then, given a pitch, the same shifted output (a plain reset
+// keeps the pitch in force and starts shifted at once).
+TEST(DelayPitchShifter, ResetToZeroPitchStartsAsANewShifter)
+{
+    std::vector<float> noise(4800);
+    uint32_t s = 777u;
+    for (float& x : noise) {
+        s = s * 1664525u + 1013904223u;
+        x = static_cast<float>(s >> 8) / 8388608.0f - 1.0f;
+    }
+    DelayPitchShifter used, fresh;
+    used.prepare(kRate, 8.0f);
+    fresh.prepare(kRate, 8.0f);
+    used.setPitch(700.0f);
+    shift(used, noise);
+    used.resetToZeroPitch();
+    EXPECT_EQ(shift(used, noise), shift(fresh, noise));
+    used.setPitch(-500.0f);
+    fresh.setPitch(-500.0f);
+    EXPECT_EQ(shift(used, noise), shift(fresh, noise));
+
+    DelayPitchShifter kept;
+    kept.prepare(kRate, 8.0f);
+    kept.setPitch(-500.0f);
+    shift(kept, noise);
+    kept.reset();
+    fresh.resetToZeroPitch();
+    fresh.setPitch(-500.0f);
+    EXPECT_NE(shift(kept, noise), shift(fresh, noise));
+}
+
 TEST(DelayPitchShifter, PitchAndWindowAreClampedAndNonFiniteInputIsSilence)
 {
     DelayPitchShifter ps;
