@@ -8,9 +8,11 @@
 // exports them (ENABLE_EXPORTS), so the plug-in module, which resolves them through the
 // global symbol table, calls these counting versions. A positive control shows that the
 // counters really see the plug-in's own allocations.
+#include "HostDriving.h"
 #include "ProcessorTestSupport.h"
 
 #include "core/ParamConversion.h"
+#include "core/PolyphaseOversampler.h"
 #include "support/VocalSignals.h"
 
 #include "pluginterfaces/vst/vstspeaker.h"
@@ -19,11 +21,14 @@
 
 #include <dlfcn.h>
 #include <pthread.h>
+#include <xmmintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -378,6 +383,121 @@ TEST_F(RealtimeTest, VoicesSynthAllocatesAndLocksNothing)
         EXPECT_EQ(frees, 0);
         EXPECT_EQ(locks, 0);
         EXPECT_GT(energy, 1.0);
+        ASSERT_EQ(plugin->activate(false), kResultOk);
+    }
+}
+
+namespace {
+
+// The engine holds its output to 4; oversampled, the decimation filter follows, whose
+// largest possible gain is the sum of its taps' magnitudes.
+double outputBound(double rate, int factor)
+{
+    while (factor > 1 && factor * rate > 384000.0)
+        factor /= 2;
+    if (factor == 1)
+        return 4.0;
+    model::PolyphaseOversampler decimator;
+    decimator.prepare(factor);
+    double taps = 0.0;
+    for (int k = 0; k < decimator.taps(); ++k)
+        taps += std::fabs(decimator.prototype()[k]);
+    return 4.0 * taps * 1.0001;
+}
+
+}   // namespace
+
+// Every stage on, at each rate and every factor, for a stretch of audio with notes, a
+// moving mix, tempo changes, all three sidechains and blocks of changing sizes (one
+// sample, more than announced, in place): nothing is allocated, freed or locked, the
+// output stays finite, bounded and free of denormals, and the caller's floating-point
+// modes (here with flush-to-zero off) are back after every block. The suite plays one
+// second at each rate and factor; DOVIDAR_LONG_RUN_SECONDS asks for more (a minute for a
+// release check).
+class RealtimeLongRun : public RealtimeTest, public ::testing::WithParamInterface<double>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Rates, RealtimeLongRun, ::testing::Values(44100.0, 48000.0, 96000.0, 192000.0),
+                         [](const auto& info) { return std::to_string(static_cast<int>(info.param)) + "Hz"; });
+
+TEST_P(RealtimeLongRun, EveryStageAtEveryFactor)
+{
+    const char* asked = std::getenv("DOVIDAR_LONG_RUN_SECONDS");
+    const double seconds = asked && std::atof(asked) > 0.0 ? std::atof(asked) : 1.0;
+    const double rate = GetParam();
+    const int maxBlock = 512;
+    const std::vector<int> blocks = {512, 512, 1, 300, 512, 0, 1700, 64, 512, 333};
+    const unsigned callerState = 0x1F80u;   // all exceptions masked, no flush-to-zero, no denormals-are-zero
+    const unsigned kExceptionFlags = 0x3Fu;   // the sticky status flags, which any arithmetic may raise
+    const unsigned original = _mm_getcsr();
+    for (int factor : {1, 2, 4, 8}) {
+        SCOPED_TRACE(std::to_string(factor) + "x");
+        auto plugin = HostedPlugin::create(*module, error);
+        ASSERT_TRUE(plugin) << error;
+        ASSERT_EQ(plugin->setup(rate, maxBlock), kResultOk);
+        ASSERT_EQ(configureOversampling(*plugin, factor, factor), kResultOk);
+        ASSERT_EQ(plugin->activate(true), kResultOk);
+        ProcessRunner runner(*plugin, maxBlock);
+        runner.context().sampleRate = rate;
+        runner.events().setMaxSize(64);
+        setPlain(runner, everyStageOn());
+        const double bound = outputBound(rate, factor);
+        const StereoSignal in = vocalLikeSignal(static_cast<std::size_t>(rate), rate);
+        const StereoSignal side = vocalLikeSignal(static_cast<std::size_t>(rate), rate, 3);
+        for (int s = 1; s <= 3; ++s)
+            runner.setSidechain(s, side.left.data(), side.right.data());
+        std::vector<float> outL(4096), outR(4096);
+        const auto total = static_cast<std::size_t>(seconds * rate);
+        long allocations = 0, frees = 0, locks = 0, caller = 0, subnormal = 0, bad = 0;
+        std::size_t played = 0, pos = 0;
+        // The first blocks, uncounted, let the host's own parameter queues reach their
+        // working size with the first publications of the display values.
+        for (std::size_t b = 0; played < total; ++b) {
+            const bool counted = b >= 24;
+            const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(blocks[b % blocks.size()]),
+                                                                 in.size() - pos));
+            runner.setParameter(0, 0.5 + 0.5 * std::sin(0.01 * static_cast<double>(b)));
+            runner.setTempo(b % 100 < 50 ? 120.0 : 87.0);
+            if (b % 50 == 0)
+                runner.addEvent(noteEvent(true, 0, static_cast<int16>(48 + b % 24), 0.9f, 0));
+            if (b % 50 == 25)
+                runner.addEvent(noteEvent(false, 0, static_cast<int16>(48 + (b - 25) % 24), 0.0f, 0));
+            const bool inPlace = b % 7 == 3;
+            if (inPlace) {
+                std::copy_n(in.left.data() + pos, n, outL.data());
+                std::copy_n(in.right.data() + pos, n, outR.data());
+            }
+            const float* inL = inPlace ? outL.data() : in.left.data() + pos;
+            const float* inR = inPlace ? outR.data() : in.right.data() + pos;
+            _mm_setcsr(callerState);
+            tresult result = kResultFalse;
+            {
+                Counting counting;
+                result = runner.process(inL, inR, outL.data(), outR.data(), n);
+                if (counted) {
+                    allocations += counting.allocations();
+                    frees += counting.frees();
+                    locks += counting.locks();
+                }
+            }
+            caller += (_mm_getcsr() & ~kExceptionFlags) != callerState ? 1 : 0;
+            _mm_setcsr(original);
+            ASSERT_EQ(result, kResultOk) << "block " << b;
+            for (int i = 0; i < n; ++i)
+                for (const float v : {outL[i], outR[i]}) {
+                    bad += !std::isfinite(v) || std::fabs(v) > bound ? 1 : 0;
+                    subnormal += std::fpclassify(v) == FP_SUBNORMAL ? 1 : 0;
+                }
+            played += static_cast<std::size_t>(n);
+            pos = (pos + static_cast<std::size_t>(n)) % (in.size() - 2048);
+        }
+        EXPECT_EQ(allocations, 0);
+        EXPECT_EQ(frees, 0);
+        EXPECT_EQ(locks, 0);
+        EXPECT_EQ(caller, 0) << "blocks after which the caller's MXCSR was not restored";
+        EXPECT_EQ(bad, 0) << "samples not finite or above " << bound;
+        EXPECT_EQ(subnormal, 0);
         ASSERT_EQ(plugin->activate(false), kResultOk);
     }
 }
