@@ -1,5 +1,5 @@
-// Shared pieces of the tests that drive the plug-in the ways different hosts do: a
-// vocal-like stereo test signal, the settings that switch every engine stage on, the
+// Shared pieces of the tests that drive the plug-in the ways different hosts do: a sung
+// stereo test signal, the settings that switch every engine stage on, the
 // oversampling configuration the editor sends, and rendering in blocks of changing
 // sizes, with separate or in-place buffers.
 #pragma once
@@ -7,6 +7,7 @@
 #include "host/PluginHost.h"
 
 #include "core/ParamConversion.h"
+#include "support/VocalSignals.h"
 
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
@@ -27,25 +28,24 @@ struct StereoSignal
     std::size_t size() const { return left.size(); }
 };
 
-// Syllable-like bursts of a harmonic tone with a gliding pitch and a little noise, a
-// different mix on each side, and gaps of silence between the bursts (so that tails and
-// the idle path are heard too).
+// A sung phrase of n samples (testsupport::singPhrase, repeated as needed): notes with
+// breaths between them, so that tails and the idle path are heard too. The right channel
+// sings a third higher with a jitter of its own.
 inline StereoSignal vocalLikeSignal(std::size_t n, double rate, std::uint32_t seed = 1)
 {
-    StereoSignal s{std::vector<float>(n), std::vector<float>(n)};
-    std::uint32_t noise = seed * 2654435761u + 1u;
-    double phase = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double t = static_cast<double>(i) / rate;
-        const double syllable = std::fmod(t, 0.5);
-        const double envelope = syllable < 0.3 ? std::sin(3.14159265358979 * syllable / 0.3) : 0.0;
-        phase += 2.0 * 3.14159265358979 * (180.0 + 40.0 * std::sin(2.0 * t)) / rate;
-        noise = noise * 1664525u + 1013904223u;
-        const double hiss = (static_cast<double>(noise >> 8) / 16777216.0 - 0.5) * 0.05;
-        const double voice = 0.3 * std::sin(phase) + 0.15 * std::sin(2.0 * phase + 0.3) + 0.08 * std::sin(3.0 * phase);
-        s.left[i] = static_cast<float>(envelope * (voice + hiss));
-        s.right[i] = static_cast<float>(envelope * (0.8 * voice - hiss));
-    }
+    const std::vector<testsupport::SungNote> phrase = {{196.0, 0.3, 0.2}, {220.0, 0.25, 0.0}, {261.6, 0.3, 0.15}};
+    std::vector<testsupport::SungNote> notes;
+    for (double seconds = 0.0; seconds * rate < static_cast<double>(n);)
+        for (const testsupport::SungNote& note : phrase) {
+            notes.push_back(note);
+            seconds += note.seconds + note.breathSeconds;
+        }
+    StereoSignal s{testsupport::singPhrase(notes, rate, 35.0, seed).samples, {}};
+    for (testsupport::SungNote& note : notes)
+        note.hz *= 1.26;
+    s.right = testsupport::singPhrase(notes, rate, 35.0, seed * 7u + 3u).samples;
+    s.left.resize(n);
+    s.right.resize(n);
     return s;
 }
 
