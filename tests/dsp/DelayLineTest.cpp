@@ -186,21 +186,31 @@ TEST(DelayLine, ManyReadsAtOnceMatchSingleReads)
     struct State
     {
         const char* name;
+        double rate;
+        float lengthMs, delayScale;
         int writes;
         bool clear;
     };
-    for (const State& st : {State{"prepared", 0, false}, State{"partly written", 700, true},
-                            State{"wrapped", 13000, false}, State{"just cleared", 0, true}}) {
+    // Long lines at rates whose slots per ms are not exact in single precision too.
+    for (const State& st : {State{"prepared", 48000.0, 100.0f, 1.0f, 0, false},
+                            State{"partly written", 48000.0, 100.0f, 1.0f, 700, true},
+                            State{"wrapped", 48000.0, 100.0f, 1.0f, 13000, false},
+                            State{"just cleared", 48000.0, 100.0f, 1.0f, 0, true},
+                            State{"12 s at 44.1 kHz", 44100.0, 12000.0f, 250.0f, 600000, false},
+                            State{"12 s at 352.8 kHz", 352800.0, 12000.0f, 250.0f, 4300000, false}}) {
         SCOPED_TRACE(st.name);
         DelayLine line;
-        line.prepare(48000.0, 100.0f);
+        line.prepare(st.rate, st.lengthMs);
         if (st.clear)
             line.clear();
         for (int n = 0; n < st.writes; ++n)
             line.write(static_cast<float>(std::sin(0.037 * n) + 0.3 * std::sin(0.71 * n)));
-        std::vector<float> many(delays.size());
-        line.readCubicMany(delays.data(), many.data(), static_cast<int32_t>(delays.size()));
-        for (std::size_t k = 0; k < delays.size(); ++k)
-            EXPECT_NEAR(many[k], line.readCubic(delays[k]), 1e-6f) << "delay " << delays[k] << " ms";
+        std::vector<float> scaled(delays);
+        for (float& d : scaled)
+            d *= st.delayScale;
+        std::vector<float> many(scaled.size());
+        line.readCubicMany(scaled.data(), many.data(), static_cast<int32_t>(scaled.size()));
+        for (std::size_t k = 0; k < scaled.size(); ++k)
+            EXPECT_NEAR(many[k], line.readCubic(scaled[k]), 1e-6f) << "delay " << scaled[k] << " ms";
     }
 }
