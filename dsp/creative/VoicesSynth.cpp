@@ -17,24 +17,19 @@ constexpr float kMaxVoiceDelayMs = 80.0f;
 
 float fit(float x, float low, float high) { return std::clamp(finiteOr(x, low), low, high); }
 
-float pole(double sampleRate, double seconds)
-{
-    return static_cast<float>(std::exp(-1.0 / std::max(sampleRate * seconds, 1.0)));
-}
-
 }   // namespace
 
 void VoicesSynth::prepare(double rate)
 {
     sampleRate = std::max(rate, 8000.0);
-    smoothCoef = 1.0f - pole(sampleRate, 0.004);
-    slowSmoothCoef = 1.0f - pole(sampleRate, 0.035);
+    smoothCoef = smootherCoef(sampleRate, 4.0f);
+    slowSmoothCoef = smootherCoef(sampleRate, 35.0f);
     toneCoef = static_cast<float>(1.0 - std::exp(-kTwoPi * 1500.0 / sampleRate));
     darkCoef = static_cast<float>(1.0 - std::exp(-kTwoPi * std::min(0.35 * sampleRate, 6000.0) / sampleRate));
-    limiterReleasePole = pole(sampleRate, 0.06);
-    limiterAttackPole = pole(sampleRate, 0.002);
-    sidechainAttackPole = pole(sampleRate, 0.0015);
-    sidechainReleasePole = pole(sampleRate, 0.12);
+    limiterReleasePole = onePoleCoef(sampleRate, 60.0f);
+    limiterAttackPole = onePoleCoef(sampleRate, 2.0f);
+    sidechainAttackPole = onePoleCoef(sampleRate, 1.5f);
+    sidechainReleasePole = onePoleCoef(sampleRate, 120.0f);
     dcPole = poleAtRate(0.9955f, sampleRate);
     correlationCoef = coefAtRate(0.004f, sampleRate);
     envelope.sustainCoef = smoothCoef;

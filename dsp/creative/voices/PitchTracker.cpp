@@ -33,7 +33,7 @@ void PitchTracker::prepare(double rate)
     decimStep = static_cast<float>(kRingRate / sampleRate);
     powerCoef = coefAtRate(0.001f, sampleRate);
     noiseFloorCoef = coefAtRate(0.000008f, sampleRate);
-    levelCoef = static_cast<float>(1.0 - std::exp(-1.0 / (0.025 * sampleRate)));
+    levelCoef = smootherCoef(sampleRate, 25.0f);
     reset();
 }
 
@@ -58,8 +58,7 @@ void PitchTracker::configure(std::int32_t characterIn, float reactionMs, float a
     reaction = std::clamp(4 * static_cast<std::int32_t>(ms), 64, 800);
     autoTune = clamp01(finiteOr(autoTuneIn, 0.0f));
     hop = lowCpu ? 128 : 64;
-    const double attack = std::max(static_cast<double>(finiteOr(attackMs, 0.0f)), 25.0);
-    levelCoef = static_cast<float>(1.0 - std::exp(-1.0 / (attack * sampleRate / 1000.0)));
+    levelCoef = smootherCoef(sampleRate, std::max(finiteOr(attackMs, 0.0f), 25.0f));
 }
 
 PitchTracker::Decision PitchTracker::process(float inL, float inR, bool noteOn) noexcept

@@ -23,29 +23,9 @@ namespace {
 
 constexpr double kRate = 48000.0;
 
-std::vector<float> tone(const std::function<double(double)>& hzAt, double seconds, bool harmonics,
-                        double amplitude = 0.3, double rate = kRate)
-{
-    std::vector<float> x(static_cast<std::size_t>(seconds * rate));
-    double phase = 0.0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        const double f = hzAt(static_cast<double>(i) / rate);
-        phase += f / rate;
-        phase -= std::floor(phase);
-        double y = 0.0;
-        if (f > 0.0) {
-            // A voice-like tone: harmonics up to 4 kHz falling 12 dB per octave.
-            for (int h = 1; h == 1 || (harmonics && h * f < 4000.0); ++h)
-                y += std::sin(2.0 * std::numbers::pi * h * phase) / (h * h);
-        }
-        x[i] = static_cast<float>(amplitude * y);
-    }
-    return x;
-}
-
 std::vector<float> steady(double hz, double seconds, bool harmonics = false)
 {
-    return tone([hz](double) { return hz; }, seconds, harmonics);
+    return tone([hz](double) { return hz; }, seconds, kRate, harmonics);
 }
 
 double centsOff(double measured, double reference) { return 1200.0 * std::log2(measured / reference); }
@@ -215,7 +195,7 @@ TEST(VoicesPitchTracking, NewNotesMustLastBeforeTheyAreTaken)
         p.autoTuneReactionMs = c.reactionMs;
         SynthRun run(p);
         const auto input = tone([&](double t) { return t < change ? (c.from < 0 ? 0.0 : midiHz(c.from)) : midiHz(c.to); },
-                                change + 1.2, true);
+                                change + 1.2, kRate);
         const SynthOutput out = run.run(input);
         const long taken = firstSampleWithNote(out, c.to, static_cast<std::size_t>(change * kRate));
         ASSERT_GE(taken, 0) << "the note was never taken";

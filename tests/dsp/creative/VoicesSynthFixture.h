@@ -5,7 +5,10 @@
 
 #include "dsp/creative/VoicesSynth.h"
 
+#include <cmath>
+#include <functional>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 namespace voicestest {
@@ -73,6 +76,26 @@ struct SynthRun
         return out;
     }
 };
+
+// A voice-like tone (harmonics up to 4 kHz falling 12 dB per octave, or the fundamental
+// alone) whose pitch may move: hzAt(t) in Hz, 0 for silence.
+inline std::vector<float> tone(const std::function<double(double)>& hzAt, double seconds, double rate,
+                               bool harmonics = true, double amplitude = 0.3)
+{
+    std::vector<float> x(static_cast<std::size_t>(seconds * rate));
+    double phase = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double f = hzAt(static_cast<double>(i) / rate);
+        phase += f / rate;
+        phase -= std::floor(phase);
+        double y = 0.0;
+        if (f > 0.0)
+            for (int h = 1; h == 1 || (harmonics && h * f < 4000.0); ++h)
+                y += std::sin(2.0 * std::numbers::pi * h * phase) / (h * h);
+        x[i] = static_cast<float>(amplitude * y);
+    }
+    return x;
+}
 
 // The first sample at or after `from` at which the held note is `note`; -1 if never.
 inline long firstSampleWithNote(const SynthOutput& out, int note, std::size_t from = 0)

@@ -4,6 +4,7 @@
 // itself, and the same sound at every engine rate.
 #include "VoicesSynthFixture.h"
 
+#include "dsp/EngineFixture.h"
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 using namespace voicestest;
+using enginetest::peakOf;
 using radiruzadir::vadorudeda::vst3::VoiceDistortion;
 
 namespace {
@@ -25,28 +27,13 @@ constexpr double kA3 = 220.0;
 // A3 sung as a voice-like harmonic tone.
 std::vector<float> sungA3(double seconds, double rate = kRate, double amplitude = 0.3)
 {
-    std::vector<float> x(static_cast<std::size_t>(seconds * rate));
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        double y = 0.0;
-        for (int h = 1; h * kA3 < 4000.0; ++h)
-            y += std::sin(2.0 * std::numbers::pi * h * kA3 * static_cast<double>(i) / rate) / (h * h);
-        x[i] = static_cast<float>(amplitude * y);
-    }
-    return x;
+    return tone([](double) { return kA3; }, seconds, rate, true, amplitude);
 }
 
 double amplitudeAt(const std::vector<float>& x, double hz, double from, double to, double rate = kRate)
 {
     const auto a = static_cast<std::size_t>(from * rate), b = static_cast<std::size_t>(to * rate);
     return testsupport::fitSine(x.data() + a, b - a, hz, rate).amplitude;
-}
-
-float peakOf(const std::vector<float>& x, std::size_t from = 0)
-{
-    float p = 0.0f;
-    for (std::size_t i = from; i < x.size(); ++i)
-        p = std::max(p, std::fabs(x[i]));
-    return p;
 }
 
 }   // namespace
