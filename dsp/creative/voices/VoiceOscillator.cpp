@@ -181,11 +181,9 @@ VoiceOscillator::Step VoiceOscillator::begin(float freqHz, std::int32_t waveIn, 
 void VoiceOscillator::harmonics(const Step* steps, int count, HarmonicTable& table) noexcept
 {
     std::int32_t most = 0, top = 0;
-    alignas(16) std::int32_t allowed[4] = {};
     for (int i = 0; i < count; ++i) {
         most = std::max(most, steps[i].harmonics);
         top = std::max(top, steps[i].top);
-        allowed[i] = steps[i].harmonics;
     }
     // Built from registers: a vector load of four just-stored floats would stall.
     const auto phaseOf = [steps, count](int i) { return i < count ? steps[i].phase : 0.0f; };
