@@ -114,6 +114,7 @@ void VoicesSynth::apply(const VoicesSynthParams& record) noexcept
     envelope.decayPole = std::exp(-6.907755f / (rate * p.decayMs / 1000.0f));
 
     toneGain = std::pow(10.0f, p.toneDb / 40.0f);
+    toneGainInverse = 1.0f / toneGain;
     driveGain = std::pow(10.0f, p.distortionDriveDb / 20.0f);
     driveNorm = 1.0f / std::sqrt(std::max(driveGain, 1.0f));
     drive2Gain = std::pow(10.0f, p.distortion2DriveDb / 20.0f);

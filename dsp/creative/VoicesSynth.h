@@ -102,6 +102,7 @@ struct VoicesSynth
     float sidechainAttackPole = 0.0f;
     float sidechainReleasePole = 0.0f;
     float toneGain = 1.0f;
+    float toneGainInverse = 1.0f;   // no division in the per-sample chain
     float driveGain = 1.0f;
     float driveNorm = 1.0f;
     float drive2Gain = 1.0f;

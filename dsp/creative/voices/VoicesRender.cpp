@@ -154,7 +154,7 @@ void VoicesSynth::shapeChannels(float (&v)[2], float mix) noexcept
             ChannelState& ch = channel[c];
             // Tone tilt around 1500 Hz, then the drive.
             ch.toneLowPass += (v[c] - ch.toneLowPass) * toneCoef;
-            const float t = ((v[c] - ch.toneLowPass) * toneGain + ch.toneLowPass / toneGain) * driveGain;
+            const float t = ((v[c] - ch.toneLowPass) * toneGain + ch.toneLowPass * toneGainInverse) * driveGain;
             // First-order all-pass, of opposite sign on the two channels.
             const float ph = c == 0 ? p.phase : -p.phase;
             u[c] = std::fabs(ph) >= 0.000001f ? ch.allpassIn - ph * t + ph * ch.allpassOut : t;
