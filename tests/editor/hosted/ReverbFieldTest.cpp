@@ -268,7 +268,8 @@ TEST_F(ReverbFieldTest, MovesWithTheReverbsWhileAudioPlaysAndRestsAfter)
     int moving = 0;
     auto previous = panel();
     for (int frame = 0; frame < 10; ++frame) {
-        window->pump(milliseconds(100));
+        // Three turns of every timer apart (about 100 ms, longer on a loaded machine).
+        ASSERT_TRUE(window->pumpTimerCycles(3));
         auto current = panel();
         moving += current != previous;
         previous = std::move(current);
@@ -281,14 +282,14 @@ TEST_F(ReverbFieldTest, MovesWithTheReverbsWhileAudioPlaysAndRestsAfter)
     saveScreenshot("reverb-field-running.png");
 
     // The audio stops: the reports stop changing, the activity fades over some hundred
-    // ticks (slower on a loaded machine), and the panel rests.
+    // ticks (which a starved machine runs slowly), and the panel rests: it stays the same
+    // over several turns of every timer.
     audio.stop();
     const bool rests = window->pumpUntil(
         [&] {
             auto a = panel();
-            window->pump(milliseconds(120));
-            return panel() == a;
+            return window->pumpTimerCycles(4) && panel() == a;
         },
-        milliseconds(20000));
+        milliseconds(90000));
     EXPECT_TRUE(rests) << "the reverb field kept moving after the audio stopped";
 }
