@@ -27,6 +27,17 @@ std::vector<float> shift(DelayPitchShifter& ps, const std::vector<float>& in)
     return out;
 }
 
+// White noise in -1..1 from a linear congruential sequence.
+std::vector<float> whiteNoise(std::size_t n, uint32_t seed)
+{
+    std::vector<float> noise(n);
+    for (float& x : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        x = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+    }
+    return noise;
+}
+
 // Pitch of the steady second half of one second of output.
 double measuredPitch(const std::vector<float>& out)
 {
@@ -92,12 +103,7 @@ TEST(DelayPitchShifter, ZeroPitchPassesTheInputBitForBit)
 {
     DelayPitchShifter ps;
     ps.prepare(kRate, 8.0f);
-    std::vector<float> noise(9600);
-    uint32_t s = 12345u;
-    for (float& x : noise) {
-        s = s * 1664525u + 1013904223u;
-        x = static_cast<float>(s >> 8) / 8388608.0f - 1.0f;
-    }
+    const std::vector<float> noise = whiteNoise(9600, 12345u);
     // Straight after prepare and reset.
     for (const float x : noise) {
         const float y = ps.process(x);
@@ -126,12 +132,7 @@ TEST(DelayPitchShifter, ZeroPitchPassesTheInputBitForBit)
 // keeps the pitch in force and starts shifted at once).
 TEST(DelayPitchShifter, ResetToZeroPitchStartsAsANewShifter)
 {
-    std::vector<float> noise(4800);
-    uint32_t s = 777u;
-    for (float& x : noise) {
-        s = s * 1664525u + 1013904223u;
-        x = static_cast<float>(s >> 8) / 8388608.0f - 1.0f;
-    }
+    const std::vector<float> noise = whiteNoise(4800, 777u);
     DelayPitchShifter used, fresh;
     used.prepare(kRate, 8.0f);
     fresh.prepare(kRate, 8.0f);
@@ -369,13 +370,9 @@ TEST(DelayPitchShifter, SkippingSettledWorkKeepsTheOutputOfThePlainAlgorithm)
         {"short window", 0.6f, false, -40.0f}, {"short linear", 0.7f, true, 60.0f},
     };
     const int length = 150000;
-    std::vector<float> in(length);
-    uint32_t seed = 0x1234567u;
-    for (int n = 0; n < length; ++n) {
-        seed = seed * 1664525u + 1013904223u;
-        const float noise = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
-        in[n] = 0.3f * noise + 0.6f * static_cast<float>(std::sin(0.21 * n));
-    }
+    std::vector<float> in = whiteNoise(length, 0x1234567u);
+    for (int n = 0; n < length; ++n)
+        in[n] = 0.3f * in[n] + 0.6f * static_cast<float>(std::sin(0.21 * n));
     in[50000] = std::numeric_limits<float>::quiet_NaN();
     in[50001] = -std::numeric_limits<float>::infinity();
 

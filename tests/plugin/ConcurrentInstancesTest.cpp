@@ -124,6 +124,6 @@ TEST(ConcurrentInstances, EightAtOnceSoundAsEachAlone)
         t.join();
     for (std::size_t k = 0; k < settings.size(); ++k) {
         SCOPED_TRACE(settings[k].what);
-        EXPECT_TRUE(together[k].left == alone[k].left && together[k].right == alone[k].right);
+        EXPECT_TRUE(sameOutput(together[k], alone[k]));
     }
 }

@@ -1,7 +1,7 @@
 // Shared pieces of the tests that drive the plug-in the ways different hosts do: a sung
 // stereo test signal, the settings that switch every engine stage on, the
 // oversampling configuration the editor sends, and rendering in blocks of changing
-// sizes, with separate or in-place buffers.
+// sizes, with separate or in-place buffers, and comparing outputs sample for sample.
 #pragma once
 
 #include "host/PluginHost.h"
@@ -109,6 +109,18 @@ inline float peakOf(const StereoSignal& s)
         for (float v : *channel)
             peak = std::isfinite(v) ? std::max(peak, std::fabs(v)) : INFINITY;
     return peak;
+}
+
+// Bit-identical, with the first differing sample named.
+inline ::testing::AssertionResult sameOutput(const StereoSignal& a, const StereoSignal& b)
+{
+    if (a.size() != b.size())
+        return ::testing::AssertionFailure() << "lengths " << a.size() << " and " << b.size();
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a.left[i] != b.left[i] || a.right[i] != b.right[i])
+            return ::testing::AssertionFailure() << "sample " << i << ": " << a.left[i] << " / " << a.right[i]
+                                                 << " against " << b.left[i] << " / " << b.right[i];
+    return ::testing::AssertionSuccess();
 }
 
 }   // namespace radiruzadir::vadorudeda::testhost

@@ -91,13 +91,6 @@ protected:
     StereoSignal in;
 };
 
-::testing::AssertionResult sameOutput(const StereoSignal& a, const StereoSignal& b)
-{
-    if (a.left == b.left && a.right == b.right)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the outputs differ";
-}
-
 }   // namespace
 
 // Initialising twice is refused without adding buses or parameters a second time;

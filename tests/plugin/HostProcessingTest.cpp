@@ -55,18 +55,6 @@ protected:
     std::unique_ptr<PluginModule> module;
 };
 
-// Bit-identical, with the first differing sample named.
-::testing::AssertionResult sameOutput(const StereoSignal& a, const StereoSignal& b)
-{
-    if (a.size() != b.size())
-        return ::testing::AssertionFailure() << "lengths " << a.size() << " and " << b.size();
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a.left[i] != b.left[i] || a.right[i] != b.right[i])
-            return ::testing::AssertionFailure() << "sample " << i << ": " << a.left[i] << " / " << a.right[i]
-                                                 << " against " << b.left[i] << " / " << b.right[i];
-    return ::testing::AssertionSuccess();
-}
-
 }   // namespace
 
 // One instance suspended and resumed through a sequence of setups, with the oversampling
