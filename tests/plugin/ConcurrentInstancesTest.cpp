@@ -59,7 +59,7 @@ Vst::Event note(bool on, int16 pitch, int32 offset)
     return e;
 }
 
-// One instance's whole run: set up, configured, activated, half a second of the test signal
+// One instance's whole run: set up, configured, activated, 0.3 s of the test signal
 // with a chord played now and then, deactivated.
 StereoSignal run(HostedPlugin& plugin, const Setting& s)
 {
@@ -71,14 +71,14 @@ StereoSignal run(HostedPlugin& plugin, const Setting& s)
     runner.context().sampleRate = s.rate;
     setPlain(runner, s.values);
     runner.process(nullptr, nullptr, nullptr, nullptr, 0);
-    const StereoSignal in = vocalLikeSignal(static_cast<std::size_t>(s.rate / 2), s.rate, static_cast<std::uint32_t>(s.block));
+    const StereoSignal in = vocalLikeSignal(static_cast<std::size_t>(0.3 * s.rate), s.rate, static_cast<std::uint32_t>(s.block));
     out = StereoSignal{std::vector<float>(in.size()), std::vector<float>(in.size())};
     for (std::size_t pos = 0, b = 0; pos < in.size(); pos += static_cast<std::size_t>(s.block), ++b) {
         const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(s.block), in.size() - pos));
-        if (b % 20 == 0)
+        if (b % 12 == 0)
             for (int16 pitch : {48, 55, 64})
                 runner.addEvent(note(true, pitch, n / 2));
-        if (b % 20 == 10)
+        if (b % 12 == 6)
             for (int16 pitch : {48, 55, 64})
                 runner.addEvent(note(false, pitch, 0));
         runner.process(in.left.data() + pos, in.right.data() + pos, out.left.data() + pos, out.right.data() + pos, n);

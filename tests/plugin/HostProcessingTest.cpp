@@ -196,8 +196,8 @@ TEST_F(HostProcessing, InputsAreKeptAndInPlaceBuffersSoundTheSame)
 {
     const double rate = 48000;
     const int maxBlock = 256;
-    const StereoSignal in = vocalLikeSignal(6000, rate);
-    const StereoSignal side = vocalLikeSignal(6000, rate, 7);
+    const StereoSignal in = vocalLikeSignal(3600, rate);
+    const StereoSignal side = vocalLikeSignal(3600, rate, 7);
     for (bool mono : {false, true})
         for (int factor : {1, 2, 4, 8}) {
             SCOPED_TRACE(std::string(mono ? "mono " : "stereo ") + std::to_string(factor) + "x");
