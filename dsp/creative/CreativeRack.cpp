@@ -85,10 +85,13 @@ void CreativeRack::reset() noexcept
     currentNote = -1;
     stampCounter = 0;
 
-    // The layers' pitches are set again by the retune below, from no pitch, as in a new rack.
+    // The layers' pitches and windows are set again by the retune below, from no pitch and
+    // the window of prepare, as in a new rack.
     for (ForgeLayer& layer : layers) {
-        layer.shifterL.resetToZeroPitch();
-        layer.shifterR.resetToZeroPitch();
+        for (DelayPitchShifter* shifter : {&layer.shifterL, &layer.shifterR}) {
+            shifter->setWindow(kLayerWindowMs);
+            shifter->resetToZeroPitch();
+        }
         layer.lineL.clear();
         layer.lineR.clear();
     }

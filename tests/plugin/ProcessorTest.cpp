@@ -3,6 +3,7 @@
 // sidechains and odd buffers, latency per oversampling factor, and the floating-point
 // guard around the engine.
 #include "host/PluginHost.h"
+#include "HostDriving.h"
 
 #include "core/ParamConversion.h"
 
@@ -411,5 +412,54 @@ TEST_F(ProcessorTest, DenormalsAreFlushedAndTheCallersStateRestored)
         EXPECT_EQ(after, callerState) << factor << "x";
         EXPECT_EQ(peakOf(outL), 0.0f) << factor << "x";
         plugin->activate(false);
+    }
+}
+
+
+// Hosts restart processing around an offline bounce (Ardour deactivates and activates the
+// plug-in before and after each one), so whatever played before, the same input must then
+// give the same output: a project bounced twice gives the same file. The Forge layers
+// once started such a pass with the shifter window their last pitch had set. (The
+// whisper's breath and the "Dead Space Mode" drift draw from random sequences that run on
+// across restarts by design.)
+TEST_F(ProcessorTest, ReactivationReplaysTheSameOutput)
+{
+    struct Case
+    {
+        const char* name;
+        int factor;
+        std::vector<std::pair<Vst::ParamID, double>> values;
+    };
+    const Case cases[] = {
+        {"defaults", 1, {}},
+        // Clone and scatter voices, both reverbs, transient shaper, post compressor, Voices
+        // synth, the creative rack with Forge layers, Cloud, Slice Repeat and both Time
+        // Sketchers, pan and alignment variation, audio trigger, vocal compressor,
+        // tremolo, motion pan and ambience.
+        {"voices, reverbs, dynamics, motion and the creative rack",
+         2,
+         {{3, 0.3},   {4, 0.4},   {114, 1.0}, {115, 0.35}, {190, 1.0}, {134, 1.0}, {157, 1.0},
+          {204, 1.0}, {400, 1.0}, {83, 1.0},  {101, 1.0},  {231, 1.0}, {255, 1.0}, {6092, 1.0},
+          {260, 1.0}, {264, 1.0}, {351, 1.0}, {6155, 1.0}, {70, 0.6},  {74, 0.7},  {228, 0.4}}},
+    };
+    const std::vector<float> signal = testSignal(48000, 0.02);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto runner = start(48000, 1024);
+        runner->setParameter(kOsGlobal, model::toNormalized(kOsGlobal, c.factor));
+        for (auto [id, normalized] : c.values)
+            runner->setParameter(id, normalized);
+        EXPECT_EQ(runner->process(nullptr, nullptr, nullptr, nullptr, 0), kResultOk);
+
+        // Two passes, each after something else played for a different time.
+        StereoSignal pass[2];
+        for (int k = 0; k < 2; ++k) {
+            render(*runner, testSignal(k == 0 ? 30000 : 77000, k == 0 ? 0.05 : 0.03), 512);
+            restart(*plugin);
+            pass[k].left = render(*runner, signal, 1024, &signal, &pass[k].right);
+        }
+        EXPECT_GT(peakOf(pass[0].left), 0.3f);
+        EXPECT_TRUE(sameOutput(pass[0], pass[1]));
+        ASSERT_EQ(plugin->activate(false), kResultOk);
     }
 }
