@@ -182,6 +182,9 @@ void DspEngine::clearProcessingState() noexcept
     for (EnvelopeFollower* f : {&fastEnv, &slowEnv, &bodyEnv, &scopeEnv, &keyEnv, &whisperEnvL, &whisperEnvR})
         f->state = 0.0f;
     whisperModulator = WhisperModulator{};
+    whisperRandom.state = kWhisperSeed;
+    breathRandomL.state = kBreathSeedL;
+    breathRandomR.state = kBreathSeedR;
 
     for (auto& delay : latencyDelays)
         delay.clear();

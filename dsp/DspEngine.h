@@ -211,9 +211,14 @@ struct DspEngine
     EnvelopeFollower whisperEnvL;
     EnvelopeFollower whisperEnvR;
     WhisperModulator whisperModulator;
-    XorShift32 whisperRandom{0x057A11CEu};
-    XorShift32 breathRandomL{0xA1B2C3D4u};
-    XorShift32 breathRandomR{0x1BADC0DEu};
+    // The whisper's random sources, back to their seeds on reset so that a reset engine
+    // breathes as a new one.
+    static constexpr std::uint32_t kWhisperSeed = 0x057A11CEu;
+    static constexpr std::uint32_t kBreathSeedL = 0xA1B2C3D4u;
+    static constexpr std::uint32_t kBreathSeedR = 0x1BADC0DEu;
+    XorShift32 whisperRandom{kWhisperSeed};
+    XorShift32 breathRandomL{kBreathSeedL};
+    XorShift32 breathRandomR{kBreathSeedR};
     DelayAlignment alignmentL;   // delay alignment of the left and right outputs
     DelayAlignment alignmentR;
     DelayLine phaseLineDryL;

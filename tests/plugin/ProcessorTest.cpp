@@ -419,9 +419,10 @@ TEST_F(ProcessorTest, DenormalsAreFlushedAndTheCallersStateRestored)
 // Hosts restart processing around an offline bounce (Ardour deactivates and activates the
 // plug-in before and after each one), so whatever played before, the same input must then
 // give the same output: a project bounced twice gives the same file. The Forge layers
-// once started such a pass with the shifter window their last pitch had set. (The
-// whisper's breath and the "Dead Space Mode" drift draw from random sequences that run on
-// across restarts by design.)
+// once started such a pass with the shifter window their last pitch had set, and the
+// whisper's breath noise went on with the random sequence where the last pass had left
+// it. (The "Dead Space Mode" drift draws from a sequence that runs on across restarts by
+// design.)
 TEST_F(ProcessorTest, ReactivationReplaysTheSameOutput)
 {
     struct Case
@@ -432,6 +433,7 @@ TEST_F(ProcessorTest, ReactivationReplaysTheSameOutput)
     };
     const Case cases[] = {
         {"defaults", 1, {}},
+        {"whisper", 1, {{5, 0.4}}},
         // Clone and scatter voices, both reverbs, transient shaper, post compressor, Voices
         // synth, the creative rack with Forge layers, Cloud, Slice Repeat and both Time
         // Sketchers, pan and alignment variation, audio trigger, vocal compressor,
