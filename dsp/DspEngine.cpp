@@ -165,8 +165,8 @@ void DspEngine::clearProcessingState() noexcept
 
     whisperLineL.clear();
     whisperLineR.clear();
-    whisperShifterL.reset();
-    whisperShifterR.reset();
+    whisperShifterL.resetToZeroPitch();
+    whisperShifterR.resetToZeroPitch();
     spatialLineL.clear();
     spatialLineR.clear();
     ambienceLineL.clear();

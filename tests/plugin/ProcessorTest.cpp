@@ -415,14 +415,13 @@ TEST_F(ProcessorTest, DenormalsAreFlushedAndTheCallersStateRestored)
     }
 }
 
-
 // Hosts restart processing around an offline bounce (Ardour deactivates and activates the
 // plug-in before and after each one), so whatever played before, the same input must then
-// give the same output: a project bounced twice gives the same file. The Forge layers
-// once started such a pass with the shifter window their last pitch had set, and the
-// whisper's breath noise went on with the random sequence where the last pass had left
-// it. (The "Dead Space Mode" drift draws from a sequence that runs on across restarts by
-// design.)
+// give the same output as a new instance: a project bounced twice gives the same file,
+// the same as an offline render. The Forge layers once started such a pass with
+// the shifter window their last pitch had set, the whisper with the pitch of its shifters
+// and the random sequence of its breath noise where the last pass had left them. (The
+// "Dead Space Mode" drift draws from a sequence that runs on across restarts by design.)
 TEST_F(ProcessorTest, ReactivationReplaysTheSameOutput)
 {
     struct Case
@@ -447,21 +446,36 @@ TEST_F(ProcessorTest, ReactivationReplaysTheSameOutput)
     const std::vector<float> signal = testSignal(48000, 0.02);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto runner = start(48000, 1024);
-        runner->setParameter(kOsGlobal, model::toNormalized(kOsGlobal, c.factor));
-        for (auto [id, normalized] : c.values)
-            runner->setParameter(id, normalized);
-        EXPECT_EQ(runner->process(nullptr, nullptr, nullptr, nullptr, 0), kResultOk);
+        auto configured = [&](HostedPlugin& instance) {
+            auto runner = start(48000, 1024, &instance);
+            runner->setParameter(kOsGlobal, model::toNormalized(kOsGlobal, c.factor));
+            for (auto [id, normalized] : c.values)
+                runner->setParameter(id, normalized);
+            EXPECT_EQ(runner->process(nullptr, nullptr, nullptr, nullptr, 0), kResultOk);
+            return runner;
+        };
 
-        // Two passes, each after something else played for a different time.
-        StereoSignal pass[2];
+        // A new instance plays the signal first of all.
+        auto fresh = HostedPlugin::create(*module, error);
+        ASSERT_TRUE(fresh) << error;
+        auto freshRunner = configured(*fresh);
+        restart(*fresh);
+        StereoSignal first;
+        first.left = render(*freshRunner, signal, 1024, &signal, &first.right);
+        EXPECT_GT(peakOf(first.left), 0.3f);
+        ASSERT_EQ(fresh->activate(false), kResultOk);
+
+        // Another plays it twice, each time after something else played for a different time.
+        auto used = HostedPlugin::create(*module, error);
+        ASSERT_TRUE(used) << error;
+        auto runner = configured(*used);
         for (int k = 0; k < 2; ++k) {
             render(*runner, testSignal(k == 0 ? 30000 : 77000, k == 0 ? 0.05 : 0.03), 512);
-            restart(*plugin);
-            pass[k].left = render(*runner, signal, 1024, &signal, &pass[k].right);
+            restart(*used);
+            StereoSignal pass;
+            pass.left = render(*runner, signal, 1024, &signal, &pass.right);
+            EXPECT_TRUE(sameOutput(pass, first)) << "pass " << k;
         }
-        EXPECT_GT(peakOf(pass[0].left), 0.3f);
-        EXPECT_TRUE(sameOutput(pass[0], pass[1]));
-        ASSERT_EQ(plugin->activate(false), kResultOk);
+        ASSERT_EQ(used->activate(false), kResultOk);
     }
 }
