@@ -8,6 +8,8 @@
 #include "dsp/FastSine.h"
 #include "dsp/SoftClip.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -317,9 +319,11 @@ void CreativeRack::processLayers(float layersInL, float layersInR, const EngineP
     accL *= gain;
     accR *= gain;
 
-    formantShifter.process(&accL, &accR);
-    throatFilter.process(&accL, &accR);
-    vowelFilter.process(&accL, &accR);
+    // The formant filters, both channels side by side.
+    __m128 acc = _mm_setr_ps(accL, accR, 0.0f, 0.0f);
+    acc = vowelFilter.process(throatFilter.process(formantShifter.process(acc)));
+    accL = _mm_cvtss_f32(acc);
+    accR = _mm_cvtss_f32(_mm_movehdup_ps(acc));
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

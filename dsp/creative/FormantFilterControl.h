@@ -8,6 +8,9 @@
 // grows again.
 
 #include "dsp/Biquad.h"
+#include "dsp/StereoBiquadSeries.h"
+
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -41,15 +44,15 @@ struct FormantFilterControl
     }
 };
 
-// A formant filter of `Filter::kSections` peaking sections in series per channel. The
-// filter supplies its retune period, slew step and crossfade law (kRetunePeriod, kSlew,
-// kWetPerUnit) and designs the left sections from `current` (designLeft); the right
-// sections share that design and keep their own state.
+// A formant filter of `Sections` peaking sections in series, both channels side by side.
+// The filter supplies its retune period, slew step and crossfade law (kRetunePeriod,
+// kSlew, kWetPerUnit) and designs its sections from `current` into `designs`
+// (designSections); both channels run that design, each with its own state.
 template <class Filter, int Sections>
 struct FormantSectionFilter : FormantFilterControl
 {
-    Biquad sectionsL[Sections];
-    Biquad sectionsR[Sections];
+    Biquad designs[Sections];
+    StereoBiquadSeries<Sections> sections;
 
     // Clears everything, the target included, and designs the neutral setting.
     void prepare() noexcept
@@ -69,8 +72,8 @@ struct FormantSectionFilter : FormantFilterControl
         clearSections();
     }
 
-    // One stereo sample, in place.
-    void process(float* left, float* right) noexcept
+    // One stereo sample: left in lane 0, right in lane 1, zeros in lanes 2 and 3.
+    __m128 process(__m128 x) noexcept
     {
         if (stepControl(Filter::kRetunePeriod, Filter::kSlew, Filter::kWetPerUnit)) {
             design();
@@ -78,38 +81,28 @@ struct FormantSectionFilter : FormantFilterControl
                 clearSections();
         }
         if (wet <= 0.0f)
-            return;
-        float l = *left, r = *right;
-        for (int k = 0; k < Sections; ++k) {
-            l = sectionsL[k].process(l);
-            r = sectionsR[k].process(r);
-        }
-        *left += (l - *left) * wet;
-        *right += (r - *right) * wet;
+            return x;
+        const __m128 y = sections.process(x);
+        return _mm_fmadd_ps(_mm_sub_ps(y, x), _mm_set1_ps(wet), x);
+    }
+
+    // One stereo sample, in place.
+    void process(float* left, float* right) noexcept
+    {
+        const __m128 y = process(_mm_setr_ps(*left, *right, 0.0f, 0.0f));
+        *left = _mm_cvtss_f32(y);
+        *right = _mm_cvtss_f32(_mm_movehdup_ps(y));
     }
 
 private:
     void design() noexcept
     {
-        static_cast<Filter*>(this)->designLeft();
-        for (int k = 0; k < Sections; ++k) {
-            Biquad& to = sectionsR[k];
-            const Biquad& from = sectionsL[k];
-            to.b0 = from.b0;
-            to.b1 = from.b1;
-            to.b2 = from.b2;
-            to.a1 = from.a1;
-            to.a2 = from.a2;
-        }
+        static_cast<Filter*>(this)->designSections();
+        for (int k = 0; k < Sections; ++k)
+            sections.take(k, designs[k]);
     }
 
-    void clearSections() noexcept
-    {
-        for (int k = 0; k < Sections; ++k) {
-            sectionsL[k].clear();
-            sectionsR[k].clear();
-        }
-    }
+    void clearSections() noexcept { sections.clear(); }
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -17,7 +17,7 @@ struct FormantShifter : FormantSectionFilter<FormantShifter, 10>
     static constexpr float kWetPerUnit = 0.25f;
 
     // Section 2k cuts formant k, section 2k + 1 boosts it at the shifted frequency.
-    void designLeft() noexcept;
+    void designSections() noexcept;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

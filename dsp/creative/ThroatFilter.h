@@ -13,7 +13,7 @@ struct ThroatFilter : FormantSectionFilter<ThroatFilter, 3>
     static constexpr float kSlew = 0.035f;
     static constexpr float kWetPerUnit = 2.2f;
 
-    void designLeft() noexcept;
+    void designSections() noexcept;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

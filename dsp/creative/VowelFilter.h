@@ -14,7 +14,7 @@ struct VowelFilter : FormantSectionFilter<VowelFilter, 4>
     static constexpr float kSlew = 0.035f;
     static constexpr float kWetPerUnit = 2.0f;
 
-    void designLeft() noexcept;
+    void designSections() noexcept;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

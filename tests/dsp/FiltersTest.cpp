@@ -5,10 +5,12 @@
 #include "dsp/Biquad.h"
 #include "dsp/FilterStrip.h"
 #include "dsp/PeakingEqBank.h"
+#include "dsp/StereoBiquadSeries.h"
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
@@ -313,4 +315,53 @@ TEST(FilterStrip, OpenStripPassesTheInputAndBadSettingsStayFinite)
     strip.clear();
     for (const float x : sine)
         ASSERT_EQ(strip.process(x), reference.process(x));
+}
+
+// A stereo series filters each channel as its own chain of Biquads does, also when a
+// sample overflows or is not finite in one channel: only that channel's sections restart,
+// from the one that broke on, and the other channel plays on undisturbed.
+TEST(StereoBiquadSeries, FiltersEachChannelLikeABiquadChain)
+{
+    constexpr int kSections = 4;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float huge = 3e38f;   // finite, but overflows the first section
+    StereoBiquadSeries<kSections> series;
+    Biquad left[kSections], right[kSections];
+    const float freqs[kSections] = {180.0f, 700.0f, 2300.0f, 6000.0f}, gains[kSections] = {9.0f, -6.0f, 4.0f, 12.0f};
+    for (int k = 0; k < kSections; ++k) {
+        designPeaking(left[k], 48000.0, freqs[k], 1.2f, gains[k]);
+        right[k] = left[k];
+        series.take(k, left[k]);
+    }
+    const auto sineL = testsupport::makeSine(330.0, 48000.0, 3000, 0.6);
+    const auto sineR = testsupport::makeSine(1234.0, 48000.0, 3000, 0.4);
+    float worst = 0.0f;
+    for (size_t n = 0; n < sineL.size(); ++n) {
+        float xL = sineL[n], xR = sineR[n];
+        if (n == 700)
+            xL = huge;
+        else if (n == 1500)
+            xR = inf;
+        else if (n == 2200)
+            xL = nan, xR = -inf;
+        float expectL = xL, expectR = xR;
+        for (int k = 0; k < kSections; ++k) {
+            expectL = left[k].process(expectL);
+            expectR = right[k].process(expectR);
+        }
+        const __m128 y = series.process(_mm_setr_ps(xL, xR, 0.0f, 0.0f));
+        alignas(16) float out[4];
+        _mm_store_ps(out, y);
+        ASSERT_TRUE(std::isfinite(out[0]) && std::isfinite(out[1])) << n;
+        if (n == 700 || n == 1500 || n == 2200) {   // the broken channel gives silence
+            EXPECT_EQ(out[0] == 0.0f, expectL == 0.0f) << n;
+            EXPECT_EQ(out[1] == 0.0f, expectR == 0.0f) << n;
+        }
+        worst = std::max({worst, std::fabs(out[0] - expectL), std::fabs(out[1] - expectR)});
+        EXPECT_EQ(out[2], 0.0f);
+        EXPECT_EQ(out[3], 0.0f);
+    }
+    // The products may be fused differently where the test builds its chains.
+    EXPECT_LT(worst, 1e-5f);
 }
