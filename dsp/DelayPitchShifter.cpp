@@ -37,6 +37,7 @@ constexpr float kLinearWeights[16] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 
 void DelayPitchShifter::prepare(double rate, float ms)
 {
     sampleRate = rate;
+    samplesPerMs = rate * 0.001;
     slowCoef = smoothingCoef(rate, 0.020);
     ratioCoef = smoothingCoef(rate, 0.008);
     windowCoef = smoothingCoef(rate, 0.014);
@@ -44,6 +45,7 @@ void DelayPitchShifter::prepare(double rate, float ms)
     windowMaxMs = window;
     windowTargetMs = window;
     line.prepare(rate, window + 4.0f);
+    lastSlot = static_cast<double>(line.size() - 1);
     reset();
 }
 
@@ -145,113 +147,13 @@ bool DelayPitchShifter::smooth()
     return moving;
 }
 
-[[gnu::always_inline]] inline bool DelayPitchShifter::advance()
-{
-    if (!settled) {
-        if (retuneGuard > 0)
-            --retuneGuard;
-        if (pending && (retuneGuard == 0 || interpolationTarget < 0.5f))
-            applyPitch(pendingCents);
-        const bool moving = smooth();
-        settled = !moving && retuneGuard == 0 && !pending;
-    }
-    if (dryMix >= 0.9995f)
-        return false;
-    phase += phaseStep;
-    if (phase >= 1.0f)
-        phase -= 1.0f;
-    else if (phase < 0.0f)
-        phase += 1.0f;
-    return true;
-}
-
-// The two Hann windows half a period apart sum to 1 (the parabolic cosine is exactly
-// antisymmetric over half a period), so the crossfade needs no normalising division.
-[[gnu::always_inline]] inline DelayPitchShifter::Taps DelayPitchShifter::taps() const
-{
-    float phase2 = phase + 0.5f;
-    if (phase2 >= 1.0f)
-        phase2 -= 1.0f;
-    const float weightA = 0.5f - 0.5f * fastCosOfPhase(phase);
-    return {(1.0f - phase) * windowMs, (1.0f - phase2) * windowMs, weightA, 1.0f - weightA};
-}
-
-[[gnu::always_inline]] inline bool DelayPitchShifter::locate(const DelayLine& l, const Taps& t, Located& at) const
-{
-    const int32_t n = l.size();
-    if (l.written != n)
-        return false;
-    // writeIndex - 1 - delay in samples, kept positive and wrapped once (the delays lie
-    // within the window, which the line exceeds by 4 ms).
-    const __m128d delays = _mm_cvtps_pd(_mm_setr_ps(t.delayA, t.delayB, 0.0f, 0.0f));
-    const __m128d pos = _mm_fnmadd_pd(delays, _mm_set1_pd(sampleRate * 0.001),
-                                      _mm_set1_pd(static_cast<double>(l.writeIndex - 1 + n)));
-    const __m128i index = _mm_cvttpd_epi32(pos);
-    const __m128 fraction = _mm_cvtpd_ps(_mm_sub_pd(pos, _mm_cvtepi32_pd(index)));
-    int32_t iA = _mm_cvtsi128_si32(index);
-    int32_t iB = _mm_extract_epi32(index, 1);
-    iA -= iA >= n ? n : 0;
-    iB -= iB >= n ? n : 0;
-    const auto inside = [&](int32_t i) {
-        return static_cast<uint32_t>(i - 1) < static_cast<uint32_t>(n - 3) && i + 2 != l.writeIndex;
-    };
-    if (!inside(iA) || !inside(iB))
-        return false;
-    at = {iA, iB, _mm_cvtss_f32(fraction), _mm_cvtss_f32(_mm_movehdup_ps(fraction))};
-    return true;
-}
-
-[[gnu::always_inline]] inline float DelayPitchShifter::readLocated(const DelayLine& l, const Located& at, const Taps& t) const
-{
-    const float* b = l.buffer.data();
-    if (readBlend == 1.0f) {
-        const float tapA = b[at.iA] + at.tA * (b[at.iA + 1] - b[at.iA]);
-        const float tapB = b[at.iB] + at.tB * (b[at.iB + 1] - b[at.iB]);
-        return t.weightA * tapA + t.weightB * tapB;
-    }
-    // The point weights as polynomials in each tap's fraction, times the points, then
-    // the Hann weights, summed over the eight points.
-    const __m128 tA = _mm_set1_ps(at.tA);
-    const __m128 tB = _mm_set1_ps(at.tB);
-    const __m128 c0 = _mm_loadu_ps(readWeights), c1 = _mm_loadu_ps(readWeights + 4);
-    const __m128 c2 = _mm_loadu_ps(readWeights + 8), c3 = _mm_loadu_ps(readWeights + 12);
-    const __m128 pointsA = _mm_fmadd_ps(_mm_fmadd_ps(_mm_fmadd_ps(c0, tA, c1), tA, c2), tA, c3);
-    const __m128 pointsB = _mm_fmadd_ps(_mm_fmadd_ps(_mm_fmadd_ps(c0, tB, c1), tB, c2), tB, c3);
-    const __m128 termsA = _mm_mul_ps(_mm_mul_ps(pointsA, _mm_loadu_ps(b + at.iA - 1)), _mm_set1_ps(t.weightA));
-    const __m128 terms =
-        _mm_fmadd_ps(_mm_mul_ps(pointsB, _mm_loadu_ps(b + at.iB - 1)), _mm_set1_ps(t.weightB), termsA);
-    __m128 sum = _mm_add_ps(terms, _mm_movehl_ps(terms, terms));
-    sum = _mm_add_ss(sum, _mm_movehdup_ps(sum));
-    return _mm_cvtss_f32(sum);
-}
-
 // Shortly after a reset (the line's reads test which slots hold new samples), at the
 // buffer's ends and below one sample of delay: the line's own reads.
 float DelayPitchShifter::readChecked(const DelayLine& l, const Taps& t) const
 {
-    return t.weightA * l.read(t.delayA, readBlend) + t.weightB * l.read(t.delayB, readBlend);
-}
-
-[[gnu::always_inline]] inline float DelayPitchShifter::read(const DelayLine& l, const Taps& t) const
-{
-    Located at;
-    return locate(l, t, at) ? readLocated(l, at, t) : readChecked(l, t);
-}
-
-[[gnu::always_inline]] inline float DelayPitchShifter::mix(float wet, float x) const
-{
-    if (dryMix <= 0.0005f)
-        return wet;
-    return wet + (x - wet) * dryMix;
-}
-
-float DelayPitchShifter::process(float x)
-{
-    const bool shifting = advance();
-    line.write(std::isfinite(x) ? x : 0.0f);
-    if (!shifting)
-        return x;
-    return mix(read(line, taps()), x);
+    const float delayA = _mm_cvtss_f32(t.delays);
+    const float delayB = _mm_cvtss_f32(_mm_movehdup_ps(t.delays));
+    return t.weightA * l.read(delayA, readBlend) + t.weightB * l.read(delayB, readBlend);
 }
 
 void DelayPitchShifter::processPair(DelayPitchShifter& left, DelayPitchShifter& right, float& xL, float& xR)

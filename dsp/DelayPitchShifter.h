@@ -5,7 +5,11 @@
 // returns the input itself.
 
 #include "dsp/DelayLine.h"
+#include "dsp/FastSine.h"
 
+#include <immintrin.h>
+
+#include <cmath>
 #include <cstdint>
 
 namespace radiruzadir::vadorudeda::vst3 {
@@ -40,7 +44,9 @@ struct DelayPitchShifter
     // The read mode as the polynomials in t of the weights of the four points around
     // each tap: t^3, t^2, t and constant coefficients, four points each.
     float readBlend = -1.0f; // -1: not made yet
-    float readWeights[16] = {};
+    alignas(32) float readWeights[16] = {};
+    double samplesPerMs = 48.0; // sampleRate / 1000
+    double lastSlot = 0.0;      // the line's length - 1
 
     static constexpr float kMaxCents = 2400.0f;
     static constexpr int32_t kRetuneGuardSamples = 8;
@@ -77,18 +83,19 @@ struct DelayPitchShifter
     void followControl(const DelayPitchShifter& leader);
 
 private:
-    // One sample's taps: their delays (ms) and crossfade weights.
+    // One sample's taps: their delays (ms) in lanes 0 and 1, and their crossfade weights.
     struct Taps
     {
-        float delayA, delayB;
+        __m128 delays;
         float weightA, weightB;
     };
     // Where both taps read on a fully written line, when both four-point
-    // neighbourhoods lie inside the buffer and away from the slot about to be written.
+    // neighbourhoods lie inside the buffer and away from the slot about to be written:
+    // the slots at or before the taps and the fractions beyond them, in lanes 0 and 1.
     struct Located
     {
         int32_t iA, iB;
-        float tA, tB;
+        __m128 fractions;
     };
 
     void applyPitch(float c);
@@ -106,5 +113,117 @@ private:
     float mix(float wet, float x) const;
     bool sameControl(const DelayPitchShifter& other) const;
 };
+
+
+// The per-sample steps, inline so that callers' loops keep them in registers.
+
+[[gnu::always_inline]] inline bool DelayPitchShifter::advance()
+{
+    if (!settled) {
+        if (retuneGuard > 0)
+            --retuneGuard;
+        if (pending && (retuneGuard == 0 || interpolationTarget < 0.5f))
+            applyPitch(pendingCents);
+        const bool moving = smooth();
+        settled = !moving && retuneGuard == 0 && !pending;
+    }
+    if (dryMix >= 0.9995f)
+        return false;
+    phase += phaseStep;
+    if (phase >= 1.0f)
+        phase -= 1.0f;
+    else if (phase < 0.0f)
+        phase += 1.0f;
+    return true;
+}
+
+// The two Hann windows half a period apart sum to 1 (the parabolic cosine is exactly
+// antisymmetric over half a period), so the crossfade needs no normalising division.
+// The second tap runs half a period behind the first. (The per-sample cost of the
+// shifter is the length of this chain from the phase to the output, not its number of
+// operations: the wraps are branches, which take no part in it.)
+[[gnu::always_inline]] inline DelayPitchShifter::Taps DelayPitchShifter::taps() const
+{
+    float phase2 = phase + 0.5f;
+    if (phase2 >= 1.0f)
+        phase2 -= 1.0f;
+    const float weightA = 0.5f - 0.5f * fastCosOfPhase(phase);
+    return {_mm_setr_ps((1.0f - phase) * windowMs, (1.0f - phase2) * windowMs, 0.0f, 0.0f), weightA,
+            1.0f - weightA};
+}
+
+[[gnu::always_inline]] inline bool DelayPitchShifter::locate(const DelayLine& l, const Taps& t, Located& at) const
+{
+    const int32_t n = l.size();
+    if (l.written != n)
+        return false;
+    // Each tap's place as (n - 1) - delay in samples: how many slots after the one about
+    // to be written it lies (the delays lie within the window, which the line exceeds by
+    // 4 ms, so the place is positive and one wrap brings the slot into the ring).
+    const __m128d place = _mm_fnmadd_pd(_mm_cvtps_pd(t.delays), _mm_set1_pd(samplesPerMs), _mm_set1_pd(lastSlot));
+    const __m128i steps = _mm_cvttpd_epi32(place);
+    at.fractions = _mm_cvtpd_ps(_mm_sub_pd(place, _mm_cvtepi32_pd(steps)));
+    int32_t iA = l.writeIndex + _mm_cvtsi128_si32(steps);
+    int32_t iB = l.writeIndex + _mm_extract_epi32(steps, 1);
+    iA -= iA >= n ? n : 0;
+    iB -= iB >= n ? n : 0;
+    // Both neighbourhoods inside the buffer and away from the slot about to be written.
+    const auto inside = [&](int32_t i) {
+        return static_cast<uint32_t>(i - 1) < static_cast<uint32_t>(n - 3) && i + 2 != l.writeIndex;
+    };
+    if (!inside(iA) || !inside(iB))
+        return false;
+    at.iA = iA;
+    at.iB = iB;
+    return true;
+}
+
+[[gnu::always_inline]] inline float DelayPitchShifter::readLocated(const DelayLine& l, const Located& at, const Taps& t) const
+{
+    const float* b = l.buffer.data();
+    const float fA = _mm_cvtss_f32(at.fractions);
+    const float fB = _mm_cvtss_f32(_mm_movehdup_ps(at.fractions));
+    if (readBlend == 1.0f) {
+        const float tapA = b[at.iA] + fA * (b[at.iA + 1] - b[at.iA]);
+        const float tapB = b[at.iB] + fB * (b[at.iB + 1] - b[at.iB]);
+        return t.weightA * tapA + t.weightB * tapB;
+    }
+    // The point weights as polynomials in each tap's fraction, times the points, then
+    // the Hann weights, summed over the eight points.
+    const __m128 tA = _mm_set1_ps(fA);
+    const __m128 tB = _mm_set1_ps(fB);
+    const __m128 c0 = _mm_load_ps(readWeights), c1 = _mm_load_ps(readWeights + 4);
+    const __m128 c2 = _mm_load_ps(readWeights + 8), c3 = _mm_load_ps(readWeights + 12);
+    const __m128 pointsA = _mm_fmadd_ps(_mm_fmadd_ps(_mm_fmadd_ps(c0, tA, c1), tA, c2), tA, c3);
+    const __m128 pointsB = _mm_fmadd_ps(_mm_fmadd_ps(_mm_fmadd_ps(c0, tB, c1), tB, c2), tB, c3);
+    const __m128 termsA = _mm_mul_ps(_mm_mul_ps(pointsA, _mm_loadu_ps(b + at.iA - 1)), _mm_set1_ps(t.weightA));
+    const __m128 terms =
+        _mm_fmadd_ps(_mm_mul_ps(pointsB, _mm_loadu_ps(b + at.iB - 1)), _mm_set1_ps(t.weightB), termsA);
+    __m128 sum = _mm_add_ps(terms, _mm_movehl_ps(terms, terms));
+    sum = _mm_add_ss(sum, _mm_movehdup_ps(sum));
+    return _mm_cvtss_f32(sum);
+}
+
+[[gnu::always_inline]] inline float DelayPitchShifter::read(const DelayLine& l, const Taps& t) const
+{
+    Located at;
+    return locate(l, t, at) ? readLocated(l, at, t) : readChecked(l, t);
+}
+
+[[gnu::always_inline]] inline float DelayPitchShifter::mix(float wet, float x) const
+{
+    if (dryMix <= 0.0005f)
+        return wet;
+    return wet + (x - wet) * dryMix;
+}
+
+inline float DelayPitchShifter::process(float x)
+{
+    const bool shifting = advance();
+    line.write(std::isfinite(x) ? x : 0.0f);
+    if (!shifting)
+        return x;
+    return mix(read(line, taps()), x);
+}
 
 } // namespace radiruzadir::vadorudeda::vst3
