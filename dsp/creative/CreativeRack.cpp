@@ -184,9 +184,12 @@ void CreativeRack::updateBlock(const EngineParams& p) noexcept
     forgeOutputGain = std::clamp(p.dozizOvadaMix, 0.0f, 1.0f);
     for (int k = 0; k < kLayers; ++k)
         layerLevel[k] = std::clamp(p.forgeLayerLevel[k], 0.0f, 1.5f);
-    sketcherDecay = std::clamp(
-        std::pow(std::clamp(p.timeSketcherDecay, 0.0f, 1.0f), 2.0f * (1.0f - p.timeSketcherDecayCurve) + 0.35f), 0.0f,
-        1.0f);
+    // Read only while the engines run (a power is not free: the rack switched off costs
+    // next to nothing per sample).
+    if (modulesActive)
+        sketcherDecay = std::clamp(
+            std::pow(std::clamp(p.timeSketcherDecay, 0.0f, 1.0f), 2.0f * (1.0f - p.timeSketcherDecayCurve) + 0.35f),
+            0.0f, 1.0f);
 }
 
 // --- Voices ---------------------------------------------------------------------------
