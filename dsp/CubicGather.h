@@ -98,6 +98,9 @@ inline __m256 read(const float* base, __m256i rowStart, const Positions& at, std
     alignas(32) std::int32_t start[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(start),
                        _mm256_add_epi32(rowStart, _mm256_andnot_si256(crosses, first)));
+    // The eight starts are read back from memory: taken out of the vector one by one they
+    // would queue on the same execution port as the loads' shuffles.
+    asm("" : : "r"(start) : "memory");
     FourPoints y = loadFourPoints(base, start);
     if (written < size) {
         y.ym1 = keepWritten(y.ym1, at.slot, -1, writeIndex, written, size);
