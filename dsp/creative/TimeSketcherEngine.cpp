@@ -276,10 +276,11 @@ float TimeSketcherEngine::processGrains(int count, int playing, float density, f
         const float phase = grainPhase[i];
         const float window = 0.5f - 0.5f * fastCos(phase);
         const float attackFraction = bound(attackMs * w.perGrainMs[i], 0.0005f, 0.48f);
-        const float attack = phase < attackFraction ? bound(phase / attackFraction, 0.0f, 1.0f) : 1.0f;
+        // The ramps need no test of where the phase stands: past the attack its ramp is
+        // limited to 1, and before the release starts its base is limited to 1 too.
+        const float attack = bound(phase / attackFraction, 0.0f, 1.0f);
         const float rs = std::max(std::min(releaseStart + attackFraction, 0.92f), attackFraction + 0.01f);
-        const float falling = 1.0f - bound((phase - rs) / std::max(1.0f - rs, 0.01f), 0.0f, 1.0f);
-        w.release[i] = phase > rs ? falling : 1.0f;
+        w.release[i] = 1.0f - bound((phase - rs) / std::max(1.0f - rs, 0.01f), 0.0f, 1.0f);
         w.envelope[i] = w.live[i] * grainGate[i] * attack * window;
     }
     for (int j = 0; j < lanes; j += 8)
