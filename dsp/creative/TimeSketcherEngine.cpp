@@ -272,19 +272,31 @@ float TimeSketcherEngine::processGrains(int count, int playing, float density, f
         const Float8 gate = Float8::load(grainGate + j);
         energy = fma(Float8::load(w.live + j) * gate, gate, energy);
     }
-    for (int i = 0; i < lanes; ++i) {
-        const float phase = grainPhase[i];
-        const float window = 0.5f - 0.5f * fastCos(phase);
-        const float attackFraction = bound(attackMs * w.perGrainMs[i], 0.0005f, 0.48f);
-        // The ramps need no test of where the phase stands: past the attack its ramp is
-        // limited to 1, and before the release starts its base is limited to 1 too.
-        const float attack = bound(phase / attackFraction, 0.0f, 1.0f);
-        const float rs = std::max(std::min(releaseStart + attackFraction, 0.92f), attackFraction + 0.01f);
-        w.release[i] = 1.0f - bound((phase - rs) / std::max(1.0f - rs, 0.01f), 0.0f, 1.0f);
-        w.envelope[i] = w.live[i] * grainGate[i] * attack * window;
+    for (int i = 0; i < lanes; ++i)
+        w.envelope[i] = 0.5f - 0.5f * fastCos(grainPhase[i]);   // the window
+    // The attack ramp and the release curve. Written out, as the compiler would not turn
+    // their limits into single minimum and maximum steps. The ramps need no test of where
+    // the phase stands: past the attack its ramp is limited to 1, and before the release
+    // starts its base is limited to 1 too.
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    // min(max(x, lo), hi), as bound() gives it.
+    auto limited = [](__m256 x, __m256 lo, __m256 hi) { return _mm256_min_ps(hi, _mm256_max_ps(lo, x)); };
+    for (int j = 0; j < lanes; j += 8) {
+        const __m256 phase = _mm256_load_ps(grainPhase + j);
+        const __m256 attackFraction =
+            limited(_mm256_mul_ps(_mm256_set1_ps(attackMs), _mm256_load_ps(w.perGrainMs + j)),
+                    _mm256_set1_ps(0.0005f), _mm256_set1_ps(0.48f));
+        const __m256 attack = limited(_mm256_div_ps(phase, attackFraction), zero, one);
+        // max(min(releaseStart + attackFraction, 0.92), attackFraction + 0.01)
+        const __m256 rs =
+            _mm256_max_ps(_mm256_add_ps(attackFraction, _mm256_set1_ps(0.01f)),
+                          _mm256_min_ps(_mm256_set1_ps(0.92f), _mm256_add_ps(_mm256_set1_ps(releaseStart), attackFraction)));
+        const __m256 span = _mm256_max_ps(_mm256_set1_ps(0.01f), _mm256_sub_ps(one, rs));
+        const __m256 release = _mm256_sub_ps(one, limited(_mm256_div_ps(_mm256_sub_ps(phase, rs), span), zero, one));
+        _mm256_store_ps(w.release + j, powUnit(release, _mm256_set1_ps(releaseCurve)));
+        const __m256 gated = _mm256_mul_ps(_mm256_load_ps(w.live + j), _mm256_load_ps(grainGate + j));
+        _mm256_store_ps(w.envelope + j, _mm256_mul_ps(_mm256_mul_ps(gated, attack), _mm256_load_ps(w.envelope + j)));
     }
-    for (int j = 0; j < lanes; j += 8)
-        _mm256_store_ps(w.release + j, powUnit(_mm256_load_ps(w.release + j), _mm256_set1_ps(releaseCurve)));
 
     // Placement: the read point's sweep (a positive direction shortens the delay during
     // the grain: it plays faster than the recording), the read delay and the pan. A lane
