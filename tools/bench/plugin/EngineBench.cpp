@@ -3,8 +3,8 @@
 // compressor on the vocal sidechain, input cuts and EQ, the 3D trigger, the spatial
 // stage with rotation, position, width and depth, the post compressor keyed by its
 // sidechain, Reverb A's return compressor, self-duck, oversampled wet-bus saturation,
-// phase alignment, wet-bus EQ and the side limiter; the stages still to come run as
-// their stand-ins), and with the creative rack's three Forge layers and formant filters
+// phase alignment, wet-bus EQ and the side limiter, the voices, whisper and ambience,
+// both reverbs and the creative rack), and with the rack's three Forge layers and formant filters
 // on (the rest at the defaults). Reported as processing time per host sample
 // ("per_sample") and as processing time per second of audio at 48 kHz ("realtime": 4.3ms
 // there is 0.43 % of real time). Arguments: factor, stages (0 default, 1 all on, 2 the
