@@ -292,6 +292,8 @@ tresult PLUGIN_API Controller::terminate()
 void Controller::deliverHeldChanges()
 {
     notices.deliverHeld();
+    if (latencyRestartHeld.exchange(false) && componentHandler)
+        componentHandler->restartComponent(Vst::kLatencyChanged);
 }
 
 // ---------------------------------------------------------------------------------
@@ -409,6 +411,12 @@ tresult Controller::endEdit(Vst::ParamID id)
     return result;
 }
 
+int64 Controller::oversamplingFactor(Vst::ParamID id)
+{
+    const double v = clampUnit(std::isfinite(getParamNormalized(id)) ? getParamNormalized(id) : 0.0);
+    return int64{1} << std::lround(3.0 * v);
+}
+
 tresult Controller::sendOversamplingConfiguration()
 {
     IPtr<Vst::IMessage> message = owned(allocateMessage());
@@ -418,12 +426,8 @@ tresult Controller::sendOversamplingConfiguration()
     Vst::IAttributeList* attributes = message->getAttributes();
     if (!attributes)
         return kResultFalse;
-    const auto factorOf = [this](Vst::ParamID id) -> int64 {
-        const double v = clampUnit(std::isfinite(getParamNormalized(id)) ? getParamNormalized(id) : 0.0);
-        return int64{1} << std::lround(3.0 * v);
-    };
-    attributes->setInt("Global", factorOf(kParamOsGlobal));
-    attributes->setInt("Sat", factorOf(kParamOsSat));
+    attributes->setInt("Global", oversamplingFactor(kParamOsGlobal));
+    attributes->setInt("Sat", oversamplingFactor(kParamOsSat));
     const tresult sent = sendMessage(message);
     if (sent == kResultOk)
         componentHandler->restartComponent(Vst::kLatencyChanged);
@@ -441,8 +445,21 @@ tresult PLUGIN_API Controller::setComponentState(IBStream* state)
     StateValues values{};
     if (!readProcessorState(state, values))
         return kResultFalse;
+    const int64 globalBefore = oversamplingFactor(kParamOsGlobal);
+    const int64 saturationBefore = oversamplingFactor(kParamOsSat);
     for (int i = 0; i < kParamCount; ++i)
         setParamNormalized(kStateParamIds[static_cast<std::size_t>(i)], values[static_cast<std::size_t>(i)]);
+
+    // The processor takes other oversampling factors at its next activation. A state loaded
+    // while the editor is open (a preset chosen from the plug-in's window, the host's running)
+    // should sound with them straight away, so the host is asked to restart, as after an
+    // edit of the factors. Not from inside this call: a host may hold the lock its own
+    // restart waits for around it (Ardour does), so the editor's timer asks once the load has
+    // returned. A state loaded with no editor open (a project opening) is left to the
+    // activation that follows it.
+    if (openEditors.load() > 0 &&
+        (oversamplingFactor(kParamOsGlobal) != globalBefore || oversamplingFactor(kParamOsSat) != saturationBefore))
+        latencyRestartHeld.store(true);
 
     easy.stateLoaded();
     return kResultOk;

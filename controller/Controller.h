@@ -70,8 +70,13 @@ public:
     std::uint32_t getMeterParamCount() const noexcept { return meterParamCount.load(std::memory_order_relaxed); }
 
     // On the editor's thread: tells the controls of the parameter changes a host made on
-    // another thread since the last call (EditorThreadParameter.h).
+    // another thread since the last call (EditorThreadParameter.h), and asks the host for
+    // the restart a state loaded meanwhile needs (setComponentState).
     void deliverHeldChanges();
+
+    // VST3EditorDelegate: the editors open now.
+    void didOpen(VSTGUI::VST3Editor*) override { openEditors.fetch_add(1); }
+    void willClose(VSTGUI::VST3Editor*) override { openEditors.fetch_sub(1); }
 
     // The controller's random draw: one xorshift step, 24 bits, in 0..1 (1 excluded).
     double nextRandom() noexcept override;
@@ -106,6 +111,8 @@ private:
     void writeInOpenGesture(std::uint32_t id, double normalized) override;
 
     Steinberg::tresult sendOversamplingConfiguration();
+    // The factor (1, 2, 4 or 8) a parameter's current value selects.
+    Steinberg::int64 oversamplingFactor(Steinberg::Vst::ParamID id);
 
     Steinberg::tresult onMeterFrame(Steinberg::Vst::IMessage* message);
     Steinberg::tresult onAnalyzerFrame(Steinberg::Vst::IMessage* message);
@@ -118,6 +125,9 @@ private:
     XorShift32 random{0x15ED6A2Du};
     EasyLayer easy{*this};
     EditorThreadNotices notices;
+    std::atomic<int> openEditors{0};
+    // A loaded state changed the oversampling factors while an editor was open.
+    std::atomic<bool> latencyRestartHeld{false};
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -338,3 +338,63 @@ TEST_F(EditorLifecycleTest, HostsThatAttachUnmappedRemoveAtOnceOrResizeWhileOpen
         closeCleanly(editor);
     }
 }
+
+// A preset chosen in the plug-in's window while the host runs it, with other oversampling
+// factors: the host is asked to restart, as after an edit of the factors, but only once the
+// load has returned (a host may hold the lock its restart waits for around the load), and
+// after the restart the processor runs and reports the preset's factors. A project opening
+// with no editor, or a preset with the same factors, asks for nothing.
+TEST_F(EditorLifecycleTest, PresetWithOtherOversamplingAsksForARestartOnceLoaded)
+{
+    constexpr Vst::ParamID kOsGlobal = 6116;
+    auto plugin = newInstance();
+    ASSERT_TRUE(plugin);
+    ASSERT_EQ(plugin->setup(48000.0, 512), kResultOk);
+    ASSERT_EQ(plugin->activate(true), kResultOk);
+    ASSERT_EQ(plugin->processor()->getLatencySamples(), 0u);
+
+    MemoryStream saved;
+    ASSERT_EQ(plugin->component()->getState(&saved), kResultOk);
+    const auto index = std::find(kStateParamIds.begin(), kStateParamIds.end(), kOsGlobal) - kStateParamIds.begin();
+    const std::size_t offset = 4 + 8 * static_cast<std::size_t>(index);
+    ASSERT_GE(saved.bytes.size(), offset + 8);
+    auto stateAt = [&](double osGlobal, double wetMix) {
+        std::vector<char> bytes = saved.bytes;
+        std::memcpy(bytes.data() + offset, &osGlobal, sizeof osGlobal);
+        const auto wetIndex = std::find(kStateParamIds.begin(), kStateParamIds.end(), kWetMix) - kStateParamIds.begin();
+        std::memcpy(bytes.data() + 4 + 8 * static_cast<std::size_t>(wetIndex), &wetMix, sizeof wetMix);
+        return bytes;
+    };
+    auto& restarts = plugin->handler().restarts;
+    auto load = [&](const std::vector<char>& bytes) {
+        IPtr<MemoryStream> forComponent = owned(new MemoryStream(bytes));
+        IPtr<MemoryStream> forController = owned(new MemoryStream(bytes));
+        EXPECT_EQ(plugin->component()->setState(forComponent), kResultOk);
+        EXPECT_EQ(plugin->controller()->setComponentState(forController), kResultOk);
+        EXPECT_TRUE(restarts.empty()) << "a restart asked for from inside the state load";
+    };
+
+    // With no editor open the factors wait for the next activation, as they always did.
+    load(stateAt(1.0 / 3.0, 0.5));   // 2x
+    Editor editor = open(*plugin);
+    ASSERT_TRUE(editor.window);
+    editor.window->pumpTimerCycles(3);
+    EXPECT_TRUE(restarts.empty()) << "a state loaded before the editor opened asked for a restart";
+
+    // A preset with the same factors asks for nothing.
+    load(stateAt(1.0 / 3.0, 0.25));
+    editor.window->pumpTimerCycles(3);
+    EXPECT_TRUE(restarts.empty());
+
+    // One with other factors asks once, and the host's restart brings them in.
+    load(stateAt(2.0 / 3.0, 0.25));   // 4x
+    EXPECT_TRUE(editor.window->pumpUntil([&] { return !restarts.empty(); }, std::chrono::seconds(20)));
+    editor.window->pumpTimerCycles(3);
+    EXPECT_EQ(restarts, std::vector<int32>{Vst::kLatencyChanged});
+    ASSERT_EQ(plugin->activate(false), kResultOk);
+    ASSERT_EQ(plugin->activate(true), kResultOk);
+    EXPECT_EQ(plugin->processor()->getLatencySamples(), 128u);
+
+    closeCleanly(editor);
+    ASSERT_EQ(plugin->activate(false), kResultOk);
+}
