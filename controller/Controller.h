@@ -74,9 +74,14 @@ public:
     // the restart a state loaded meanwhile needs (setComponentState).
     void deliverHeldChanges();
 
-    // VST3EditorDelegate: the editors open now.
+    // VST3EditorDelegate, on the editors' thread: the editors open now (a close without its
+    // open never counts below none).
     void didOpen(VSTGUI::VST3Editor*) override { openEditors.fetch_add(1); }
-    void willClose(VSTGUI::VST3Editor*) override { openEditors.fetch_sub(1); }
+    void willClose(VSTGUI::VST3Editor*) override
+    {
+        if (openEditors.load() > 0)
+            openEditors.fetch_sub(1);
+    }
 
     // The controller's random draw: one xorshift step, 24 bits, in 0..1 (1 excluded).
     double nextRandom() noexcept override;
