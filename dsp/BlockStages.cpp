@@ -364,16 +364,13 @@ bool DspEngine::stateIsFinite() const noexcept
         add(x);
     for (float x : drift.outputs)
         add(x);
-    for (const EnvelopeFollower* f : {&fastEnv, &slowEnv, &bodyEnv, &scopeEnv, &keyEnv, &whisperEnvL, &whisperEnvR})
+    for (const EnvelopeFollower* f : {&fastEnv, &slowEnv, &bodyEnv, &scopeEnv, &keyEnv})
         add(f->state);
     for (const Compressor* c : {&postComp, &reverbACompressor, &reverbBCompressor, &vocalComp}) {
         add(c->envelope);
         add(c->gainDb);
     }
-    const WhisperModulator& w = whisperModulator;
-    for (float x : {w.phase, w.gain, w.heldLevel, w.pitchOffset, w.bodyGain, w.gateGain, w.duck})
-        add(x);
-    return probe == 0.0f && motion.stateIsFinite() && trigger.stateIsFinite() && transientShaper.stateIsFinite();
+    return probe == 0.0f && whisper.stateIsFinite() && motion.stateIsFinite() && trigger.stateIsFinite() && transientShaper.stateIsFinite();
 }
 
 // The last line of defence. A healthy block is scaled down to a peak of 4 when louder;

@@ -32,7 +32,6 @@ void setRateCoefficients(DspEngine& e, double r) noexcept
     e.reverbFadeCoef = smoothingCoefficient(r, 0.03);
     e.warmupSamples = std::max(1, static_cast<int>(r * 0.025));
     e.reverbCoef20 = smoothingCoefficient(r, 0.02);
-    e.whisperGainCoef = static_cast<float>(1.0 - std::exp(-1.0 / std::max(1.0, r * 0.0006)));
     e.smoothCoef = smoothingCoefficient(r, 0.008);
     e.motion.prepare(r);
     for (int k = 0; k < 5; ++k)
@@ -42,10 +41,6 @@ void setRateCoefficients(DspEngine& e, double r) noexcept
                              &e.postCompSwitch, &e.spatialSwitch})
         sw->init(r, 8.0f, 2.0f);
 
-    designHighPass(e.breathHighPassL, r, 550.0f, kButterworthQ);
-    designHighPass(e.breathHighPassR, r, 550.0f, kButterworthQ);
-    designLowPass(e.breathLowPassL, r, 12500.0f, kButterworthQ);
-    designLowPass(e.breathLowPassR, r, 12500.0f, kButterworthQ);
     designHighPass(e.consonantHighPass, r, 2500.0f, kButterworthQ);
     e.transientShaper.prepare(r);
     e.trigger.prepare(r);
@@ -55,8 +50,7 @@ void setRateCoefficients(DspEngine& e, double r) noexcept
     e.bodyEnv.prepare(r, 4.0f, 80.0f);
     e.scopeEnv.prepare(r, 3.0f, 90.0f);
     e.keyEnv.prepare(r, 3.0f, 110.0f);
-    e.whisperEnvL.prepare(r, 1.4f, 72.0f);
-    e.whisperEnvR.prepare(r, 1.4f, 72.0f);
+    e.whisper.setRate(r);
 }
 
 }   // namespace
@@ -87,8 +81,7 @@ void DspEngine::prepare(double engineRate, int maxBlock)
     for (FilterStrip* strip : {&wetBusEqMid, &wetBusEqSide, &finishEqL, &finishEqR})
         strip->prepare(r);
 
-    whisperLineL.prepare(r, 8200.0f);
-    whisperLineR.prepare(r, 8200.0f);
+    whisper.prepare(r);
     spatialLineL.prepare(r, 4.0f);
     spatialLineR.prepare(r, 4.0f);
     ambienceLineL.prepare(r, 260.0f);
@@ -99,8 +92,6 @@ void DspEngine::prepare(double engineRate, int maxBlock)
     phaseLineDryR.prepare(r, 80.0f);
     phaseLineWetL.prepare(r, 8.0f);
     phaseLineWetR.prepare(r, 8.0f);
-    whisperShifterL.prepare(r, 18.0f);
-    whisperShifterR.prepare(r, 18.0f);
 
     for (auto& delay : latencyDelays)
         delay.clear();
@@ -141,8 +132,7 @@ void DspEngine::clearProcessingState() noexcept
     dryGainSmoothed = -1.0f;
     sourceEqMid.clear();
     sourceEqSide.clear();
-    for (Biquad* b : {&inputHighPassMid, &inputHighPassSide, &inputLowPassMid, &inputLowPassSide, &breathHighPassL,
-                      &breathHighPassR, &breathLowPassL, &breathLowPassR, &consonantHighPass})
+    for (Biquad* b : {&inputHighPassMid, &inputHighPassSide, &inputLowPassMid, &inputLowPassSide, &consonantHighPass})
         b->clear();
     transientShaper.reset();
     for (FilterStrip* strip : {&wetBusEqMid, &wetBusEqSide, &finishEqL, &finishEqR})
@@ -163,10 +153,7 @@ void DspEngine::clearProcessingState() noexcept
     reverbAWarmup = reverbBWarmup = 0;
     reverbAWasOn = reverbBWasOn = false;
 
-    whisperLineL.clear();
-    whisperLineR.clear();
-    whisperShifterL.resetToZeroPitch();
-    whisperShifterR.resetToZeroPitch();
+    whisper.reset();
     spatialLineL.clear();
     spatialLineR.clear();
     ambienceLineL.clear();
@@ -179,12 +166,8 @@ void DspEngine::clearProcessingState() noexcept
     phaseLineWetR.clear();
     ambienceDampL = ambienceDampR = 0.0f;
     spatialOffset = 0.0f;
-    for (EnvelopeFollower* f : {&fastEnv, &slowEnv, &bodyEnv, &scopeEnv, &keyEnv, &whisperEnvL, &whisperEnvR})
+    for (EnvelopeFollower* f : {&fastEnv, &slowEnv, &bodyEnv, &scopeEnv, &keyEnv})
         f->state = 0.0f;
-    whisperModulator = WhisperModulator{};
-    whisperRandom.state = kWhisperSeed;
-    breathRandomL.state = kBreathSeedL;
-    breathRandomR.state = kBreathSeedR;
 
     for (auto& delay : latencyDelays)
         delay.clear();

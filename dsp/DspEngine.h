@@ -30,6 +30,7 @@
 #include "dsp/XorShift32.h"
 #include "dsp/voices/DoublerVoice.h"
 #include "dsp/voices/ScatterVoice.h"
+#include "dsp/voices/WhisperStage.h"
 #include "dsp/creative/CreativeRack.h"
 #include "dsp/reverb/FinishReverb.h"
 #include "dsp/reverb/MainReverb.h"
@@ -82,18 +83,6 @@ struct DspEngine
         void clear() noexcept { *this = LatencyDelay64{}; }
     };
 
-    // The whisper stage's modulator.
-    struct WhisperModulator
-    {
-        float phase = 0.0f;         // cycles
-        float gain = 1.0f;          // smoothed modulation gain
-        float heldLevel = 1.0f;     // sample-and-hold level
-        float pitchOffset = 0.0f;   // cents
-        float bodyGain = 0.0f;
-        float gateGain = 0.0f;
-        float duck = 0.0f;
-    };
-
     DspEngine() noexcept;
 
     // Message thread, processing stopped. Throws std::invalid_argument for a rate that is
@@ -142,7 +131,6 @@ struct DspEngine
     EngineParams rawSettings;       // the last settings as received
     EngineParams settings;          // the effective copy every stage reads
     float positionMatrix[4] = {1.0f, 0.0f, 0.0f, 1.0f};   // L<-L, L<-R, R<-L, R<-R
-    float whisperGainCoef = 0.0f;   // 0.6 ms
     float ambienceTapMs[8] = {};
     float ambienceSpread[2] = {};
     ModuleSwitch doublerSwitch;
@@ -185,12 +173,6 @@ struct DspEngine
     Compressor reverbACompressor;   // "Comp3" on the Reverb A return
     Compressor reverbBCompressor;   // "Comp3" on the Reverb B return
     Compressor vocalComp;           // "Comp2" on the vocal input
-    Biquad breathHighPassL;
-    Biquad breathHighPassR;
-    Biquad breathLowPassL;
-    Biquad breathLowPassR;
-    DelayLine whisperLineL;
-    DelayLine whisperLineR;
     DelayLine spatialLineL;
     DelayLine spatialLineR;
     float spatialOffset = 0.0f;   // ms, signed
@@ -199,8 +181,6 @@ struct DspEngine
     float ambienceDampR = 0.0f;
     float ambienceDampL = 0.0f;
     float ambienceDampCoef = 0.0f;
-    DelayPitchShifter whisperShifterL;
-    DelayPitchShifter whisperShifterR;
     Biquad consonantHighPass;
     TransientShaper transientShaper;   // its followers, focus band and tone filters
     EnvelopeFollower fastEnv;
@@ -208,17 +188,7 @@ struct DspEngine
     EnvelopeFollower bodyEnv;
     EnvelopeFollower scopeEnv;
     EnvelopeFollower keyEnv;
-    EnvelopeFollower whisperEnvL;
-    EnvelopeFollower whisperEnvR;
-    WhisperModulator whisperModulator;
-    // The whisper's random sources, back to their seeds on reset so that a reset engine
-    // breathes as a new one.
-    static constexpr std::uint32_t kWhisperSeed = 0x057A11CEu;
-    static constexpr std::uint32_t kBreathSeedL = 0xA1B2C3D4u;
-    static constexpr std::uint32_t kBreathSeedR = 0x1BADC0DEu;
-    XorShift32 whisperRandom{kWhisperSeed};
-    XorShift32 breathRandomL{kBreathSeedL};
-    XorShift32 breathRandomR{kBreathSeedR};
+    WhisperStage whisper;
     DelayAlignment alignmentL;   // delay alignment of the left and right outputs
     DelayAlignment alignmentR;
     DelayLine phaseLineDryL;
@@ -315,11 +285,6 @@ struct DspEngine
         float rotationSin = 0.0f;
         float bleed = 0.0f;
         float offsetTargetMs = 0.0f;
-        float whisperBodyAttack = 0.0f;
-        float whisperDecay = 0.0f;
-        float whisperRelease = 0.0f;
-        float whisperDuckAttack = 0.0f;
-        float whisperDuckRelease = 0.0f;
         float selfDuckAttack = 0.0f;
         float selfDuckRelease = 0.0f;
         float variationCoef = 0.0f;   // 20 ms
@@ -371,7 +336,6 @@ private:
     void runSampleChain(const BlockIo& io, const BlockValues& v, BlockTotals& totals) noexcept;
     float processSpatialStage(float baseL, float baseR, float wetInL, float wetInR, const BlockValues& v,
                               float gSp, float& outR) noexcept;
-    void restartWhisper() noexcept;
     void processReverbA(float& L, float& R, float wetInL, float wetInR, float linkReverb, const BlockIo& io, int i,
                         const BlockValues& v, BlockTotals& totals) noexcept;
 
@@ -406,12 +370,6 @@ private:
                               bool isRight) noexcept;
     float processScatterVoice(int side, int index, float x, float delayMs, float pitchCents, float humanize) noexcept;
     float minActiveDelay() const noexcept;
-
-    // Whisper (voices/WhisperStage.cpp).
-    float whisperBreath(float x, float consonant, float body, bool isRight) noexcept;
-    void whisperModulation(float& left, float& right, float consonant, float body, float onset) noexcept;
-    void processWhisper(float wetInL, float wetInR, float consonant, float body, float onset, float fast,
-                        float zScale, const BlockValues& v, float& outL, float& outR) noexcept;
 
     // Ambience (AmbienceStage.cpp).
     void processAmbience(float inL, float inR, float* outL, float* outR) noexcept;

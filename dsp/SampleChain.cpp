@@ -67,11 +67,7 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     v.offsetTargetMs = 2.0f * std::clamp(rotation / 45.0f, -1.0f, 1.0f);
 
     // 8. Coefficients of the whisper envelopes, self-duck and variation smoothing.
-    v.whisperBodyAttack = smootherCoef(fs, 1.5f);
-    v.whisperDecay = smootherCoef(fs, s.whisperDecay);
-    v.whisperRelease = smootherCoef(fs, s.whisperRelease);
-    v.whisperDuckAttack = smootherCoef(fs, 2.0f);
-    v.whisperDuckRelease = smootherCoef(fs, 45.0f + 420.0f * s.reflectionDecay);
+    whisper.beginBlock(s);
     v.selfDuckAttack = smootherCoef(fs, s.softDuckAttack);
     v.selfDuckRelease = smootherCoef(fs, s.selfDuckRelease);
     v.variationCoef = smootherCoef(fs, 20.0f);
@@ -105,18 +101,6 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
                    (s.dozizOvadaOn && (s.cloudEngineOn || s.sliceRepeatOn || s.timeSketcherOn || s.timeScatterType2On));
     rack.updateBlock(s);
 
-}
-
-void DspEngine::restartWhisper() noexcept
-{
-    whisperLineL.clear();
-    whisperLineR.clear();
-    whisperShifterL.reset();
-    whisperShifterR.reset();
-    breathHighPassL.clear();
-    breathHighPassR.clear();
-    breathLowPassL.clear();
-    breathLowPassR.clear();
 }
 
 // The spatial stage on the doubler/whisper bases: a bleed of the wet input, an
@@ -441,10 +425,14 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         // 21. Whisper.
         const float gWhisper = whisperSwitch.process(v.whisperTarget);
         if (whisperSwitch.takeActivated())
-            restartWhisper();
+            whisper.restart();
         float whisperL = 0.0f, whisperR = 0.0f;
-        if (whisperSwitch.isActive())
-            processWhisper(wetInL, wetInR, consonant, body, onset, fast, zScale, v, whisperL, whisperR);
+        if (whisperSwitch.isActive()) {
+            const float delayMs[2] = {std::min(zScale * v.whisperMs[0], kMaxVoiceDelayMs),
+                                      std::min(zScale * v.whisperMs[1], kMaxVoiceDelayMs)};
+            whisper.process(wetInL, wetInR, {consonant, body, onset, fast}, delayMs, 1.0f - qualityFade, s, whisperL,
+                            whisperR);
+        }
 
         // 22. Ambience.
         const float ambienceTarget =

@@ -47,10 +47,8 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
     const double glideMs = s.motionOn && s.alignVariationOn && s.alignVarSafe ? 12.0 : 4.0;
     alignSmoothCoef = static_cast<float>(1.0 - std::exp(-1.0 / std::max(fs * glideMs / 1000.0, 1.0)));
 
-    // 5: interpolation of the whisper shifters and both reverbs (the doubler and scatter
-    // voices follow "Lo-CPU" in their own configuration below).
-    whisperShifterL.setLinearInterpolation(s.loCpu);
-    whisperShifterR.setLinearInterpolation(s.loCpu);
+    // 5: interpolation of both reverbs (the voices and the whisper follow "Lo-CPU" in
+    // their own configuration below).
     reverbA.interpolationTarget = s.loCpu ? 1.0f : 0.0f;
     reverbB.interpolationTarget = s.loCpu ? 1.0f : 0.0f;
 
@@ -90,8 +88,7 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
 
     // 9: pitch-shifter windows ("Low Latency Mode"); the doubler and scatter voices'
     // windows, interpolation and tone strips are set with them.
-    whisperShifterL.setWindow(s.lowLatencyMode ? 0.7f : 8.0f);
-    whisperShifterR.setWindow(s.lowLatencyMode ? 0.7f : 8.0f);
+    whisper.configure(s);
     configureVoices();
 
     // 10: saturation factor (a change clears the histories).

@@ -143,8 +143,8 @@ float DspEngine::minActiveDelay() const noexcept
           latency(doublers[kCloneR].shifter, s.clonePitchR));
     stage(s.scatterOn, s.scatterDryWet, latency(scatterL[0].shifter, s.scatterPitchL),
           latency(scatterR[0].shifter, s.scatterPitchR));
-    stage(s.whisperOn, s.whisperDryWet, latency(whisperShifterL, s.whisperPitchL),
-          latency(whisperShifterR, s.whisperPitchR));
+    stage(s.whisperOn, s.whisperDryWet, latency(whisper.shifter[0], s.whisperPitchL),
+          latency(whisper.shifter[1], s.whisperPitchR));
     return found ? result : 0.0f;
 }
 

@@ -1,17 +1,18 @@
 // The whisper stage: a band-limited copy of the wet input mixed with noise that follows
 // the voice's body, shaped by one of ten rhythmic modulations, compressed and softly
 // saturated, delayed, pitch-shifted, and gated and ducked by the dry signal.
-#include "dsp/DspEngine.h"
+#include "dsp/voices/WhisperStage.h"
 
 #include "dsp/DspMath.h"
 #include "dsp/FastSine.h"
-#include "dsp/voices/VoiceDelayLimits.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
+
+constexpr float kButterworthQ = 0.70710677f;
 
 inline float pow4(float x)
 {
@@ -36,14 +37,74 @@ struct Modulation
 
 }   // namespace
 
+void WhisperStage::setRate(double rate) noexcept
+{
+    sampleRate = rate;
+    gainCoef = static_cast<float>(1.0 - std::exp(-1.0 / std::max(1.0, rate * 0.0006)));
+    for (int c = 0; c < 2; ++c) {
+        designHighPass(breathHighPass[c], rate, 550.0f, kButterworthQ);
+        designLowPass(breathLowPass[c], rate, 12500.0f, kButterworthQ);
+        compressorEnv[c].prepare(rate, 1.4f, 72.0f);
+    }
+}
+
+void WhisperStage::prepare(double rate)
+{
+    setRate(rate);
+    for (int c = 0; c < 2; ++c) {
+        line[c].prepare(rate, 8200.0f);
+        shifter[c].prepare(rate, 18.0f);
+    }
+}
+
+void WhisperStage::reset() noexcept
+{
+    for (int c = 0; c < 2; ++c) {
+        line[c].clear();
+        shifter[c].resetToZeroPitch();
+        breathHighPass[c].clear();
+        breathLowPass[c].clear();
+        compressorEnv[c].state = 0.0f;
+    }
+    modulator = Modulator{};
+    modulatorRandom.state = kModulatorSeed;
+    breathRandom[0].state = kBreathSeedL;
+    breathRandom[1].state = kBreathSeedR;
+}
+
+void WhisperStage::restart() noexcept
+{
+    for (int c = 0; c < 2; ++c) {
+        line[c].clear();
+        shifter[c].reset();
+        breathHighPass[c].clear();
+        breathLowPass[c].clear();
+    }
+}
+
+void WhisperStage::configure(const EngineParams& s) noexcept
+{
+    for (DelayPitchShifter& sh : shifter) {
+        sh.setLinearInterpolation(s.loCpu);
+        sh.setWindow(s.lowLatencyMode ? 0.7f : 8.0f);
+    }
+}
+
+void WhisperStage::beginBlock(const EngineParams& s) noexcept
+{
+    bodyAttackCoef = smootherCoef(sampleRate, 1.5f);
+    decayCoef = smootherCoef(sampleRate, s.whisperDecay);
+    releaseCoef = smootherCoef(sampleRate, s.whisperRelease);
+    duckAttackCoef = smootherCoef(sampleRate, 2.0f);
+    duckReleaseCoef = smootherCoef(sampleRate, 45.0f + 420.0f * s.reflectionDecay);
+}
+
 // The breath of one channel: the input between 550 Hz and 12.5 kHz plus noise shaped by
 // the body envelope, both following the consonant/tail balance.
-float DspEngine::whisperBreath(float x, float consonant, float body, bool isRight) noexcept
+float WhisperStage::breath(int channel, float x, float consonant, float body, const EngineParams& s) noexcept
 {
-    const EngineParams& s = settings;
-    const float band = isRight ? breathLowPassR.process(breathHighPassR.process(x))
-                               : breathLowPassL.process(breathHighPassL.process(x));
-    const float noise = isRight ? breathRandomR.nextFloat() : breathRandomL.nextFloat();
+    const float band = breathLowPass[channel].process(breathHighPass[channel].process(x));
+    const float noise = breathRandom[channel].nextFloat();
     const float follow = std::clamp((1.0f - consonant) * s.tailFollow + consonant * s.consonants + 0.35f, 0.0f, 1.6f);
     return ((0.34f * s.whisperBreath + 0.08f) * noise * body + (0.68f - 0.28f * s.whisperBreath) * band) * follow;
 }
@@ -51,10 +112,9 @@ float DspEngine::whisperBreath(float x, float consonant, float body, bool isRigh
 // "Whisper Algorithm" 2..10: a rhythmic gain (and for 9 and 10 a pitch wobble) at a rate
 // that follows the host tempo, then a soft compressor and saturation per channel.
 // Algorithm 1 leaves the pair untouched.
-void DspEngine::whisperModulation(float& left, float& right, float consonant, float /*body*/, float onset) noexcept
+void WhisperStage::modulate(float& left, float& right, float consonant, float onset, const EngineParams& s) noexcept
 {
-    const EngineParams& s = settings;
-    WhisperModulator& w = whisperModulator;
+    Modulator& w = modulator;
     const int mode = std::min(s.whisperAlgorithm, 10);
     w.pitchOffset = 0.0f;
     if (mode <= 1)
@@ -90,7 +150,7 @@ void DspEngine::whisperModulation(float& left, float& right, float consonant, fl
     case 7:
         // A random level held for each cycle of the modulator.
         if (wrapped) {
-            const float v = 0.5f * whisperRandom.nextFloat() + 0.5f;
+            const float v = 0.5f * modulatorRandom.nextFloat() + 0.5f;
             w.heldLevel = v > 0.67f ? 1.0f : (v > 0.32f ? 0.36f : 0.06f);
         }
         m = {w.heldLevel, 0.23f, 0.2f, 1.03f};
@@ -111,7 +171,7 @@ void DspEngine::whisperModulation(float& left, float& right, float consonant, fl
     }
     }
 
-    w.gain += (m.gain - w.gain) * whisperGainCoef;
+    w.gain += (m.gain - w.gain) * gainCoef;
     left *= w.gain;
     right *= w.gain;
 
@@ -120,47 +180,52 @@ void DspEngine::whisperModulation(float& left, float& right, float consonant, fl
         const float c = sample * m.makeup / (std::max(e - m.threshold, 0.0f) * m.slope / std::max(m.threshold, 0.035f) + 1.0f);
         return c / (1.0f + 0.12f * std::fabs(c));
     };
-    left = compress(left, whisperEnvL);
-    right = compress(right, whisperEnvR);
+    left = compress(left, compressorEnv[0]);
+    right = compress(right, compressorEnv[1]);
 }
 
-void DspEngine::processWhisper(float wetInL, float wetInR, float consonant, float body, float onset, float fast,
-                               float zScale, const BlockValues& v, float& outL, float& outR) noexcept
+void WhisperStage::process(float wetInL, float wetInR, const Detectors& d, const float delayMs[2], float readBlend,
+                           const EngineParams& s, float& outL, float& outR) noexcept
 {
-    const EngineParams& s = settings;
-    WhisperModulator& w = whisperModulator;
+    Modulator& w = modulator;
 
     // The breath pair, modulated, into the lines.
-    float bL = whisperBreath(wetInL, consonant, body, false);
-    float bR = whisperBreath(wetInR, consonant, body, true);
-    whisperModulation(bL, bR, consonant, body, onset);
-    whisperLineL.write(finiteOr(bL, 0.0f));
-    whisperLineR.write(finiteOr(bR, 0.0f));
+    float bL = breath(0, wetInL, d.consonant, d.body, s);
+    float bR = breath(1, wetInR, d.consonant, d.body, s);
+    modulate(bL, bR, d.consonant, d.onset, s);
+    line[0].write(finiteOr(bL, 0.0f));
+    line[1].write(finiteOr(bR, 0.0f));
 
-    // Delayed (the 3D depth scale included, within the lines) and pitch-shifted, the
-    // modulator's pitch offset in opposite directions on the two sides.
-    const float blend = 1.0f - qualityFade;
-    float dL = whisperLineL.read(std::min(zScale * v.whisperMs[0], kMaxVoiceDelayMs), blend);
-    float dR = whisperLineR.read(std::min(zScale * v.whisperMs[1], kMaxVoiceDelayMs), blend);
-    whisperShifterL.setPitch(s.whisperPitchL + w.pitchOffset);
-    whisperShifterR.setPitch(s.whisperPitchR - w.pitchOffset);
-    dL = whisperShifterL.process(dL);
-    dR = whisperShifterR.process(dR);
+    // Delayed and pitch-shifted, the modulator's pitch offset in opposite directions on
+    // the two sides.
+    float dL = line[0].read(delayMs[0], readBlend);
+    float dR = line[1].read(delayMs[1], readBlend);
+    shifter[0].setPitch(s.whisperPitchL + w.pitchOffset);
+    shifter[1].setPitch(s.whisperPitchR - w.pitchOffset);
+    dL = shifter[0].process(dL);
+    dR = shifter[1].process(dR);
 
     // Gate and body follow the dry signal: open while it is audible, the gate closing
     // with "Whisper Release" and the body falling to 0.36 with "Whisper Decay" after.
-    const bool active = clamp01(4.0f * std::max(std::fabs(wetInL), std::fabs(wetInR)) + 0.35f * onset) > 0.025f;
-    w.bodyGain += ((active ? 1.0f : 0.36f) - w.bodyGain) * (active ? v.whisperBodyAttack : v.whisperDecay);
-    w.gateGain += ((active ? 1.0f : 0.0f) - w.gateGain) * (active ? v.whisperBodyAttack : v.whisperRelease);
+    const bool active = clamp01(4.0f * std::max(std::fabs(wetInL), std::fabs(wetInR)) + 0.35f * d.onset) > 0.025f;
+    w.bodyGain += ((active ? 1.0f : 0.36f) - w.bodyGain) * (active ? bodyAttackCoef : decayCoef);
+    w.gateGain += ((active ? 1.0f : 0.0f) - w.gateGain) * (active ? bodyAttackCoef : releaseCoef);
 
     // Ducked while the voice is loud.
-    const float duckTarget = clamp01(3.8f * fast + 0.65f * onset);
-    w.duck += (duckTarget - w.duck) * (duckTarget > w.duck ? v.whisperDuckAttack : v.whisperDuckRelease);
+    const float duckTarget = clamp01(3.8f * d.fast + 0.65f * d.onset);
+    w.duck += (duckTarget - w.duck) * (duckTarget > w.duck ? duckAttackCoef : duckReleaseCoef);
     const float duckGain = std::clamp(1.0f - (0.8f * w.duck + 0.18f) * s.whisperDuck, 0.02f, 1.0f);
 
     const float g = w.gateGain * w.bodyGain * duckGain;
     outL = g * dL;
     outR = g * dR;
+}
+
+bool WhisperStage::stateIsFinite() const noexcept
+{
+    const Modulator& w = modulator;
+    return allFinite({compressorEnv[0].state, compressorEnv[1].state, w.phase, w.gain, w.heldLevel, w.pitchOffset,
+                      w.bodyGain, w.gateGain, w.duck});
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3
