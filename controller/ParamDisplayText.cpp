@@ -105,8 +105,8 @@ Family familyOf(std::uint32_t id, bool deadSpaceMode) noexcept
     case 111: return Family::GranularDirection;
     case 6074: return Family::MidiRoot;
     case 6140: case 6079: case 6086: case 6087: case 6088: case 6063: case 6129: case 6052: case 6053: case 6054:
-    case 158: case 394: case 392: case 142: case 144: case 201: case 239: case 250: case 6127: case 396: case 232:
-    case 236: case 256: case 265: case 263: case 266: case 352: case 353:
+    case 158: case 394: case 6157: case 392: case 142: case 144: case 201: case 239: case 250: case 6127:
+    case 396: case 232: case 236: case 256: case 265: case 263: case 266: case 352: case 353:
         return Family::Choice;
     case kParamEasyAlgorithm: return Family::EasyAlgorithm;
     case kParamAlgorithmInfo: return Family::AlgorithmInfo;
@@ -135,7 +135,7 @@ ChoiceList choiceListOf(std::uint32_t id) noexcept
     case 6086: case 6087: case 6088: return {kCloudLayerDirectionNames, 0, false};
     case 6063: case 6129: return {kDistortionTypeNames, 0, false};
     case 6052: case 6053: case 6054: return {kOscillatorWaveNames, 0, false};
-    case 158: case 394: return {kCompressorModelNames, 1, false};
+    case 158: case 394: case 6157: return {kCompressorModelNames, 1, false};
     case 392: return {kTransientFocusNames, 1, false};
     case 142: return {kCloudWindowNames, 1, false};
     case 144: return {kReverbTypeNames, 1, false};

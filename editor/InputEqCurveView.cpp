@@ -26,6 +26,8 @@ constexpr double kGridFrequencies[] = {60.0, 350.0, 1500.0, 7000.0};
 // A band point is taken within 12 px, a cut marker within 11 px.
 constexpr double kBandReach = 12.0;
 constexpr double kCutReach = 11.0;
+// Space between a cut marker's line and its label: clear of the marker's 8 px band.
+constexpr double kCutLabelGap = 6.0;
 
 void circle(CDrawContext* context, CPoint centre, double radius, bool filled)
 {
@@ -236,9 +238,19 @@ void InputEqCurveView::draw(CDrawContext* context)
             std::snprintf(text, sizeof text, "%s OFF", high ? "HC" : "LC");
         else
             std::snprintf(text, sizeof text, "%s %.0f Hz", high ? "HC" : "LC", frequency);
-        const double labelX = std::clamp(x, plot.left + 40.0, std::max(plot.left + 40.0, plot.right - 40.0));
+        // The label sits beside its marker, never across its line: inside the band for the
+        // low cut (right of the line), for the high cut left of it, on the other side when
+        // the plot's edge leaves no room.
+        const double labelWidth = context->getStringWidth(text) + 2.0;
+        const double rightStart = x + kCutLabelGap;
+        const double leftEnd = x - kCutLabelGap;
+        const bool fitsRight = rightStart + labelWidth <= plot.right;
+        const bool fitsLeft = leftEnd - labelWidth >= plot.left;
+        const bool toRight = high ? !fitsLeft && fitsRight : fitsRight || !fitsLeft;
+        const CRect label = toRight ? CRect(rightStart, plot.top, rightStart + labelWidth, plot.top + 16.0)
+                                    : CRect(leftEnd - labelWidth, plot.top, leftEnd, plot.top + 16.0);
         context->setFontColor(CColor(145, 230, 245, 245));
-        context->drawString(text, CRect(labelX - 40.0, plot.top, labelX + 40.0, plot.top + 16.0), kCenterText);
+        context->drawString(text, label, toRight ? kLeftText : kRightText);
     }
 
     // The M/S button.

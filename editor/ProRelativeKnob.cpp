@@ -16,6 +16,13 @@ namespace {
 // Hiding stops once the display counter is below 0; a bound in case it never gets there.
 constexpr std::int32_t kMaxHideCalls = 64;
 
+std::int64_t distanceSquared(const ScreenPoint& a, const ScreenPoint& b)
+{
+    const std::int64_t dx = a.x - b.x;
+    const std::int64_t dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
 }   // namespace
 
 ProRelativeKnob::ProRelativeKnob() : CKnob(CRect(0, 0, 42, 42), nullptr, -1, nullptr, nullptr) {}
@@ -107,7 +114,9 @@ CMouseEventResult ProRelativeKnob::onMouseDown(CPoint& where, const CButtonState
     WindowServices& services = windowServices();
     ScreenPoint cursor;
     if (services.cursorPosition(cursor)) {
-        cursorAnchor = cursor;
+        cursorAnchor = lastCursor = cursor;
+        pinPending = false;
+        pinHolds = true;
         cursorHidden = true;
         while (hideCount < kMaxHideCalls) {
             ++hideCount;
@@ -131,9 +140,38 @@ CMouseEventResult ProRelativeKnob::onMouseMoved(CPoint& where, const CButtonStat
         WindowServices& services = windowServices();
         ScreenPoint cursor;
         if (services.cursorPosition(cursor)) {
-            dy = cursor.y - cursorAnchor.y;
-            if (cursor != cursorAnchor)
+            // Each move counts from where the pointer was last: the anchor when it was put
+            // back there and stayed, else where it was before. A pointer that reports
+            // absolute positions (pen tablets, remote desktops) goes straight back to where
+            // the device is, and measured from the anchor every move would count the whole
+            // way from the start again.
+            // (Putting the pointer back reports a move to the anchor itself: the first
+            // position away from it tells whether it stayed.)
+            if (pinPending && cursor != cursorAnchor) {
+                pinPending = false;
+                if (kPinFailedRatio * kPinFailedRatio * distanceSquared(cursor, beforePin) <
+                    distanceSquared(cursor, cursorAnchor)) {
+                    pinHolds = false;
+                    lastCursor = beforePin;
+                }
+            }
+            dy = cursor.y - lastCursor.y;
+            lastCursor = cursor;
+            // The pointer is put back once it strays; where that does not hold, it is left
+            // where it is for the rest of the drag.
+            if (pinHolds && distanceSquared(cursor, cursorAnchor) > kPinSlackPx * kPinSlackPx) {
                 services.setCursorPosition(cursorAnchor);
+                ScreenPoint after = cursor;
+                const bool read = services.cursorPosition(after);
+                if (read && after == cursorAnchor) {
+                    beforePin = cursor;
+                    lastCursor = cursorAnchor;
+                    pinPending = true;
+                } else {
+                    pinHolds = false;
+                    lastCursor = read ? after : cursor;
+                }
+            }
         }
     } else {
         dy = where.y - lastMouse.y;

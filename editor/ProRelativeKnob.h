@@ -17,6 +17,13 @@ class ProRelativeKnob : public VSTGUI::CKnob
 public:
     static constexpr double kDragRangePx = 260.0;
     static constexpr double kFineFactor = 0.1;
+    // How far the hidden pointer may stray from where the drag began before it is put
+    // back there: far enough that one move of a pointer that does not stay put (a pen
+    // tablet, a remote desktop) is told from a pointer that was put back.
+    static constexpr std::int32_t kPinSlackPx = 64;
+    // After putting the pointer back, it counts as not having stayed there when it turns
+    // up this many times nearer where it was than the anchor.
+    static constexpr std::int32_t kPinFailedRatio = 3;
 
     // Rect 0, 0, 42, 42, no listener, tag -1, no bitmaps: the UI description gives the
     // real size and binds tag and listener.
@@ -33,6 +40,7 @@ public:
     std::int32_t getStepCount() const { return stepCount; }
     bool isDragging() const { return dragging; }
     bool isCursorHidden() const { return cursorHidden; }
+    bool doesPinHold() const { return pinHolds; }
     double getDragValue() const { return dragValue; }
     // The default as a normalized value, whatever range the binding has given the control.
     double getDefaultNormalized() const;
@@ -58,6 +66,12 @@ private:
     double wheelRemainder = 0.0;
     VSTGUI::CPoint lastMouse;
     ScreenPoint cursorAnchor;
+    // Where the pointer was read last (or put back to), and where it was read before the
+    // last time it was put back; whether putting it back holds in this drag.
+    ScreenPoint lastCursor;
+    ScreenPoint beforePin;
+    bool pinPending = false;
+    bool pinHolds = true;
     bool cursorHidden = false;
     std::int32_t hideCount = 0;
 };

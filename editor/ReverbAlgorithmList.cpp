@@ -22,8 +22,25 @@ ReverbAlgorithmList::ReverbAlgorithmList(const CRect& viewRect, bool finish, std
     setTransparency(true);
     setMouseEnabled(true);
     const double columns = finish ? 1.0 : 2.0;
-    panel = CRect(anchor.left, anchor.bottom + 6.0, anchor.left + kColumnWidth * columns,
-                  anchor.bottom + 6.0 + kTitleHeight + kRowHeight * rowsPerColumn(finish));
+    const double rows = rowsPerColumn(finish);
+    const double fullWidth = kColumnWidth * columns;
+    const double fullHeight = kTitleHeight + kRowHeight * rows;
+    // Below the anchor when it fits there, else as low as the area allows.
+    const double roomWidth = std::max(viewRect.getWidth() - 2.0 * kGlowReach, 1.0);
+    const double roomBelow = viewRect.bottom - kGlowReach - (anchor.bottom + 6.0);
+    const double roomHeight = std::max(viewRect.getHeight() - 2.0 * kGlowReach, 1.0);
+    const double scaleX = std::min(1.0, roomWidth / fullWidth);
+    const double scaleY = std::min(1.0, std::max(roomBelow, roomHeight) / fullHeight);
+    columnWidth = kColumnWidth * scaleX;
+    rowHeight = kRowHeight * scaleY;
+    titleHeight = kTitleHeight * scaleY;
+    const double width = columnWidth * columns;
+    const double height = titleHeight + rowHeight * rows;
+    const double left = std::clamp(anchor.left, viewRect.left + kGlowReach,
+                                   std::max(viewRect.left + kGlowReach, viewRect.right - kGlowReach - width));
+    const double top = std::clamp(anchor.bottom + 6.0, viewRect.top + kGlowReach,
+                                  std::max(viewRect.top + kGlowReach, viewRect.bottom - kGlowReach - height));
+    panel = CRect(left, top, left + width, top + height);
 }
 
 ReverbAlgorithmList::~ReverbAlgorithmList()
@@ -40,12 +57,13 @@ const char* ReverbAlgorithmList::itemName(bool finish, std::int32_t index)
 
 std::int32_t ReverbAlgorithmList::itemAt(const CPoint& where) const
 {
-    if (where.x < panel.left || where.x >= panel.right || where.y < panel.top + kTitleHeight ||
+    if (where.x < panel.left || where.x >= panel.right || where.y < panel.top + titleHeight ||
         where.y >= panel.bottom)
         return -1;
-    const auto row = static_cast<std::int32_t>(std::trunc((where.y - panel.top - kTitleHeight) / kRowHeight));
-    const auto column = static_cast<std::int32_t>(std::trunc((where.x - panel.left) / kColumnWidth));
-    return row + column * rowsPerColumn(finish);
+    const std::int32_t rows = rowsPerColumn(finish);
+    const auto row = std::min(rows - 1, static_cast<std::int32_t>(std::trunc((where.y - panel.top - titleHeight) / rowHeight)));
+    const auto column = std::min(finish ? 0 : 1, static_cast<std::int32_t>(std::trunc((where.x - panel.left) / columnWidth)));
+    return row + column * rows;
 }
 
 void ReverbAlgorithmList::report(std::int32_t index)
@@ -76,14 +94,16 @@ void ReverbAlgorithmList::draw(CDrawContext* context)
     context->setFont(kNormalFontSmall);
     context->setFontColor(accent);
     context->drawString(finish ? "REVERB B / ALGORITHM" : "REVERB A / ALGORITHM",
-                        CRect(panel.left + 18.0, panel.top + 6.0, panel.right - 18.0, panel.top + 39.0), kLeftText);
+                        CRect(panel.left + 18.0, panel.top + 2.0, panel.right - 18.0, panel.top + titleHeight - 4.0),
+                        kLeftText);
 
     const std::int32_t rows = rowsPerColumn(finish);
     for (std::int32_t i = 0; i < itemCount(finish); ++i) {
         const double column = i / rows;
         const double row = i % rows;
-        const CRect item(panel.left + kColumnWidth * column + 7.5, panel.top + kTitleHeight + kRowHeight * row,
-                         panel.left + kColumnWidth * column + 364.5, panel.top + 82.5 + kRowHeight * row);
+        // Each item's highlight stays 7.5 px inside its column.
+        const CRect item(panel.left + columnWidth * column + 7.5, panel.top + titleHeight + rowHeight * row,
+                         panel.left + columnWidth * (column + 1) - 7.5, panel.top + titleHeight + rowHeight * (row + 1));
         const bool highlighted = i == hover || i == current;
         if (highlighted) {
             context->setFillColor(withAlpha(accent, i == hover ? 56 : 25));

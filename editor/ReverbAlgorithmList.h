@@ -17,12 +17,17 @@ class ReverbAlgorithmList : public VSTGUI::CView
 public:
     using ResultCallback = std::function<void(std::int32_t index)>;
 
+    // The list's proportions where there is room for them; a smaller area scales them down.
     static constexpr double kColumnWidth = 372.0;
     static constexpr double kRowHeight = 37.5;
     static constexpr double kTitleHeight = 45.0;
+    // The glow around the panel reaches this far; the panel keeps it inside the area.
+    static constexpr double kGlowReach = 6.0;
 
-    // `viewRect` is the area that catches clicks (the opener passes one that covers its
-    // whole panel); the panel hangs 6 pixels below `anchor`, at its left edge.
+    // `viewRect` is the area that catches clicks and holds the whole list (the opener
+    // passes its panel). The list hangs 6 pixels below `anchor`, at its left edge, moved
+    // left and up as far as it must to stay inside that area, and scaled down where even
+    // that area is too small for it.
     ReverbAlgorithmList(const VSTGUI::CRect& viewRect, bool finish, std::int32_t current,
                         const VSTGUI::CRect& anchor, ResultCallback onResult);
     ~ReverbAlgorithmList() override;
@@ -52,6 +57,9 @@ private:
     std::int32_t current;
     std::int32_t hover;
     VSTGUI::CRect panel;
+    double columnWidth = kColumnWidth;
+    double rowHeight = kRowHeight;
+    double titleHeight = kTitleHeight;
     ResultCallback onResult;
 };
 

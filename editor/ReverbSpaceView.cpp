@@ -45,6 +45,9 @@ const std::vector<ParamID> kDrawnParams = {
 
 void stroke(CDrawContext* context, CGraphicsPath* path, const CColor& colour, double width)
 {
+    // Round joins: the wide glow strokes of the tails turn sharply between segments, and
+    // mitred corners would stick out of them as spikes.
+    context->setLineStyle(CLineStyle(CLineStyle::kLineCapButt, CLineStyle::kLineJoinRound));
     context->setFrameColor(colour);
     context->setLineWidth(width);
     context->drawGraphicsPath(path, CDrawContext::kPathStroked);
@@ -171,7 +174,10 @@ CPoint ReverbSpaceView::toView(const CPoint& layoutPoint) const
 
 CRect ReverbSpaceView::toView(const CRect& layoutRect) const
 {
-    return {toView(layoutRect.getTopLeft()), toView(layoutRect.getBottomRight())};
+    // (Two points make a rect of an origin and a size: the corners go in one by one.)
+    const CPoint topLeft = toView(layoutRect.getTopLeft());
+    const CPoint bottomRight = toView(layoutRect.getBottomRight());
+    return {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
 }
 
 CPoint ReverbSpaceView::toLayout(const CPoint& viewPoint) const

@@ -270,14 +270,10 @@ void ReverbSpaceView::openAlgorithm(const Field& field)
 
     const bool finish = field.paramId == kFinishAlgorithm;
     const auto current = static_cast<std::int32_t>(std::round(plainOf(field.paramId))) - 1;
-    // The list covers the whole panel and reaches below it as far as its items go. It
-    // lies on top of the whole editor, not in this panel's container, so that the
-    // container's edge cuts nothing off.
+    // The list covers the whole panel and stays inside it. It lies on top of the whole
+    // editor, not in this panel's container, so that it draws over the panel's siblings.
     CRect anchor = toView(field.rect);
-    const CRect& r = getViewSize();
-    CRect area(r.left, r.top, r.right,
-               std::max(r.bottom, anchor.bottom + 57.0 + ReverbAlgorithmList::kRowHeight *
-                                                            ReverbAlgorithmList::rowsPerColumn(finish)));
+    CRect area = getViewSize();
     CPoint offset(0.0, 0.0);
     localToFrame(offset);
     area.offset(offset.x, offset.y);

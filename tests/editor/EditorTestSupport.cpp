@@ -129,7 +129,8 @@ bool FakeWindowServices::cursorPosition(ScreenPoint& position)
 bool FakeWindowServices::setCursorPosition(ScreenPoint position)
 {
     warps.push_back(position);
-    cursor = position;
+    if (warpsMove)
+        cursor = position;
     return true;
 }
 

@@ -56,6 +56,8 @@ public:
     bool hookAvailable = false;
     std::vector<std::pair<NativeWindow, HostFrameHook*>> hooks;
     bool cursorAvailable = true;
+    // Whether putting the pointer somewhere moves it (a window system may refuse).
+    bool warpsMove = true;
     ScreenPoint cursor;
     int cursorCounter = 0;
     std::vector<ScreenPoint> warps;

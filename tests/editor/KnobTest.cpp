@@ -122,17 +122,55 @@ TEST_F(KnobTest, PointerIsHiddenAndPinnedDuringADrag)
     down();
     EXPECT_TRUE(knob->isCursorHidden());
     EXPECT_EQ(services.cursorCounter, -1);
-    move(-26);
+    // It may stray a little; past that it is put back where the drag began.
+    move(-13);
+    move(-13);
+    EXPECT_TRUE(services.warps.empty());
+    move(-13 * 4);
     ASSERT_FALSE(services.warps.empty());
     EXPECT_EQ(services.warps.back(), anchor);
     EXPECT_EQ(services.cursor, anchor);
-    EXPECT_NEAR(knob->getValueNormalized(), 0.6, 1e-6);
+    EXPECT_NEAR(knob->getValueNormalized(), 0.8, 1e-6);
     move(+13);
-    EXPECT_NEAR(knob->getValueNormalized(), 0.55, 1e-6);
+    EXPECT_NEAR(knob->getValueNormalized(), 0.75, 1e-6);
+    EXPECT_TRUE(knob->doesPinHold());
     up();
     EXPECT_FALSE(knob->isCursorHidden());
     EXPECT_EQ(services.cursorCounter, 1);
     EXPECT_EQ(services.cursor, anchor);
+}
+
+TEST_F(KnobTest, APointerThatDoesNotStayPutMovesTheKnobByItsOwnMoves)
+{
+    // A pen tablet or remote desktop: the pointer goes where the device is, whether or not
+    // it was put back in between; a window system that refuses to move the pointer.
+    for (const bool warpsMove : {true, false}) {
+        services.warpsMove = warpsMove;
+        knob->setupKnob(0, 0.0f);
+        knob->setValueNormalized(0.0f);
+        services.cursor = anchor;
+        services.warps.clear();
+        down();
+        const auto to = [&](int offset) {
+            services.cursor = {anchor.x, anchor.y + offset};
+            CPoint where(21, 21);
+            knob->onMouseMoved(where, CButtonState(kLButton));
+        };
+        // 10 px upwards in single pixels: 10 / 260 of the range.
+        for (int offset = -1; offset >= -10; --offset)
+            to(offset);
+        EXPECT_NEAR(knob->getDragValue(), 10.0 / 260.0, 1e-9) << warpsMove;
+        // 80 px more in steps of 8, beyond where the pointer is put back.
+        for (int offset = -18; offset >= -90; offset -= 8)
+            to(offset);
+        EXPECT_NEAR(knob->getDragValue(), 90.0 / 260.0, 1e-9) << warpsMove;
+        EXPECT_FALSE(services.warps.empty()) << "the pointer was never put back";
+        EXPECT_FALSE(knob->doesPinHold());
+        // And back down by 30.
+        to(-60);
+        EXPECT_NEAR(knob->getDragValue(), 60.0 / 260.0, 1e-9) << warpsMove;
+        up();
+    }
 }
 
 TEST_F(KnobTest, ShiftGivesATenthOfTheMovement)

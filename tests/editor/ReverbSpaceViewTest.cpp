@@ -488,11 +488,17 @@ TEST_F(ReverbSpaceViewTest, AlgorithmListOpensOverTheEditorAndReportsTheChoice)
     EXPECT_FALSE(list->isFinish());
     EXPECT_EQ(list->getCurrent(), 0);   // "Warm Hall"
 
-    // Where the items are: 8 rows of 37.5 px in two columns of 372 px under a 45 px title.
+    // Where the items are: 8 rows of 37.5 px in two columns of 372 px under a 45 px title,
+    // here a little lower to stay inside the 344 px of the panel with its glow.
     const CRect panel = list->getPanel();
+    const CRect area = list->getViewSize();
+    EXPECT_DOUBLE_EQ(area.getWidth(), view->getViewSize().getWidth());
+    EXPECT_DOUBLE_EQ(area.getHeight(), view->getViewSize().getHeight());
     EXPECT_DOUBLE_EQ(panel.getWidth(), 744.0);
-    EXPECT_DOUBLE_EQ(panel.getHeight(), 345.0);
-    EXPECT_EQ(list->itemAt(panel.getTopLeft() + CPoint(372.0 + 10.0, 45.0 + 3.5 * 37.5)), 11);   // "Dense"
+    EXPECT_DOUBLE_EQ(panel.getHeight(), 344.0 - 2 * ReverbAlgorithmList::kGlowReach);
+    EXPECT_DOUBLE_EQ(panel.bottom, area.bottom - ReverbAlgorithmList::kGlowReach);
+    const double k = panel.getHeight() / 345.0;
+    EXPECT_EQ(list->itemAt(panel.getTopLeft() + CPoint(372.0 + 10.0, k * (45.0 + 3.5 * 37.5))), 11);   // "Dense"
     EXPECT_EQ(list->itemAt(panel.getTopLeft() + CPoint(10.0, 20.0)), -1);                          // title band
     EXPECT_EQ(list->itemAt(panel.getTopLeft() + CPoint(-2.0, 100.0)), -1);                         // beside it
     EXPECT_EQ(std::string(ReverbAlgorithmList::itemName(false, 11)), "Dense");
@@ -526,6 +532,10 @@ TEST_F(ReverbSpaceViewTest, AlgorithmListOpensOverTheEditorAndReportsTheChoice)
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->isFinish());
     EXPECT_DOUBLE_EQ(list->getPanel().getHeight(), 270.0);
+    // Inside the panel with its glow.
+    CRect inner = list->getViewSize();
+    inner.inset(ReverbAlgorithmList::kGlowReach, ReverbAlgorithmList::kGlowReach);
+    EXPECT_EQ(CRect(list->getPanel()).bound(inner), list->getPanel());
     CPoint title = list->getPanel().getTopLeft() + CPoint(20.0, 20.0);
     EXPECT_EQ(list->onMouseDown(title, kLeft), kMouseDownEventHandledButDontNeedMovedOrUpEvents);
     EXPECT_FALSE(view->isPopupOpen());
@@ -563,6 +573,8 @@ TEST_F(ReverbSpaceViewTest, TypedEntryOpensOverTheFieldAndIsDroppedWithoutReturn
     CTextEdit* edit = view->getTextEdit();
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->getViewSize(), view->toView(delay.rect));
+    EXPECT_DOUBLE_EQ(edit->getViewSize().getWidth(), delay.rect.getWidth() * view->geometry().scale);
+    EXPECT_DOUBLE_EQ(edit->getViewSize().getHeight(), delay.rect.getHeight() * view->geometry().scale);
     EXPECT_EQ(edit->getText(), "260.000");
     EXPECT_EQ(edit->getTag(), static_cast<int32_t>(kEchoTime));
     EXPECT_EQ(editor->frame()->getFocusView(), edit);

@@ -107,6 +107,11 @@ TEST_F(EditorWindowTest, KnobDragEditsItsParameterThroughTheHostGesture)
     openEditor();
     auto knob = layout.find("view", "control-tag", "WetMix_0", "BT8Knob");
     ASSERT_TRUE(knob);
+    // Low enough that the drag below stays inside the range.
+    loaded.plugin->controller()->setParamNormalized(0, 0.2);
+    loaded.plugin->handler().performEdit(0, 0.2);
+    window->pump(milliseconds(100));
+    loaded.plugin->handler().edits.clear();
     const double before = loaded.plugin->controller()->getParamNormalized(0);
     int x = 0, y = 0;
     toWindow(knob->rect.centreX(), knob->rect.centreY(), x, y);
@@ -118,17 +123,15 @@ TEST_F(EditorWindowTest, KnobDragEditsItsParameterThroughTheHostGesture)
 
     int anchorX = 0, anchorY = 0;
     window->pointerPosition(anchorX, anchorY);
-    // Four moves of 10 px upwards; the pointer is put back where the drag began.
+    // Four moves of 20 px upwards: the pointer strays no farther than a few moves from
+    // where the drag began before it is put back there.
     for (int step = 0; step < 4; ++step) {
-        window->moveMouseBy(0, -10);
-        EXPECT_TRUE(window->pumpUntil(
-            [&] {
-                int px = 0, py = 0;
-                window->pointerPosition(px, py);
-                return px == anchorX && py == anchorY;
-            },
-            milliseconds(1000)))
-            << "the pointer was not pinned at step " << step;
+        window->moveMouseBy(0, -20);
+        window->pump(milliseconds(60));
+        int px = 0, py = 0;
+        window->pointerPosition(px, py);
+        EXPECT_EQ(px, anchorX);
+        EXPECT_LE(std::abs(py - anchorY), 64) << "the pointer was not pinned at step " << step;
     }
     window->mouseButton(1, false);
     ASSERT_TRUE(window->pumpUntil([&] { return editsOf(0).back().kind == ComponentHandler::Edit::End; },
@@ -148,8 +151,50 @@ TEST_F(EditorWindowTest, KnobDragEditsItsParameterThroughTheHostGesture)
     EXPECT_EQ(begins, 1);
     EXPECT_EQ(ends, 1);
     // 260 px sweep the whole range.
-    EXPECT_NEAR(last - before, 40.0 / 260.0, 0.005);
+    EXPECT_NEAR(last - before, 80.0 / 260.0, 0.005);
     EXPECT_NEAR(loaded.plugin->controller()->getParamNormalized(0), last, 1e-6);
+    // Back where the drag began once it ends.
+    ASSERT_TRUE(window->pumpUntil(
+        [&] {
+            int px = 0, py = 0;
+            window->pointerPosition(px, py);
+            return px == anchorX && py == anchorY;
+        },
+        milliseconds(1000)));
+}
+
+TEST_F(EditorWindowTest, KnobDragFollowsAPointerThatDoesNotStayPut)
+{
+    // A pen tablet or a remote desktop puts the pointer where the device is, whatever the
+    // knob did with it in between: here absolute moves from the test's side.
+    openEditor();
+    auto knob = layout.find("view", "control-tag", "WetMix_0", "BT8Knob");
+    ASSERT_TRUE(knob);
+    loaded.plugin->controller()->setParamNormalized(0, 0.0);
+    loaded.plugin->handler().performEdit(0, 0.0);
+    window->pump(milliseconds(100));
+    int x = 0, y = 0;
+    toWindow(knob->rect.centreX(), knob->rect.centreY(), x, y);
+    window->moveMouse(x, y);
+    window->pump(milliseconds(30));
+    window->mouseButton(1, true);
+    ASSERT_TRUE(window->pumpUntil([&] { return !editsOf(0).empty(); }, milliseconds(1000)));
+    const auto valueNow = [&] { return loaded.plugin->controller()->getParamNormalized(0); };
+    // 10 px upwards in single pixels, then 80 px more in steps of 8 (past where the
+    // pointer would be put back).
+    for (int offset = 1; offset <= 10; ++offset) {
+        window->moveMouse(x, y - offset);
+        window->pump(milliseconds(40));
+    }
+    EXPECT_NEAR(valueNow(), 10.0 / 260.0, 0.005);
+    for (int offset = 18; offset <= 90; offset += 8) {
+        window->moveMouse(x, y - offset);
+        window->pump(milliseconds(40));
+    }
+    EXPECT_NEAR(valueNow(), 90.0 / 260.0, 0.005);
+    window->mouseButton(1, false);
+    ASSERT_TRUE(window->pumpUntil([&] { return editsOf(0).back().kind == ComponentHandler::Edit::End; },
+                                  milliseconds(1000)));
 }
 
 TEST_F(EditorWindowTest, DoubleClickResetsAKnobInOneGesture)

@@ -70,6 +70,30 @@ protected:
         window->pump(milliseconds(80));
     }
 
+    // Whether what changed between two captures lies inside a rect of the design (with
+    // half a window pixel of rounding either side).
+    ::testing::AssertionResult changedOnlyInside(const PixelDifference& d, const DesignRect& rect) const
+    {
+        const double z = zoom();
+        const double left = rect.left * z - 1.0, top = rect.top * z - 1.0;
+        const double right = (rect.left + rect.width) * z + 1.0, bottom = (rect.top + rect.height) * z + 1.0;
+        if (d.count > 0 && d.left >= left && d.right <= right && d.top >= top && d.bottom <= bottom)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << d << ", not inside " << left << "," << top << " .. " << right << ","
+                                             << bottom;
+    }
+
+    // A rect of the panel's layout in the design.
+    DesignRect designRectOf(double left, double top, double right, double bottom) const
+    {
+        DesignRect rect = field;
+        rect.left = designX(left);
+        rect.top = designY(top);
+        rect.width = (right - left) * geometry.scale;
+        rect.height = (bottom - top) * geometry.scale;
+        return rect;
+    }
+
     // The bottom value field of a parameter ("DELAY" is the first), in layout pixels.
     double bottomFieldX(int index) const { return geometry.plotLeft() + 150.0 * index + 71.5; }
     double bottomFieldY() const { return geometry.height - 47.5; }
@@ -159,6 +183,37 @@ TEST_F(ReverbFieldTest, AlgorithmListOpensOnClickAndChoosesWithTheKeyboard)
     // The list is gone and has the keys no more.
     type({"Down", "Return"});
     EXPECT_EQ(editsOf(kFinishAlgorithm).size(), 3u);
+}
+
+TEST_F(ReverbFieldTest, AlgorithmListsAndTheEntryBoxStayInsideTheirField)
+{
+    int width = 0, height = 0;
+    window->size(width, height);
+    // At the size the editor opened with and at its smallest.
+    for (const bool smallest : {false, true}) {
+        if (smallest) {
+            ViewRect applied;
+            ASSERT_EQ(window->userResize(1, 1, applied), kResultOk);
+            window->size(width, height);
+        }
+        const auto closed = settledCapture();
+        // Both algorithm lists: inside the panel, so inside the editor too.
+        for (const double algoX : {geometry.plotLeft() + 124.0, geometry.plotRight() - 124.0}) {
+            clickLayout(algoX, 39.0);
+            EXPECT_TRUE(changedOnlyInside(compare(settledCapture(), closed, width), field))
+                << "the list of the field at " << algoX << (smallest ? ", smallest size" : "");
+            type({"Escape"});
+            ASSERT_EQ(compare(settledCapture(), closed, width).count, 0);
+        }
+        // The typed entry covers its value box and no more (its neighbours stay visible).
+        clickLayout(bottomFieldX(1), bottomFieldY(), 2);
+        const DesignRect box = designRectOf(bottomFieldX(1) - 71.5, geometry.height - 59.0, bottomFieldX(1) + 71.5,
+                                            geometry.height - 36.0);
+        EXPECT_TRUE(changedOnlyInside(compare(settledCapture(), closed, width), box))
+            << "the entry box of \"DELAY LEVEL\"" << (smallest ? ", smallest size" : "");
+        type({"Escape"});
+        window->pump(milliseconds(100));
+    }
 }
 
 TEST_F(ReverbFieldTest, TypedValuesAreTakenOnReturnAndRefusedWhenTheyDoNotParse)
