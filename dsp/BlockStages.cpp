@@ -37,20 +37,50 @@ void DspEngine::saturateWetBus(int n) noexcept
     }
 }
 
+void DspEngine::clearPhaseDrive() noexcept
+{
+    if (phaseDriveClear)
+        return;
+    std::fill(phaseDriveSquares.begin(), phaseDriveSquares.end(), 0.0);
+    phaseDriveSum = 0.0;
+    phaseDriveIndex = 0;
+    phaseDriveClear = true;
+}
+
 // The dry path waits for the pitch shifters' own latency ("Auto Phase Align") or for
-// "Phase Fine" > 0; a negative "Phase Fine" delays the wet path instead.
-void DspEngine::alignPhases(int n, float dryRms) noexcept
+// "Phase Fine" > 0; a negative "Phase Fine" delays the wet path instead. The automatic
+// delay grows a little with the dry level, measured sample by sample over a sliding
+// window of fixed length (not over the host's blocks, so that a render does not depend
+// on its block size).
+void DspEngine::alignPhases(int n) noexcept
 {
     const EngineParams& s = settings;
     float* dryL = blockBuffers[kDryL].data();
     float* dryR = blockBuffers[kDryR].data();
     float* wetL = blockBuffers[kWetL].data();
     float* wetR = blockBuffers[kWetR].data();
-    const float drive = clamp01(std::sqrt(6.0f * std::max(0.0f, dryRms)));
-    const float autoTarget = s.motionOn && s.autoPhaseAlign ? (0.72f + 0.28f * drive) * minActiveDelay() : 0.0f;
+    const bool autoOn = s.motionOn && s.autoPhaseAlign && !phaseDriveSquares.empty();
+    if (!autoOn)
+        clearPhaseDrive();
+    const float autoDelayMs = autoOn ? minActiveDelay() : 0.0f;
+    const double perSpan = 1.0 / static_cast<double>(phaseDriveSpan);
     const float fineTarget = s.motionOn ? s.phaseFine : 0.0f;
     const float k = static_cast<float>(1.0 - std::exp(-1.0 / std::max(1.0, sampleRate * 0.018)));
     for (int j = 0; j < n; ++j) {
+        float autoTarget = 0.0f;
+        if (autoOn) {
+            double square = (static_cast<double>(dryL[j]) * dryL[j] + static_cast<double>(dryR[j]) * dryR[j]) / 2.0;
+            if (!std::isfinite(square))
+                square = 0.0;
+            double& oldest = phaseDriveSquares[static_cast<std::size_t>(phaseDriveIndex)];
+            phaseDriveSum += square - oldest;
+            oldest = square;
+            phaseDriveIndex = phaseDriveIndex + 1 < phaseDriveSpan ? phaseDriveIndex + 1 : 0;
+            phaseDriveClear = false;
+            const float rms = static_cast<float>(std::sqrt(std::max(0.0, phaseDriveSum * perSpan)));
+            const float drive = clamp01(std::sqrt(6.0f * rms));
+            autoTarget = (0.72f + 0.28f * drive) * autoDelayMs;
+        }
         autoPhaseMs += (autoTarget - autoPhaseMs) * k;
         phaseFine += (fineTarget - phaseFine) * k;
         const float dryDelay = std::max(0.0f, phaseFine) + autoPhaseMs;
@@ -467,7 +497,7 @@ void DspEngine::runBlockStages(const BlockIo& io, const BlockValues& v, const Bl
 
     // 2. Phase alignment.
     const float dryRms = static_cast<float>(std::sqrt(totals.dryEnergy / static_cast<double>(n)));
-    alignPhases(n, dryRms);
+    alignPhases(n);
 
     // 3.
     const float wetPeak = std::max(blockPeak(wetR, n), blockPeak(wetL, n));

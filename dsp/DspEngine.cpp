@@ -12,6 +12,9 @@ namespace {
 
 constexpr double kBandFrequencies[5] = {120.0, 400.0, 1200.0, 4000.0, 10000.0};
 constexpr float kButterworthQ = 0.70710677f;
+// The span over which "Auto Phase Align" measures the dry level for its drive: 512
+// samples at 48 kHz, the block the drive was first tuned with.
+constexpr double kPhaseDriveSpanSeconds = 512.0 / 48000.0;
 
 // 1 - exp(-1 / (rate x seconds)): the complementary smoother coefficient.
 float smoothingCoefficient(double rate, double seconds)
@@ -31,6 +34,7 @@ void setRateCoefficients(DspEngine& e, double r) noexcept
     e.limiterAttackCoef = smoothingCoefficient(r, 0.0015);
     e.reverbFadeCoef = smoothingCoefficient(r, 0.03);
     e.warmupSamples = std::max(1, static_cast<int>(r * 0.025));
+    e.phaseDriveSpan = std::max(1, static_cast<int>(std::lround(r * kPhaseDriveSpanSeconds)));
     e.reverbCoef20 = smoothingCoefficient(r, 0.02);
     e.smoothCoef = smoothingCoefficient(r, 0.008);
     e.motion.prepare(r);
@@ -88,6 +92,9 @@ void DspEngine::prepare(double engineRate, int maxBlock)
     ambienceLineR.prepare(r, 260.0f);
     alignmentL.prepare(r);
     alignmentR.prepare(r);
+    phaseDriveSquares.assign(static_cast<std::size_t>(phaseDriveSpan), 0.0);
+    phaseDriveClear = false;
+    clearPhaseDrive();
     phaseLineDryL.prepare(r, 80.0f);
     phaseLineDryR.prepare(r, 80.0f);
     phaseLineWetL.prepare(r, 8.0f);
@@ -188,6 +195,7 @@ void DspEngine::clearProcessingState() noexcept
     alignTimeMs = s.alignVariationTimeMicro;
     alignShift = s.alignVariationShifting;
     alignDepth = autoPhaseMs = alignVariationL = alignVariationR = 0.0f;
+    clearPhaseDrive();
 
     trigger.reset();
     triggerEnvelope = sidechain3D = duckEnvelope = 0.0f;

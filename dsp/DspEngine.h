@@ -229,6 +229,14 @@ struct DspEngine
     float alignTimeMs = 0.0f;
     float alignShift = 0.0f;
     float autoPhaseMs = 0.0f;
+    // "Auto Phase Align" drive: the dry level over the last span of engine samples (a
+    // sliding window of mean squares), so that a render gives the same output whatever
+    // its blocks.
+    std::vector<double> phaseDriveSquares;   // the window's mean squares, a ring
+    double phaseDriveSum = 0.0;              // their sum
+    std::int32_t phaseDriveIndex = 0;        // the oldest entry, written next
+    std::int32_t phaseDriveSpan = 512;       // samples per window at the engine rate
+    bool phaseDriveClear = true;             // the window holds only zeros
     float corrPowerL = 1e-6f;
     float corrPowerR = 1e-6f;
     float corrCross = 0.0f;
@@ -342,7 +350,8 @@ private:
     // Block stages (BlockStages.cpp).
     void runBlockStages(const BlockIo& io, const BlockValues& v, const BlockTotals& totals) noexcept;
     void saturateWetBus(int n) noexcept;
-    void alignPhases(int n, float dryRms) noexcept;
+    void alignPhases(int n) noexcept;
+    void clearPhaseDrive() noexcept;
     void mixOutput(int n, float wetGain) noexcept;
     void alignOutput(int n) noexcept;
     double processFinishReverb(const BlockIo& io) noexcept;

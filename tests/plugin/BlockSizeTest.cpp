@@ -1,0 +1,78 @@
+// An offline bounce does not depend on the host's buffer: the same sung phrase rendered
+// in blocks of 1, 32, 64 and 4096 samples gives the output of 512-sample blocks, with
+// "Auto Phase Align" delaying the dry path by the doublers' latency (its drive follows
+// the dry level) and with the defaults alone.
+#include "HostDriving.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+using namespace Steinberg;
+using namespace radiruzadir::vadorudeda::testhost;
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kMaxBlock = 4096;
+constexpr int kReferenceBlock = 512;
+constexpr double kLimitDb = -80.0;
+
+enum : Vst::ParamID {
+    kAutoPhaseAlign = 97,
+};
+
+using Plain = std::vector<std::pair<Vst::ParamID, double>>;
+
+StereoSignal render(const StereoSignal& in, const Plain& settings, int block)
+{
+    std::string error;
+    LoadedPlugin loaded = loadDefaultPlugin(error);
+    EXPECT_TRUE(loaded.plugin) << error;
+    if (!loaded.plugin)
+        return {};
+    EXPECT_EQ(loaded.plugin->setup(kRate, kMaxBlock), kResultOk);
+    EXPECT_EQ(loaded.plugin->activate(true), kResultOk);
+    ProcessRunner runner(*loaded.plugin, kMaxBlock);
+    setPlain(runner, settings);
+    EXPECT_EQ(runner.process(nullptr, nullptr, nullptr, nullptr, 0), kResultOk);
+    StereoSignal out = renderBlocks(runner, in, {block});
+    loaded.plugin->activate(false);
+    return out;
+}
+
+// The largest sample difference of two renders in dBFS.
+double differenceDb(const StereoSignal& a, const StereoSignal& b)
+{
+    double worst = 0.0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        worst = std::max({worst, std::fabs(static_cast<double>(a.left[i]) - b.left[i]),
+                          std::fabs(static_cast<double>(a.right[i]) - b.right[i])});
+    return 20.0 * std::log10(std::max(worst, 1e-30));
+}
+
+}   // namespace
+
+TEST(BlockSize, RendersDoNotDependOnTheHostsBlocks)
+{
+    const StereoSignal in = vocalLikeSignal(static_cast<std::size_t>(1.2 * kRate), kRate);
+    const struct
+    {
+        const char* what;
+        Plain settings;
+    } cases[] = {
+        {"defaults", {}},
+        {"Auto Phase Align", {{kAutoPhaseAlign, 1}}},
+    };
+    for (const auto& c : cases) {
+        const StereoSignal reference = render(in, c.settings, kReferenceBlock);
+        ASSERT_EQ(reference.size(), in.size());
+        for (int block : {1, 32, 64, 4096}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", blocks of " << block);
+            EXPECT_LT(differenceDb(render(in, c.settings, block), reference), kLimitDb);
+        }
+    }
+}
