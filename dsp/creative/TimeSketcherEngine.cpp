@@ -50,7 +50,7 @@ void TimeSketcherEngine::reset() noexcept
     rng.state = kSeed;
     for (int i = 0; i < kMaxGrains; ++i) {
         grainPhase[i] = static_cast<float>(i) / kMaxGrains;
-        jitterPosition[i] = jitterSize[i] = jitterPitch[i] = grainGate[i] = 0.0f;
+        jitterPosition[i] = jitterSize[i] = jitterPitch[i] = grainGate[i] = grainCentre[i] = 0.0f;
     }
     freezeFlag = false;
     lastInL = lastInR = 0.0f;
@@ -127,7 +127,8 @@ void TimeSketcherEngine::process(float inL, float inR, float sizeArg, float dens
     const float active = clamp01((0.38f * levelEnvelope + 0.62f) * density + 0.1f * onsetHold * follow);
     const int playing = std::clamp(static_cast<int>(std::lround(active * static_cast<float>(count - 1))) + 1, 1, count);
 
-    // 4. Read centre; a strong onset pulls the grains toward the recent past.
+    // 4. Read centre; a strong onset pulls the grains toward the recent past. Each grain
+    // takes the centre when it starts or restarts and keeps it while it sounds.
     const float span = longHistory ? 11000.0f : 8000.0f;
     const float base = std::max(span - 1.2f * sizeMs, 1.0f) * position + 0.25f;
     const float pull = limit(follow * onsetHold * 0.82f, 0.0f, 0.82f);
@@ -231,6 +232,7 @@ float TimeSketcherEngine::processGrains(int count, int playing, float density, f
         const float starts = previousGate < 0.000001f ? on : 0.0f;
         const float gate = previousGate + (on - previousGate) * 0.0028f;
         grainPhase[i] = starts > 0.0f ? lane * startStep : grainPhase[i];
+        grainCentre[i] = starts > 0.0f ? centre : grainCentre[i];
         grainGate[i] = gate;
         w.live[i] = std::max(on, gate >= 0.00001f ? 1.0f : 0.0f);
     }
@@ -251,6 +253,7 @@ float TimeSketcherEngine::processGrains(int count, int playing, float density, f
         const float next = grainPhase[i] + phaseRate * perSample * (1.0f + 0.018f * lane);
         const float wraps = next >= 1.0f ? w.live[i] : 0.0f;
         grainPhase[i] = w.live[i] > 0.0f ? next - wraps : grainPhase[i];
+        grainCentre[i] = wraps > 0.0f ? centre : grainCentre[i];
         w.grainMs[i] = grainMs;
         w.perGrainMs[i] = perMs;
         w.wrapped[i] = wraps;
@@ -320,7 +323,7 @@ float TimeSketcherEngine::processGrains(int count, int playing, float density, f
         const float sweep =
             dir > 0.015f ? (0.5f - phase) * sweepSpan : (dir < -0.015f ? (phase - 0.5f) * sweepSpan : 0.0f);
         const float range = std::min(std::max(18.0f, rangeFactor * grainMs), rangeLimit);
-        const float delay = bound(positionScale * jitterPosition[i] * range + sweep + centre, 0.2f, maxDelay);
+        const float delay = bound(positionScale * jitterPosition[i] * range + sweep + grainCentre[i], 0.2f, maxDelay);
         w.delayL[i] = place.stretchL[i] * delay;
         w.delayR[i] = place.stretchR[i] * delay;
         w.gainLL[i] = env * (own + place.toLeft[i]);

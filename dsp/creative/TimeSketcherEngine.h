@@ -42,6 +42,10 @@ struct TimeSketcherEngine
     alignas(32) float jitterSize[kLanes] = {};
     alignas(32) float jitterPitch[kLanes] = {};
     alignas(32) float grainGate[kLanes] = {};        // 0..1: the grain's fade in and out
+    // The read centre (ms) the grain took when it started or last restarted; it keeps it
+    // for its life, so that a moving centre changes where the next grains read and does
+    // not sweep the sounding ones through the history (which would shift their pitch).
+    alignas(32) float grainCentre[kLanes] = {};
 
     static constexpr std::uint32_t kSeed = 0x7a11c0deu;
     XorShift32 rng{kSeed};   // back to its seed on reset, so that a reset engine plays as a new one

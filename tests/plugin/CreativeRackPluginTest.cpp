@@ -225,3 +225,29 @@ TEST_F(CreativeRackPlugin, TimeSketcherEnginesReplayThePast)
         EXPECT_GT(testsupport::toDb(level / std::max(without, 1e-12)), 30.0);
     }
 }
+
+// The Time Sketcher (type 1) at its defaults keeps the pitch of what it replays: its
+// grains read the history at the recording's speed plus their own forward sweep while
+// the period oscillator moves where the next grains start, so the strongest partial of
+// a 440 Hz tone stays between 400 and 1000 Hz (about 900 Hz: the sweep of "Time
+// Sketcher Forward" 50 %; it was near 9 kHz when the sounding grains followed the moving
+// read centre), and "Time Sketcher Pitch" moves it by its semitones.
+TEST_F(CreativeRackPlugin, TimeSketcherPlaysAtItsPitch)
+{
+    const std::size_t length = static_cast<std::size_t>(5.0 * kRate) / kBlock * kBlock;
+    const auto input = testsupport::makeSine(440.0, kRate, length, 0.2);
+    const std::size_t window = 65536;   // the last 1.4 s
+    // The engine's output alone: the spatial stage (and its doublers) off.
+    auto strongestPartial = [&](double semitones) {
+        const auto out =
+            play(*instance(), input, creativeGroup({{249, 0}, {255, 1}, {436, 100}, {428, 100}, {424, semitones}}));
+        return testsupport::peakFrequency(out.data() + out.size() - window, window, kRate);
+    };
+    const double unshifted = strongestPartial(0);
+    EXPECT_GE(unshifted, 400.0);
+    EXPECT_LE(unshifted, 1000.0);
+    for (double semitones : {12.0, -12.0}) {
+        SCOPED_TRACE(testing::Message() << "Time Sketcher Pitch " << semitones);
+        EXPECT_NEAR(testsupport::centsBetween(strongestPartial(semitones), unshifted), 100.0 * semitones, 50.0);
+    }
+}
