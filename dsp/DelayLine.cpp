@@ -13,7 +13,7 @@ void DelayLine::prepare(double rate, float maxDelayMs)
     if (!(samples >= 16.0)) // also a non-finite request
         samples = 16.0;
     samples = std::min(samples, 1.0e9);
-    buffer.assign(static_cast<size_t>(samples), 0.0f);
+    buffer = SampleBuffer(static_cast<size_t>(samples));
     writeIndex = 0;
     written = size();
 }

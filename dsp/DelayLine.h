@@ -6,14 +6,14 @@
 
 #include <cmath>
 #include <cstdint>
-#include <vector>
+#include "dsp/SampleBuffer.h"
 
 namespace radiruzadir::vadorudeda::vst3 {
 
 struct DelayLine
 {
     double sampleRate = 48000.0;
-    std::vector<float> buffer; // sized once in prepare
+    SampleBuffer buffer;       // sized once in prepare
     int32_t writeIndex = 0;    // slot of the next sample
     int32_t written = 0;       // how many of the most recent slots hold samples written since the last clear
 

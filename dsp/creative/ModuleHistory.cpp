@@ -9,7 +9,7 @@ void ModuleHistory::prepare(double sampleRate, std::int32_t slots)
 {
     size = std::max(slots, kMinSize);
     for (auto& row : rows)
-        row.assign(static_cast<std::size_t>(size), 0.0f);
+        row = SampleBuffer(static_cast<std::size_t>(size));
     static constexpr double kCutoffShare[3] = {0.32, 0.22, 0.12};
     for (int k = 0; k < 3; ++k) {
         const double cutoff = std::max(kCutoffShare[k] * sampleRate, 80.0);

@@ -14,6 +14,8 @@
 
 #include <immintrin.h>
 
+#include "dsp/SampleBuffer.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -25,7 +27,7 @@ struct ModuleHistory
     static constexpr std::int32_t kMinSize = 64;
     static constexpr std::int32_t kFetchAhead = 48;   // slots ahead of a moving read to prefetch
 
-    std::vector<float> rows[kRows];
+    SampleBuffer rows[kRows];
     float lowpassState[3] = {};
     float lowpassCoef[3] = {};
     std::int32_t writeIndex = 0;   // next slot to be written

@@ -11,7 +11,7 @@ namespace radiruzadir::vadorudeda::vst3 {
 void TimeScatterHistory::prepare(double sampleRate, std::int32_t slots)
 {
     size = std::max(slots, kMinSize);
-    data.assign(static_cast<std::size_t>(size) * kRows, 0.0f);
+    data = SampleBuffer(static_cast<std::size_t>(size) * kRows);
     constexpr double cutoffs[kRows] = {20000.0, 11800.0, 6500.0, 3400.0};
     for (int k = 0; k < kRows; ++k)
         coef[k] = static_cast<float>(

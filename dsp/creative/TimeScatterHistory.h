@@ -10,6 +10,8 @@
 // interpolate with a Catmull-Rom spline. Clearing costs nothing: the history counts how
 // many slots were written since, and older slots read as silence.
 
+#include "dsp/SampleBuffer.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -20,7 +22,7 @@ struct TimeScatterHistory
     static constexpr std::int32_t kRows = 4;
     static constexpr std::int32_t kMinSize = 64;
 
-    std::vector<float> data;   // the four rows, one after the other
+    SampleBuffer data;         // the four rows, one after the other
     float state[kRows] = {};   // the four cascaded low-passes
     float coef[kRows] = {};
     std::int32_t writeIndex = 0;   // next slot written

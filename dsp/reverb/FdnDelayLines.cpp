@@ -21,7 +21,7 @@ void FdnDelayLines::prepare(double rate, float maxDelayMs)
     for (int i = 0; i < kLines; ++i)
         lineStart[i] = i * stride;
     longestDelay = static_cast<float>(lineSize - 4);
-    buffer.assign(static_cast<std::size_t>(stride) * kLines, 0.0f);
+    buffer = SampleBuffer(static_cast<std::size_t>(stride) * kLines);
     writeIndex = 0;
     written = lineSize;
 }

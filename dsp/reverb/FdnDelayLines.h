@@ -11,6 +11,7 @@
 #include "dsp/CubicGather.h"
 #include "dsp/DelayTap.h"
 #include "dsp/Float8.h"
+#include "dsp/SampleBuffer.h"
 
 #include <immintrin.h>
 
@@ -25,7 +26,7 @@ struct FdnDelayLines
 
     double sampleRate = 48000.0;
     float samplesPerMs = 48.0f;
-    std::vector<float> buffer;     // sized once in prepare
+    SampleBuffer buffer;           // sized once in prepare
     std::int32_t lineSize = 0;     // slots of each line
     std::int32_t stride = 0;       // from one line's first slot to the next line's
     std::int32_t writeIndex = 0;   // slot of the next sample, the same in every line
