@@ -204,13 +204,11 @@ double DspEngine::processFinishReverb(const BlockIo& io) noexcept
 {
     const EngineParams& s = settings;
     const int n = io.n;
+    ReverbReturn& ret = reverbBReturn;
     const bool active = s.finishReverbOn && s.finishReverbMix > 1e-5f && s.wetMix > 1e-6f;
-    if (active && !reverbBWasOn && reverbBFade < 1e-5f) {
+    if (ret.switchedOn(active))
         reverbB.clear();
-        reverbBWarmup = warmupSamples;
-    }
-    reverbBWasOn = active;
-    if (!active && !(reverbBFade > 0.0f))
+    if (!active && ret.fadedOut())
         return 0.0;
 
     float* mixL = blockBuffers[kMixL].data();
@@ -221,36 +219,21 @@ double DspEngine::processFinishReverb(const BlockIo& io) noexcept
     const bool eqOn = s.reverbBLowCut > 20.001f || s.reverbBHighCut < 19999.9f || std::fabs(s.reverbBEq250) > 1e-4f ||
                       std::fabs(s.reverbBEq1000) > 1e-4f || std::fabs(s.reverbBEq3500) > 1e-4f ||
                       std::fabs(s.reverbBEq8000) > 1e-4f;
-    const bool compress = s.comp3ReverbABOn && s.comp3Mix > 1e-5f;
-    const bool useSide = s.comp3ReverbSidechain && io.sc3On;
     double energy = 0.0;
     for (int j = 0; j < n; ++j) {
-        if (reverbBWarmup > 0)
-            --reverbBWarmup;
-        reverbBFade += ((active && reverbBWarmup == 0 ? 1.0f : 0.0f) - reverbBFade) * reverbFadeCoef;
-        if (!active && reverbBFade < 1e-5f)
-            reverbBFade = 0.0f;
-        const float ramp =
-            active ? 1.0f - static_cast<float>(reverbBWarmup) / static_cast<float>(warmupSamples) : 0.0f;
+        const float ramp = ret.advance(active);
         float oL = 0.0f, oR = 0.0f;
         reverbB.process(in * mixL[j] * ramp, in * mixR[j] * ramp, &oL, &oR);
         if (eqOn) {
             oL = finishEqL.process(oL);
             oR = finishEqR.process(oR);
         }
-        if (compress) {
-            const float kL = useSide ? readSample(io.sc3L, j) : oL;
-            const float kR = useSide ? readSample(io.sc3R, j) : oR;
-            float cL = oL, cR = oR;
-            reverbBCompressor.process(oL, oR, kL, kR, useSide, s.selfCompModel, s.comp3Threshold, s.comp3Ratio,
-                                      s.comp3Attack, s.comp3Release, &cL, &cR);
-            oL = lerp(oL, cL, s.comp3Mix);
-            oR = lerp(oR, cR, s.comp3Mix);
-        }
-        reverbBPan += (s.reverbBPanorama - reverbBPan) * reverbCoef20;
-        oL *= out * reverbBFade * wet * (1.0f - std::max(0.0f, reverbBPan));
-        oR *= out * reverbBFade * wet * (1.0f + std::min(0.0f, reverbBPan));
-        SafetyLimiter::process(&oL, &oR, &limiterGainB, limiterAttackCoef, limiterReleaseCoef);
+        ret.compress(oL, oR, io.sc3L, io.sc3R, io.sc3On, j, s);
+        float panL, panR;
+        ret.panGains(s.reverbBPanorama, panL, panR);
+        oL *= out * ret.fade * wet * panL;
+        oR *= out * ret.fade * wet * panR;
+        ret.limit(oL, oR);
         energy += (static_cast<double>(oL) * oL + static_cast<double>(oR) * oR) / 2.0;
         mixL[j] += oL;
         mixR[j] += oR;
@@ -384,8 +367,7 @@ bool DspEngine::stateIsFinite() const noexcept
     for (float x : {wetGainSmoothed, dryGainSmoothed, drySend, layersFx, aux2Source, morphPreFx, qualityFade,
                     cloneMix, scatterMix, dryKeyMix, rackFade, rackHeld[0], rackHeld[1], ambienceInputMix,
                     spatialOffset, ambienceDampL, ambienceDampR, prevMid, prevFastEnv, prevWetMid, triggerEnvelope,
-                    sidechain3D, rotationPhase, duckEnvelope, ambienceLevel, reverbLevel, reverbAFade,
-                    reverbBFade, reverbAPan, reverbBPan, limiterGainA, limiterGainB, phaseFine, autoPhaseMs,
+                    sidechain3D, rotationPhase, duckEnvelope, ambienceLevel, phaseFine, autoPhaseMs,
                     alignTorque, alignDepth, alignTimeMs, alignShift, alignVariationL, alignVariationR,
                     alignVariationPhase, corrPowerL, corrPowerR, corrCross,
                     guardMidPower, guardSidePower, phaseGuardGain})
@@ -396,11 +378,12 @@ bool DspEngine::stateIsFinite() const noexcept
         add(x);
     for (const EnvelopeFollower* f : {&fastEnv, &slowEnv, &bodyEnv, &scopeEnv, &keyEnv})
         add(f->state);
-    for (const Compressor* c : {&postComp, &reverbACompressor, &reverbBCompressor, &vocalComp}) {
+    for (const Compressor* c : {&postComp, &vocalComp}) {
         add(c->envelope);
         add(c->gainDb);
     }
-    return probe == 0.0f && whisper.stateIsFinite() && motion.stateIsFinite() && trigger.stateIsFinite() && transientShaper.stateIsFinite();
+    return probe == 0.0f && whisper.stateIsFinite() && motion.stateIsFinite() && trigger.stateIsFinite() &&
+           transientShaper.stateIsFinite() && reverbAReturn.stateIsFinite() && reverbBReturn.stateIsFinite();
 }
 
 // The last line of defence. A healthy block is scaled down to a peak of 4 when louder;
@@ -445,9 +428,8 @@ void DspEngine::guardOutput(const BlockIo& io) noexcept
     } else {
         reverbA.reset();
         reverbB.clear();
-        limiterGainA = limiterGainB = 0.0f;
-        reverbAFade = reverbBFade = 0.0f;
-        reverbAPan = reverbBPan = 0.0f;
+        reverbAReturn.silence();
+        reverbBReturn.silence();
         rackFade = 0.0f;
         rackHeld[0] = rackHeld[1] = 0.0f;
         phaseGuardGain = 0.0f;

@@ -30,12 +30,7 @@ inline const float* advanced(const float* p, int offset) noexcept
 // The rate-dependent constants of the engine record at rate r (no allocation).
 void setRateCoefficients(DspEngine& e, double r) noexcept
 {
-    e.limiterReleaseCoef = smoothingCoefficient(r, 0.1);
-    e.limiterAttackCoef = smoothingCoefficient(r, 0.0015);
-    e.reverbFadeCoef = smoothingCoefficient(r, 0.03);
-    e.warmupSamples = std::max(1, static_cast<int>(r * 0.025));
     e.phaseDriveSpan = std::max(1, static_cast<int>(std::lround(r * kPhaseDriveSpanSeconds)));
-    e.reverbCoef20 = smoothingCoefficient(r, 0.02);
     e.smoothCoef = smoothingCoefficient(r, 0.008);
     e.motion.prepare(r);
     for (int k = 0; k < 5; ++k)
@@ -108,7 +103,9 @@ void DspEngine::prepare(double engineRate, int maxBlock)
     prepareVoices(r);
     reverbA.prepare(r);
     reverbB.prepare(r);
-    for (Compressor* c : {&postComp, &reverbACompressor, &reverbBCompressor, &vocalComp})
+    reverbAReturn.prepare(r);
+    reverbBReturn.prepare(r);
+    for (Compressor* c : {&postComp, &vocalComp})
         c->prepare(r);
 
     applySettings(&rawSettings);
@@ -154,11 +151,8 @@ void DspEngine::clearProcessingState() noexcept
     scatterMix = 0.0f;
     dryKeyMix = 0.0f;
 
-    limiterGainA = limiterGainB = 1.0f;
-    reverbAFade = reverbBFade = 0.0f;
-    reverbAPan = reverbBPan = 0.0f;
-    reverbAWarmup = reverbBWarmup = 0;
-    reverbAWasOn = reverbBWasOn = false;
+    reverbAReturn.reset();
+    reverbBReturn.reset();
 
     whisper.reset();
     spatialLineL.clear();
@@ -180,7 +174,7 @@ void DspEngine::clearProcessingState() noexcept
         delay.clear();
     saturatorL.reset();
     saturatorR.reset();
-    for (Compressor* c : {&postComp, &reverbACompressor, &reverbBCompressor, &vocalComp})
+    for (Compressor* c : {&postComp, &vocalComp})
         c->reset();
     rackFade = 0.0f;
     rackHeld[0] = rackHeld[1] = 0.0f;
@@ -199,7 +193,7 @@ void DspEngine::clearProcessingState() noexcept
 
     trigger.reset();
     triggerEnvelope = sidechain3D = duckEnvelope = 0.0f;
-    ambienceLevel = reverbLevel = 0.0f;
+    ambienceLevel = 0.0f;
     prevFastEnv = prevWetMid = 0.0f;
 
     corrPowerL = corrPowerR = guardMidPower = guardSidePower = 1e-6f;
@@ -321,7 +315,7 @@ bool DspEngine::wetBusEqIsActive() const noexcept
 bool DspEngine::blockIsIdle(bool wetBusEqActive) const noexcept
 {
     const EngineParams& s = settings;
-    const bool wetSilent = wetGainSmoothed <= 1e-6f && reverbBFade < 1e-5f && s.vocInHostAux2Source == 0 &&
+    const bool wetSilent = wetGainSmoothed <= 1e-6f && reverbBReturn.fade < ReverbReturn::kFadedOut && s.vocInHostAux2Source == 0 &&
                            !s.alignVariationOn && s.wetMix <= 1e-6f && !s.finishReverbOn && !wetBusEqActive &&
                            !s.postCompOn;
     if (!wetSilent)

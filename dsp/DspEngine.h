@@ -34,6 +34,7 @@
 #include "dsp/creative/CreativeRack.h"
 #include "dsp/reverb/FinishReverb.h"
 #include "dsp/reverb/MainReverb.h"
+#include "dsp/reverb/ReverbReturn.h"
 
 #include <cstdint>
 #include <vector>
@@ -170,8 +171,8 @@ struct DspEngine
     MainReverb reverbA;             // "Reverb A"
     FinishReverb reverbB;           // "Reverb B", the finish reverb
     Compressor postComp;            // "Comp1" / "Post Comp"
-    Compressor reverbACompressor;   // "Comp3" on the Reverb A return
-    Compressor reverbBCompressor;   // "Comp3" on the Reverb B return
+    ReverbReturn reverbAReturn;     // switch fades, panorama, "Comp3" and limiter of Reverb A
+    ReverbReturn reverbBReturn;     // the same around Reverb B
     Compressor vocalComp;           // "Comp2" on the vocal input
     DelayLine spatialLineL;
     DelayLine spatialLineR;
@@ -199,23 +200,8 @@ struct DspEngine
     float prevFastEnv = 0.0f;
     float alignVariationPhase = 0.0f;
     AudioTrigger trigger;            // the audio trigger's state and per-block coefficients
-    float reverbCoef20 = 0.0f;       // 20 ms, reverb panorama smoothing
-    float reverbAPan = 0.0f;
-    float reverbBPan = 0.0f;
-    float reverbAFade = 0.0f;
-    float reverbBFade = 0.0f;
-    float reverbFadeCoef = 0.0f;     // 30 ms
-    float limiterGainA = 1.0f;
-    float limiterGainB = 1.0f;
-    float limiterReleaseCoef = 0.0f; // 100 ms
-    float limiterAttackCoef = 0.0f;  // 1.5 ms
-    bool reverbAWasOn = false;
-    bool reverbBWasOn = false;
-    std::int32_t reverbAWarmup = 0;
-    std::int32_t reverbBWarmup = 0;
-    std::int32_t warmupSamples = 1200;   // 25 ms
-    float ambienceLevel = 0.0f;      // trigger sources of the previous sample (with motion.level)
-    float reverbLevel = 0.0f;
+    float ambienceLevel = 0.0f;      // trigger sources of the previous sample (with motion.level and
+                                     // reverbAReturn.level)
     float triggerEnvelope = 0.0f;    // -1..1
     float duckEnvelope = 0.0f;       // self-duck, 0..1
     float prevWetMid = 0.0f;
@@ -344,8 +330,8 @@ private:
     void runSampleChain(const BlockIo& io, const BlockValues& v, BlockTotals& totals) noexcept;
     float processSpatialStage(float baseL, float baseR, float wetInL, float wetInR, const BlockValues& v,
                               float gSp, float& outR) noexcept;
-    void processReverbA(float& L, float& R, float wetInL, float wetInR, float linkReverb, const BlockIo& io, int i,
-                        const BlockValues& v, BlockTotals& totals) noexcept;
+    float processReverbA(float& L, float& R, float wetInL, float wetInR, float linkReverb, const BlockIo& io, int i,
+                         const BlockValues& v, BlockTotals& totals) noexcept;
 
     // Block stages (BlockStages.cpp).
     void runBlockStages(const BlockIo& io, const BlockValues& v, const BlockTotals& totals) noexcept;

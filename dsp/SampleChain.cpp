@@ -135,30 +135,22 @@ float DspEngine::processSpatialStage(float baseL, float baseR, float wetInL, flo
 }
 
 // Reverb A with its return compressor ("Comp3", keyed by "Comp3 Reverb SC") and safety
-// limiter, faded in after a warm-up hold when switched on and out when switched off.
-void DspEngine::processReverbA(float& L, float& R, float wetInL, float wetInR, float linkReverb, const BlockIo& io,
-                               int i, const BlockValues& v, BlockTotals& totals) noexcept
+// limiter, faded in after a warm-up when switched on and out when switched off. Returns
+// the return's mono level (0 while faded out), which the audio trigger listens to.
+float DspEngine::processReverbA(float& L, float& R, float wetInL, float wetInR, float linkReverb, const BlockIo& io,
+                                int i, const BlockValues& v, BlockTotals& totals) noexcept
 {
     const EngineParams& s = settings;
+    ReverbReturn& ret = reverbAReturn;
     const bool on = s.reverbOn;
-    if (on && !reverbAWasOn && reverbAFade < 1e-5f) {
+    if (ret.switchedOn(on))
         reverbA.reset();
-        reverbAWarmup = warmupSamples;
-    }
-    reverbAWasOn = on;
-    if (reverbAWarmup > 0)
-        --reverbAWarmup;
-    reverbAFade += ((on && reverbAWarmup == 0 ? 1.0f : 0.0f) - reverbAFade) * reverbFadeCoef;
-    if (!on) {
-        if (reverbAFade < 1e-5f)
-            reverbAFade = 0.0f;
-        if (reverbAFade == 0.0f)
-            return;
-    }
+    const float ramp = ret.advance(on);
+    if (!on && ret.fadedOut())
+        return ret.level = 0.0f;
 
     const float iL = L + wetInL;
     const float iR = R + wetInR;
-    const float ramp = on ? 1.0f - static_cast<float>(reverbAWarmup) / static_cast<float>(warmupSamples) : 0.0f;
     const float mix = clamp01(linkReverb * 0.24f + s.reverbDryWet);
     const float tailLevel = std::clamp(linkReverb * 0.34f + s.tailLevel, 0.0f, 1.5f);
     const float space = clamp01(sidechain3D * 0.18f * s.trigger3dZDepth + linkReverb * 0.24f + v.tailSpace);
@@ -167,27 +159,19 @@ void DspEngine::processReverbA(float& L, float& R, float wetInL, float wetInR, f
     float oL = 0.0f, oR = 0.0f;
     reverbA.process(iL * v.reverbAIn * ramp, iR * v.reverbAIn * ramp, v.lateTail, room, v.tailModulation, tailLevel,
                     space, &oL, &oR);
-    reverbAPan += (s.reverbAPanorama - reverbAPan) * reverbCoef20;
-    oL *= v.reverbAOut * (1.0f - std::max(0.0f, reverbAPan));
-    oR *= v.reverbAOut * (1.0f + std::min(0.0f, reverbAPan));
+    float panL, panR;
+    ret.panGains(s.reverbAPanorama, panL, panR);
+    oL *= v.reverbAOut * panL;
+    oR *= v.reverbAOut * panR;
+    ret.compress(oL, oR, io.sc3L, io.sc3R, io.sc3On, i, s);
+    ret.limit(oL, oR);
 
-    if (s.comp3ReverbABOn && s.comp3Mix > 1e-5f) {
-        const bool useSide = s.comp3ReverbSidechain && io.sc3On;
-        const float kL = useSide ? readSample(io.sc3L, i) : oL;
-        const float kR = useSide ? readSample(io.sc3R, i) : oR;
-        float cL = oL, cR = oR;
-        reverbACompressor.process(oL, oR, kL, kR, useSide, s.selfCompModel, s.comp3Threshold, s.comp3Ratio,
-                                  s.comp3Attack, s.comp3Release, &cL, &cR);
-        oL = lerp(oL, cL, s.comp3Mix);
-        oR = lerp(oR, cR, s.comp3Mix);
-    }
-    SafetyLimiter::process(&oL, &oR, &limiterGainA, limiterAttackCoef, limiterReleaseCoef);
-
-    const double weight = static_cast<double>(mix) * mix * v.wetGain * v.wetGain * reverbAFade * reverbAFade;
+    const float fade = ret.fade;
+    const double weight = static_cast<double>(mix) * mix * v.wetGain * v.wetGain * fade * fade;
     totals.reverbAEnergy += (static_cast<double>(oL) * oL + static_cast<double>(oR) * oR) / 2.0 * weight;
-    reverbLevel = (oL + oR) / 2.0f * reverbAFade;
-    L = lerp(L, lerp(iL, oL, mix), reverbAFade);
-    R = lerp(R, lerp(iR, oR, mix), reverbAFade);
+    L = lerp(L, lerp(iL, oL, mix), fade);
+    R = lerp(R, lerp(iR, oR, mix), fade);
+    return ret.level = (oL + oR) / 2.0f * fade;
 }
 
 void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTotals& totals) noexcept
@@ -348,7 +332,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
                 count += 1.0f;
             }
             if (s.triggerDetectReverb) {
-                t += reverbLevel;
+                t += reverbAReturn.level;   // Reverb A's return at the previous sample
                 count += 1.0f;
             }
             if (count > 1.0f)
@@ -588,7 +572,6 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             L *= g;
             R *= g;
         }
-        reverbLevel = 0.0f;
 
         // 35. Reverb A.
         processReverbA(L, R, wetInL, wetInR, linkReverb, io, i, v, totals);

@@ -56,7 +56,7 @@ void FinishReverb::configure(float size, float newWidth, float newPredelayMs, fl
     lastAlgorithm = newAlgorithm;
     configValid = true;
 
-    // 1. Clamps.
+    // The settings brought into range.
     size = clamp01(size);
     width = clamp01(newWidth);
     predelayMs = clampOrLow(newPredelayMs, 0.0f, 250.0f);
@@ -69,7 +69,7 @@ void FinishReverb::configure(float size, float newWidth, float newPredelayMs, fl
     inputGainA = a.inputGainA;
     inputGainB = a.inputGainB;
 
-    // 2. Modulation depth and the right channel's pre-delay; the output weightings.
+    // Modulation depth and the right channel's pre-delay; the output weightings.
     modDepthMs = (0.18f * modulation + 0.018f) * modScale;
     predelayRightMs = (1.0f + 0.006f * width) * predelayMs;
     tapsValid = false;
@@ -82,17 +82,17 @@ void FinishReverb::configure(float size, float newWidth, float newPredelayMs, fl
         outWeightR[i] = mid - side;
     }
 
-    // 3. Band limit, 1800 Hz .. 20000 Hz.
+    // The input band limit, 1800 Hz .. 20000 Hz.
     const float cutoff = 1800.0f * std::pow(11.111111f, clamp01(bandwidth + a.bandwidthOffset));
     designLowPass(bandLimitL, sampleRate, cutoff, kButterworthQ);
     designLowPass(bandLimitR, sampleRate, cutoff, kButterworthQ);
 
-    // 4. Feedback damping: a one-pole low-pass from 950 Hz (damping 1) to 16450 Hz.
+    // Feedback damping: a one-pole low-pass from 950 Hz (damping 1) to 16450 Hz.
     const float d = std::clamp(damping + a.dampingOffset, 0.0f, 1.0f);
     const double c = std::exp(-2.0 * M_PI * (950.0 + 15500.0 * (1.0 - d)) / sampleRate);
     feedbackCoef = std::clamp(static_cast<float>(1.0 - c), 0.002f, 0.98f);
 
-    // 5. Lines: each loses 60 dB in the decay time.
+    // Lines: each loses 60 dB in the decay time.
     const float t60 = decaySeconds(size, algorithm);
     for (int i = 0; i < kLines; ++i) {
         const float detune = 0.014f * static_cast<float>((5 * i + 3 * algorithm) % 7 - 3);
@@ -143,11 +143,11 @@ void FinishReverb::clear()
 
 void FinishReverb::process(float inL, float inR, float* outL, float* outR)
 {
-    // 1. Read mode.
+    // The read mode glides toward its target.
     interpolation += (interpolationTarget - interpolation) * 0.001f;
     const TapBlend blend = TapBlend::of(interpolation);
 
-    // 4. Gliding delays and gains, modulated reads. Nothing else of this sample changes
+    // Gliding delays and gains, modulated reads. Nothing else of this sample changes
     // what the lines give, so they are read first and their memory accesses overlap the
     // work below.
     Float8 delays = Float8::load(delayMs);
@@ -172,7 +172,7 @@ void FinishReverb::process(float inL, float inR, float* outL, float* outR)
     const Float8 lfo = lfos.next(phases, increments, Float8::load(kOffsets), interpolation > 0.9999f);
     const Float8 y = lines.read(max(fma(lfo, Float8::all(modDepthMs), delays), Float8::all(0.2f)), blend);
 
-    // 2, 3. Bounded inputs through the pre-delay, band-limited.
+    // Bounded inputs through the pre-delay, band-limited.
     if (!tapsValid) {
         preTapL.set(preDelayL, predelayMs, 1.0f);
         preTapR.set(preDelayR, predelayRightMs, 1.0f);
@@ -182,13 +182,13 @@ void FinishReverb::process(float inL, float inR, float* outL, float* outR)
     const float xL = bandLimitL.process(preTapL.read(preDelayL, blend));
     const float xR = bandLimitR.process(preTapR.read(preDelayR, blend));
 
-    // 6 (needs only the lines). The output: L = (y0 - y1 + y2 + y3 - y4 + y5 - y6 + y7) x 0.2,
+    // The output (it needs only the lines): L = (y0 - y1 + y2 + y3 - y4 + y5 - y6 + y7) x 0.2,
     // R = (y0 + y1 - y2 + y3 + y4 - y5 - y6 - y7) x 0.2, mid = (L + R) / 2 and
     // side = (L - R) / 2 x 2 width, outL = mid + side, outR = mid - side: two weightings
     // of the lines, made at configure. With the sum for the feedback.
     const __m128 total = sums(y, y * Float8::load(outWeightL), y * Float8::load(outWeightR), Float8::all(0.0f));
 
-    // 5. Damped Householder feedback with the per-line gains, plus the inputs; a lane that
+    // Damped Householder feedback with the per-line gains, plus the inputs; a lane that
     // is not finite starts again from silence.
     const Float8 previous = Float8::load(feedbackState);
     const Float8 quarterSum = Float8::all(_mm_cvtss_f32(total) * 0.25f);

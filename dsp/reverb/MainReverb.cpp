@@ -20,6 +20,36 @@ constexpr float kButterworthQ = 0.70710677f;
 // ln(0.001): 0.001^x = exp(x ln 0.001).
 constexpr float kLnThousandth = -6.9077553f;
 
+// The build-up send of each tail line: kLineSend with "Tail Build-Up" at 0; at full
+// build-up the first line's send drops by kBuildUpFirstLine and each later (longer) line
+// gets kBuildUpPerLine more (0.27 up to 1.34), so the tail swells in instead of starting
+// at its full level.
+constexpr float kLineSend = 0.82f;
+constexpr float kBuildUpFirstLine = -0.5475f;
+constexpr float kBuildUpPerLine = 0.1525f;
+
+// How strongly the network is driven by the reflections, the pre-delayed input and the
+// echo: a base share, plus what "ER to Tail" / "Echo to Tail" add. The pre-delayed
+// input gives way to the reflections as "ER to Tail" rises.
+constexpr float kErSendBase = 0.018f, kErSendFromSetting = 0.092f;
+constexpr float kPreSendBase = 0.032f, kPreSendFromSetting = 0.025f;
+constexpr float kEchoSendBase = 0.01f, kEchoSendFromSetting = 0.095f;
+
+// The tail's damping: a one-pole low-pass per line whose coefficient runs from
+// kDampCoefLeast (amount 0: the least high loss) by kDampCoefSpan to its darkest, and
+// whose output replaces up to kDampMixMax of the line.
+constexpr float kDampCoefSpan = 0.962f;
+constexpr float kDampCoefLeast = 0.025f;
+constexpr float kDampMixMax = 0.95f;
+
+// Decay gains: no band decays faster than kShortestT60Seconds, and no line keeps more
+// than kLargestDecayGain per pass, so that the network always dies away.
+constexpr float kShortestT60Seconds = 0.04f;
+constexpr float kLargestDecayGain = 0.99915f;
+
+// How fast the read mode glides between cubic and linear reads, per sample.
+constexpr float kInterpolationGlide = 0.001f;
+
 // The longest early tap: room 1, the largest early column, timeline 1, density 1 and
 // decorrelation 1 (tap 32, stretched on the left). The line must hold it.
 constexpr float kLongestEarlyTapMs = [] {
@@ -139,7 +169,7 @@ void MainReverb::configure(std::int32_t newType, float newPredelayMs, std::int32
     effEchoFeedback = clamp01((0.76f * T.echo + 0.24f) * echoFeedback);
     tailBlend = std::clamp((0.79f * effDiffusion + 0.18f) * T.feedback, 0.0f, 0.992f);
     for (int i = 0; i < kLines; ++i)
-        lineSend[i] = 0.82f + tailBuildUp * (-0.5475f + 0.1525f * static_cast<float>(i));
+        lineSend[i] = kLineSend + tailBuildUp * (kBuildUpFirstLine + kBuildUpPerLine * static_cast<float>(i));
 
     if (first || typeChanged || densityChanged || timelineChanged || buildUpChanged || decorrelationChanged ||
         pointsChanged)
@@ -152,9 +182,9 @@ void MainReverb::configure(std::int32_t newType, float newPredelayMs, std::int32
     // What the network takes in: the reflections (left into every third line), the
     // pre-delayed input and the echo (left into the even lines), each scaled by its send
     // and the line's build-up send.
-    const float erSend = (0.092f * erToTail + 0.018f) * T.earlySend;
-    const float preSend = 0.025f * (1.0f - erToTail) + 0.032f;
-    const float echoSend = (0.095f * echoToTail + 0.01f) * (0.45f * T.echo + 0.55f);
+    const float erSend = (kErSendFromSetting * erToTail + kErSendBase) * T.earlySend;
+    const float preSend = kPreSendFromSetting * (1.0f - erToTail) + kPreSendBase;
+    const float echoSend = (kEchoSendFromSetting * echoToTail + kEchoSendBase) * (0.45f * T.echo + 0.55f);
     for (int i = 0; i < kLines; ++i) {
         const bool even = i % 2 == 0;
         const bool third = i % 3 == 0;
@@ -215,7 +245,7 @@ void MainReverb::buildTailLayout(float roomSize, float tailSpace, float tailModu
     const MainReverbType& T = kMainReverbTypes[type - 1];
     modDepthMs = clamp01(0.32f * T.modulation + 0.68f * tailModulation) * 3.25f + 0.025f;
     dampAmount = clamp01(0.3f * T.damping + 0.7f * damping);
-    dampCoef = 0.962f * dampAmount + 0.025f;
+    dampCoef = kDampCoefSpan * dampAmount + kDampCoefLeast;
     const float rate = ((tailModulation + T.modulation) * 0.66f + 0.34f) * modRateHz;
     for (int i = 0; i < kLines; ++i) {
         increment[i] = static_cast<float>(rate * kLfoSpread[i] / sampleRate);
@@ -234,7 +264,8 @@ void MainReverb::updateDecayGains(int i)
 {
     const float delaySeconds = tailLineDelayMs(i, cachedTailSize, cachedEarlyTimeline, cachedTailSpace) * 0.001f;
     auto gainFor = [delaySeconds](float t60) {
-        return std::min(std::exp(kLnThousandth * delaySeconds / std::max(t60, 0.04f)), 0.99915f);
+        return std::min(std::exp(kLnThousandth * delaySeconds / std::max(t60, kShortestT60Seconds)),
+                        kLargestDecayGain);
     };
     gainMid[i] = gainFor(cachedTailSeconds);
     gainLow[i] = gainFor(cachedTailSeconds * cachedLowDecay);
@@ -244,8 +275,8 @@ void MainReverb::updateDecayGains(int i)
 void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize, float tailModulation,
                          float tailLevel, float tailSpace, float* outL, float* outR)
 {
-    // 1. Read mode and arguments.
-    interpolation += (interpolationTarget - interpolation) * 0.001f;
+    // The read mode glides toward its target; the arguments are brought into range.
+    interpolation += (interpolationTarget - interpolation) * kInterpolationGlide;
     const TapBlend blend = TapBlend::of(interpolation);
     tailSeconds = clampOrLow(tailSeconds, 0.08f, 20.0f);
     roomSize = clamp01(roomSize);
@@ -254,12 +285,13 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
     tailLevel = clampOrLow(tailLevel, 0.0f, 1.5f);
     const MainReverbType& T = kMainReverbTypes[type - 1];
 
-    // 7, 8. Tail size and layout.
+    // The tail size from room and space; the tail's line delays, LFO rates and damping are
+    // worked out again when room, space or modulation move.
     const float tailSize = clamp01(0.48f * roomSize + 0.52f * tailSpace);
     if (!tailValid || roomSize != tailRoom || tailSpace != tailSpaceUsed || tailModulation != tailModulationUsed)
         buildTailLayout(roomSize, tailSpace, tailModulation, tailSize);
 
-    // 9. Modulated reads of the tail lines. Nothing else of this sample changes what
+    // Modulated reads of the tail lines. Nothing else of this sample changes what
     // they read, so they go first and their memory accesses overlap the work below.
     const Float8 increments = Float8::load(increment);
     Float8 phases = Float8::load(phase) + increments;
@@ -269,7 +301,7 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
     const Float8 y =
         tail.read(max(fma(lfo, Float8::all(modDepthMs), Float8::load(baseDelayMs)), Float8::all(2.0f)), blend);
 
-    // 2. Pre-delay, feeding the early lines.
+    // The input, with its DC taken out, through the pre-delay, which feeds the early lines.
     if (!tapsValid)
         setTaps();
     DelayLine::writePair(preDelayL, preDelayR, dcBlockL.process(finiteClamp(inL, 8.0f)),
@@ -278,7 +310,8 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
     const float preR = preTapR.read(preDelayR, blend);
     DelayLine::writePair(earlyL, earlyR, preL, preR);
 
-    // 3, 4. Early curve and layout.
+    // The build-up curve of the reflections (remade for a new number of points) and their
+    // tap layout (remade for a new room size).
     if (curvePoints != erPoints) {
         for (int i = 0; i < erPoints; ++i)
             curve[i] = std::pow(static_cast<float>(i + 1) / static_cast<float>(erPoints), 1.55f);
@@ -288,7 +321,7 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
     if (!earlyValid || roomSize != earlyRoom)
         buildEarlyLayout(roomSize);
 
-    // 5. Early sum: the first eight taps always, the others faded out as the reads turn
+    // The early reflections: the first eight taps always, the others faded out as the reads turn
     // linear.
     const int first = std::min(erPoints, 8);
     __m128 sumL = earlyTapsL.sum(earlyL, 0, first, blend);
@@ -302,7 +335,7 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
     const float erL = DelayTap::horizontalSum(sumL);
     const float erR = DelayTap::horizontalSum(sumR);
 
-    // 6. Echo pair, feeding back across the channels.
+    // The echo pair, feeding back across the channels.
     const float echoOutL = echoTapL.read(echoL, blend);
     const float echoOutR = echoTapR.read(echoR, blend);
     {
@@ -312,17 +345,18 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
                              finiteClamp(f * echoOutL + e * erR + 0.22f * preR, 8.0f));
     }
 
-    // 12. What the network takes in (added to the lines' feedback below).
+    // What the network takes in (added to the lines' feedback below).
     const Float8 sends = fma(Float8::load(sendErL), Float8::all(erL), Float8::load(sendErR) * erR) +
                          fma(Float8::load(sendPreL), Float8::all(preL), Float8::load(sendPreR) * preR) +
                          fma(Float8::load(sendEchoL), Float8::all(echoOutL), Float8::load(sendEchoR) * echoOutR);
 
-    // 9. Damping of what the tail lines gave.
+    // Damping of what the tail lines gave: each line's one-pole low-pass, mixed in by the
+    // damping amount.
     const Float8 damped = fma(Float8::load(damp) - y, Float8::all(dampCoef), y);
     damped.store(damp);
-    const Float8 v = fma(damped - y, Float8::all(0.95f * dampAmount), y);
+    const Float8 v = fma(damped - y, Float8::all(kDampMixMax * dampAmount), y);
 
-    // 10. Decay-gain pacing: a change is noticed every 32 samples, and the lines take
+    // Decay-gain pacing: a change is noticed every 32 samples, and the lines take
     // their new gains one every fourth sample.
     if (!gainCacheValid || gainCounter == 0) {
         bool changed = !gainCacheValid;
@@ -344,7 +378,8 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
     }
     gainCounter = (gainCounter + 1) & 31;
 
-    // 14 (needs only the lines). The tail's part of the output: two sign patterns.
+    // The tail's part of the output is two sign patterns over the lines, scaled by the
+    // tail level; remade when the level moves.
     if (tailLevel != outputTailLevel) {
         const float a = 0.095f * T.output + 0.19f;
         const float b = (0.28f * T.output + 0.72f) * tailLevel * (0.18f * effDiffusion + 0.88f);
@@ -357,10 +392,10 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
         outputTailLevel = tailLevel;
     }
 
-    // 11. Mixing: m = keep x v + s x tailBlend per line (sign alternation blended with a
+    // Mixing: m = keep x v + s x tailBlend per line (sign alternation blended with a
     // Householder reflection), brought back to the energy the lines had. The sums are
     // taken together: sum m^2 = sum (keep v)^2 + 2 s tailBlend sum keep v + 8 (s tailBlend)^2.
-    // With them, the tail's part of the output (14).
+    // With them, the tail's part of the output.
     const Float8 kept = v * Float8::load(mixKeep);
     const Float8 zero = Float8::all(0.0f);
     alignas(32) float total[8];
@@ -370,7 +405,7 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
     const float energyM = std::max(total[2] + 2.0f * spread * total[3] + 8.0f * spread * spread, 0.0f);
     const float norm = std::clamp(std::sqrt((energyV + 1e-12f) / (energyM + 1e-12f)), 0.72f, 1.18f);
 
-    // 13. Three bands with their own decay gains, plus the sends, into the lines.
+    // Three bands with their own decay gains, plus the sends, into the lines.
     const Float8 u = (kept + Float8::all(spread)) * norm;
     auto lowPass = [](const Biquad& c, float* s1, float* s2, Float8 x) {
         const Float8 out = fma(x, Float8::all(c.b0), Float8::load(s1));
@@ -384,12 +419,12 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
                                 fma(low, Float8::load(gainLow), (u - lowMid) * Float8::load(gainHigh)));
     tail.write(min(max(finiteOrZero(sends + feedback), Float8::all(-8.0f)), Float8::all(8.0f)));
 
-    // 14. Output: the tail, the reflections and the echo.
+    // The output: the tail, the reflections and the echo.
     const float c = 0.45f * T.earlySend + 0.55f;
     const float L = total[4] + erL * erLevel * c + echoLevel * echoOutL;
     const float R = total[5] + erR * erLevel * c + echoLevel * echoOutR;
 
-    // 15. Width, then the output strips.
+    // Width, then the output strips.
     const float mid = (L + R) * 0.5f;
     const float side = (L - R) * 0.5f * 2.0f * width;
     float l = mid + side, r = mid - side;

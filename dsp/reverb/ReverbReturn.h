@@ -1,0 +1,135 @@
+#pragma once
+// What both reverbs do around their own network, one record per reverb: the warm-up and
+// fade of the reverb's switch, the smoothed panorama of its return, the return
+// compressor ("Comp3") and the safety limiter. The reverb itself, what feeds it and where
+// its return goes stay with the caller.
+
+#include "core/EngineParams.h"
+#include "dsp/Compressor.h"
+#include "dsp/DspMath.h"
+#include "dsp/SafetyLimiter.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+struct ReverbReturn
+{
+    // A reverb switched on starts from silence with its input ramping in over this time,
+    // its return held silent until the ramp has ended.
+    static constexpr double kWarmupSeconds = 0.025;
+    // The return's fade in and out when the reverb is switched.
+    static constexpr double kFadeSeconds = 0.03;
+    // Smoothing of "Reverb A Panorama" / "Reverb B Panorama".
+    static constexpr double kPanSeconds = 0.02;
+    // A fade below this counts as faded out: the reverb stops, and starts from silence
+    // when switched on again.
+    static constexpr float kFadedOut = 1e-5f;
+
+    // Rate constants (prepare).
+    float fadeCoef = 0.0f;
+    float panCoef = 0.0f;
+    float limiterAttackCoef = 0.0f;
+    float limiterReleaseCoef = 0.0f;
+    std::int32_t warmupSamples = 1200;
+
+    // State.
+    float fade = 0.0f;          // 0..1, the return's gain from the switch
+    float pan = 0.0f;           // -1..1, the smoothed panorama
+    float limiterGain = 1.0f;
+    bool wasOn = false;         // the switch as last seen
+    std::int32_t warmup = 0;    // samples of the warm-up left
+    float level = 0.0f;         // the return's mono level at its last sample, 0 while faded out
+    Compressor compressor;
+
+    void prepare(double sampleRate)
+    {
+        fadeCoef = SafetyLimiter::coefficient(sampleRate, kFadeSeconds);
+        panCoef = SafetyLimiter::coefficient(sampleRate, kPanSeconds);
+        limiterAttackCoef = SafetyLimiter::coefficient(sampleRate, SafetyLimiter::kAttackSeconds);
+        limiterReleaseCoef = SafetyLimiter::coefficient(sampleRate, SafetyLimiter::kReleaseSeconds);
+        warmupSamples = std::max(1, static_cast<int>(sampleRate * kWarmupSeconds));
+        compressor.prepare(sampleRate);
+    }
+
+    // Faded out, the switch seen as off, the limiter open, the compressor at rest.
+    void reset()
+    {
+        fade = 0.0f;
+        pan = 0.0f;
+        limiterGain = 1.0f;
+        wasOn = false;
+        warmup = 0;
+        level = 0.0f;
+        compressor.reset();
+    }
+
+    // After an overload: the return and its limiter drop to silence and fade back in.
+    void silence()
+    {
+        fade = 0.0f;
+        pan = 0.0f;
+        limiterGain = 0.0f;
+    }
+
+    // Notes the switch. True when the reverb comes on after it had faded out: the caller
+    // then starts the reverb from silence, and the warm-up begins.
+    bool switchedOn(bool on)
+    {
+        const bool starting = on && !wasOn && fade < kFadedOut;
+        if (starting)
+            warmup = warmupSamples;
+        wasOn = on;
+        return starting;
+    }
+
+    // One sample of the warm-up and the fade; returns the gain of the reverb's input
+    // (ramping from 0 to 1 over the warm-up, 0 while the reverb is off).
+    float advance(bool on)
+    {
+        if (warmup > 0)
+            --warmup;
+        fade += ((on && warmup == 0 ? 1.0f : 0.0f) - fade) * fadeCoef;
+        if (!on && fade < kFadedOut)
+            fade = 0.0f;
+        return on ? 1.0f - static_cast<float>(warmup) / static_cast<float>(warmupSamples) : 0.0f;
+    }
+
+    bool fadedOut() const { return !(fade > 0.0f); }
+
+    // One sample of the panorama smoother toward `target`; the gains of the two sides.
+    void panGains(float target, float& gainL, float& gainR)
+    {
+        pan += (target - pan) * panCoef;
+        gainL = 1.0f - std::max(0.0f, pan);
+        gainR = 1.0f + std::min(0.0f, pan);
+    }
+
+    // "Comp3" on the return while "Comp3 - Reverb A/B On" is on, keyed by the return itself
+    // or, with "Comp3 Reverb Sidechain" and the bus connected, by sample i of that bus.
+    void compress(float& l, float& r, const float* sideL, const float* sideR, bool sideOn, int i,
+                  const EngineParams& s)
+    {
+        if (!(s.comp3ReverbABOn && s.comp3Mix > 1e-5f))
+            return;
+        const bool useSide = s.comp3ReverbSidechain && sideOn;
+        const float kL = useSide ? readSample(sideL, i) : l;
+        const float kR = useSide ? readSample(sideR, i) : r;
+        float cL = l, cR = r;
+        compressor.process(l, r, kL, kR, useSide, s.selfCompModel, s.comp3Threshold, s.comp3Ratio, s.comp3Attack,
+                           s.comp3Release, &cL, &cR);
+        l = lerp(l, cL, s.comp3Mix);
+        r = lerp(r, cR, s.comp3Mix);
+    }
+
+    void limit(float& l, float& r) { SafetyLimiter::process(&l, &r, &limiterGain, limiterAttackCoef, limiterReleaseCoef); }
+
+    // The recursive state, for the engine's finiteness check.
+    bool stateIsFinite() const
+    {
+        return allFinite({fade, pan, limiterGain, level, compressor.envelope, compressor.gainDb});
+    }
+};
+
+} // namespace radiruzadir::vadorudeda::vst3
