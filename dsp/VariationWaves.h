@@ -97,9 +97,18 @@ inline float variationWave(int algorithm, float phase, int channel) noexcept
     case 0: return clamp1((0.68f - 0.02f * vf) * s1 + (0.22f + 0.01f * vf) * s2 + 0.1f * s3);
     case 1: {
         const int levels = 2 * a - 18 - 10 * (v / 5);
+        const int sweepQuarters = 4 + v % 3;   // the levels span 1, 1.25 or 1.5 cycles of the sine
+        const float channelOffset = 0.13f * k;
+        // Where the levels lie a whole number of half cycles apart ("Step 16": four levels
+        // half a cycle apart) and the channel's offset leaves the first on the quantiser's
+        // zero, every level gives 0 and the shape would stay flat (channels 0 and 4); such
+        // a sweep starts a quarter cycle later, near the sine's peaks, and steps as its
+        // neighbours do.
+        const bool flat = sweepQuarters % (2 * std::max(1, levels - 1)) == 0 &&
+                          quantise(fastSin(channelOffset), 4.0f) == 0.0f;
         const float u = std::floor(static_cast<float>(levels) * p) / static_cast<float>(std::max(1, levels - 1)) *
-                            (1.0f + 0.25f * static_cast<float>(v % 3)) +
-                        0.13f * k;
+                            (0.25f * static_cast<float>(sweepQuarters)) +
+                        channelOffset + (flat ? 0.25f : 0.0f);
         return quantise(fastSin(u), 4.0f);
     }
     case 2: {

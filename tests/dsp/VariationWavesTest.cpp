@@ -65,7 +65,7 @@ constexpr SpotRow kWaveSpots[] = {
         {13, {1.00000f, -1.00000f, 0.75000f, 0.75000f}},
         {14, {0.75000f, 0.25000f, -0.50000f, -0.25000f}},
         {15, {0.75000f, -0.50000f, 0.25000f, -1.00000f}},
-        {16, {0.00000f, -0.75000f, 1.00000f, 0.75000f}},
+        {16, {1.00000f, -0.75000f, 1.00000f, 0.75000f}},
         {17, {0.00000f, -0.25000f, -0.75000f, -0.75000f}},
         {18, {1.00000f, -0.75000f, -0.25000f, -0.50000f}},
         {19, {0.75000f, -0.75000f, 1.00000f, 0.00000f}},
@@ -186,13 +186,9 @@ TEST(VariationWaves, VariationWavesStayInRange)
             }
             EXPECT_GE(low, -1.0f) << a << " " << channel;
             EXPECT_LE(high, 1.0f) << a << " " << channel;
-            // Algorithm 16 rests at 0 on channels 0 and 4: its four steps fall on the
-            // sine's zeros there.
-            if (a == 16 && channel % 4 == 0) {
-                EXPECT_EQ(high - low, 0.0f);
-            } else {
-                EXPECT_GT(high - low, 0.6f) << a << " " << channel;
-            }
+            // Algorithm 16 included: on channels 0 and 4 its four steps would fall on the
+            // sine's zeros, and start a quarter cycle later instead.
+            EXPECT_GT(high - low, 0.6f) << a << " " << channel;
         }
 }
 

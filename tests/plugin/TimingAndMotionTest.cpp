@@ -39,6 +39,10 @@ enum : Vst::ParamID {
     kPanDryWet = 74,
     kPanDepth = 75,
     kPanRate = 76,
+    kPanVariationOn = 260,
+    kPanVariationFrequency = 261,
+    kPanVariationDepth = 262,
+    kPanVariationAlgorithm = 263,
     kDelayAlignmentL = 80,
     kDelayAlignmentR = 81,
     kOsSat = 84,
@@ -282,4 +286,38 @@ TEST_F(TimingAndMotion, SidechainKeyOpensTheTrigger)
     EXPECT_NEAR(rms(outL, 36000, n) / rms(tone, 36000, n), 1.0, 0.02);
     EXPECT_GT(envelope, 0.9);
     plugin->activate(false);
+}
+
+// "Pan Variation" moves the pan position with each of the step shapes around "Step 16"
+// (which was flat on the channel the pan reads): a steady tone's left/right balance
+// with the variation on departs from the balance without it by several decibels.
+TEST_F(TimingAndMotion, PanVariationStepShapesMoveThePan)
+{
+    const std::size_t n = 96000;
+    std::vector<float> tone(n);
+    for (std::size_t i = 0; i < n; ++i)
+        tone[i] = static_cast<float>(0.2 * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(i) / kRate));
+    // The balance in dB per 20 ms over the second half.
+    auto balance = [&](bool variationOn, int algorithm) {
+        auto runner = start(1, with(kPlainPaths, {{kMotionOn, 1}, {kMotionDryWetIn, 0}, {kPanDryWet, 100},
+                                                  {kPanDepth, 100}, {kPanRate, 0.01}, {kWetMix, 100}, {kDryMix, 0},
+                                                  {kPanVariationOn, variationOn ? 1.0 : 0.0},
+                                                  {kPanVariationFrequency, 3}, {kPanVariationDepth, 100},
+                                                  {kPanVariationAlgorithm, static_cast<double>(algorithm)}}));
+        const auto [outL, outR] = render(*runner, tone);
+        plugin->activate(false);
+        std::vector<double> db;
+        for (std::size_t from = n / 2; from + 960 <= n; from += 960)
+            db.push_back(20.0 * std::log10(std::max(rms(outL, from, from + 960), 1e-9) /
+                                           std::max(rms(outR, from, from + 960), 1e-9)));
+        return db;
+    };
+    for (int algorithm : {11, 15, 16, 17, 20}) {
+        SCOPED_TRACE(testing::Message() << "Pan Variation Algorithm " << algorithm);
+        const auto with = balance(true, algorithm), without = balance(false, algorithm);
+        double largest = 0.0;
+        for (std::size_t k = 0; k < with.size(); ++k)
+            largest = std::max(largest, std::fabs(with[k] - without[k]));
+        EXPECT_GT(largest, 3.0);
+    }
 }
