@@ -107,12 +107,14 @@ bool EasyLayer::applyInterlocks(std::uint32_t id, bool pressed, double editedVal
         }
         break;
     case 6117:   // "Lo-CPU" releases the audio trigger and restores it afterwards
+        // Turning it off sets the trigger to what was remembered, off included: a trigger
+        // switched on meanwhile (by automation, which no interlock refuses) goes off again.
         if (pressed) {
             if (on(351))
                 write(6142, 1.0);
             write(351, 0.0);
-        } else if (on(6142)) {
-            write(351, 1.0);
+        } else {
+            write(351, value(6142));
             write(6142, 0.0);
         }
         break;

@@ -42,8 +42,10 @@ TEST_F(EditInterlocks, PairsThatExcludeOrRequireEachOther)
          {{351, 1.0}, {6142, 0.0}}},
         {"Lo-CPU off restores nothing that was off", {{351, 0.0}, {6117, 1.0}, {6142, 0.0}}, 6117, 0.0,
          {{351, 0.0}, {6142, 0.0}}},
-        {"Lo-CPU off again keeps a trigger turned on since", {{351, 1.0}, {6117, 0.0}, {6142, 0.0}}, 6117, 0.0,
-         {{351, 1.0}}},
+        {"Lo-CPU off turns off a trigger switched on under it", {{351, 1.0}, {6117, 1.0}, {6142, 0.0}}, 6117, 0.0,
+         {{351, 0.0}, {6142, 0.0}}},
+        {"Lo-CPU off again sets the trigger to the remembered off", {{351, 1.0}, {6117, 0.0}, {6142, 0.0}}, 6117,
+         0.0, {{351, 0.0}}},
         {"the trigger is refused under Lo-CPU", {{351, 0.0}, {6117, 1.0}}, 351, 1.0, {{351, 0.0}}},
         {"Easy Mode edits do not touch other values", {{85, 0.0}}, 85, 1.0, {{85, 1.0}}},
     };
