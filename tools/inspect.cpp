@@ -5,6 +5,9 @@
 
 #include "host/PluginHost.h"
 
+#include "core/ParamConversion.h"
+#include "core/ParamTable.h"
+
 #include "pluginterfaces/base/ipluginbase.h"
 
 #include <cstdio>
@@ -30,6 +33,28 @@ void printBuses(Vst::IComponent& component, Vst::MediaType media, Vst::BusDirect
                     toUtf8(info.name).c_str(), busTypeName(info.busType), info.channelCount,
                     info.channelCount == 1 ? "" : "s", (info.flags & Vst::BusInfo::kDefaultActive) ? ", active" : "");
     }
+}
+
+// A parameter object without a plain range of its own (some hidden ones) shows its
+// normalized value as the SDK's default text, four decimals; such a value is printed as
+// the plain value of the parameter's range instead, as the range parameters show theirs.
+std::string defaultText(Vst::IEditController& controller, const Vst::ParameterInfo& info)
+{
+    Vst::String128 text{};
+    if (controller.getParamStringByValue(info.id, info.defaultNormalizedValue, text) != kResultOk)
+        return {};
+    const std::string shown = toUtf8(text);
+    char normalized[32];
+    std::snprintf(normalized, sizeof normalized, "%.4f", info.defaultNormalizedValue);
+    namespace model = radiruzadir::vadorudeda::vst3;
+    if (model::stateIndexOf(info.id) < 0 || shown != normalized)
+        return shown;
+    const model::ParamDesc& desc = model::findParamDesc(info.id);
+    if (desc.minValue == 0.0 && desc.maxValue == 1.0)
+        return shown;
+    char plain[32];
+    std::snprintf(plain, sizeof plain, "%.2f", model::toPlain(info.id, info.defaultNormalizedValue));
+    return plain;
 }
 
 }   // namespace
@@ -82,10 +107,7 @@ int main(int argc, char** argv)
         Vst::ParameterInfo info{};
         if (controller->getParameterInfo(i, info) != kResultOk)
             continue;
-        Vst::String128 text{};
-        std::string display;
-        if (controller->getParamStringByValue(info.id, info.defaultNormalizedValue, text) == kResultOk)
-            display = toUtf8(text);
+        const std::string display = defaultText(*controller, info);
         std::string flags;
         if (info.flags & Vst::ParameterInfo::kCanAutomate)
             flags += " automate";
