@@ -3,6 +3,7 @@
 #include "DisplayConnectionHold.h"
 #include "HostRunLoopRouter.h"
 #include "ResidentTextLibraries.h"
+#include "UiDescriptionLoader.h"
 #include "../controller/Controller.h"
 #include "core/ScopedFlag.h"
 
@@ -54,7 +55,7 @@ public:
 
 HostResizeEditor::HostResizeEditor(Vst::EditController* controller, UTF8StringPtr templateName,
                                    UTF8StringPtr xmlFile)
-: VST3Editor(controller, templateName, xmlFile), services(windowServices())
+: VST3Editor(makeUiDescription(xmlFile).get(), controller, templateName, xmlFile), services(windowServices())
 {
     minScale = kMinScale;
     keepTextLibrariesLoaded();

@@ -14,9 +14,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace Steinberg;
 using namespace radiruzadir::vadorudeda;
@@ -142,6 +145,37 @@ TEST_F(EditorLifecycleTest, TwentyOpenCloseCyclesWithFreshFramesLeaveNothingBehi
         else
             EXPECT_EQ(openFileDescriptors(), descriptorsAfterFirstCycle);
     }
+}
+
+// Hosts log what a plug-in prints on standard error: opening and closing the editor,
+// twice (the second opening reads the description again), prints nothing there (the UI
+// description reader printed a JSON parsing error for the XML description each time).
+TEST_F(EditorLifecycleTest, OpeningPrintsNothingOnStandardError)
+{
+    auto plugin = newInstance();
+    ASSERT_TRUE(plugin);
+    std::FILE* captured = std::tmpfile();
+    ASSERT_NE(captured, nullptr);
+    std::fflush(stderr);
+    const int savedStderr = dup(STDERR_FILENO);
+    ASSERT_GE(savedStderr, 0);
+    dup2(fileno(captured), STDERR_FILENO);
+    for (int opening = 0; opening < 2; ++opening) {
+        Editor editor = open(*plugin);
+        if (editor.window) {
+            editor.window->pump(milliseconds(200));
+            closeCleanly(editor);
+        }
+    }
+    std::fflush(stderr);
+    dup2(savedStderr, STDERR_FILENO);
+    close(savedStderr);
+    std::string printed;
+    std::rewind(captured);
+    for (int c; (c = std::fgetc(captured)) != EOF;)
+        printed += static_cast<char>(c);
+    std::fclose(captured);
+    EXPECT_EQ(printed, "");
 }
 
 TEST_F(EditorLifecycleTest, TwoInstancesOpenAtOnceClosedInEitherOrder)
