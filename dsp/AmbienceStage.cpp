@@ -1,38 +1,106 @@
 // The ambience stage: a short room impression from eight taps on two 260 ms lines (tap
-// times, spreads and damping corner derived by the settings application), with early
-// and late groups, crossfeed, a "deep" late group, damping, width and soft saturation.
-#include "dsp/DspEngine.h"
+// times, spreads and damping corner derived from the settings), with early and late
+// groups, crossfeed, a "deep" late group, damping, width and soft saturation.
+#include "dsp/AmbienceStage.h"
 
 #include "dsp/DspMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace radiruzadir::vadorudeda::vst3 {
+namespace {
 
-void DspEngine::processAmbience(float inL, float inR, float* outL, float* outR) noexcept
+inline float fraction(float x) noexcept
 {
-    const EngineParams& s = settings;
-    ambienceLineL.write(finiteOr(inL, 0.0f));
-    ambienceLineR.write(finiteOr(inR, 0.0f));
+    return std::fmod(x, 1.0f);
+}
 
-    const float blend = 1.0f - qualityFade;
-    const float* t = ambienceTapMs;
-    const float a0 = ambienceLineL.read(t[0], blend);
-    const float a1 = ambienceLineL.read(t[1], blend);
-    const float a2 = ambienceLineL.read(t[2], blend);
-    const float a6 = ambienceLineL.read(t[6], blend);
-    const float a3 = ambienceLineR.read(t[3], blend);
-    const float a4 = ambienceLineR.read(t[4], blend);
-    const float a5 = ambienceLineR.read(t[5], blend);
-    const float a7 = ambienceLineR.read(t[7], blend);
+}   // namespace
+
+void AmbienceStage::prepare(double rate)
+{
+    sampleRate = rate;
+    for (DelayLine& l : line)
+        l.prepare(rate, kLineMs);
+}
+
+void AmbienceStage::reset() noexcept
+{
+    restart();
+    inputMix = -1.0f;
+}
+
+void AmbienceStage::restart() noexcept
+{
+    line[0].clear();
+    line[1].clear();
+    dampL = dampR = 0.0f;
+}
+
+void AmbienceStage::configure(const EngineParams& s) noexcept
+{
+    // Taps: each algorithm spreads its eight taps by two golden-ratio-like fractions; the
+    // deep pair moves out with "Ambience Deep".
+    const float pre = std::clamp(s.ambiencePreDelay, 0.0f, 60.0f);
+    const float del = std::clamp(s.ambienceDelay, 1.0f, 120.0f);
+    const float a = static_cast<float>(std::clamp(s.ambienceAlgorithm, 1, 20));
+    const float g = fraction(a * 0.618034f);
+    const float h = fraction(a * 0.41421357f);
+    const float deep = std::clamp(s.ambienceDeep, 0.0f, 1.0f);
+    spread[0] = g;
+    spread[1] = h;
+    const float taps[8] = {
+        (0.28f * g + 0.42f) * del + pre + 0.3f * a,
+        (0.31f * h + 0.79f) * del + pre + 1.1f,
+        (0.34f * g + 1.08f) * del + pre + 2.3f,
+        (0.24f * h + 0.47f) * del + pre + 0.5f * a,
+        (0.29f * g + 0.86f) * del + pre + 1.9f,
+        (0.31f * h + 1.14f) * del + pre + 3.7f,
+        (0.25f * h + 1.34f) * del + pre + 8.0f + 12.0f * deep,
+        (0.23f * g + 1.39f) * del + pre + 10.0f + 14.0f * deep,
+    };
+    for (int k = 0; k < 8; ++k)
+        tapMs[k] = std::min(taps[k], kLongestTapMs);
+
+    // Damping corner: 20 kHz at 0 down to 400 Hz at 1.
+    const float d = std::clamp(s.ambienceDamping, 0.0f, 1.0f);
+    const double cutoff = 20000.0 * std::pow(0.02, static_cast<double>(d));
+    dampCoef = static_cast<float>(1.0 - std::exp(-2.0 * M_PI * cutoff / sampleRate));
+}
+
+float AmbienceStage::advanceInputMix(const EngineParams& s, float smoothCoef) noexcept
+{
+    const float target = s.ambienceDryWetIn ? 1.0f : 0.0f;
+    if (inputMix < 0.0f)
+        inputMix = target;
+    inputMix += (target - inputMix) * smoothCoef;
+    return inputMix;
+}
+
+void AmbienceStage::process(float inL, float inR, float readBlend, const EngineParams& s, float& outL,
+                            float& outR) noexcept
+{
+    line[0].write(finiteOr(inL, 0.0f));
+    line[1].write(finiteOr(inR, 0.0f));
+
+    const float* t = tapMs;
+    const float a0 = line[0].read(t[0], readBlend);
+    const float a1 = line[0].read(t[1], readBlend);
+    const float a2 = line[0].read(t[2], readBlend);
+    const float a6 = line[0].read(t[6], readBlend);
+    const float a3 = line[1].read(t[3], readBlend);
+    const float a4 = line[1].read(t[4], readBlend);
+    const float a5 = line[1].read(t[5], readBlend);
+    const float a7 = line[1].read(t[7], readBlend);
 
     const float deep = clamp01(s.ambienceDeep);
     const float cf = clamp01(s.ambienceCrossfeed);
     const float er = clamp01(s.ambienceErBalance);
     const float earlyGain = 2.0f * (1.0f - er);
     const float lateGain = 2.0f * er;
-    const float spreadA = ambienceSpread[0];
-    const float spreadB = ambienceSpread[1];
+    const float spreadA = spread[0];
+    const float spreadB = spread[1];
 
     // Early reflections, each side with a little of the other.
     const float eL = earlyGain * ((0.5f - 0.1f * spreadA) * a0 + 0.07f * cf * a3);
@@ -44,19 +112,24 @@ void DspEngine::processAmbience(float inL, float inR, float* outL, float* outR) 
     float R = lateGain * (0.14f * a5 + (0.16f * spreadA + 0.22f) * cf * a1 + dR) + eR;
 
     // Damping: the one-pole states always run; "Ambience Damping" blends them in.
-    ambienceDampL += (L - ambienceDampL) * ambienceDampCoef;
-    ambienceDampR += (R - ambienceDampR) * ambienceDampCoef;
-    const float damp = clamp01(s.ambienceDamping);
-    L = lerp(L, ambienceDampL, damp);
-    R = lerp(R, ambienceDampR, damp);
+    dampL += (L - dampL) * dampCoef;
+    dampR += (R - dampR) * dampCoef;
+    const float amount = clamp01(s.ambienceDamping);
+    L = lerp(L, dampL, amount);
+    R = lerp(R, dampR, amount);
 
     // Width, then soft saturation and the channel gains.
     const float mid = (L + R) / 2.0f;
     const float side = (L - R) / 2.0f * s.ambienceWidth;
     L = mid + side;
     R = mid - side;
-    *outL = L / (1.0f + 0.12f * std::fabs(L)) * s.ambienceL;
-    *outR = R / (1.0f + 0.12f * std::fabs(R)) * s.ambienceR;
+    outL = L / (1.0f + 0.12f * std::fabs(L)) * s.ambienceL;
+    outR = R / (1.0f + 0.12f * std::fabs(R)) * s.ambienceR;
+}
+
+bool AmbienceStage::stateIsFinite() const noexcept
+{
+    return allFinite({dampL, dampR, inputMix});
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

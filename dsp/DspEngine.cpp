@@ -83,8 +83,7 @@ void DspEngine::prepare(double engineRate, int maxBlock)
     whisper.prepare(r);
     spatialLineL.prepare(r, 4.0f);
     spatialLineR.prepare(r, 4.0f);
-    ambienceLineL.prepare(r, 260.0f);
-    ambienceLineR.prepare(r, 260.0f);
+    ambience.prepare(r);
     alignmentL.prepare(r);
     alignmentR.prepare(r);
     phaseDriveSquares.assign(static_cast<std::size_t>(phaseDriveSpan), 0.0);
@@ -129,7 +128,6 @@ void DspEngine::clearProcessingState() noexcept
     for (ModuleSwitch* sw : {&doublerSwitch, &whisperSwitch, &ambienceSwitch, &vocalCompSwitch, &postCompSwitch,
                              &spatialSwitch})
         sw->reset();
-    ambienceInputMix = -1.0f;
     postCompLatched = false;
 
     wetGainSmoothed = -1.0f;
@@ -157,15 +155,13 @@ void DspEngine::clearProcessingState() noexcept
     whisper.reset();
     spatialLineL.clear();
     spatialLineR.clear();
-    ambienceLineL.clear();
-    ambienceLineR.clear();
+    ambience.reset();
     alignmentL.reset();
     alignmentR.reset();
     phaseLineDryL.clear();
     phaseLineDryR.clear();
     phaseLineWetL.clear();
     phaseLineWetR.clear();
-    ambienceDampL = ambienceDampR = 0.0f;
     spatialOffset = 0.0f;
     for (EnvelopeFollower* f : {&fastEnv, &slowEnv, &bodyEnv, &scopeEnv, &keyEnv})
         f->state = 0.0f;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "core/EngineParams.h"
+#include "dsp/AmbienceStage.h"
 #include "dsp/AudioTrigger.h"
 #include "dsp/Biquad.h"
 #include "dsp/Compressor.h"
@@ -132,15 +133,12 @@ struct DspEngine
     EngineParams rawSettings;       // the last settings as received
     EngineParams settings;          // the effective copy every stage reads
     float positionMatrix[4] = {1.0f, 0.0f, 0.0f, 1.0f};   // L<-L, L<-R, R<-L, R<-R
-    float ambienceTapMs[8] = {};
-    float ambienceSpread[2] = {};
     ModuleSwitch doublerSwitch;
     ModuleSwitch whisperSwitch;
     ModuleSwitch ambienceSwitch;
     ModuleSwitch vocalCompSwitch;
     ModuleSwitch postCompSwitch;
     ModuleSwitch spatialSwitch;
-    float ambienceInputMix = -1.0f;   // smoothed "Ambience Dry/Wet In"; -1: unset
     bool postCompLatched = false;     // the post compressor's position is latched
     bool postCompAfterReverb = false; // the latched position: after the finish reverb
     bool scopeActive = true;
@@ -177,11 +175,6 @@ struct DspEngine
     DelayLine spatialLineL;
     DelayLine spatialLineR;
     float spatialOffset = 0.0f;   // ms, signed
-    DelayLine ambienceLineL;
-    DelayLine ambienceLineR;
-    float ambienceDampR = 0.0f;
-    float ambienceDampL = 0.0f;
-    float ambienceDampCoef = 0.0f;
     Biquad consonantHighPass;
     TransientShaper transientShaper;   // its followers, focus band and tone filters
     EnvelopeFollower fastEnv;
@@ -190,6 +183,7 @@ struct DspEngine
     EnvelopeFollower scopeEnv;
     EnvelopeFollower keyEnv;
     WhisperStage whisper;
+    AmbienceStage ambience;
     DelayAlignment alignmentL;   // delay alignment of the left and right outputs
     DelayAlignment alignmentR;
     DelayLine phaseLineDryL;
@@ -365,9 +359,6 @@ private:
                               bool isRight) noexcept;
     float processScatterVoice(int side, int index, float x, float delayMs, float pitchCents, float humanize) noexcept;
     float minActiveDelay() const noexcept;
-
-    // Ambience (AmbienceStage.cpp).
-    void processAmbience(float inL, float inR, float* outL, float* outR) noexcept;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

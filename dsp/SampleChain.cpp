@@ -423,21 +423,15 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             s.ambienceOn ? clamp01(sidechain3D * 0.22f * s.trigger3dDepth + linkAmbience * 0.28f + s.ambienceAmount)
                          : 0.0f;
         const float gAmb = ambienceSwitch.process(ambienceTarget);
-        const float ambienceInTarget = s.ambienceDryWetIn ? 1.0f : 0.0f;
-        if (ambienceInputMix < 0.0f)
-            ambienceInputMix = ambienceInTarget;
-        ambienceInputMix += (ambienceInTarget - ambienceInputMix) * smoothCoef;
-        if (ambienceSwitch.takeActivated()) {
-            ambienceLineL.clear();
-            ambienceLineR.clear();
-            ambienceDampL = ambienceDampR = 0.0f;
-        }
+        const float ambienceInputMix = ambience.advanceInputMix(s, smoothCoef);
+        if (ambienceSwitch.takeActivated())
+            ambience.restart();
         float ambL = 0.0f, ambR = 0.0f;
         if (ambienceSwitch.isActive()) {
             const float effectL = cloneL * cloneMix + gMicro * microL + scatterL * scatterMix + gWhisper * whisperL;
             const float effectR = cloneR * cloneMix + gMicro * microR + scatterR * scatterMix + gWhisper * whisperR;
-            processAmbience(lerp(wetInL, effectL, ambienceInputMix), lerp(wetInR, effectR, ambienceInputMix), &ambL,
-                            &ambR);
+            ambience.process(lerp(wetInL, effectL, ambienceInputMix), lerp(wetInR, effectR, ambienceInputMix),
+                             1.0f - qualityFade, s, ambL, ambR);
             ambL *= v.ambienceGain;
             ambR *= v.ambienceGain;
             ambienceLevel = (ambL + ambR) / 2.0f * gAmb;

@@ -17,11 +17,6 @@ namespace {
 
 constexpr float kButterworthQ = 0.70710677f;
 
-inline float fraction(float x) noexcept
-{
-    return std::fmod(x, 1.0f);
-}
-
 }   // namespace
 
 void DspEngine::applySettings(const EngineParams* params) noexcept
@@ -52,36 +47,8 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
     reverbA.interpolationTarget = s.loCpu ? 1.0f : 0.0f;
     reverbB.interpolationTarget = s.loCpu ? 1.0f : 0.0f;
 
-    // 6: ambience taps.
-    {
-        const float pre = std::clamp(s.ambiencePreDelay, 0.0f, 60.0f);
-        const float del = std::clamp(s.ambienceDelay, 1.0f, 120.0f);
-        const float a = static_cast<float>(std::clamp(s.ambienceAlgorithm, 1, 20));
-        const float g = fraction(a * 0.618034f);
-        const float h = fraction(a * 0.41421357f);
-        const float deep = std::clamp(s.ambienceDeep, 0.0f, 1.0f);
-        ambienceSpread[0] = g;
-        ambienceSpread[1] = h;
-        const float taps[8] = {
-            (0.28f * g + 0.42f) * del + pre + 0.3f * a,
-            (0.31f * h + 0.79f) * del + pre + 1.1f,
-            (0.34f * g + 1.08f) * del + pre + 2.3f,
-            (0.24f * h + 0.47f) * del + pre + 0.5f * a,
-            (0.29f * g + 0.86f) * del + pre + 1.9f,
-            (0.31f * h + 1.14f) * del + pre + 3.7f,
-            (0.25f * h + 1.34f) * del + pre + 8.0f + 12.0f * deep,
-            (0.23f * g + 1.39f) * del + pre + 10.0f + 14.0f * deep,
-        };
-        for (int k = 0; k < 8; ++k)
-            ambienceTapMs[k] = std::min(taps[k], 258.0f);
-    }
-
-    // 7: ambience damping corner, 20 kHz at 0 down to 400 Hz at 1.
-    {
-        const float d = std::clamp(s.ambienceDamping, 0.0f, 1.0f);
-        const double cutoff = 20000.0 * std::pow(0.02, static_cast<double>(d));
-        ambienceDampCoef = static_cast<float>(1.0 - std::exp(-2.0 * M_PI * cutoff / fs));
-    }
+    // 6, 7: ambience taps and damping corner.
+    ambience.configure(s);
 
     // 8: the creative rack's modules.
     rack.applySettings(s);

@@ -256,18 +256,18 @@ TEST_F(EngineSettings, AmbienceTapsAndDamping)
     apply(paramsWith({{239, 1}, {226, 10}, {6047, 0}, {238, 0}}));
     const float expected[8] = {6.23f, 10.28f, 15.20f, 6.19f, 12.29f, 16.38f, 22.44f, 25.32f};
     for (int k = 0; k < 8; ++k)
-        EXPECT_NEAR(engine->ambienceTapMs[k], expected[k], 0.01f) << k;
-    EXPECT_NEAR(engine->ambienceSpread[0], 0.618034f, 1e-6f);
-    EXPECT_NEAR(engine->ambienceSpread[1], 0.41421357f, 1e-6f);
+        EXPECT_NEAR(engine->ambience.tapMs[k], expected[k], 0.01f) << k;
+    EXPECT_NEAR(engine->ambience.spread[0], 0.618034f, 1e-6f);
+    EXPECT_NEAR(engine->ambience.spread[1], 0.41421357f, 1e-6f);
 
     apply(paramsWith({{239, 1}, {226, 120}, {6047, 60}, {238, 100}}));
-    EXPECT_NEAR(engine->ambienceTapMs[6], 253.2f, 0.05f);
-    EXPECT_EQ(engine->ambienceTapMs[7], 258.0f);
+    EXPECT_NEAR(engine->ambience.tapMs[6], 253.2f, 0.05f);
+    EXPECT_EQ(engine->ambience.tapMs[7], 258.0f);
 
     // Damping corner: 20 kHz at 0 %, 400 Hz at 100 %.
     for (auto [damping, corner] : {std::pair{0.0f, 20000.0}, {100.0f, 400.0}}) {
         apply(paramsWith({{6048, damping}}));
-        EXPECT_NEAR(engine->ambienceDampCoef, 1.0 - std::exp(-2.0 * M_PI * corner / 48000.0), 1e-6) << damping;
+        EXPECT_NEAR(engine->ambience.dampCoef, 1.0 - std::exp(-2.0 * M_PI * corner / 48000.0), 1e-6) << damping;
     }
 }
 

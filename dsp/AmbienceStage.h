@@ -1,0 +1,43 @@
+#pragma once
+// The ambience stage: a short room impression from eight taps on two 260 ms lines, with
+// early and late groups, crossfeed, a "deep" late group, damping, width and soft
+// saturation. Its tap times, spreads and damping corner follow the ambience settings.
+
+#include "core/EngineParams.h"
+#include "dsp/DelayLine.h"
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+struct AmbienceStage
+{
+    static constexpr float kLineMs = 260.0f;
+    static constexpr float kLongestTapMs = 258.0f;   // within the lines, with room for the reads
+
+    double sampleRate = 48000.0;
+    DelayLine line[2];
+    float tapMs[8] = {};      // taps 0, 1, 2, 6 read the left line, 3, 4, 5, 7 the right
+    float spread[2] = {};     // per-algorithm balance of the early and crossfed taps
+    float dampL = 0.0f;       // one-pole damping states
+    float dampR = 0.0f;
+    float dampCoef = 0.0f;
+    float inputMix = -1.0f;   // smoothed "Ambience Dry/Wet In"; -1: unset, snaps on first use
+
+    // Sizes the lines.
+    void prepare(double rate);
+    // Lines, damping and the input blend back to their start.
+    void reset() noexcept;
+    // On switching on: lines and damping start afresh.
+    void restart() noexcept;
+    // Tap times, spreads and the damping corner from the settings.
+    void configure(const EngineParams& s) noexcept;
+    // The input blend of this sample, moving towards the voices' sum (1) or the wet input
+    // (0) by "Ambience Dry/Wet In" with the given smoother coefficient.
+    float advanceInputMix(const EngineParams& s, float smoothCoef) noexcept;
+
+    // One sample; readBlend: 0 cubic .. 1 linear tap reads.
+    void process(float inL, float inR, float readBlend, const EngineParams& s, float& outL, float& outR) noexcept;
+
+    bool stateIsFinite() const noexcept;
+};
+
+} // namespace radiruzadir::vadorudeda::vst3
