@@ -365,9 +365,9 @@ bool DspEngine::stateIsFinite() const noexcept
     float probe = 0.0f;
     auto add = [&probe](float x) { probe += x * 0.0f; };
     for (float x : {wetGainSmoothed, dryGainSmoothed, drySend, layersFx, aux2Source, morphPreFx, qualityFade,
-                    cloneMix, scatterMix, dryKeyMix, rackFade, rackHeld[0], rackHeld[1],
-                    spatialOffset, prevMid, prevFastEnv, prevWetMid, triggerEnvelope,
-                    sidechain3D, rotationPhase, duckEnvelope, ambienceLevel, phaseFine, autoPhaseMs,
+                    cloneMix, scatterMix, dryKeyMix, rackFade, rackHeld[0], rackHeld[1], prevMid, prevFastEnv,
+                    prevWetMid, triggerEnvelope, sidechain3D, rotationPhase, duckEnvelope, ambienceLevel, phaseFine,
+                    autoPhaseMs,
                     alignTorque, alignDepth, alignTimeMs, alignShift, alignVariationL, alignVariationR,
                     alignVariationPhase, corrPowerL, corrPowerR, corrCross,
                     guardMidPower, guardSidePower, phaseGuardGain})
@@ -382,9 +382,9 @@ bool DspEngine::stateIsFinite() const noexcept
         add(c->envelope);
         add(c->gainDb);
     }
-    return probe == 0.0f && whisper.stateIsFinite() && ambience.stateIsFinite() && motion.stateIsFinite() &&
-           trigger.stateIsFinite() && transientShaper.stateIsFinite() && reverbAReturn.stateIsFinite() &&
-           reverbBReturn.stateIsFinite();
+    return probe == 0.0f && whisper.stateIsFinite() && ambience.stateIsFinite() && spatial.stateIsFinite() &&
+           motion.stateIsFinite() && trigger.stateIsFinite() && transientShaper.stateIsFinite() &&
+           reverbAReturn.stateIsFinite() && reverbBReturn.stateIsFinite();
 }
 
 // The last line of defence. A healthy block is scaled down to a peak of 4 when louder;

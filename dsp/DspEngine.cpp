@@ -81,8 +81,7 @@ void DspEngine::prepare(double engineRate, int maxBlock)
         strip->prepare(r);
 
     whisper.prepare(r);
-    spatialLineL.prepare(r, 4.0f);
-    spatialLineR.prepare(r, 4.0f);
+    spatial.prepare(r);
     ambience.prepare(r);
     alignmentL.prepare(r);
     alignmentR.prepare(r);
@@ -153,8 +152,7 @@ void DspEngine::clearProcessingState() noexcept
     reverbBReturn.reset();
 
     whisper.reset();
-    spatialLineL.clear();
-    spatialLineR.clear();
+    spatial.reset();
     ambience.reset();
     alignmentL.reset();
     alignmentR.reset();
@@ -162,7 +160,6 @@ void DspEngine::clearProcessingState() noexcept
     phaseLineDryR.clear();
     phaseLineWetL.clear();
     phaseLineWetR.clear();
-    spatialOffset = 0.0f;
     for (EnvelopeFollower* f : {&fastEnv, &slowEnv, &bodyEnv, &scopeEnv, &keyEnv})
         f->state = 0.0f;
 

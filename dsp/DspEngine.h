@@ -27,6 +27,7 @@
 #include "dsp/MotionStage.h"
 #include "dsp/OversampledSaturator.h"
 #include "dsp/PeakingEqBank.h"
+#include "dsp/SpatialStage.h"
 #include "dsp/TransientShaper.h"
 #include "dsp/XorShift32.h"
 #include "dsp/voices/DoublerVoice.h"
@@ -172,9 +173,6 @@ struct DspEngine
     ReverbReturn reverbAReturn;     // switch fades, panorama, "Comp3" and limiter of Reverb A
     ReverbReturn reverbBReturn;     // the same around Reverb B
     Compressor vocalComp;           // "Comp2" on the vocal input
-    DelayLine spatialLineL;
-    DelayLine spatialLineR;
-    float spatialOffset = 0.0f;   // ms, signed
     Biquad consonantHighPass;
     TransientShaper transientShaper;   // its followers, focus band and tone filters
     EnvelopeFollower fastEnv;
@@ -184,6 +182,7 @@ struct DspEngine
     EnvelopeFollower keyEnv;
     WhisperStage whisper;
     AmbienceStage ambience;
+    SpatialStage spatial;
     DelayAlignment alignmentL;   // delay alignment of the left and right outputs
     DelayAlignment alignmentR;
     DelayLine phaseLineDryL;
@@ -269,10 +268,6 @@ struct DspEngine
         float reflB = 0.0f;
         float trigger3DAttack = 0.0f;
         float trigger3DRelease = 0.0f;
-        float rotationCos = 1.0f;
-        float rotationSin = 0.0f;
-        float bleed = 0.0f;
-        float offsetTargetMs = 0.0f;
         float selfDuckAttack = 0.0f;
         float selfDuckRelease = 0.0f;
         float variationCoef = 0.0f;   // 20 ms
@@ -322,8 +317,6 @@ private:
     // Active path (SampleChain.cpp).
     void prepareBlock(const BlockIo& io, BlockValues& v) noexcept;
     void runSampleChain(const BlockIo& io, const BlockValues& v, BlockTotals& totals) noexcept;
-    float processSpatialStage(float baseL, float baseR, float wetInL, float wetInR, const BlockValues& v,
-                              float gSp, float& outR) noexcept;
     float processReverbA(float& L, float& R, float wetInL, float wetInR, float linkReverb, const BlockIo& io, int i,
                          const BlockValues& v, BlockTotals& totals) noexcept;
 

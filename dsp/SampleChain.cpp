@@ -59,12 +59,7 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     v.trigger3DRelease = smootherCoef(fs, std::max(s.trigger3dRelease, 0.05f));
 
     // 7. Spatial rotation.
-    const float rotation = std::isnan(s.spatial3dRotation) ? 0.0f : s.spatial3dRotation;
-    const double radians = static_cast<double>(rotation) * M_PI / 180.0;
-    v.rotationCos = static_cast<float>(std::cos(radians));
-    v.rotationSin = static_cast<float>(std::sin(radians));
-    v.bleed = 0.35f * clamp01(std::fabs(rotation) / 45.0f);
-    v.offsetTargetMs = 2.0f * std::clamp(rotation / 45.0f, -1.0f, 1.0f);
+    spatial.beginBlock(s);
 
     // 8. Coefficients of the whisper envelopes, self-duck and variation smoothing.
     whisper.beginBlock(s);
@@ -101,37 +96,6 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
                    (s.dozizOvadaOn && (s.cloudEngineOn || s.sliceRepeatOn || s.timeSketcherOn || s.timeScatterType2On));
     rack.updateBlock(s);
 
-}
-
-// The spatial stage on the doubler/whisper bases: a bleed of the wet input, an
-// interaural offset on one side and a rotation, faded in and out by its switch.
-float DspEngine::processSpatialStage(float baseL, float baseR, float wetInL, float wetInR, const BlockValues& v,
-                                     float gSp, float& outR) noexcept
-{
-    if (spatialSwitch.takeActivated()) {
-        spatialLineL.invalidate();
-        spatialLineR.invalidate();
-        spatialOffset = 0.0f;
-    }
-    if (!spatialSwitch.isActive()) {
-        outR = baseR;
-        return baseL;
-    }
-    const float writeL = baseL + v.bleed * wetInL;
-    const float writeR = baseR + v.bleed * wetInR;
-    spatialLineL.write(writeL);
-    spatialLineR.write(writeR);
-    spatialOffset += (v.offsetTargetMs - spatialOffset) * smoothCoef;
-    const float l = spatialOffset < 0.0f ? spatialLineL.readCubic(-spatialOffset) : writeL;
-    const float r = spatialOffset > 0.0f ? spatialLineR.readCubic(spatialOffset) : writeR;
-    const float rL = l * v.rotationCos - r * v.rotationSin;
-    const float rR = r * v.rotationCos + l * v.rotationSin;
-    if (gSp >= 1.0f) {
-        outR = rR;
-        return rL;
-    }
-    outR = lerp(baseR, rR, gSp);
-    return lerp(baseL, rL, gSp);
 }
 
 // Reverb A with its return compressor ("Comp3", keyed by "Comp3 Reverb SC") and safety
@@ -496,8 +460,11 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         const float gSp = spatialSwitch.process(s.spatialOn ? 1.0f : 0.0f);
         const float baseL = gWhisper * whisperL * v.whisperBoost + v.doublerBoost * dL;
         const float baseR = gWhisper * whisperR * v.whisperBoost + v.doublerBoost * dR;
-        float spatialR = 0.0f;
-        const float spatialL = processSpatialStage(baseL, baseR, wetInL, wetInR, v, gSp, spatialR);
+        if (spatialSwitch.takeActivated())
+            spatial.restart();
+        float spatialL = baseL, spatialR = baseR;
+        if (spatialSwitch.isActive())
+            spatial.process(baseL, baseR, wetInL, wetInR, gSp, smoothCoef, spatialL, spatialR);
 
         // 27. The effect sum.
         float L = spatialL + gAmb * ambL + rackL;

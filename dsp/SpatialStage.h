@@ -1,0 +1,37 @@
+#pragma once
+// The spatial stage on the doubler and whisper sum: a bleed of the wet input, an
+// interaural offset of up to 2 ms on one side and a rotation of the pair, all following
+// "Spatial 3D Rotation".
+
+#include "core/EngineParams.h"
+#include "dsp/DelayLine.h"
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+struct SpatialStage
+{
+    static constexpr float kLineMs = 4.0f;
+
+    DelayLine line[2];
+    float offsetMs = 0.0f;        // smoothed offset: below 0 the left side lags, above 0 the right
+    // Per-block values of the rotation (beginBlock).
+    float rotationCos = 1.0f;
+    float rotationSin = 0.0f;
+    float bleed = 0.0f;           // share of the wet input added to the pair
+    float offsetTargetMs = 0.0f;
+
+    void prepare(double rate);
+    void reset() noexcept;
+    // On switching on: the lines count as empty and the offset starts at 0.
+    void restart() noexcept;
+    void beginBlock(const EngineParams& s) noexcept;
+
+    // One sample of the pair, blended from the base pair by mix (the switch's gain);
+    // smoothCoef glides the offset.
+    void process(float baseL, float baseR, float wetInL, float wetInR, float mix, float smoothCoef, float& outL,
+                 float& outR) noexcept;
+
+    bool stateIsFinite() const noexcept;
+};
+
+} // namespace radiruzadir::vadorudeda::vst3
