@@ -47,6 +47,12 @@ bool DataView::attached(CView* parent)
     return result;
 }
 
+bool DataView::removed(CView* parent)
+{
+    background.forget();
+    return CView::removed(parent);
+}
+
 DataView::~DataView()
 {
     endAllParamEdits();
@@ -128,8 +134,22 @@ void DataView::markChanged(const CRect& part)
 
 void DataView::draw(CDrawContext* context)
 {
-    drawArtworkBackground(context, getDrawBackground(), getViewSize(), 1.0f);
+    drawCachedArtworkBackground(context, getDrawBackground(), getViewSize(), 1.0f);
     setDirty(false);
+}
+
+void DataView::drawCachedArtworkBackground(CDrawContext* context, CBitmap* bitmap, const CRect& rect, float alpha)
+{
+    if (!context)
+        return;
+    if (bitmap != backgroundBitmap || alpha != backgroundAlpha) {
+        background.forget();
+        backgroundBitmap = bitmap;
+        backgroundAlpha = alpha;
+    }
+    const auto paint = [&](CDrawContext& layer) { drawArtworkBackground(&layer, bitmap, rect, alpha); };
+    if (!background.draw(context, rect, paint))
+        drawArtworkBackground(context, bitmap, rect, alpha);
 }
 
 float DataView::readNormalized(ParamID id, float fallback) const

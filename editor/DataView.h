@@ -13,6 +13,7 @@
 // editor with no audio costs next to nothing.
 #pragma once
 
+#include "CachedLayer.h"
 #include "DataFreshness.h"
 
 #include "pluginterfaces/vst/vsttypes.h"
@@ -42,6 +43,7 @@ public:
     VSTGUI::CMessageResult notify(VSTGUI::CBaseObject* sender, VSTGUI::IdStringPtr message) override;
     void draw(VSTGUI::CDrawContext* context) override;
     bool attached(VSTGUI::CView* parent) override;
+    bool removed(VSTGUI::CView* parent) override;
 
     Controller* getController() const { return controller; }
     std::uint32_t getRefreshInterval() const;
@@ -94,6 +96,11 @@ protected:
     void markChanged();
     void markChanged(const VSTGUI::CRect& part);
 
+    // drawArtworkBackground through a cached layer of the view: painted once for the
+    // device, the bitmap, the rect and the alpha, and copied on every redraw after that.
+    void drawCachedArtworkBackground(VSTGUI::CDrawContext* context, VSTGUI::CBitmap* bitmap,
+                                     const VSTGUI::CRect& rect, float alpha);
+
 private:
     void refreshTick();
     bool drawnParamsChanged();
@@ -107,6 +114,9 @@ private:
     bool wholeChanged = false;
     VSTGUI::CRect changedPart;
     DataFreshness publication;
+    CachedLayer background;
+    const VSTGUI::CBitmap* backgroundBitmap = nullptr;
+    float backgroundAlpha = 0.0f;
 };
 
 // A colour with another alpha (0..255, clamped).

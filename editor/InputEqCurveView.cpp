@@ -162,7 +162,7 @@ void InputEqCurveView::draw(CDrawContext* context)
     const CColor header = side ? kSideColour : kMidColour;
     const char* modeName = model.isPostMode() ? "POST EQ" : "EQ IN";
 
-    drawArtworkBackground(context, getDrawBackground(), r, 0.38f);
+    drawCachedArtworkBackground(context, getDrawBackground(), r, 0.38f);
     ConcatClip clip(*context, r);
     context->setDrawMode(kAntiAliasing);
 

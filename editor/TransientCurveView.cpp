@@ -232,7 +232,7 @@ void TransientCurveView::onRefresh()
 void TransientCurveView::draw(CDrawContext* context)
 {
     const CRect& r = getViewSize();
-    drawArtworkBackground(context, getDrawBackground(), r, 0.38f);
+    drawCachedArtworkBackground(context, getDrawBackground(), r, 0.38f);
     context->setDrawMode(kAntiAliasing);
     context->setFont(kNormalFontSmall);
 

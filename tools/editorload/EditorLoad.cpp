@@ -2,8 +2,10 @@
 // its default size in an X window of the test host (as a DAW opens it) and measures the
 // CPU time of this whole process over a span of wall time, in three phases: idle (the
 // host does not process), silence (the host processes silent input), and audio (a test
-// signal plays in real time and the meters and scope values reach the editor). Needs an
-// X display; run it under scripts/with-xvfb.
+// signal plays in real time and the meters and scope values reach the editor). With
+// --all-pages it shows each page of the editor in turn with that page's modules switched
+// on and measures the phases there, one line per page. Needs an X display; run it under
+// scripts/with-xvfb.
 #include "editor/hosted/UiLayout.h"
 #include "host/EditorHost.h"
 #include "host/LiveAudio.h"
@@ -46,6 +48,9 @@ void usage(FILE* out)
                  "  --screenshot FILE  a PNG of the editor at the end of the last phase\n"
                  "  --page NAME        show this page of the page selector (e.g. REVERB) first\n"
                  "  --set ID=VALUE     a parameter's normalized value (0..1) before measuring; repeatable\n"
+                 "  --all-pages        measure every page in turn, each with its modules on\n"
+                 "  --size WxH         resize the editor as the user does first (the editor keeps\n"
+                 "                     its aspect and limits: 1x1 gives its smallest size)\n"
                  "Prints the CPU time of this process per phase as a share of one core.\n");
 }
 
@@ -82,6 +87,41 @@ struct Measurement
     double process = 0.0, uiThread = 0.0, audioThread = 0.0, wall = 0.0;
 };
 
+// The pages of the editor and, by title, the switches of the modules each page shows
+// working (the modules a musician turns on to see that page move).
+struct PageModules
+{
+    const char* page;
+    std::vector<const char*> switches;
+};
+const std::vector<PageModules> kPageModules = {
+    {"VOICES", {}},
+    {"SPACE", {}},
+    {"REVERB", {"Reverb On", "Finish Reverb On"}},
+    {"EQ + DYNAMICS", {"Comp2 Vocal On", "Post Comp On"}},
+    {"TRANSIENT + TRIGGER", {"Transient On", "Audio Trigger On"}},
+    {"DOZIZ OVADA", {"DOZIZ OVADA On", "Forge Layers On", "Cloud Engine On", "Slice Repeat On", "Time Sketcher On"}},
+    {"SYNTH", {"Voices On"}},
+};
+
+// The ID of the parameter with this title, as the controller lists it; false when none.
+bool paramByTitle(Vst::IEditController& controller, const std::string& title, Vst::ParamID& id)
+{
+    for (int32 i = 0, n = controller.getParameterCount(); i < n; ++i) {
+        Vst::ParameterInfo info{};
+        if (controller.getParameterInfo(i, info) != kResultOk)
+            continue;
+        char utf8[256] = {};
+        for (int c = 0; c < 255 && info.title[c]; ++c)
+            utf8[c] = info.title[c] < 128 ? static_cast<char>(info.title[c]) : '?';
+        if (title == utf8) {
+            id = info.id;
+            return true;
+        }
+    }
+    return false;
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
@@ -91,6 +131,8 @@ int main(int argc, char** argv)
     std::string screenshot;
     std::string page;
     std::vector<std::pair<Vst::ParamID, double>> settings;
+    bool allPages = false;
+    int resizeWidth = 0, resizeHeight = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto next = [&]() -> const char* {
@@ -126,6 +168,13 @@ int main(int argc, char** argv)
                 return 2;
             }
             settings.emplace_back(static_cast<Vst::ParamID>(id), value);
+        } else if (arg == "--all-pages") {
+            allPages = true;
+        } else if (arg == "--size") {
+            if (std::sscanf(next(), "%dx%d", &resizeWidth, &resizeHeight) != 2 || resizeWidth < 1 || resizeHeight < 1) {
+                std::fprintf(stderr, "dovidar-editor-load: --size needs WIDTHxHEIGHT\n");
+                return 2;
+            }
         } else if (arg == "--help" || arg == "-h") {
             usage(stdout);
             return 0;
@@ -164,52 +213,95 @@ int main(int argc, char** argv)
         return 1;
     }
     window->pump(milliseconds(1500));   // the first paint and the editor's refit
-    if (!page.empty() && !showPage(*window, page)) {
-        std::fprintf(stderr, "dovidar-editor-load: the editor has no page \"%s\"\n", page.c_str());
-        return 1;
+    if (resizeWidth > 0) {
+        ViewRect applied;
+        window->userResize(resizeWidth, resizeHeight, applied);
+        window->pump(milliseconds(1000));
     }
     int width = 0, height = 0;
     window->size(width, height);
     std::printf("editor open at %d x %d; 48000 Hz, blocks of 512; %.1f s per phase\n", width, height, seconds);
 
-    LiveAudio audio(*loaded.plugin);
-    for (const std::string& phase : order) {
-        audio.stop();
-        if (phase != "idle") {
-            LiveAudio::Source source = LiveAudio::demoSignal(48000.0);
-            if (phase == "silence")
-                source = [](float* l, float* r, int n, std::int64_t) {
-                    std::fill(l, l + n, 0.0f);
-                    std::fill(r, r + n, 0.0f);
-                };
-            if (!audio.start(source, error)) {
-                std::fprintf(stderr, "dovidar-editor-load: %s\n", error.c_str());
-                return 1;
+    struct Step
+    {
+        std::string page;
+        std::vector<std::pair<Vst::ParamID, double>> settings;   // the page's switches, then --set's
+        std::size_t switches = 0;
+    };
+    std::vector<Step> steps;
+    if (allPages) {
+        for (const PageModules& page : kPageModules) {
+            Step step{page.page, {}, page.switches.size()};
+            for (const char* title : page.switches) {
+                Vst::ParamID id = 0;
+                if (!paramByTitle(*loaded.plugin->controller(), title, id)) {
+                    std::fprintf(stderr, "dovidar-editor-load: no parameter \"%s\"\n", title);
+                    return 1;
+                }
+                step.settings.emplace_back(id, 1.0);
             }
-            audio.deliverOn(&window->runLoop());
+            step.settings.insert(step.settings.end(), settings.begin(), settings.end());
+            steps.push_back(std::move(step));
         }
-        // As the editor's own edits travel: the controller's value, then the host's edit.
-        for (const auto& [id, value] : settings) {
+    } else {
+        steps.push_back({page, settings, 0});
+    }
+
+    LiveAudio audio(*loaded.plugin);
+    std::vector<Vst::ParamID> previous;
+    for (const Step& step : steps) {
+        if (!step.page.empty() && !showPage(*window, step.page)) {
+            std::fprintf(stderr, "dovidar-editor-load: the editor has no page \"%s\"\n", step.page.c_str());
+            return 1;
+        }
+        if (allPages)
+            std::printf("%s\n", step.page.c_str());
+        // The last page's modules go off (their default) before this page's go on.
+        const auto edit = [&](Vst::ParamID id, double value) {
             loaded.plugin->controller()->setParamNormalized(id, value);
             loaded.plugin->handler().performEdit(id, value);
+        };
+        for (const Vst::ParamID id : previous)
+            edit(id, 0.0);
+        previous.clear();
+        for (std::size_t i = 0; i < step.switches; ++i)
+            previous.push_back(step.settings[i].first);
+        for (const std::string& phase : order) {
+            audio.stop();
+            if (phase != "idle") {
+                LiveAudio::Source source = LiveAudio::demoSignal(48000.0);
+                if (phase == "silence")
+                    source = [](float* l, float* r, int n, std::int64_t) {
+                        std::fill(l, l + n, 0.0f);
+                        std::fill(r, r + n, 0.0f);
+                    };
+                if (!audio.start(source, error)) {
+                    std::fprintf(stderr, "dovidar-editor-load: %s\n", error.c_str());
+                    return 1;
+                }
+                audio.deliverOn(&window->runLoop());
+            }
+            // As the editor's own edits travel: the controller's value, then the host's edit.
+            for (const auto& [id, value] : step.settings)
+                edit(id, value);
+            window->pump(milliseconds(1000));   // settle into the phase
+            Measurement m;
+            const double process0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+            const double ui0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+            const double audio0 = audio.audioThreadCpuSeconds();
+            const double wall0 = wallSeconds();
+            window->pump(milliseconds(static_cast<long>(seconds * 1000.0)));
+            m.wall = wallSeconds() - wall0;
+            m.process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
+            m.uiThread = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - ui0;
+            m.audioThread = audio.audioThreadCpuSeconds() - audio0;
+            std::printf("%s%-8s %5.1f %% of one core (process over %.1f s; UI thread %.1f %%", allPages ? "  " : "",
+                        phase.c_str(), 100.0 * m.process / m.wall, m.wall, 100.0 * m.uiThread / m.wall);
+            if (phase != "idle")
+                std::printf(", audio thread %.1f %%", 100.0 * m.audioThread / m.wall);
+            std::printf(")\n");
+            std::fflush(stdout);
         }
-        window->pump(milliseconds(1000));   // settle into the phase
-        Measurement m;
-        const double process0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-        const double ui0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-        const double audio0 = audio.audioThreadCpuSeconds();
-        const double wall0 = wallSeconds();
-        window->pump(milliseconds(static_cast<long>(seconds * 1000.0)));
-        m.wall = wallSeconds() - wall0;
-        m.process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
-        m.uiThread = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - ui0;
-        m.audioThread = audio.audioThreadCpuSeconds() - audio0;
-        std::printf("%-8s %5.1f %% of one core (process over %.1f s; UI thread %.1f %%", phase.c_str(),
-                    100.0 * m.process / m.wall, m.wall, 100.0 * m.uiThread / m.wall);
-        if (phase != "idle")
-            std::printf(", audio thread %.1f %%", 100.0 * m.audioThread / m.wall);
-        std::printf(")\n");
-        std::fflush(stdout);
     }
     if (!screenshot.empty() && !window->screenshot(screenshot)) {
         std::fprintf(stderr, "dovidar-editor-load: cannot write %s\n", screenshot.c_str());
