@@ -85,15 +85,21 @@ void CachedLayer::forget()
     serverHeld = false;
 }
 
-bool CachedLayer::draw(CDrawContext* context, const CRect& area, const Painter& paint)
+bool CachedLayer::canCache(CDrawContext* context)
 {
+    // Only plain scaling and moving onto a device of one pixel per unit.
     if (!context)
         return false;
-    // Only for plain scaling and moving onto a device of one pixel per unit.
     const CGraphicsTransform& device = context->getCurrentTransform();
-    if (device.m12 != 0.0 || device.m21 != 0.0 || device.m11 <= 0.0 || device.m22 <= 0.0 ||
-        context->getScaleFactor() != 1.0)
+    return device.m12 == 0.0 && device.m21 == 0.0 && device.m11 > 0.0 && device.m22 > 0.0 &&
+           context->getScaleFactor() == 1.0;
+}
+
+bool CachedLayer::draw(CDrawContext* context, const CRect& area, const Painter& paint)
+{
+    if (!canCache(context))
         return false;
+    const CGraphicsTransform& device = context->getCurrentTransform();
     CRect onDeviceArea = area;
     device.transform(onDeviceArea);
     const CPoint at(std::floor(onDeviceArea.left), std::floor(onDeviceArea.top));

@@ -35,6 +35,8 @@ public:
     // not a plain scale and move onto a device of one pixel per unit: the caller draws
     // the layer directly then.
     bool draw(VSTGUI::CDrawContext* context, const VSTGUI::CRect& area, const Painter& paint);
+    // Whether draw can take this context (see draw).
+    static bool canCache(VSTGUI::CDrawContext* context);
     // Drops the picture; the next draw paints it again.
     void forget();
 

@@ -19,6 +19,19 @@ constexpr double kPi = std::numbers::pi;
 // A change of the picture's values by less than this (about half a pixel or half a
 // colour level) is not worth a redraw.
 constexpr double kVisibleChange = 0.5;
+// The globe is rendered again once its turn has moved the rim of the disc by this many
+// disc pixels: a turn by a fraction of a pixel changes only the interpolation between
+// texels, and each render is a repaint of the disc.
+constexpr double kDiscRimStepPixels = 1.0;
+constexpr double kDiscRimRadius = 119.25;
+
+// How far a turn from one spin to another moves the disc's rim, in disc pixels.
+double rimShiftPixels(float fromSpin, float toSpin)
+{
+    double turns = std::fabs(static_cast<double>(toSpin) - fromSpin);
+    turns = std::min(turns, 1.0 - turns);
+    return turns * 2.0 * kPi * kDiscRimRadius;
+}
 
 CColor rgba(int r, int g, int b, double a)
 {
@@ -155,6 +168,7 @@ void OrbitScopeView::renderGlobeDisc(float spin)
     case IPlatformBitmapPixelAccess::kBGRA: shiftB = 0, shiftG = 8, shiftR = 16, shiftA = 24; break;
     }
 
+    renderedSpin = spin;
     const float a = spin * 2.0f * std::numbers::pi_v<float>;
     const float c = std::cos(a), s = std::sin(a);
     const float centreX = (textureWidth - 1) / 2.0f, centreY = (textureHeight - 1) / 2.0f;
@@ -200,7 +214,8 @@ void OrbitScopeView::onRefresh()
         sendRequest("Dovidar.Scope.Request");
     live = observePublication();
     const ParamReader read = reader();
-    const bool renderDisc = model.advance(read);
+    const bool renderDisc =
+        model.advance(read) && rimShiftPixels(renderedSpin, model.spin) >= kDiscRimStepPixels;
     model.follow(read, maxRadius());
     if (renderDisc)
         renderGlobeDisc(model.spin);

@@ -68,6 +68,7 @@ private:
     std::uint32_t textureWidth = 0, textureHeight = 0;
     std::vector<Texel> texels;
     OrbitScopeModel model;
+    float renderedSpin = 0.0f;   // the turn of the disc as last rendered
     bool live = false;
     Picture drawnPicture{};
     bool pictureDrawn = false;

@@ -88,6 +88,9 @@ bool ReverbSpaceView::removed(CView* parent)
     // Leaving the editor (or a page that is switched away): the editors and a drag go too.
     closeEditors();
     endDrag();
+    for (CachedLayer& layer : staticLayers)
+        layer.forget();
+    staticPainted = false;
     return DataView::removed(parent);
 }
 
@@ -205,18 +208,69 @@ void ReverbSpaceView::draw(CDrawContext* context)
     context->setDrawMode(kAntiAliasing);
     context->setFont(kNormalFontSmall);
 
+    // The static pieces come from their layers when those still show this draw's values;
+    // painting them registers the handles and fields again.
+    const bool cacheable = CachedLayer::canCache(context);
+    if (!cacheable || !staticLayersCurrent(context->getCurrentTransform())) {
+        handleCount = 0;
+        fieldCount = 0;
+    }
+    animatedArea = CRect();
+    bool allCached = cacheable;
+    const auto staticPiece = [&](int index, const auto& paint) {
+        const auto painter = [&](CDrawContext& layer) {
+            layer.setDrawMode(kAntiAliasing);
+            layer.setFont(kNormalFontSmall);
+            paint(&layer);
+        };
+        if (!cacheable || !staticLayers[static_cast<std::size_t>(index)].draw(context, r, painter)) {
+            allCached = false;
+            paint(context);
+        }
+    };
+
+    staticPiece(0, [&](CDrawContext* c) { drawTitlesAndGrid(c, style); });
+    drawTail(context, true, style.b);
+    staticPiece(1, [&](CDrawContext* c) { drawTailHandles(c, true, style.b); });
+    drawTail(context, false, style.a);
+    staticPiece(2, [&](CDrawContext* c) { drawTailHandles(c, false, style.a); });
+    drawEarlyReflections(context, style.a);
+    staticPiece(3, [&](CDrawContext* c) { drawFieldsAndControls(c, style); });
+    staticPainted = allCached;
+
+    context->restoreGlobalState();
+    setDirty(false);
+}
+
+bool ReverbSpaceView::staticLayersCurrent(const CGraphicsTransform& device)
+{
+    std::vector<double> key;
+    key.reserve(kDrawnParams.size() + 4);
+    for (const ParamID id : kDrawnParams)
+        key.push_back(normalizedOf(id));
+    key.insert(key.end(), {axisEnd, layout.width, layout.height, layout.scale});
+    if (staticPainted && key == staticKey && device == staticDevice)
+        return true;
+    for (CachedLayer& layer : staticLayers)
+        layer.forget();
+    staticKey = std::move(key);
+    staticDevice = device;
+    staticPainted = false;
+    return false;
+}
+
+void ReverbSpaceView::drawTitlesAndGrid(CDrawContext* context, const Style& style)
+{
+    const CRect r = layoutRect();
     text(context, "REVERB  /  REFLECTION FIELD", CRect(r.left + 18, r.top + 10, r.left + 380, r.top + 30), style.label);
     text(context, "ER A + TAIL A / B | AUDIO-REACTIVE", CRect(r.right - 380, r.top + 10, r.right - 18, r.top + 30),
          style.label, kRightText);
     drawGrid(context, style);
+}
 
-    handleCount = 0;
-    fieldCount = 0;
-    animatedArea = CRect();
-    drawTail(context, true, style.b);
-    drawTail(context, false, style.a);
-    drawEarlyReflections(context, style.a);
-
+void ReverbSpaceView::drawFieldsAndControls(CDrawContext* context, const Style& style)
+{
+    const CRect r = layoutRect();
     // Echo train.
     const double echoTime = plainOf(kEchoTime) / 1000.0;
     const double echoLevel = normalizedOf(kEchoLevel);
@@ -272,9 +326,6 @@ void ReverbSpaceView::draw(CDrawContext* context)
          normalizedOf(kTempoSync) >= 0.5 ? "PRE A: HOST SYNC | drag sets ms"
                                          : "TIME MODEL | drag points / values | ALGO: dropdown | values: double click",
          CRect(plotLeft, r.bottom - 27, plotRight - 315, r.bottom - 10), style.label);
-
-    context->restoreGlobalState();
-    setDirty(false);
 }
 
 void ReverbSpaceView::drawGrid(CDrawContext* context, const Style& style)
@@ -361,7 +412,15 @@ void ReverbSpaceView::drawTail(CDrawContext* context, bool finish, const CColor&
 
     // The widest glow reaches 9 pixels beyond its line.
     includeAnimated(CRect(start.x, top, timeToX(t0 + length), baseline).extend(10.0, 10.0));
+}
 
+void ReverbSpaceView::drawTailHandles(CDrawContext* context, bool finish, const CColor& baseColour)
+{
+    const double t0 = finish ? lastTimeline.preDelayB : lastTimeline.erEnd;
+    const double length = finish ? lastTimeline.tailB : lastTimeline.tailA;
+    const bool on = normalizedOf(finish ? kFinishOn : kReverbOn) >= 0.5;
+    const double level = normalizedOf(finish ? kFinishMix : kTailLevel);
+    const CColor colour = on ? baseColour : withAlpha(baseColour, 100);
     drawHandle(context,
                {timeToX(t0 + kDecayHandleFraction * length), baseline - 0.42 * plotHeight * level, finish ? kFinishSize : kLateTailTime,
                 finish ? kFinishMix : kTailLevel, true},

@@ -5,7 +5,9 @@
 // are in layout pixels (ReverbFieldGeometry), which a view smaller than the layout shows
 // scaled down.
 // A data view: see DataView for the conventions it shares. It redraws when a value its
-// drawing shows changed, and on every tick while a reverb is (or just was) active.
+// drawing shows changed, and on every tick while a reverb is (or just was) active. What
+// only the values change (texts, grid, fields, handles) is kept in cached layers between
+// which the animated strokes are drawn live, in the drawing's order.
 #pragma once
 
 #include "DataView.h"
@@ -18,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace radiruzadir::vadorudeda::vst3 {
 
@@ -110,8 +113,14 @@ private:
     void addHandle(const DragHandle& handle);
     void addField(const Field& field);
     void includeAnimated(const VSTGUI::CRect& area);
+    // Whether the static layers painted before still show the values and geometry of
+    // this draw; forgets them (and the handles and fields they registered) otherwise.
+    bool staticLayersCurrent(const VSTGUI::CGraphicsTransform& device);
+    void drawTitlesAndGrid(VSTGUI::CDrawContext* context, const Style& style);
     void drawGrid(VSTGUI::CDrawContext* context, const Style& style);
     void drawTail(VSTGUI::CDrawContext* context, bool finish, const VSTGUI::CColor& colour);
+    void drawTailHandles(VSTGUI::CDrawContext* context, bool finish, const VSTGUI::CColor& colour);
+    void drawFieldsAndControls(VSTGUI::CDrawContext* context, const Style& style);
     void drawEarlyReflections(VSTGUI::CDrawContext* context, const VSTGUI::CColor& colour);
     void drawSidePanel(VSTGUI::CDrawContext* context, bool finish, const VSTGUI::CColor& colour, const Style& style);
     void drawValueField(VSTGUI::CDrawContext* context, const VSTGUI::CRect& rect, Steinberg::Vst::ParamID id,
@@ -162,6 +171,13 @@ private:
     double baseline = 1.0;
     double plotHeight = 1.0;
     VSTGUI::CRect animatedArea;
+
+    // The static layers: below the tails, over tail B, over tail A, over the early
+    // reflections; and what they were painted for.
+    std::array<CachedLayer, 4> staticLayers;
+    std::vector<double> staticKey;
+    VSTGUI::CGraphicsTransform staticDevice;
+    bool staticPainted = false;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

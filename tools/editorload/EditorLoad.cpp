@@ -249,6 +249,7 @@ int main(int argc, char** argv)
 
     LiveAudio audio(*loaded.plugin);
     std::vector<Vst::ParamID> previous;
+    bool audioRan = false;
     for (const Step& step : steps) {
         if (!step.page.empty() && !showPage(*window, step.page)) {
             std::fprintf(stderr, "dovidar-editor-load: the editor has no page \"%s\"\n", step.page.c_str());
@@ -284,7 +285,9 @@ int main(int argc, char** argv)
             // As the editor's own edits travel: the controller's value, then the host's edit.
             for (const auto& [id, value] : step.settings)
                 edit(id, value);
-            window->pump(milliseconds(1000));   // settle into the phase
+            // Settle into the phase; after audio, until the live views have come to rest.
+            window->pump(milliseconds(phase == "idle" && audioRan ? 5000 : 1000));
+            audioRan = audioRan || phase != "idle";
             Measurement m;
             const double process0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
             const double ui0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
