@@ -20,9 +20,9 @@ constexpr double kPi = std::numbers::pi;
 // colour level) is not worth a redraw.
 constexpr double kVisibleChange = 0.5;
 // The globe is rendered again once its turn has moved the rim of the disc by this many
-// disc pixels: a turn by a fraction of a pixel changes only the interpolation between
-// texels, and each render is a repaint of the disc.
-constexpr double kDiscRimStepPixels = 1.0;
+// disc pixels: a smaller turn changes little more than the interpolation between texels,
+// and each render is a repaint of the disc.
+constexpr double kDiscRimStepPixels = 0.5;
 constexpr double kDiscRimRadius = 119.25;
 
 // How far a turn from one spin to another moves the disc's rim, in disc pixels.
@@ -169,6 +169,7 @@ void OrbitScopeView::renderGlobeDisc(float spin)
     }
 
     renderedSpin = spin;
+    ++discRenders;
     const float a = spin * 2.0f * std::numbers::pi_v<float>;
     const float c = std::cos(a), s = std::sin(a);
     const float centreX = (textureWidth - 1) / 2.0f, centreY = (textureHeight - 1) / 2.0f;
@@ -204,6 +205,13 @@ void OrbitScopeView::renderGlobeDisc(float spin)
             access->setValue(value);
         }
     }
+}
+
+bool OrbitScopeView::removed(CView* parent)
+{
+    wireLayer.forget();
+    globeLayer.forget();
+    return DataView::removed(parent);
 }
 
 void OrbitScopeView::onRefresh()
@@ -272,11 +280,16 @@ void OrbitScopeView::draw(CDrawContext* context)
     context->setDrawMode(kAntiAliasing);
 
     // Wire globe.
-    const CColor wire(62, 188, 196, 54);
-    line(context, CPoint(centre.x - 241.92, centre.y), CPoint(centre.x + 241.92, centre.y), wire, 0.8);
-    line(context, CPoint(centre.x, centre.y - 147.84), CPoint(centre.x, centre.y + 147.84), wire, 0.8);
-    for (const auto& [rx, ry] : {std::pair{224.0, 62.72}, {224.0, 116.48}, {96.32, 224.0}, {161.28, 224.0}})
-        strokeEllipse(context, centre, rx, ry, wire, 0.8);
+    const auto paintWire = [&](CDrawContext* c) {
+        c->setDrawMode(kAntiAliasing);
+        const CColor wire(62, 188, 196, 54);
+        line(c, CPoint(centre.x - 241.92, centre.y), CPoint(centre.x + 241.92, centre.y), wire, 0.8);
+        line(c, CPoint(centre.x, centre.y - 147.84), CPoint(centre.x, centre.y + 147.84), wire, 0.8);
+        for (const auto& [rx, ry] : {std::pair{224.0, 62.72}, {224.0, 116.48}, {96.32, 224.0}, {161.28, 224.0}})
+            strokeEllipse(c, centre, rx, ry, wire, 0.8);
+    };
+    if (!wireLayer.draw(context, r, [&](CDrawContext& layer) { paintWire(&layer); }))
+        paintWire(context);
 
     // Band ticks: four per band level, turning with the phase.
     for (int i = 0; i < 24; ++i) {
@@ -288,25 +301,35 @@ void OrbitScopeView::draw(CDrawContext* context)
              rgba(44, 224, 230, 92.0 * v + 28.0), 0.7 * v + 0.8);
     }
 
-    // The globe disc.
-    fillCircle(context, centre, OrbitScopeModel::kDiscRadius, CColor(2, 12, 18, 255));
-    const CRect discBox(centre.x - 120.0, centre.y - 120.0, centre.x + 120.0, centre.y + 120.0);
-    if (disc)
-        context->drawBitmap(disc, discBox, CPoint(0, 0), 1.0f);
-    else if (texture && texture->getWidth() == kDiscSize && texture->getHeight() == kDiscSize)
-        context->drawBitmap(texture, discBox, CPoint(0, 0), 1.0f);
-    else
-        fillCircle(context, centre, 117.6, CColor(9, 58, 66, 255));
+    // The globe disc and the rings: painted again when the disc has turned.
+    const auto paintGlobe = [&](CDrawContext* c) {
+        c->setDrawMode(kAntiAliasing);
+        // The globe disc.
+        fillCircle(c, centre, OrbitScopeModel::kDiscRadius, CColor(2, 12, 18, 255));
+        const CRect discBox(centre.x - 120.0, centre.y - 120.0, centre.x + 120.0, centre.y + 120.0);
+        if (disc)
+            c->drawBitmap(disc, discBox, CPoint(0, 0), 1.0f);
+        else if (texture && texture->getWidth() == kDiscSize && texture->getHeight() == kDiscSize)
+            c->drawBitmap(texture, discBox, CPoint(0, 0), 1.0f);
+        else
+            fillCircle(c, centre, 117.6, CColor(9, 58, 66, 255));
 
-    // Rings.
-    strokeEllipse(context, centre, 224.0, 76.16, CColor(78, 227, 232, 84), 0.85);
-    strokeEllipse(context, centre, 107.52, 224.0, CColor(78, 227, 232, 84), 0.85);
-    strokeEllipse(context, centre, OrbitScopeModel::kGlobeRadius, OrbitScopeModel::kGlobeRadius,
-                  CColor(39, 171, 181, 138), 1.35);
-    strokeEllipse(context, centre, OrbitScopeModel::kDiscRadius, OrbitScopeModel::kDiscRadius,
-                  CColor(76, 239, 243, 205), 1.5);
-    strokeEllipse(context, centre, maxR, maxR, CColor(44, 224, 230, 92), 0.8);
-    strokeEllipse(context, centre, 164.0, 164.0, CColor(210, 252, 252, 58), 0.8);
+        // Rings.
+        strokeEllipse(c, centre, 224.0, 76.16, CColor(78, 227, 232, 84), 0.85);
+        strokeEllipse(c, centre, 107.52, 224.0, CColor(78, 227, 232, 84), 0.85);
+        strokeEllipse(c, centre, OrbitScopeModel::kGlobeRadius, OrbitScopeModel::kGlobeRadius,
+                      CColor(39, 171, 181, 138), 1.35);
+        strokeEllipse(c, centre, OrbitScopeModel::kDiscRadius, OrbitScopeModel::kDiscRadius,
+                      CColor(76, 239, 243, 205), 1.5);
+        strokeEllipse(c, centre, maxR, maxR, CColor(44, 224, 230, 92), 0.8);
+        strokeEllipse(c, centre, 164.0, 164.0, CColor(210, 252, 252, 58), 0.8);
+    };
+    if (globeLayerRenders != discRenders) {
+        globeLayer.forget();
+        globeLayerRenders = discRenders;
+    }
+    if (!globeLayer.draw(context, r, [&](CDrawContext& layer) { paintGlobe(&layer); }))
+        paintGlobe(context);
 
     // Panorama marker, orange at correlation -1, cyan at +1.
     const double theta =

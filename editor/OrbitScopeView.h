@@ -31,6 +31,7 @@ public:
     ~OrbitScopeView() override;
 
     void draw(VSTGUI::CDrawContext* context) override;
+    bool removed(VSTGUI::CView* parent) override;
 
     VSTGUI::CBitmap* getTexture() const { return texture; }
     // Whether the scope values are being published (see above).
@@ -69,6 +70,12 @@ private:
     std::vector<Texel> texels;
     OrbitScopeModel model;
     float renderedSpin = 0.0f;   // the turn of the disc as last rendered
+    std::uint32_t discRenders = 0;
+    // What stays from tick to tick: the wire globe below the band ticks, and the disc
+    // with its rings (painted again after each render of the disc).
+    CachedLayer wireLayer;
+    CachedLayer globeLayer;
+    std::uint32_t globeLayerRenders = 0;
     bool live = false;
     Picture drawnPicture{};
     bool pictureDrawn = false;
