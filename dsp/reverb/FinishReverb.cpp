@@ -40,6 +40,8 @@ void FinishReverb::prepare(double rate)
         const float p = 0.131f * static_cast<float>(i) + 0.071f;
         phase[i] = p - std::floor(p);
     }
+    for (DcBlocker* b : {&dcBlockL, &dcBlockR, &dcBlockL2, &dcBlockR2})
+        b->prepare(rate, kDcCornerHz);
     designLowPass(bandLimitL, rate, 16000.0f, kButterworthQ);
     designLowPass(bandLimitR, rate, 16000.0f, kButterworthQ);
     configure(0.72f, 0.92f, 28.0f, 0.82f, 0.48f, 0.18f, 3);
@@ -124,6 +126,8 @@ void FinishReverb::clearState(bool clearLines)
     }
     bandLimitL.clear();
     bandLimitR.clear();
+    for (DcBlocker* b : {&dcBlockL, &dcBlockR, &dcBlockL2, &dcBlockR2})
+        b->clear();
     std::fill(feedbackState, feedbackState + kLines, 0.0f);
 }
 
@@ -172,13 +176,14 @@ void FinishReverb::process(float inL, float inR, float* outL, float* outR)
     const Float8 lfo = lfos.next(phases, increments, Float8::load(kOffsets), interpolation > 0.9999f);
     const Float8 y = lines.read(max(fma(lfo, Float8::all(modDepthMs), delays), Float8::all(0.2f)), blend);
 
-    // Bounded inputs through the pre-delay, band-limited.
+    // Bounded inputs without their DC through the pre-delay, band-limited.
     if (!tapsValid) {
         preTapL.set(preDelayL, predelayMs, 1.0f);
         preTapR.set(preDelayR, predelayRightMs, 1.0f);
         tapsValid = true;
     }
-    DelayLine::writePair(preDelayL, preDelayR, finiteClamp(inL, 8.0f), finiteClamp(inR, 8.0f));
+    DelayLine::writePair(preDelayL, preDelayR, dcBlockL2.process(dcBlockL.process(finiteClamp(inL, 8.0f))),
+                         dcBlockR2.process(dcBlockR.process(finiteClamp(inR, 8.0f))));
     const float xL = bandLimitL.process(preTapL.read(preDelayL, blend));
     const float xR = bandLimitR.process(preTapR.read(preDelayR, blend));
 

@@ -1,13 +1,14 @@
 #pragma once
-// The finish reverb ("Reverb B"): a compact eight-line feedback delay network. A short
-// pre-delay per channel, a band-limiting low-pass on each input, eight slowly modulated
-// lines whose feedback is a damped Householder reflection with a decay gain per line,
+// The finish reverb ("Reverb B"): a compact eight-line feedback delay network. A 5 Hz
+// high-pass, a short pre-delay and a band-limiting low-pass on each input, eight slowly
+// modulated lines whose feedback is a damped Householder reflection with a decay gain per line,
 // and a fixed sign pattern forming the stereo output, with a width control. Six
 // algorithms change its scaling constants. Parameter changes glide: delays and gains
 // over 30 ms, the read mode at 0.001 per sample.
 
 #include "dsp/Biquad.h"
 #include "dsp/ControlRateSine.h"
+#include "dsp/DcBlocker.h"
 #include "dsp/DelayLine.h"
 #include "dsp/DelayTap.h"
 #include "dsp/reverb/FdnDelayLines.h"
@@ -69,6 +70,12 @@ struct FinishReverb
     // How each line reaches the left and right outputs: the sign patterns with the width.
     float outWeightL[kLines] = {}, outWeightR[kLines] = {};
 
+    // A constant offset at the input would circulate in the network, which passes it
+    // with gain; the input loses it first, as Reverb A's does. Two poles: the onset of an
+    // offset leaves no net area behind them, which the network's lowest mode (it may take
+    // 30 s to decay) would otherwise hold as a slowly fading offset.
+    static constexpr float kDcCornerHz = 5.0f;
+    DcBlocker dcBlockL, dcBlockR, dcBlockL2, dcBlockR2;
     DelayLine preDelayL, preDelayR;
     FdnDelayLines lines;
     DelayTap preTapL, preTapR;   // follow predelayMs and predelayRightMs

@@ -139,8 +139,8 @@ TEST(FinishReverb, ChannelsAreDecorrelatedAndWidthZeroIsMono)
     }
 }
 
-// A constant offset at the input settles to a constant offset in the output below the
-// input's, at the longest decays too: it does not keep piling up in the lines.
+// A constant offset at the input leaves no offset in the output, at the longest decays
+// too: it neither piles up in the lines nor lingers in them.
 TEST(FinishReverb, DcOffsetSettles)
 {
     for (int algorithm : {1, 3, 6}) {
@@ -156,9 +156,8 @@ TEST(FinishReverb, DcOffsetSettles)
                 sum += out.left[n];
             return sum / ((to - from) * kRate);
         };
-        const double settled = meanOf(28.0, 30.0);
-        EXPECT_NEAR(meanOf(24.0, 26.0), settled, 0.01 * std::fabs(settled));
-        EXPECT_LT(std::fabs(settled), 0.5 * 0.25);
+        EXPECT_LT(std::fabs(meanOf(24.0, 26.0)), 1e-5);
+        EXPECT_LT(std::fabs(meanOf(28.0, 30.0)), 1e-5);
     }
 }
 

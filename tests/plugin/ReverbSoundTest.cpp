@@ -1,0 +1,123 @@
+// The two reverbs' sound through the built bundle, as a host drives them: neither passes
+// a constant offset.
+#include "HostDriving.h"
+
+#include "support/SignalAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace Steinberg;
+using namespace radiruzadir::vadorudeda::testhost;
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+
+enum : Vst::ParamID {
+    kWetMix = 0,
+    kWetOutput = 1,
+    kMonoSafe = 37,
+    kPhaseGuard = 38,
+    kReverbOn = 114,
+    kReverbDryWet = 115,
+    kLateTailTime = 116,
+    kDryMix = 189,
+    kFinishReverbOn = 190,
+    kFinishReverbMix = 191,
+    kFinishReverbSize = 192,
+    kSpatialOn = 249,
+    kFinishReverbAlgorithm = 250,
+    kMotionOn = 6019,
+    kAmbienceOn = 6021,
+};
+constexpr int kPlateAlgorithm = 6;
+
+using Plain = std::vector<std::pair<Vst::ParamID, double>>;
+
+// Nothing wet but the reverbs, and nothing on the whole mix but Reverb B.
+const Plain kReverbsOnly = {{kSpatialOn, 0}, {kMotionOn, 0}, {kAmbienceOn, 0}, {kMonoSafe, 0},
+                            {kPhaseGuard, 0}, {kWetOutput, 0}, {kWetMix, 100}};
+
+// Reverb A alone on the wet path (its return replaces the wet signal), no dry signal.
+const Plain kReverbAOnly = {{kReverbOn, 1}, {kReverbDryWet, 100}, {kDryMix, 0}};
+// Reverb B over the dry signal (the wet path carries nothing).
+const Plain kReverbBOnly = {{kFinishReverbOn, 1}, {kFinishReverbMix, 100}, {kDryMix, 100}};
+
+Plain operator+(Plain a, const Plain& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// `in` through a fresh instance at 48 kHz in blocks of 512 samples, with the settings in
+// place from the first sample on (sent with a block without samples, as a host sends
+// a project's automation before playing).
+StereoSignal render(const StereoSignal& in, const Plain& settings)
+{
+    std::string error;
+    LoadedPlugin loaded = loadDefaultPlugin(error);
+    EXPECT_TRUE(loaded.plugin) << error;
+    if (!loaded.plugin)
+        return {};
+    EXPECT_EQ(loaded.plugin->setup(kRate, kBlock), kResultOk);
+    EXPECT_EQ(loaded.plugin->activate(true), kResultOk);
+    ProcessRunner runner(*loaded.plugin, kBlock);
+    setPlain(runner, kReverbsOnly + settings);
+    EXPECT_EQ(runner.process(nullptr, nullptr, nullptr, nullptr, 0), kResultOk);
+    StereoSignal out = renderBlocks(runner, in, {kBlock});
+    loaded.plugin->activate(false);
+    return out;
+}
+
+StereoSignal constantSignal(std::size_t n, float value)
+{
+    return {std::vector<float>(n, value), std::vector<float>(n, value)};
+}
+
+std::size_t samplesOf(double seconds)
+{
+    return static_cast<std::size_t>(seconds * kRate);
+}
+
+double meanOf(const std::vector<float>& x, std::size_t from, std::size_t to)
+{
+    double sum = 0.0;
+    for (std::size_t i = from; i < to; ++i)
+        sum += x[i];
+    return sum / static_cast<double>(to - from);
+}
+
+}   // namespace
+
+// A constant offset of 0.05 at the input: what each reverb adds to the output's mean
+// over the second after the first is below 1e-4 (the render with the reverb against one
+// without it).
+TEST(ReverbSound, NeitherReverbPassesDc)
+{
+    const StereoSignal in = constantSignal(samplesOf(2.0), 0.05f);
+    const struct
+    {
+        const char* what;
+        Plain withReverb, without;
+    } cases[] = {
+        {"Reverb A", kReverbAOnly, {{kWetMix, 0}, {kDryMix, 0}}},
+        {"Reverb B", kReverbBOnly, {{kDryMix, 100}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StereoSignal on = render(in, c.withReverb);
+        const StereoSignal off = render(in, c.without);
+        ASSERT_EQ(on.size(), in.size());
+        ASSERT_EQ(off.size(), in.size());
+        const std::size_t from = samplesOf(1.0), to = in.size();
+        EXPECT_LT(std::fabs(meanOf(on.left, from, to) - meanOf(off.left, from, to)), 1e-4);
+        EXPECT_LT(std::fabs(meanOf(on.right, from, to) - meanOf(off.right, from, to)), 1e-4);
+    }
+}
