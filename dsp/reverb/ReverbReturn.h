@@ -39,6 +39,7 @@ struct ReverbReturn
     float pan = 0.0f;           // -1..1, the smoothed panorama
     float limiterGain = 1.0f;
     bool wasOn = false;         // the switch as last seen
+    bool fresh = true;          // nothing has played through the return since the reset
     std::int32_t warmup = 0;    // samples of the warm-up left
     float level = 0.0f;         // the return's mono level at its last sample, 0 while faded out
     Compressor compressor;
@@ -60,6 +61,7 @@ struct ReverbReturn
         pan = 0.0f;
         limiterGain = 1.0f;
         wasOn = false;
+        fresh = true;
         warmup = 0;
         level = 0.0f;
         compressor.reset();
@@ -74,13 +76,19 @@ struct ReverbReturn
     }
 
     // Notes the switch. True when the reverb comes on after it had faded out: the caller
-    // then starts the reverb from silence, and the warm-up begins.
+    // then starts the reverb from silence. Switched on while audio plays, the return
+    // warms up and fades in; on from the first sample after a reset (the plug-in starting,
+    // a project loaded), it sounds at once, so that the first hit of a render gets its
+    // reverb.
     bool switchedOn(bool on)
     {
         const bool starting = on && !wasOn && fade < kFadedOut;
-        if (starting)
+        if (starting && fresh)
+            fade = 1.0f;
+        else if (starting)
             warmup = warmupSamples;
         wasOn = on;
+        fresh = false;
         return starting;
     }
 

@@ -1,5 +1,5 @@
 // The two reverbs' sound through the built bundle, as a host drives them: neither passes
-// a constant offset.
+// a constant offset, and the first hit of a render is as reverberant as a later one.
 #include "HostDriving.h"
 
 #include "support/SignalAnalysis.h"
@@ -94,6 +94,15 @@ double meanOf(const std::vector<float>& x, std::size_t from, std::size_t to)
     return sum / static_cast<double>(to - from);
 }
 
+// Energy of both channels over [from, to), in dB.
+double energyDb(const StereoSignal& s, std::size_t from, std::size_t to)
+{
+    double sum = 1e-30;
+    for (std::size_t i = from; i < to; ++i)
+        sum += static_cast<double>(s.left[i]) * s.left[i] + static_cast<double>(s.right[i]) * s.right[i];
+    return 10.0 * std::log10(sum);
+}
+
 }   // namespace
 
 // A constant offset of 0.05 at the input: what each reverb adds to the output's mean
@@ -119,5 +128,33 @@ TEST(ReverbSound, NeitherReverbPassesDc)
         const std::size_t from = samplesOf(1.0), to = in.size();
         EXPECT_LT(std::fabs(meanOf(on.left, from, to) - meanOf(off.left, from, to)), 1e-4);
         EXPECT_LT(std::fabs(meanOf(on.right, from, to) - meanOf(off.right, from, to)), 1e-4);
+    }
+}
+
+// An impulse on the first sample of a render and the same one 2.5 s later: the reverb
+// tails after them (10 to 500 ms) lie within 1 dB of each other.
+TEST(ReverbSound, TheFirstHitGetsAsMuchReverbAsALaterOne)
+{
+    const std::size_t later = samplesOf(2.5);
+    StereoSignal in = constantSignal(samplesOf(3.1), 0.0f);
+    for (std::size_t at : {std::size_t{0}, later})
+        in.left[at] = in.right[at] = 0.1f;
+    const struct
+    {
+        const char* what;
+        Plain settings;
+    } cases[] = {
+        {"Reverb A", kReverbAOnly + Plain{{kLateTailTime, 0.6}}},
+        {"Reverb B", kReverbBOnly + Plain{{kFinishReverbSize, 0}, {kFinishReverbAlgorithm, kPlateAlgorithm}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StereoSignal out = render(in, c.settings);
+        ASSERT_EQ(out.size(), in.size());
+        const std::size_t from = samplesOf(0.01), to = samplesOf(0.5);
+        const double first = energyDb(out, from, to);
+        const double second = energyDb(out, later + from, later + to);
+        EXPECT_GT(second, -60.0);
+        EXPECT_NEAR(first, second, 1.0);
     }
 }
