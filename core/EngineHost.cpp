@@ -35,6 +35,7 @@ void EngineHost::prepare(double sampleRate, int maxBlock, const EngineParams& pa
     for (auto& buffer : work_)
         buffer.assign(workLength, 0.0f);
 
+    sleepAfter_ = static_cast<std::int64_t>(std::ceil(kSleepAfterSeconds * sampleRate));
     engine_.prepare(sampleRate * factor_, block_ * factor_);
     updateParams(params);
     reset();
@@ -52,6 +53,8 @@ void EngineHost::reset() noexcept
     phase_ = 0;
     midiRead_ = 0;
     midiWrite_ = 0;
+    silentInput_ = silentOutput_ = 0;
+    skipped_ = false;
 }
 
 void EngineHost::updateParams(const EngineParams& params) noexcept
@@ -60,6 +63,7 @@ void EngineHost::updateParams(const EngineParams& params) noexcept
     snapshot_.osGlobal = 1;
     snapshot_.osSat = saturationFactor_;
     engine_.applySettings(&snapshot_);
+    silentOutput_ = 0;   // new settings may start what silence skipping does not move
 }
 
 int EngineHost::latencySamples() const noexcept
@@ -146,16 +150,66 @@ void EngineHost::applyMidi(const TimedMidiEvent& event) noexcept
                                event.noteOn, event.velocity);
 }
 
+namespace {
+
+bool allZero(const float* x, int n) noexcept
+{
+    if (!x)
+        return true;
+    for (int i = 0; i < n; ++i)
+        if (x[i] != 0.0f)
+            return false;
+    return true;
+}
+
+}   // namespace
+
 void EngineHost::process(const EngineHostBlock& block) noexcept
 {
     if (block.numSamples <= 0 || !block.outL || !block.outR)
         return;
-    if (factor_ > 1) {
-        if (block_ <= 0)
-            return;
-        processOversampled(block);
+    const int n = block.numSamples;
+    bool silentInput = allZero(block.mainL, n) && (block.mono || allZero(block.mainR, n));
+    for (int s = 0; s < 3 && silentInput; ++s)
+        silentInput = !block.sidechainActive[s] || (allZero(block.sidechainL[s], n) && allZero(block.sidechainR[s], n));
+    const bool noEvents = !hostEventCallback_ && pendingMidiEvents() == 0;
+    skipped_ = silentInput && noEvents && silentInput_ >= sleepAfter_ && silentOutput_ >= sleepAfter_ &&
+               (factor_ == 1 || block_ > 0) && engine_.canSkipSilence();
+    if (skipped_) {
+        skipSilentBlock(block);
         return;
     }
+
+    if (factor_ > 1) {
+        if (block_ > 0)
+            processOversampled(block);
+    } else {
+        processAtHostRate(block);
+    }
+    silentInput_ = silentInput ? silentInput_ + n : 0;
+    silentOutput_ = allZero(block.outL, n) && allZero(block.outR, n) ? silentOutput_ + n : 0;
+}
+
+void EngineHost::skipSilentBlock(const EngineHostBlock& block) noexcept
+{
+    const int n = block.numSamples;
+    std::fill(block.outL, block.outL + n, 0.0f);
+    std::fill(block.outR, block.outR + n, 0.0f);
+    if (factor_ == 1) {
+        engine_.skipSilence(n, block.sidechainActive[0]);
+        return;
+    }
+    // The chunks processOversampled would hand the engine; the oversamplers hold
+    // nothing but silence and stay as they are, the event clock moves on.
+    for (int start = 0; start < n; start += block_) {
+        const int count = std::min(n - start, static_cast<int>(block_));
+        engine_.skipSilence(count * factor_, block.sidechainActive[0]);
+        clock_ += static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(factor_);
+    }
+}
+
+void EngineHost::processAtHostRate(const EngineHostBlock& block) noexcept
+{
     // At the host rate the engine works on the host's buffers directly.
     const bool* on = block.sidechainActive;
     engine_.setEventCallback(hostEventCallback_, hostEventContext_);

@@ -5,6 +5,12 @@
 // that oversampling adds, and delivers note events to the engine's note table: at once
 // at the host rate, through a timed queue when oversampled. Plain C++, held by value in
 // the processor.
+//
+// Long silence is skipped: once the input has been silent (null channels or exact zeros)
+// and the output exactly zero for kSleepAfterSeconds, and the engine's running stages
+// allow it, a silent block writes zeros and has the engine move on only its free-running
+// modulation; the first block with a non-silent input sample, a note event or new
+// settings is processed in full again.
 #pragma once
 
 #include "core/EngineParams.h"
@@ -46,6 +52,11 @@ public:
     static constexpr std::uint32_t kMidiRingSize = 1024;
     // Host samples a queued note waits: the group delay of the input oversamplers.
     static constexpr std::uint64_t kMidiDelayHostSamples = 64;
+    // Silent input and exactly silent output for this long before silence is skipped:
+    // longer than any line of the stages that allow skipping holds (a doubler's 8 s line,
+    // then the short spatial, alignment and phase lines), so that every one of them has
+    // been written with silence throughout.
+    static constexpr double kSleepAfterSeconds = 10.0;
 
     // The global factor to run at: the request quantised to 1, 2, 4 or 8, halved while
     // the engine rate would exceed 384000 Hz.
@@ -81,6 +92,8 @@ public:
     std::uint32_t pendingMidiEvents() const noexcept { return (midiWrite_ - midiRead_) % kMidiRingSize; }
     // One host block (audio thread, allocation-free).
     void process(const EngineHostBlock& block) noexcept;
+    // Whether the last block was skipped silence: its output is all zeros.
+    bool lastBlockSkipped() const noexcept { return skipped_; }
 
     int factor() const noexcept { return factor_; }
     int saturationFactor() const noexcept { return saturationFactor_; }
@@ -92,7 +105,9 @@ public:
 
 private:
     static void onEngineSample(void* context) noexcept;
+    void processAtHostRate(const EngineHostBlock& block) noexcept;
     void processOversampled(const EngineHostBlock& block) noexcept;
+    void skipSilentBlock(const EngineHostBlock& block) noexcept;
     void queueMidi(const TimedMidiEvent& event) noexcept;
     void applyMidi(const TimedMidiEvent& event) noexcept;
 
@@ -113,6 +128,10 @@ private:
     EventCallback hostEventCallback_ = nullptr;
     void* hostEventContext_ = nullptr;
     EngineParams snapshot_;   // the copy handed to the engine
+    std::int64_t silentInput_ = 0;    // host samples of silent input in a row
+    std::int64_t silentOutput_ = 0;   // host samples of exactly zero output in a row, since the last settings
+    std::int64_t sleepAfter_ = 0;     // kSleepAfterSeconds in host samples
+    bool skipped_ = false;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

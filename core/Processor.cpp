@@ -374,8 +374,8 @@ tresult PLUGIN_API Processor::process(Vst::ProcessData& data)
     // 11. Note events beyond the block's end.
     midi.drain();
 
-    // 12. The output carries signal.
-    out.silenceFlags = 0;
+    // 12. The output carries signal, unless the engine skipped silence.
+    out.silenceFlags = engineHost_.lastBlockSkipped() ? allChannelsSilent(out.numChannels) : 0;
 
     // 13, 14. Analyzer capture, output peaks, and 30 times a second the meters and the
     // display parameters.

@@ -70,6 +70,14 @@ struct DelayPitchShifter
         }
     }
     float process(float x);
+    // One sample of silence on a line that holds nothing but silence: the controls, the
+    // phase and the write position move exactly as process(0) moves them; nothing is
+    // read (it would read zeros).
+    void advanceSilent()
+    {
+        advance();
+        line.write(0.0f);
+    }
 
     // process of two shifters at once (a stereo pair, x holds the input and receives the
     // output). Shifters that were prepared, reset and set alike share one computation of

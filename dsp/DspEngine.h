@@ -10,6 +10,7 @@
 //   BlockStages.cpp        saturation, alignment, output mix, finish reverb, post
 //                          compressor, wet-bus EQ, side limiter, analysis, guard, status
 //   IdlePath.cpp           the dry-only path of a block without wet work
+//   SilenceSkip.cpp        what moves while long silence is skipped
 #pragma once
 
 #include "core/EngineParams.h"
@@ -103,6 +104,16 @@ struct DspEngine
     void processBlock(const float* inL, const float* inR, const float* sc1L, const float* sc1R, float* outL,
                       float* outR, int n, bool mono, bool sc1On, const float* sc2L, const float* sc2R, bool sc2On,
                       const float* sc3L, const float* sc3R, bool sc3On) noexcept;
+
+    // Whether the engine may skip silence now (see SilenceSkip.cpp): no stage with
+    // free-running state of its own that skipSilence does not move is running, and no
+    // switch is fading. Only meaningful once the input has been silent and the output
+    // exactly zero for longer than any line of those stages holds.
+    bool canSkipSilence() const noexcept;
+    // n engine samples of silence without processing them: the modulation that runs
+    // whatever the input moves on exactly as processBlock would move it on silence, the
+    // levels read zero. The caller writes the zero output itself.
+    void skipSilence(int n, bool sc1On) noexcept;
 
     // fn(context) runs once per engine sample before that sample is processed.
     void setEventCallback(EventCallback fn, void* context) noexcept;
@@ -310,6 +321,9 @@ private:
     void processChunk(const BlockIo& io) noexcept;
     bool blockIsIdle(bool wetBusEqActive) const noexcept;
     bool wetBusEqIsActive() const noexcept;
+
+    // Silence skipping (SilenceSkip.cpp).
+    void advanceSilentChain(const BlockIo& io, const BlockValues& v) noexcept;
 
     // Idle path (IdlePath.cpp).
     void processIdle(const BlockIo& io) noexcept;

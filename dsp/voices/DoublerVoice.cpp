@@ -24,9 +24,9 @@ void DoublerVoice::restart()
     smoothedDelayMs = -1.0f;
 }
 
-float DoublerVoice::process(float x, float delayMs, float pitchCents, float humanize, const VoiceModulation& m)
+// The LFO and the delay glide by one sample; returns the LFO's value.
+inline float DoublerVoice::modulate(float delayMs, float humanize, const VoiceModulation& m)
 {
-    line.write(x);
     lfoPhase += lfoStep;
     if (lfoPhase >= 1.0)
         lfoPhase -= 1.0;
@@ -36,10 +36,27 @@ float DoublerVoice::process(float x, float delayMs, float pitchCents, float huma
     if (smoothedDelayMs < 0.0f)
         smoothedDelayMs = target;
     smoothedDelayMs += (target - smoothedDelayMs) * m.smoothCoef;
+    return lfo;
+}
+
+float DoublerVoice::process(float x, float delayMs, float pitchCents, float humanize, const VoiceModulation& m)
+{
+    line.write(x);
+    const float lfo = modulate(delayMs, humanize, m);
     const float y = line.read(smoothedDelayMs, m.readBlend);
 
     shifter.setPitch(lfo * m.pitchDriftCents * humanize * direction + pitchCents);
     return strip.process(shifter.process(y));
+}
+
+void DoublerVoice::advanceSilent(int n, float delayMs, float pitchCents, float humanize, const VoiceModulation& m)
+{
+    for (int i = 0; i < n; ++i) {
+        line.write(0.0f);
+        const float lfo = modulate(delayMs, humanize, m);
+        shifter.setPitch(lfo * m.pitchDriftCents * humanize * direction + pitchCents);
+        shifter.advanceSilent();
+    }
 }
 
 } // namespace radiruzadir::vadorudeda::vst3

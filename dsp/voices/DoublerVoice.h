@@ -27,6 +27,14 @@ struct DoublerVoice
     void restart();
 
     float process(float x, float delayMs, float pitchCents, float humanize, const VoiceModulation& m);
+    // One sample of silence once the voice's lines and tone strip hold nothing but
+    // silence: the LFO, the delay glide, the shifter and the write positions move exactly
+    // as process(0) moves them; nothing is read, the strip rests at zero.
+    // n samples of it at once.
+    void advanceSilent(int n, float delayMs, float pitchCents, float humanize, const VoiceModulation& m);
+
+private:
+    float modulate(float delayMs, float humanize, const VoiceModulation& m);
 };
 
 } // namespace radiruzadir::vadorudeda::vst3

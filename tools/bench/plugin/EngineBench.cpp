@@ -173,8 +173,38 @@ void EngineStage(benchmark::State& state)
     runBlocks(state, *plugin);
 }
 
+// An idle instance at its defaults: silent input, first for longer than the plug-in
+// waits before it skips silence, then measured. Against Engine/factor:F/stages:0, the
+// cost of an instance on a silent or stopped track.
+void EngineSilent(benchmark::State& state)
+{
+    const int factor = static_cast<int>(state.range(0));
+    auto plugin = startedPlugin(factor);
+    if (!plugin) {
+        state.SkipWithError("cannot start the plug-in");
+        return;
+    }
+    std::vector<float> silence(kBlock, 0.0f), outL(kBlock), outR(kBlock);
+    ProcessRunner runner(*plugin, kBlock);
+    const int warmBlocks = static_cast<int>(12.0 * kRate) / kBlock;
+    for (int b = 0; b < warmBlocks; ++b)
+        runner.process(silence.data(), silence.data(), outL.data(), outR.data(), kBlock);
+    if (runner.data().outputs[0].silenceFlags != 3) {
+        state.SkipWithError("the plug-in did not skip the silence");
+        return;
+    }
+    for (auto _ : state) {
+        runner.process(silence.data(), silence.data(), outL.data(), outR.data(), kBlock);
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["per_sample"] = perSampleCounter(state);
+    plugin->activate(false);
+}
+
 }   // namespace
 
+BENCHMARK(EngineSilent)->ArgName("factor")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Engine)
     ->ArgNames({"factor", "stages"})
     ->ArgsProduct({{1, 2, 4, 8}, {0, 1, 2}})

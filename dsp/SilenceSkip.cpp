@@ -1,0 +1,116 @@
+// Skipping silence. Once the input has been silent and the output exactly zero for long
+// enough, every line, tail, filter and follower of the chain holds zeros and every
+// smoother rests at its target, so processing more silence changes nothing but the
+// modulation that runs whatever the input: the doublers' LFOs, delay glides and
+// shifters, the 3D rotation, the motion stage's oscillators and, per block, the drift.
+// skipSilence moves exactly those, through the same code the chain runs, and leaves the
+// rest as it is: the first sound after the silence comes out as if every silent sample
+// had been processed. Stages with free-running state of their own that this does not
+// move (the creative rack, both reverbs, the scatter voices, the whisper, the ambience,
+// the audio trigger, the alignment variation) keep the engine awake while they run.
+#include "DspEngine.h"
+
+#include "core/DenormalGuard.h"
+
+#include "dsp/voices/VoiceDelayLimits.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+bool DspEngine::canSkipSilence() const noexcept
+{
+    const EngineParams& s = settings;
+    const bool rackRuns = s.forgeLayersOn || s.voicesOn || rack.layersFading() || rack.voicesFade != 0.0f ||
+                          rackFade != 0.0f ||
+                          (s.dozizOvadaOn && (s.cloudEngineOn || s.sliceRepeatOn || s.timeSketcherOn ||
+                                              s.timeScatterType2On));
+    const bool reverbsRun = s.reverbOn || !reverbAReturn.fadedOut() || s.finishReverbOn || !reverbBReturn.fadedOut();
+    const float scatterTarget = s.spatialOn && s.scatterOn ? s.scatterDryWet : 0.0f;
+    const bool scatterRuns = scatterTarget > 1e-6f || scatterMix > 1e-6f;
+    const bool ambienceRuns = ambienceSwitch.isActive() || (s.ambienceOn && s.ambienceAmount > 0.0f);
+    const bool triggerRuns = (s.audioTriggerOn && !s.loCpu) || triggerEnvelope != 0.0f || sidechain3D != 0.0f;
+    const bool switchesMove = doublerSwitch.state == ModuleSwitch::Hold || doublerSwitch.state == ModuleSwitch::Ramp;
+    return !rackRuns && !reverbsRun && !scatterRuns && !whisperSwitch.isActive() && !ambienceRuns && !triggerRuns &&
+           !s.alignVariationOn && !s.transientOn && !switchesMove && duckEnvelope == 0.0f;
+}
+
+void DspEngine::skipSilence(int n, bool sc1On) noexcept
+{
+    const int length = preparedBlockLength();
+    if (n <= 0 || length <= 0)
+        return;
+    DenormalGuard denormals;
+    // The chunks processBlock would make, each prepared as processChunk prepares it.
+    for (int start = 0; start < n; start += length) {
+        BlockIo io;
+        io.n = std::min(length, n - start);
+        io.sc1On = sc1On;
+        if (!postCompLatched) {
+            postCompAfterReverb = settings.comp1MasterMixPostReverb;
+            postCompLatched = true;
+        }
+        lastBlockIdle = blockIsIdle(wetBusEqIsActive());
+        if (lastBlockIdle)
+            continue;   // the dry-only path runs nothing that moves by itself
+        BlockValues v;
+        prepareBlock(io, v);
+        advanceSilentChain(io, v);
+    }
+
+    status.inputRms = 0.0f;
+    status.wetLevel = 0.0f;
+    status.reverbALevel = 0.0f;
+    status.reverbBLevel = 0.0f;
+    status.inputAudible = false;
+    status.wetAudible = false;
+    status.transientActivity = 0.0f;
+    status.triggerEnvelope = 0.0f;
+    status.sidechain3DActivity = 0.0f;
+    std::fill(std::begin(status.bandLevels), std::end(status.bandLevels), 0.0f);
+    status.air = 0.0f;
+}
+
+// The per-sample chain of a silent block, reduced to what moves on silence (see
+// runSampleChain for each step).
+void DspEngine::advanceSilentChain(const BlockIo& io, const BlockValues& v) noexcept
+{
+    const EngineParams& s = settings;
+    const double fs = sampleRate;
+    const float rotationSign = s.trigger3dRotation < 0.0f ? -1.0f : 1.0f;
+    const float rotationStep = (std::fabs(s.trigger3dRotation) * 1.4f + 0.025f) * rotationSign / fs;
+    const bool microRuns = doublerSwitch.isActive();
+    const float cloneTarget = s.spatialOn && s.cloneOn ? s.cloneDryWet : 0.0f;
+    const bool cloneRuns = cloneTarget > 1e-6f || cloneMix > 1e-6f;
+    voiceModulation.readBlend = 1.0f - qualityFade;
+
+    // The stages' states are independent of one another: each moves through the whole
+    // chunk in a loop of its own.
+    for (int i = 0; i < io.n; ++i) {
+        rotationPhase += rotationStep;
+        rotationPhase -= std::floor(rotationPhase);
+    }
+    // The 3D trigger rests in silence, so the voices' times are unscaled.
+    if (microRuns) {
+        doublers[0].advanceSilent(io.n, std::min(v.microMs[0], kMaxVoiceDelayMs), s.microPitchL, s.humanize,
+                                  voiceModulation);
+        doublers[1].advanceSilent(io.n, std::min(v.microMs[1], kMaxVoiceDelayMs), s.microPitchR, s.humanize,
+                                  voiceModulation);
+    }
+    if (cloneRuns) {
+        doublers[2].advanceSilent(io.n, std::min(v.cloneMs[0], kMaxVoiceDelayMs), s.clonePitchL, 0.55f * s.humanize,
+                                  voiceModulation);
+        doublers[3].advanceSilent(io.n, std::min(v.cloneMs[1], kMaxVoiceDelayMs), s.clonePitchR, 0.55f * s.humanize,
+                                  voiceModulation);
+    }
+    MotionStage::Inputs motionIn;
+    motionIn.sc1On = io.sc1On;
+    float pan = 0.0f;
+    for (int i = 0; i < io.n; ++i) {
+        float L = 0.0f, R = 0.0f;
+        motion.process(L, R, motionIn, s, pan);
+    }
+}
+
+}   // namespace radiruzadir::vadorudeda::vst3

@@ -1,0 +1,117 @@
+// Long silence costs nothing and changes nothing: after more than ten seconds of silent
+// input and exactly silent output the plug-in stops processing, marks its output silent
+// and wakes on the first sound, which then comes out as it does when every silent sample
+// is processed. The reference keeps the plug-in awake with one input sample of 1e-20
+// every quarter second (far below anything audible, 400 dB under the phrase), so both
+// renders take the same path everywhere else.
+#include "HostDriving.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+using namespace Steinberg;
+using namespace radiruzadir::vadorudeda::testhost;
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kMaxBlock = 1024;
+
+enum : Vst::ParamID {
+    kCloneDryWet = 3,
+    kTremoloDryWet = 70,
+    kDeadSpaceMode = 100,
+    kPanVariationOn = 260,
+};
+
+using Plain = std::vector<std::pair<Vst::ParamID, double>>;
+
+struct Render
+{
+    StereoSignal out;
+    int silentBlocks = 0;   // blocks whose output the plug-in marked silent
+};
+
+Render render(const StereoSignal& in, const Plain& settings, int factor, int block)
+{
+    Render result;
+    std::string error;
+    LoadedPlugin loaded = loadDefaultPlugin(error);
+    EXPECT_TRUE(loaded.plugin) << error;
+    if (!loaded.plugin)
+        return result;
+    EXPECT_EQ(configureOversampling(*loaded.plugin, factor, 1), kResultOk);
+    EXPECT_EQ(loaded.plugin->setup(kRate, kMaxBlock), kResultOk);
+    EXPECT_EQ(loaded.plugin->activate(true), kResultOk);
+    ProcessRunner runner(*loaded.plugin, kMaxBlock);
+    setPlain(runner, settings);
+    EXPECT_EQ(runner.process(nullptr, nullptr, nullptr, nullptr, 0), kResultOk);
+    result.out = StereoSignal{std::vector<float>(in.size()), std::vector<float>(in.size())};
+    for (std::size_t pos = 0; pos < in.size(); pos += static_cast<std::size_t>(block)) {
+        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), in.size() - pos));
+        EXPECT_EQ(runner.process(in.left.data() + pos, in.right.data() + pos, result.out.left.data() + pos,
+                                 result.out.right.data() + pos, n),
+                  kResultOk);
+        if (runner.data().outputs[0].silenceFlags == 3)
+            ++result.silentBlocks;
+    }
+    loaded.plugin->activate(false);
+    return result;
+}
+
+double differenceDb(const StereoSignal& a, const StereoSignal& b)
+{
+    double worst = 0.0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        worst = std::max({worst, std::fabs(static_cast<double>(a.left[i]) - b.left[i]),
+                          std::fabs(static_cast<double>(a.right[i]) - b.right[i])});
+    return 20.0 * std::log10(std::max(worst, 1e-30));
+}
+
+}   // namespace
+
+TEST(SilenceSkip, SleepsThroughLongSilenceAndWakesAsIfAwake)
+{
+    // A phrase, 15 s of silence, the phrase again, half a second of tail.
+    const auto seconds = [](double s) { return static_cast<std::size_t>(s * kRate); };
+    const StereoSignal phrase = vocalLikeSignal(seconds(1.0), kRate);
+    StereoSignal in{std::vector<float>(seconds(17.5)), std::vector<float>(seconds(17.5))};
+    const std::size_t second = seconds(16.0);
+    for (std::size_t i = 0; i < phrase.size(); ++i) {
+        in.left[i] = in.left[second + i] = phrase.left[i];
+        in.right[i] = in.right[second + i] = phrase.right[i];
+    }
+    StereoSignal awake = in;
+    for (std::size_t i = phrase.size() + seconds(0.25); i < second; i += seconds(0.25))
+        awake.left[i] = 1e-20f;
+
+    const struct
+    {
+        const char* what;
+        Plain settings;
+        int factor, block;
+    } cases[] = {
+        {"defaults", {}, 1, 512},
+        {"clone and Dead Space, blocks of 61", {{kCloneDryWet, 50}, {kDeadSpaceMode, 1}}, 1, 61},
+        {"tremolo and pan variation at 2x", {{kTremoloDryWet, 60}, {kPanVariationOn, 1}}, 2, 256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Render slept = render(in, c.settings, c.factor, c.block);
+        const Render reference = render(awake, c.settings, c.factor, c.block);
+        ASSERT_EQ(slept.out.size(), in.size());
+        // It slept for most of the silence after the first ten seconds of it...
+        EXPECT_GT(slept.silentBlocks, static_cast<int>(seconds(1.5)) / c.block);
+        EXPECT_EQ(reference.silentBlocks, 0);
+        // ...and woke for the second phrase, which sounds as when awake throughout.
+        StereoSignal tail;
+        tail.left.assign(slept.out.left.begin() + static_cast<long>(second), slept.out.left.end());
+        tail.right.assign(slept.out.right.begin() + static_cast<long>(second), slept.out.right.end());
+        EXPECT_GT(peakOf(tail), 0.05f);
+        EXPECT_LT(differenceDb(slept.out, reference.out), -140.0);
+    }
+}
