@@ -146,6 +146,8 @@ void DspEngine::clearProcessingState() noexcept
     layersFx = std::clamp(s.voiceLayersFx, 0.0f, 1.0f);
     cloneMix = 0.0f;
     scatterMix = 0.0f;
+    cloneHold = scatterHold = 0;
+    cloneLinesStale = scatterLinesStale = false;
     dryKeyMix = 0.0f;
 
     reverbAReturn.reset();

@@ -139,6 +139,13 @@ struct DspEngine
     float dryGainSmoothed = -1.0f;  // -1: unset
     float cloneMix = 0.0f;          // smoothed "Clone Dry/Wet" (0 while off)
     float scatterMix = 0.0f;        // smoothed "Scatter Dry/Wet" (0 while off)
+    // Samples the clone and scatter voices still hold their mix at 0 after starting from
+    // stale lines, and whether their lines missed the last sample (they are not written
+    // while the voices do not run).
+    std::int32_t cloneHold = 0;
+    std::int32_t scatterHold = 0;
+    bool cloneLinesStale = false;
+    bool scatterLinesStale = false;
     float dryKeyMix = 0.0f;         // smoothed "Trigger Dry Key" (0/1)
     float smoothCoef = 0.0f;        // 8 ms
     double sampleRate = 48000.0;    // the engine rate
@@ -362,6 +369,14 @@ private:
     void resetVoices() noexcept;
     void configureVoices() noexcept;
     void restartMicroVoices() noexcept;
+    void restartCloneVoices() noexcept;
+    void restartScatterVoices() noexcept;
+    // The age in samples of the oldest signal a stage reads (with one sample to spare):
+    // the delay, the deepest delay drift and the pitch shifters' window. A stage whose
+    // lines were cleared or went unwritten fades in only after this many samples.
+    std::int32_t samplesOfMs(float ms) const noexcept;
+    std::int32_t doublerReadSamples(int firstVoice, float delayMsL, float delayMsR) const noexcept;
+    std::int32_t scatterReadSamples(float delayMsL, float delayMsR) const noexcept;
     float processDoublerVoice(int voice, float x, float delayMs, float pitchCents, float humanize,
                               bool isRight) noexcept;
     float processScatterVoice(int side, int index, float x, float delayMs, float pitchCents, float humanize) noexcept;

@@ -1,6 +1,7 @@
 #pragma once
-// Fades a switchable stage in and out. Switching on mutes the stage for a short hold
-// (its owner sees takeActivated() and clears its buffers), then ramps it in linearly;
+// Fades a switchable stage in and out. Switching on mutes the stage for a hold (its
+// owner sees takeActivated(), clears its buffers and may lengthen the hold until they
+// hold signal as old as its longest read), then ramps it in linearly;
 // switching off ramps it out and then reports it inactive, so the owner can stop
 // running it.
 
@@ -80,6 +81,16 @@ struct ModuleSwitch
             }
         }
         return gain < 0.0f ? 0.0f : (gain > 1.0f ? 1.0f : gain);
+    }
+
+    // Keeps a stage that is starting muted for at least `samples` more calls. Its owner
+    // calls this when it sees takeActivated(), with the age of the oldest signal the stage
+    // reads, so that the fade starts once its cleared lines hold that much: a read that
+    // reaches past what was written since the start would bring the signal in as a step.
+    void holdAtLeast(int32_t samples)
+    {
+        if (state == Hold && samples > holdRemaining)
+            holdRemaining = samples;
     }
 
     bool isActive() const { return state != Off; }

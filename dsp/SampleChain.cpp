@@ -199,7 +199,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         float voicesL = 0.0f, voicesR = 0.0f;
         {
             float keyL = 0.0f, keyR = 0.0f;
-            if (s.voicesOn) {
+            if (rack.voicesSounding(s)) {
                 if (io.sc1On) {
                     keyL += readSample(io.sc1L, i);
                     keyR += readSample(io.sc1R, i);
@@ -209,7 +209,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
                     keyR += readSample(io.sc2R, i);
                 }
             }
-            const float send = s.voicesOn ? v.voicesSend : 0.0f;
+            const float send = rack.voicesSounding(s) ? v.voicesSend : 0.0f;
             rack.processVoices(vocalL * send, vocalR * send, s, voicesL, voicesR, keyL, keyR);
         }
 
@@ -330,8 +330,11 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
 
         // 18. Micro doublers.
         const float gMicro = doublerSwitch.process(v.microTarget);
-        if (doublerSwitch.takeActivated())
+        if (doublerSwitch.takeActivated()) {
             restartMicroVoices();
+            doublerSwitch.holdAtLeast(doublerReadSamples(0, std::min(zScale * v.microMs[0], kMaxVoiceDelayMs),
+                                                         std::min(zScale * v.microMs[1], kMaxVoiceDelayMs)));
+        }
         float microL = 0.0f, microR = 0.0f;
         if (doublerSwitch.isActive()) {
             microL = processDoublerVoice(0, wetInL, std::min(zScale * v.microMs[0], kMaxVoiceDelayMs), s.microPitchL,
@@ -343,10 +346,22 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         }
 
         // 19. Clone doublers.
+        // Voices that start again after a stretch without running read stale lines: they
+        // start afresh and their mix waits until the lines hold their longest read.
         const float cloneTarget = s.spatialOn && s.cloneOn ? s.cloneDryWet : 0.0f;
-        cloneMix += (cloneTarget - cloneMix) * smoothCoef;
+        cloneMix += ((cloneHold > 0 ? 0.0f : cloneTarget) - cloneMix) * smoothCoef;
+        const bool cloneRuns = cloneTarget > 1e-6f || cloneMix > 1e-6f;
+        if (cloneRuns && cloneLinesStale) {
+            restartCloneVoices();
+            cloneMix = 0.0f;
+            cloneHold = doublerReadSamples(2, std::min(zScale * v.cloneMs[0], kMaxVoiceDelayMs),
+                                           std::min(zScale * v.cloneMs[1], kMaxVoiceDelayMs));
+        }
+        cloneLinesStale = !cloneRuns;
+        if (cloneHold > 0)
+            --cloneHold;
         float cloneL = 0.0f, cloneR = 0.0f;
-        if (cloneTarget > 1e-6f || cloneMix > 1e-6f) {
+        if (cloneRuns) {
             cloneL = processDoublerVoice(2, wetInL, std::min(zScale * v.cloneMs[0], kMaxVoiceDelayMs), s.clonePitchL,
                                          0.55f * s.humanize, false);
             cloneR = processDoublerVoice(3, wetInR, std::min(zScale * v.cloneMs[1], kMaxVoiceDelayMs), s.clonePitchR,
@@ -355,12 +370,21 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
 
         // 20. Scatter voices.
         const float scatterTarget = s.spatialOn && s.scatterOn ? s.scatterDryWet : 0.0f;
-        scatterMix += (scatterTarget - scatterMix) * smoothCoef;
+        scatterMix += ((scatterHold > 0 ? 0.0f : scatterTarget) - scatterMix) * smoothCoef;
+        const bool scatterRuns = scatterTarget > 1e-6f || scatterMix > 1e-6f;
+        const float timeL = std::min(zScale * v.scatterMs[0], kMaxScatterDelayMs);
+        const float timeR = std::min(zScale * v.scatterMs[1], kMaxScatterDelayMs);
+        if (scatterRuns && scatterLinesStale) {
+            restartScatterVoices();
+            scatterMix = 0.0f;
+            scatterHold = scatterReadSamples(timeL, timeR);
+        }
+        scatterLinesStale = !scatterRuns;
+        if (scatterHold > 0)
+            --scatterHold;
         float scatterL = 0.0f, scatterR = 0.0f;
-        if (scatterTarget > 1e-6f || scatterMix > 1e-6f) {
+        if (scatterRuns) {
             const float w = 0.66f * consonant + 0.34f;
-            const float timeL = std::min(zScale * v.scatterMs[0], kMaxScatterDelayMs);
-            const float timeR = std::min(zScale * v.scatterMs[1], kMaxScatterDelayMs);
             float outL[3], outR[3];
             for (int k = 0; k < 3; ++k) {
                 outL[k] = processScatterVoice(0, k, wetInL, timeL, s.scatterPitchL, s.humanize);
@@ -388,8 +412,11 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
                          : 0.0f;
         const float gAmb = ambienceSwitch.process(ambienceTarget);
         const float ambienceInputMix = ambience.advanceInputMix(s, smoothCoef);
-        if (ambienceSwitch.takeActivated())
+        if (ambienceSwitch.takeActivated()) {
             ambience.restart();
+            const float longestTapMs = *std::max_element(std::begin(ambience.tapMs), std::end(ambience.tapMs));
+            ambienceSwitch.holdAtLeast(samplesOfMs(longestTapMs));
+        }
         float ambL = 0.0f, ambR = 0.0f;
         if (ambienceSwitch.isActive()) {
             const float effectL = cloneL * cloneMix + gMicro * microL + scatterL * scatterMix + gWhisper * whisperL;
@@ -435,6 +462,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             rackHeld[0] = rackL;
             rackHeld[1] = rackR;
         } else {
+            rack.skipSample();
             rackL = rackHeld[0];
             rackR = rackHeld[1];
             extraBufL[i] = 0.0f;

@@ -99,6 +99,8 @@ void CreativeRack::reset() noexcept
     layersRetune = true;
     std::fill(std::begin(layerLevelSmoothed), std::end(layerLevelSmoothed), 0.0f);
     layersEnvelope = layersFadeIn = layersRamp = 0.0f;
+    layersHold = 0;
+    layersLinesStale = false;
     cloudRamp = sliceRamp = timeScatterRamp = timeSketcherRamp = 0.0f;
     sketcherFeedback[0] = sketcherFeedback[1] = 0.0f;
     toneState[0] = toneState[1] = 0.0f;
@@ -200,18 +202,19 @@ void CreativeRack::runVoices(float inL, float inR, const EngineParams& p, float&
     voicesFade += ((p.voicesOn ? 1.0f : 0.0f) - voicesFade) * rampCoef;
     voicesFxSend += (std::clamp(p.voiceSynthFx, 0.0f, 1.0f) - voicesFxSend) * rampCoef;
     voicesGain += (voicesOutputGain - voicesGain) * rampCoef;
-    if (p.voicesOn) {
+    if (p.voicesOn || voicesFade >= 1e-6f) {
+        // Switched off, the synth plays on under its fade: holding its last sample instead
+        // would stop the waveform with a kink.
         float left = 0.0f, right = 0.0f;
         voices.trackPitch(inL, inR);
         voices.render(&left, &right, inL, inR, voicesFxSend, sidechainL, sidechainR);
         voicesLast[0] = voicesGain * left;
         voicesLast[1] = voicesGain * right;
-    } else if (voicesFade < 1e-6f) {
+    } else {
         // Switched off and faded out: silence from here on.
         voicesFade = 0.0f;
         voicesLast[0] = voicesLast[1] = 0.0f;
     }
-    // Switched off, the last rendered sample is held and faded out.
     outL = voicesLast[0] * voicesFade;
     outR = voicesLast[1] * voicesFade;
 }

@@ -51,13 +51,24 @@ struct CreativeRack
     // Whether the Forge layers' fade is still at 1e-4 or more (they also run whenever
     // "Forge Layers On" is on).
     bool layersFading() const noexcept { return layersRamp >= 0.0001f; }
+    // Whether the Voices output is on or still fading out (its input keeps running then).
+    bool voicesSounding(const EngineParams& settings) const noexcept
+    {
+        return settings.voicesOn || voicesFade != 0.0f;
+    }
+    // The age in samples of the oldest signal the layers read: each layer's delay and
+    // shifter window, the longest of the three, with one sample to spare. Starting after a
+    // stretch in which their lines were not written, the layers wait this long.
+    std::int32_t layersReadSamples() const noexcept;
+    // A sample passed without the rack: the Forge layers' lines missed it.
+    void skipSample() noexcept { layersLinesStale = true; }
 
     // One sample of the Voices path: the synth tracks and renders the input, with
     // sidechainL/R as the key of its ducker; its output fades in and out with "Voices On".
     void processVoices(float inL, float inR, const EngineParams& settings, float& outL, float& outR,
                        float sidechainL, float sidechainR) noexcept
     {
-        if (settings.voicesOn || voicesFade != 0.0f) {
+        if (voicesSounding(settings)) {
             runVoices(inL, inR, settings, outL, outR, sidechainL, sidechainR);
             return;
         }
@@ -150,6 +161,10 @@ struct CreativeRack
     float layersReleaseCoef = 0.0f;  // 180 ms
     float layersRampCoef = 0.0f;     // 12 ms
     float layersRamp = 0.0f;
+    // Samples the layers' ramp still waits at 0 after a start from stale lines, and whether
+    // the lines missed a sample since they last ran.
+    std::int32_t layersHold = 0;
+    bool layersLinesStale = false;
     float sketcherFeedback[2] = {};
     float movementPhase = 0.0f;
     float sketcherPeriodPhase = 0.0f;

@@ -48,9 +48,11 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
     const bool sends = layersSendL != nullptr && layersSendR != nullptr;
     if (sends)
         *layersSendL = *layersSendR = 0.0f;
-    if (!p.dozizOvadaOn && !p.forgeLayersOn && !p.voicesOn && cloudRamp < kRampFloor && sliceRamp < kRampFloor &&
-        timeSketcherRamp < kRampFloor && timeScatterRamp < kRampFloor && layersRamp < kRampFloor)
+    if (!p.dozizOvadaOn && !p.forgeLayersOn && !voicesSounding(p) && cloudRamp < kRampFloor && sliceRamp < kRampFloor &&
+        timeSketcherRamp < kRampFloor && timeScatterRamp < kRampFloor && layersRamp < kRampFloor) {
+        layersLinesStale = true;
         return;
+    }
 
     // A non-finite input sample would stay in the modules' histories and followers for
     // good: it enters as silence.
@@ -241,16 +243,36 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
     }
 }
 
+std::int32_t CreativeRack::layersReadSamples() const noexcept
+{
+    float longest = 0.0f;
+    for (const ForgeLayer& layer : layers)
+        longest = std::max(longest, std::max(layer.layerDelayMs, 0.0f) +
+                                        std::max(layer.shifterL.windowMs, layer.shifterL.windowTargetMs));
+    return static_cast<std::int32_t>(std::ceil(static_cast<double>(longest) * sampleRate * 0.001)) + 1;
+}
+
 void CreativeRack::processLayers(float layersInL, float layersInR, const EngineParams& p, float& accL,
                                  float& accR) noexcept
 {
-    rampStep(layersRamp, p.forgeLayersOn ? 1.0f : 0.0f, layersRampCoef);
+    // Starting again after a stretch without running, the layers would read lines that
+    // missed that stretch: the ramp waits until they hold the layers' longest read.
+    if (p.forgeLayersOn && layersLinesStale) {
+        layersLinesStale = false;
+        layersHold = layersReadSamples();
+    }
+    const bool holding = layersHold > 0;
+    rampStep(layersRamp, p.forgeLayersOn && !holding ? 1.0f : 0.0f, layersRampCoef);
     if (!p.forgeLayersOn && layersRamp < kRampFloor) {
         // Fully off: the next start fades in from silence.
         layersRamp = layersEnvelope = layersFadeIn = 0.0f;
         layersMonoRun = 0;
+        layersHold = 0;
+        layersLinesStale = true;
         return;
     }
+    if (holding)
+        --layersHold;
 
     // The drive can carry a finite input beyond the float range: such a sample is silence.
     const float aL = finiteOr(layersDrive * layersInL, 0.0f);
@@ -259,7 +281,8 @@ void CreativeRack::processLayers(float layersInL, float layersInR, const EngineP
     const float e = (std::fabs(aL) + std::fabs(aR)) * 0.5f;
     rampStep(layersEnvelope, e, e > layersEnvelope ? layersAttackCoef : layersReleaseCoef);
     const float duck = std::clamp(1.0f - 1.6f * layersEnvelope, 0.25f, 1.0f);
-    rampStep(layersFadeIn, 1.0f, layersRampCoef);
+    if (!holding)
+        rampStep(layersFadeIn, 1.0f, layersRampCoef);
     const float fade = std::clamp(layersFadeIn, 0.0f, 1.0f);
 
     if (layersRetune) {

@@ -327,10 +327,13 @@ void CreativeRack::applySettings(const EngineParams& p) noexcept
         timeScatter.reset();
     timeScatterWasOn = scatterOn;
 
-    // 6. Voices: restarted on either edge of "Voices On".
+    // 6. Voices: restarted when "Voices On" turns on (switched off, they play on under
+    // their fade).
     voicesOutputGain = dbToGain(p.voicesOutput);
-    voices.apply(voicesBlock(p));
-    if (p.voicesOn != voicesWasOn)
+    VoicesSynthParams voicesParams = voicesBlock(p);
+    voicesParams.voicesOn = voicesSounding(p);
+    voices.apply(voicesParams);
+    if (p.voicesOn && !voicesWasOn)
         voices.reset();
     voicesWasOn = p.voicesOn;
 

@@ -102,6 +102,39 @@ void DspEngine::restartMicroVoices() noexcept
     doublers[kMicroR].restart();
 }
 
+void DspEngine::restartCloneVoices() noexcept
+{
+    doublers[kCloneL].restart();
+    doublers[kCloneR].restart();
+}
+
+void DspEngine::restartScatterVoices() noexcept
+{
+    for (int k = 0; k < 3; ++k) {
+        scatterL[k].restart();
+        scatterR[k].restart();
+    }
+}
+
+std::int32_t DspEngine::samplesOfMs(float ms) const noexcept
+{
+    return static_cast<std::int32_t>(std::ceil(static_cast<double>(ms) * sampleRate * 0.001)) + 1;
+}
+
+std::int32_t DspEngine::doublerReadSamples(int firstVoice, float delayMsL, float delayMsR) const noexcept
+{
+    auto window = [](const DelayPitchShifter& shifter) { return std::max(shifter.windowMs, shifter.windowTargetMs); };
+    const float shifterMs = std::max(window(doublers[firstVoice].shifter), window(doublers[firstVoice + 1].shifter));
+    return samplesOfMs(std::max(delayMsL, delayMsR) + voiceModulation.delayDriftMs + shifterMs);
+}
+
+std::int32_t DspEngine::scatterReadSamples(float delayMsL, float delayMsR) const noexcept
+{
+    const float scaled = (1.0f + 0.35f * clamp01(settings.depth)) * kMaxScatterDelayScale * std::max(delayMsL, delayMsR);
+    return samplesOfMs(scaled + voiceModulation.delayDriftMs +
+                       std::max(scatterL[0].shifter.windowMs, scatterL[0].shifter.windowTargetMs));
+}
+
 float DspEngine::processDoublerVoice(int voice, float x, float delayMs, float pitchCents, float humanize,
                                      bool /*isRight*/) noexcept
 {

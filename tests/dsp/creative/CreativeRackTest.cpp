@@ -222,7 +222,8 @@ TEST(CreativeRackLayers, MonoInputComputedOnceSoundsTheSame)
 }
 
 // The layers fade in with two 12 ms ramps, fade out with one, and once fully off they
-// stop and restart from silence: the fade-in is the same on every start.
+// stop; started again, they stay silent until their lines hold their longest read again
+// (the lines missed the stretch off) and then fade in the same way on every start.
 TEST(CreativeRackLayers, FadeInOutAndRestartFromSilence)
 {
     EngineParams on = oneLayer();
@@ -250,10 +251,13 @@ TEST(CreativeRackLayers, FadeInOutAndRestartFromSilence)
         EXPECT_EQ(testsupport::rms(idle.left.data(), 480), 0.0);
 
         run.apply(on);
-        const Output rising = run.run(9600, nullptr, input);
+        const auto hold = static_cast<std::size_t>(run.rack->layersReadSamples());
+        EXPECT_GT(hold, 0u);
+        const Output rising = run.run(9600 + hold, nullptr, input);
+        EXPECT_EQ(windowRms(rising.left, 0, hold), 0.0);
         // Two 12 ms ramps: (1 - 1/e)^2 after 12 ms.
-        EXPECT_NEAR(windowRms(rising.left, 576 - 48, 96) / steady, std::pow(1.0 - std::exp(-1.0), 2.0), 0.05);
-        EXPECT_NEAR(windowRms(rising.left, 4800, 4800) / steady, 1.0, 0.01);
+        EXPECT_NEAR(windowRms(rising.left, hold + 576 - 48, 96) / steady, std::pow(1.0 - std::exp(-1.0), 2.0), 0.05);
+        EXPECT_NEAR(windowRms(rising.left, hold + 4800, 4800) / steady, 1.0, 0.01);
     }
 }
 

@@ -1,0 +1,220 @@
+// Switching a stage on or off, or moving a mix control from 0 to 100 % or back, while a
+// steady tone plays must not click: through the built bundle, a 200 Hz tone at -10 dBFS
+// on the wet path alone, the switch at a block boundary, and the energy above 3 kHz in
+// the 80 ms after it against a limit (60 dB under the tone, or within 6 dB of the
+// steady level of the stage on or off where the stage itself sounds above that).
+#include "host/PluginHost.h"
+
+#include "core/ParamConversion.h"
+#include "core/ParamTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <iostream>
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace Steinberg;
+using namespace radiruzadir::vadorudeda::testhost;
+namespace model = radiruzadir::vadorudeda::vst3;
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+constexpr double kToneHz = 200.0;
+constexpr double kToneDbfs = -10.0;
+constexpr int kSettleBlocks = 60;      // 0.64 s before the switch
+constexpr int kAfterBlocks = 110;      // 1.17 s after it
+constexpr int kWindow = 3840;          // 80 ms
+constexpr double kSplitHz = 3000.0;
+constexpr double kAbsoluteLimitDbfs = kToneDbfs - 60.0;
+constexpr double kSteadyMarginDb = 6.0;
+
+using Plain = std::vector<std::pair<const char*, double>>;
+
+// The host parameter with this title (the table names each parameter once).
+Vst::ParamID idOf(const char* title)
+{
+    for (const model::ParamDesc& desc : model::kParamDescs)
+        if (desc.title && std::strcmp(desc.title, title) == 0)
+            return desc.id;
+    ADD_FAILURE() << "no parameter \"" << title << "\"";
+    return 0;
+}
+
+// Eighth-order Butterworth high-pass (four biquads), in double precision: the tone
+// falls more than 150 dB below what it lets through.
+class HighPass
+{
+public:
+    HighPass(double cornerHz, double rate)
+    {
+        const double w = std::tan(std::numbers::pi * cornerHz / rate);
+        for (int k = 0; k < 4; ++k) {
+            const double q = 1.0 / (2.0 * std::cos(std::numbers::pi * (2.0 * k + 1.0) / 16.0));
+            const double norm = 1.0 / (1.0 + w / q + w * w);
+            Stage& s = stages[k];
+            s.b0 = norm;
+            s.b1 = -2.0 * norm;
+            s.b2 = norm;
+            s.a1 = 2.0 * (w * w - 1.0) * norm;
+            s.a2 = (1.0 - w / q + w * w) * norm;
+        }
+    }
+
+    std::vector<double> run(const std::vector<float>& x)
+    {
+        std::vector<double> y(x.begin(), x.end());
+        for (Stage& s : stages)
+            for (double& v : y) {
+                const double out = s.b0 * v + s.z1;
+                s.z1 = s.b1 * v - s.a1 * out + s.z2;
+                s.z2 = s.b2 * v - s.a2 * out;
+                v = out;
+            }
+        return y;
+    }
+
+private:
+    struct Stage
+    {
+        double b0, b1, b2, a1, a2, z1 = 0.0, z2 = 0.0;
+    };
+    Stage stages[4];
+};
+
+// The level of a stretch in dBFS (a full-scale sine reads 0 dBFS).
+double levelDbfs(const std::vector<double>& x, std::size_t from, std::size_t count)
+{
+    double sum = 0.0;
+    for (std::size_t i = from; i < from + count; ++i)
+        sum += x[i] * x[i];
+    return 10.0 * std::log10(std::max(2.0 * sum / static_cast<double>(count), 1e-30));
+}
+
+struct SwitchCase
+{
+    const char* name;
+    Plain setup;    // from the start
+    Plain before;   // the control's value before the switch
+    Plain after;    // ... and from the switch on
+};
+
+// Every case runs on the wet path alone at full "Wet Mix" (unless it moves "Wet Mix").
+const std::vector<SwitchCase>& switchCases()
+{
+    static const std::vector<SwitchCase> cases = {
+        {"MicroOn", {{"MicroShift Dry/Wet", 100}}, {{"Micro On", 0}}, {{"Micro On", 1}}},
+        {"MicroOff", {{"MicroShift Dry/Wet", 100}}, {{"Micro On", 1}}, {{"Micro On", 0}}},
+        {"MicroMixUp", {}, {{"MicroShift Dry/Wet", 0}}, {{"MicroShift Dry/Wet", 100}}},
+        {"MicroMixDown", {}, {{"MicroShift Dry/Wet", 100}}, {{"MicroShift Dry/Wet", 0}}},
+        {"CloneMixUp", {}, {{"Clone Dry/Wet", 0}}, {{"Clone Dry/Wet", 100}}},
+        {"CloneMixDown", {}, {{"Clone Dry/Wet", 100}}, {{"Clone Dry/Wet", 0}}},
+        {"ScatterMixUp", {}, {{"Scatter Dry/Wet", 0}}, {{"Scatter Dry/Wet", 100}}},
+        {"ScatterMixDown", {}, {{"Scatter Dry/Wet", 100}}, {{"Scatter Dry/Wet", 0}}},
+        {"WhisperMixUp", {}, {{"Whisper Dry/Wet", 0}}, {{"Whisper Dry/Wet", 100}}},
+        {"WhisperMixDown", {}, {{"Whisper Dry/Wet", 100}}, {{"Whisper Dry/Wet", 0}}},
+        {"AmbienceOn", {{"Ambience", 100}}, {{"Ambience On", 0}}, {{"Ambience On", 1}}},
+        {"AmbienceOff", {{"Ambience", 100}}, {{"Ambience On", 1}}, {{"Ambience On", 0}}},
+        {"ForgeLayersOn", {}, {{"Forge Layers On", 0}}, {{"Forge Layers On", 1}}},
+        {"ForgeLayersOff", {}, {{"Forge Layers On", 1}}, {{"Forge Layers On", 0}}},
+        {"VoicesOn", {}, {{"Voices On", 0}}, {{"Voices On", 1}}},
+        {"VoicesOff", {}, {{"Voices On", 1}}, {{"Voices On", 0}}},
+        {"WetMixUp", {}, {{"Wet Mix", 0}}, {{"Wet Mix", 100}}},
+        {"WetMixDown", {}, {{"Wet Mix", 100}}, {{"Wet Mix", 0}}},
+        {"SpatialOn", {}, {{"Spatial On", 0}}, {{"Spatial On", 1}}},
+        {"SpatialOff", {}, {{"Spatial On", 1}}, {{"Spatial On", 0}}},
+    };
+    return cases;
+}
+
+struct SwitchLevels
+{
+    double burst = -300.0;    // above 3 kHz in the 80 ms after the switch, dBFS
+    double steady = -300.0;   // above 3 kHz in 80 ms before it or long after it, dBFS
+};
+
+// Plays the tone (starting at `phase` radians) through a fresh instance, switches at a
+// block boundary, and measures both channels.
+SwitchLevels measureSwitch(const SwitchCase& c, double phase)
+{
+    SwitchLevels levels;
+    std::string error;
+    LoadedPlugin loaded = loadDefaultPlugin(error);
+    EXPECT_TRUE(loaded.plugin) << error;
+    if (!loaded.plugin)
+        return levels;
+    HostedPlugin& plugin = *loaded.plugin;
+    EXPECT_EQ(plugin.setup(kRate, kBlock), kResultOk);
+    EXPECT_EQ(plugin.activate(true), kResultOk);
+    ProcessRunner runner(plugin, kBlock);
+    auto set = [&](const Plain& values) {
+        for (const auto& [title, plain] : values) {
+            const Vst::ParamID id = idOf(title);
+            runner.setParameter(id, model::toNormalized(id, plain));
+        }
+    };
+
+    const std::size_t total = static_cast<std::size_t>(kSettleBlocks + kAfterBlocks) * kBlock;
+    const std::size_t at = static_cast<std::size_t>(kSettleBlocks) * kBlock;
+    const double amplitude = std::pow(10.0, kToneDbfs / 20.0);
+    std::vector<float> tone(total), left(total), right(total);
+    for (std::size_t i = 0; i < total; ++i)
+        tone[i] = static_cast<float>(
+            amplitude * std::sin(2.0 * std::numbers::pi * kToneHz * static_cast<double>(i) / kRate + phase));
+
+    for (int b = 0; b < kSettleBlocks + kAfterBlocks; ++b) {
+        if (b == 0) {
+            set({{"Dry Mix", 0}, {"Wet Mix", 100}});
+            set(c.setup);
+            set(c.before);
+        }
+        if (b == kSettleBlocks)
+            set(c.after);
+        const std::size_t pos = static_cast<std::size_t>(b) * kBlock;
+        EXPECT_EQ(runner.process(tone.data() + pos, tone.data() + pos, left.data() + pos, right.data() + pos, kBlock),
+                  kResultOk);
+    }
+    EXPECT_EQ(plugin.activate(false), kResultOk);
+
+    for (const std::vector<float>* channel : {&left, &right}) {
+        const std::vector<double> high = HighPass(kSplitHz, kRate).run(*channel);
+        levels.burst = std::max(levels.burst, levelDbfs(high, at, kWindow));
+        levels.steady = std::max(
+            {levels.steady, levelDbfs(high, at - kWindow, kWindow), levelDbfs(high, total - kWindow, kWindow)});
+    }
+    return levels;
+}
+
+class StageSwitch : public ::testing::TestWithParam<SwitchCase>
+{
+};
+
+// A delayed signal that arrives as a step is loudest where the tone is at a peak, so the
+// tone starts once in sine and once in cosine phase and the louder burst counts.
+TEST_P(StageSwitch, NoClickAboveThreeKilohertz)
+{
+    const SwitchCase& c = GetParam();
+    SwitchLevels worst;
+    for (double phase : {0.0, std::numbers::pi / 2.0}) {
+        const SwitchLevels levels = measureSwitch(c, phase);
+        worst.burst = std::max(worst.burst, levels.burst);
+        worst.steady = std::max(worst.steady, levels.steady);
+    }
+    const double limit = std::max(kAbsoluteLimitDbfs, worst.steady + kSteadyMarginDb);
+    std::cout << "[ switch   ] " << c.name << ": above 3 kHz " << worst.burst << " dBFS after the switch, steady "
+              << worst.steady << " dBFS, limit " << limit << " dBFS\n";
+    EXPECT_LE(worst.burst, limit) << c.name << ": steady " << worst.steady << " dBFS";
+}
+
+INSTANTIATE_TEST_SUITE_P(WetPathTone, StageSwitch, ::testing::ValuesIn(switchCases()),
+                         [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+
+}   // namespace
