@@ -101,6 +101,7 @@ void CreativeRack::reset() noexcept
     layersEnvelope = layersFadeIn = layersRamp = 0.0f;
     layersHold = 0;
     layersLinesStale = false;
+    scatterHistoryStale = timeScatterHolding = false;
     cloudRamp = sliceRamp = timeScatterRamp = timeSketcherRamp = 0.0f;
     sketcherFeedback[0] = sketcherFeedback[1] = 0.0f;
     toneState[0] = toneState[1] = 0.0f;

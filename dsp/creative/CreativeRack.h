@@ -60,8 +60,9 @@ struct CreativeRack
     // shifter window, the longest of the three, with one sample to spare. Starting after a
     // stretch in which their lines were not written, the layers wait this long.
     std::int32_t layersReadSamples() const noexcept;
-    // A sample passed without the rack: the Forge layers' lines missed it.
-    void skipSample() noexcept { layersLinesStale = true; }
+    // A sample passed without the rack: the Forge layers' lines and the Time Scatter
+    // history missed it.
+    void skipSample() noexcept { layersLinesStale = scatterHistoryStale = true; }
 
     // One sample of the Voices path: the synth tracks and renders the input, with
     // sidechainL/R as the key of its ducker; its output fades in and out with "Voices On".
@@ -125,6 +126,11 @@ struct CreativeRack
     TimeSketcherEngine timeSketcher;
     TimeScatterEngine timeScatter;
     bool timeScatterWasOn = false;
+    // Whether a sample passed without the Time Scatter engine recording it since the rack
+    // or the engine was last reset; and, switched on after such a stretch, whether its
+    // ramp still waits for the voices to read only what was recorded since.
+    bool scatterHistoryStale = false;
+    bool timeScatterHolding = false;
     float scatterPeriodPhase = 0.0f;
     bool sliceWasOn = false;
     float inputGain = 1.0f;          // smoothed gain at the input of the four engines

@@ -50,7 +50,7 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
         *layersSendL = *layersSendR = 0.0f;
     if (!p.dozizOvadaOn && !p.forgeLayersOn && !voicesSounding(p) && cloudRamp < kRampFloor && sliceRamp < kRampFloor &&
         timeSketcherRamp < kRampFloor && timeScatterRamp < kRampFloor && layersRamp < kRampFloor) {
-        layersLinesStale = true;
+        layersLinesStale = scatterHistoryStale = true;
         return;
     }
 
@@ -77,6 +77,8 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
     float L = 0.0f, R = 0.0f;
     if (modulesActive)
         processModules(inL, inR, inputLevel, onset, m, movementLfo, p, L, R);
+    else
+        scatterHistoryStale = true;
 
     // 12. The Forge layers, into the sum or onto their sends.
     float accL = 0.0f, accR = 0.0f;
@@ -143,7 +145,7 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
     const float gR = finiteOr(inputGain * inR, 0.0f);
     rampStep(cloudRamp, cloudOn ? 1.0f : 0.0f, rampCoef);
     rampStep(sliceRamp, sliceOn ? 1.0f : 0.0f, rampCoef);
-    rampStep(timeScatterRamp, scatterOn ? 1.0f : 0.0f, rampCoef);
+    rampStep(timeScatterRamp, scatterOn && !timeScatterHolding ? 1.0f : 0.0f, rampCoef);
     rampStep(timeSketcherRamp, sketcherOn ? 1.0f : 0.0f, rampCoef);
 
     // 7. Cloud: panned, widened and levelled.
@@ -224,12 +226,16 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
     if (scatterOn || timeScatterRamp > kRampFloor) {
         float oL = 0.0f, oR = 0.0f;
         timeScatter.process(&gL, &gR, &oL, &oR, 1, false);
+        if (timeScatterHolding)
+            timeScatterHolding = timeScatter.readsUnwrittenHistory();
         advancePhase(scatterPeriodPhase, 1000.0f / (std::max(p.timeSketcherPeriod, 20.0f) * fs));
         const float k = (1.0f + fastSin(scatterPeriodPhase) * p.timeSketcherLevelVariation) * timeScatterRamp;
         const float power = timeSketcherRamp * timeSketcherRamp + timeScatterRamp * timeScatterRamp;
         const float norm = 1.0f / std::sqrt(std::max(1.0f, power));
         sketchL = (sketchL + oL * k) * norm;
         sketchR = (sketchR + oR * k) * norm;
+    } else {
+        scatterHistoryStale = true;
     }
 
     // 11. Sum, normalised by the ramps; both Time Sketcher engines count once.

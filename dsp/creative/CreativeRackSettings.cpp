@@ -323,8 +323,13 @@ void CreativeRack::applySettings(const EngineParams& p) noexcept
     timeScatter.apply(scatterParams);
     timeScatter.tempo = std::clamp(p.hostTempo, 20.0f, 400.0f);
     const bool scatterOn = scatterParams.enabled != 0;
-    if (scatterOn && !timeScatterWasOn)
+    if (scatterOn && !timeScatterWasOn) {
         timeScatter.reset();
+        // Its history starts empty; when signal went by unrecorded, the ramp waits until
+        // the voices read only what is recorded from now on.
+        timeScatterHolding = scatterHistoryStale;
+        scatterHistoryStale = false;
+    }
     timeScatterWasOn = scatterOn;
 
     // 6. Voices: restarted when "Voices On" turns on (switched off, they play on under

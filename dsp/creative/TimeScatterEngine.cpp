@@ -197,6 +197,15 @@ double TimeScatterEngine::startPosition() noexcept
     return std::clamp(q * (dMin - dMax) + dMax + jitter, dMin, dMax);
 }
 
+bool TimeScatterEngine::readsUnwrittenHistory() const noexcept
+{
+    const auto written = static_cast<double>(samplesWritten);
+    for (int k = 0; k < kMaxVoices; ++k)
+        if (voices.active[k] > 0.0f && std::max(work.readL[k], work.readR[k]) > written)
+            return true;
+    return false;
+}
+
 void TimeScatterEngine::spawn(int k, double start) noexcept
 {
     TimeScatterVoices& v = voices;

@@ -77,6 +77,11 @@ struct TimeScatterEngine
     void process(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count,
                  bool monoInput = false) noexcept;
 
+    // Whether a playing voice read, on the last sample, further back than the history has
+    // been written since the last reset (it reads silence there, and the signal would
+    // reach it as a step).
+    bool readsUnwrittenHistory() const noexcept;
+
     // How many voice slots may play: maxVoices, at most 6 at quality 0 and 12 at quality 1.
     int voiceCap() const noexcept;
 

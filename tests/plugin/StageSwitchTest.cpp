@@ -127,6 +127,8 @@ const std::vector<SwitchCase>& switchCases()
         {"ForgeLayersOff", {}, {{"Forge Layers On", 1}}, {{"Forge Layers On", 0}}},
         {"VoicesOn", {}, {{"Voices On", 0}}, {{"Voices On", 1}}},
         {"VoicesOff", {}, {{"Voices On", 1}}, {{"Voices On", 0}}},
+        {"TimeScatterOn", {{"DOZIZ OVADA On", 1}}, {{"Time Scatter Type 2 On", 0}}, {{"Time Scatter Type 2 On", 1}}},
+        {"TimeScatterOff", {{"DOZIZ OVADA On", 1}}, {{"Time Scatter Type 2 On", 1}}, {{"Time Scatter Type 2 On", 0}}},
         {"WetMixUp", {}, {{"Wet Mix", 0}}, {{"Wet Mix", 100}}},
         {"WetMixDown", {}, {{"Wet Mix", 100}}, {{"Wet Mix", 0}}},
         {"SpatialOn", {}, {{"Spatial On", 0}}, {{"Spatial On", 1}}},

@@ -262,7 +262,9 @@ TEST(CreativeRackLayers, FadeInOutAndRestartFromSilence)
 }
 
 // Each engine's ramp follows its switch and "DOZIZ OVADA On" with 8 ms; when everything
-// is off again and the ramps have settled, the rack stops.
+// is off again and the ramps have settled, the rack stops. Time Scatter, switched on
+// after signal went by unrecorded, first waits (at 0) until its voices read only what
+// its history recorded since.
 TEST(CreativeRackModules, EnableRampsFollowTheSwitches)
 {
     struct Case
@@ -287,6 +289,12 @@ TEST(CreativeRackModules, EnableRampsFollowTheSwitches)
 
         p.dozizOvadaOn = true;
         run.apply(p);
+        EXPECT_EQ(run.rack->timeScatterHolding, c.ramp == &CreativeRack::timeScatterRamp);
+        for (int waited = 0; run.rack->timeScatterHolding && waited < 48000; ++waited) {
+            run.run(1, tone(500.0, 0.2), nullptr);
+            ASSERT_EQ((*run.rack).*c.ramp, 0.0f);
+        }
+        EXPECT_FALSE(run.rack->timeScatterHolding);
         run.run(384, tone(500.0, 0.2), nullptr);
         EXPECT_NEAR((*run.rack).*c.ramp, 1.0 - std::exp(-1.0), 0.01);
         run.run(4800, tone(500.0, 0.2), nullptr);
