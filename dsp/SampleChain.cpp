@@ -396,12 +396,17 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
 
         // 21. Whisper.
         const float gWhisper = whisperSwitch.process(v.whisperTarget);
-        if (whisperSwitch.takeActivated())
+        const float delayMs[2] = {std::min(zScale * v.whisperMs[0], kMaxVoiceDelayMs),
+                                  std::min(zScale * v.whisperMs[1], kMaxVoiceDelayMs)};
+        if (whisperSwitch.takeActivated()) {
             whisper.restart();
+            float windowMs = 0.0f;
+            for (const DelayPitchShifter& shifter : whisper.shifter)
+                windowMs = std::max({windowMs, shifter.windowMs, shifter.windowTargetMs});
+            whisperSwitch.holdAtLeast(samplesOfMs(std::max(delayMs[0], delayMs[1]) + windowMs));
+        }
         float whisperL = 0.0f, whisperR = 0.0f;
         if (whisperSwitch.isActive()) {
-            const float delayMs[2] = {std::min(zScale * v.whisperMs[0], kMaxVoiceDelayMs),
-                                      std::min(zScale * v.whisperMs[1], kMaxVoiceDelayMs)};
             whisper.process(wetInL, wetInR, {consonant, body, onset, fast}, delayMs, 1.0f - qualityFade, s, whisperL,
                             whisperR);
         }

@@ -107,7 +107,8 @@ struct SwitchCase
     Plain after;    // ... and from the switch on
 };
 
-// Every case runs on the wet path alone at full "Wet Mix" (unless it moves "Wet Mix").
+// Every case runs on the wet path alone at full "Wet Mix" (unless it moves "Wet Mix"); the
+// whisper cases without its breath noise, which would hide a click.
 const std::vector<SwitchCase>& switchCases()
 {
     static const std::vector<SwitchCase> cases = {
@@ -119,8 +120,8 @@ const std::vector<SwitchCase>& switchCases()
         {"CloneMixDown", {}, {{"Clone Dry/Wet", 100}}, {{"Clone Dry/Wet", 0}}},
         {"ScatterMixUp", {}, {{"Scatter Dry/Wet", 0}}, {{"Scatter Dry/Wet", 100}}},
         {"ScatterMixDown", {}, {{"Scatter Dry/Wet", 100}}, {{"Scatter Dry/Wet", 0}}},
-        {"WhisperMixUp", {}, {{"Whisper Dry/Wet", 0}}, {{"Whisper Dry/Wet", 100}}},
-        {"WhisperMixDown", {}, {{"Whisper Dry/Wet", 100}}, {{"Whisper Dry/Wet", 0}}},
+        {"WhisperMixUp", {{"Whisper Breath", 0}}, {{"Whisper Dry/Wet", 0}}, {{"Whisper Dry/Wet", 100}}},
+        {"WhisperMixDown", {{"Whisper Breath", 0}}, {{"Whisper Dry/Wet", 100}}, {{"Whisper Dry/Wet", 0}}},
         {"AmbienceOn", {{"Ambience", 100}}, {{"Ambience On", 0}}, {{"Ambience On", 1}}},
         {"AmbienceOff", {{"Ambience", 100}}, {{"Ambience On", 1}}, {{"Ambience On", 0}}},
         {"ForgeLayersOn", {}, {{"Forge Layers On", 0}}, {{"Forge Layers On", 1}}},
