@@ -90,6 +90,7 @@ bool ReverbSpaceView::removed(CView* parent)
     endDrag();
     for (CachedLayer& layer : staticLayers)
         layer.forget();
+    forgetGlowLayers();
     staticPainted = false;
     return DataView::removed(parent);
 }
@@ -253,10 +254,39 @@ bool ReverbSpaceView::staticLayersCurrent(const CGraphicsTransform& device)
         return true;
     for (CachedLayer& layer : staticLayers)
         layer.forget();
+    forgetGlowLayers();
     staticKey = std::move(key);
     staticDevice = device;
     staticPainted = false;
     return false;
+}
+
+CachedLayer* ReverbSpaceView::glowLayer(bool finish, const GlowAlphas& alphas)
+{
+    auto& layers = glowLayers[finish ? 1 : 0];
+    ++glowUses;
+    GlowLayer* oldest = &layers[0];
+    for (GlowLayer& entry : layers) {
+        if (entry.lastUse != 0 && entry.alphas == alphas) {
+            entry.lastUse = glowUses;
+            return &entry.layer;
+        }
+        if (entry.lastUse < oldest->lastUse)
+            oldest = &entry;
+    }
+    oldest->layer.forget();
+    oldest->alphas = alphas;
+    oldest->lastUse = glowUses;
+    return &oldest->layer;
+}
+
+void ReverbSpaceView::forgetGlowLayers()
+{
+    for (auto& layers : glowLayers)
+        for (GlowLayer& entry : layers) {
+            entry.layer.forget();
+            entry.lastUse = 0;
+        }
 }
 
 void ReverbSpaceView::drawTitlesAndGrid(CDrawContext* context, const Style& style)
@@ -367,23 +397,40 @@ void ReverbSpaceView::drawTail(CDrawContext* context, bool finish, const CColor&
     const CPoint start(timeToX(t0), baseline);
     // The ripples rise at most this high whatever the activity and phase.
     double top = baseline - (0.3 + 0.055 + 0.06 * modulation + 0.035) * plotHeight;
-    if (auto envelope = owned(context->createGraphicsPath())) {
-        envelope->beginSubpath(start);
-        for (int i = 1; i <= kTailSegments; ++i) {
-            const double g = static_cast<double>(i) / kTailSegments;
-            const double shimmer = 0.84 + 0.1 * std::sin((2.0 * algorithm + 75.0) * g + 2.0 * width) +
-                                   0.06 * std::sin((3.0 * algorithm + 130.0) * g);
-            const double y = baseline - (1.0 - std::exp(-g * rate)) * std::exp(-g * decay) * (0.86 * level + 0.12) *
-                                            plotHeight * shimmer;
-            envelope->addLine(CPoint(timeToX(t0 + length * g), y));
-            top = std::min(top, y);
-        }
-        for (int n = 4; n > 0; --n) {
-            const double alpha = (on ? 10.0 * activity + 48.0 : 12.0) / (0.5 * n + 1.0);
-            stroke(context, envelope, withAlpha(colour, static_cast<int>(alpha)), 3.8 * n + 2.0);
-        }
-        stroke(context, envelope, colour, 2.5);
+    std::array<CPoint, kTailSegments + 1> points;
+    points[0] = start;
+    for (int i = 1; i <= kTailSegments; ++i) {
+        const double g = static_cast<double>(i) / kTailSegments;
+        const double shimmer = 0.84 + 0.1 * std::sin((2.0 * algorithm + 75.0) * g + 2.0 * width) +
+                               0.06 * std::sin((3.0 * algorithm + 130.0) * g);
+        const double y = baseline - (1.0 - std::exp(-g * rate)) * std::exp(-g * decay) * (0.86 * level + 0.12) *
+                                        plotHeight * shimmer;
+        points[static_cast<std::size_t>(i)] = CPoint(timeToX(t0 + length * g), y);
+        top = std::min(top, y);
     }
+    // The glow's strokes, widest first, and their alphas: these change with the activity
+    // in whole steps only, so that a few cached pictures of the envelope serve every tick.
+    GlowAlphas alphas{};
+    for (int n = 4; n > 0; --n)
+        alphas[static_cast<std::size_t>(4 - n)] =
+            static_cast<int>((on ? 10.0 * activity + 48.0 : 12.0) / (0.5 * n + 1.0));
+    const auto paintEnvelope = [&](CDrawContext* c) {
+        c->setDrawMode(kAntiAliasing);
+        auto envelope = owned(c->createGraphicsPath());
+        if (!envelope)
+            return;
+        envelope->beginSubpath(points[0]);
+        for (std::size_t i = 1; i < points.size(); ++i)
+            envelope->addLine(points[i]);
+        for (int n = 4; n > 0; --n)
+            stroke(c, envelope, withAlpha(colour, alphas[static_cast<std::size_t>(4 - n)]), 3.8 * n + 2.0);
+        stroke(c, envelope, colour, 2.5);
+    };
+    // The widest glow reaches 9 pixels beyond its line.
+    const CRect envelopeArea = CRect(start.x, top, timeToX(t0 + length), baseline).extend(10.0, 10.0);
+    CachedLayer* glow = glowLayer(finish, alphas);
+    if (!glow || !glow->draw(context, envelopeArea, [&](CDrawContext& layer) { paintEnvelope(&layer); }))
+        paintEnvelope(context);
 
     if (activity > 0.0) {
         for (int ripple = 0; ripple < kRipples; ++ripple) {

@@ -118,6 +118,12 @@ private:
     bool staticLayersCurrent(const VSTGUI::CGraphicsTransform& device);
     void drawTitlesAndGrid(VSTGUI::CDrawContext* context, const Style& style);
     void drawGrid(VSTGUI::CDrawContext* context, const Style& style);
+    // The alphas of a tail's glow strokes, widest first.
+    using GlowAlphas = std::array<int, 4>;
+    // The cached picture of a tail's envelope with these glow alphas (the least recently
+    // used one is painted again for alphas not cached).
+    CachedLayer* glowLayer(bool finish, const GlowAlphas& alphas);
+    void forgetGlowLayers();
     void drawTail(VSTGUI::CDrawContext* context, bool finish, const VSTGUI::CColor& colour);
     void drawTailHandles(VSTGUI::CDrawContext* context, bool finish, const VSTGUI::CColor& colour);
     void drawFieldsAndControls(VSTGUI::CDrawContext* context, const Style& style);
@@ -178,6 +184,16 @@ private:
     std::vector<double> staticKey;
     VSTGUI::CGraphicsTransform staticDevice;
     bool staticPainted = false;
+    // Per tail, pictures of the envelope with its glow for the glow alphas last seen.
+    struct GlowLayer
+    {
+        GlowAlphas alphas{};
+        CachedLayer layer;
+        std::uint64_t lastUse = 0;   // 0: empty
+    };
+    static constexpr int kGlowLayersPerTail = 8;
+    std::array<std::array<GlowLayer, kGlowLayersPerTail>, 2> glowLayers;
+    std::uint64_t glowUses = 0;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3
