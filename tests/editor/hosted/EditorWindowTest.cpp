@@ -370,3 +370,51 @@ TEST_F(EditorWindowTest, OpensAgainAfterClosing)
     EXPECT_TRUE(window->pumpUntil([&] { return !editsOf(0).empty() && editsOf(0).back().kind == ComponentHandler::Edit::End; },
                                   milliseconds(1000)));
 }
+
+TEST_F(EditorWindowTest, ResizedEditorShowsWhatAFreshOneShowsAtThatSize)
+{
+    // The views keep their static layers as pictures made for the editor's size: after a
+    // resize every picture must be made again. A window whose editor paints first at each
+    // size is the reference; the editor under test paints first at its default size and
+    // is then resized, from the largest to the smallest size and back to the default.
+    const int sizes[][2] = {{kScreenWidth, kScreenHeight}, {1, 1}, {0, 0}};
+    std::vector<std::vector<std::uint32_t>> references;
+    int defaultWidth = 0, defaultHeight = 0;
+    for (const auto& size : sizes) {
+        EditorWindowOptions options;
+        options.waitUntilShown = false;
+        options.mapBeforeAttach = false;
+        openEditor(options);
+        if (size[0] == 0) {
+            window->size(defaultWidth, defaultHeight);
+        } else {
+            ViewRect applied;
+            ASSERT_EQ(window->userResize(size[0], size[1], applied), kResultOk);
+        }
+        window->mapWindow();
+        ASSERT_TRUE(window->pumpUntil([&] { return window->pluginWindowViewable(); }, milliseconds(5000)));
+        window->pump(milliseconds(500));
+        references.push_back(settledCapture());
+        window.reset();
+        view = nullptr;
+    }
+
+    openEditor();
+    window->pump(milliseconds(500));
+    settledCapture();
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        ViewRect applied;
+        const int width = sizes[i][0] == 0 ? defaultWidth : sizes[i][0];
+        const int height = sizes[i][0] == 0 ? defaultHeight : sizes[i][1];
+        ASSERT_EQ(window->userResize(width, height, applied), kResultOk);
+        window->pump(milliseconds(500));
+        const auto resized = settledCapture();
+        int w = 0, h = 0;
+        window->size(w, h);
+        ASSERT_EQ(resized.size(), references[i].size()) << w << " x " << h;
+        const PixelDifference d = compare(resized, references[i], w);
+        // A few pixels of the zoomed scene may resample differently; a stale picture
+        // differs over whole panels.
+        EXPECT_LT(d.count, w * h / 2000) << w << " x " << h << ": " << d;
+    }
+}
