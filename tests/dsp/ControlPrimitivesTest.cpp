@@ -212,6 +212,20 @@ TEST(ModuleSwitch, TargetChangesDuringHoldAndRampAndNonFiniteTargets)
     }
     EXPECT_EQ(steps, 384);
 
+    // Its owner lengthens the hold of a starting stage (1000 more samples muted after the
+    // activating one); once the stage ramps, a longer hold changes nothing.
+    sw.reset();
+    sw.process(0.0f);
+    EXPECT_EQ(sw.process(1.0f), 0.0f);
+    ASSERT_TRUE(sw.takeActivated());
+    sw.holdAtLeast(1000);
+    int muted = 1;
+    while (sw.process(1.0f) == 0.0f && muted < 100000)
+        ++muted;
+    EXPECT_EQ(muted, 1001);
+    sw.holdAtLeast(1000);
+    EXPECT_GT(sw.process(1.0f), 0.0f);
+
     // NaN and infinity count as 0; targets above 1 as 1.
     sw.reset();
     EXPECT_EQ(sw.process(std::numeric_limits<float>::quiet_NaN()), 0.0f);
