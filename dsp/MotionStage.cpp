@@ -67,14 +67,18 @@ void MotionStage::reset(const EngineParams& s) noexcept
     tremoloPhase = panPhase = panVariationPhase = panVariation = level = 0.0f;
 }
 
-bool MotionStage::process(float& sumL, float& sumR, const Inputs& in, const EngineParams& s, float& pan) noexcept
+bool MotionStage::modulate(const Inputs& in, const EngineParams& s, float& pan) noexcept
 {
+    Moves& mv = moves;
     // 1. The stage's own fade; once it has faded out the sum passes and nothing moves.
     onFade += ((s.motionOn ? 1.0f : 0.0f) - onFade) * switchCoef;
     if (!s.motionOn && onFade <= 1e-5f) {
         level = 0.0f;
+        mv.active = false;
         return false;
     }
+    mv.active = true;
+    mv.onFade = onFade;
 
     // 2. How active the input is.
     const float activity = clamp01(std::sqrt(std::max(0.0f, in.scopeOut) * 7.5f));
@@ -86,7 +90,6 @@ bool MotionStage::process(float& sumL, float& sumR, const Inputs& in, const Engi
         const __m256 d = _mm256_sub_ps(_mm256_load_ps(targets + k), y);
         _mm256_store_ps(smoothed + k, _mm256_fmadd_ps(d, _mm256_load_ps(coefs + k), y));
     }
-    const float dryWetInFade = smoothed[kDryWetIn];
     const float triggerFade = smoothed[kTriggerToMotion];
     const float tremoloDryWet = smoothed[kTremoloDryWet];
     const float tremoloDepth = smoothed[kTremoloDepth];
@@ -100,11 +103,11 @@ bool MotionStage::process(float& sumL, float& sumR, const Inputs& in, const Engi
     const float panSidechain = smoothed[kPanSidechain];
     const float panVariationFrequency = smoothed[kPanVariationFrequency];
     const float panVariationDepth = smoothed[kPanVariationDepth];
+    mv.dryWetInFade = smoothed[kDryWetIn];
+    mv.tremoloDryWet = tremoloDryWet;
+    mv.panDryWet = panDryWet;
 
-    // 4. The stage input: the sum, or the wet input beside it.
-    const float mL = lerp(in.wetInL, sumL, dryWetInFade);
-    const float mR = lerp(in.wetInR, sumR, dryWetInFade);
-    float oL = mL, oR = mR;
+    // 4. (The stage input is taken in apply.)
     const float resp = 0.82f * response + 0.18f;
 
     // The phases of this sample; the four sines they need are evaluated together.
@@ -124,17 +127,19 @@ bool MotionStage::process(float& sumL, float& sumR, const Inputs& in, const Engi
         _mm_store_ps(sines, fastSin4(_mm_setr_ps(tremoloPhase, right, panPhase, 0.5f * panPhase + 0.125f)));
     }
 
-    // 5. Tremolo, the right channel ahead by the stereo phase.
+    // 5. Tremolo gains, the right channel ahead by the stereo phase.
+    mv.tremolo = tremolo;
     if (tremolo) {
         const float gL = 0.5f + 0.5f * sines[0];
         const float gR = 0.5f + 0.5f * sines[1];
         const float depth = clamp01((0.72f * drive + 0.48f) * tremoloDepth);
-        oL = lerp(oL, (depth * gL + 1.0f - depth) * oL, tremoloDryWet);
-        oR = lerp(oR, (depth * gR + 1.0f - depth) * oR, tremoloDryWet);
+        mv.tremoloDepth = depth;
+        mv.tremoloScaleL = depth * gL;
+        mv.tremoloScaleR = depth * gR;
     }
 
-    // 6. Pan of the mono signal to one position.
-    bool panned = false;
+    // 6. Pan position and its gains.
+    mv.panned = panning;
     if (panning) {
         const float span = clamp01((0.72f * drive + 0.45f) * panDepth + 0.3f * in.triggerEnvelope * triggerFade +
                                    0.38f * in.sidechain3D * s.trigger3dWidth);
@@ -154,13 +159,11 @@ bool MotionStage::process(float& sumL, float& sumR, const Inputs& in, const Engi
                                               (0.75f * s.trigger3dDepth + 0.25f) * in.rotVal,
                                           -1.0f, 1.0f);
         pan = position;
-        panned = true;
         const float angle = (position + 1.0f) * 0.125f;
         alignas(16) float gains[4];
         _mm_store_ps(gains, fastSin4(_mm_setr_ps(angle + 0.25f, angle, 0.0f, 0.0f)));
-        const float mono = (oL + oR) / 2.0f * 1.4142135f;
-        oL = lerp(oL, gains[0] * mono, panDryWet);
-        oR = lerp(oR, gains[1] * mono, panDryWet);
+        mv.panGainL = gains[0];
+        mv.panGainR = gains[1];
     } else {
         panVariation += (0.0f - panVariation) * panVariationCoef;
     }
@@ -172,12 +175,40 @@ bool MotionStage::process(float& sumL, float& sumR, const Inputs& in, const Engi
         gainTarget = dbToGain(db);
     }
     gain += (gainTarget - gain) * paramCoef;
+    mv.gain = gain;
+    return panning;
+}
+
+void MotionStage::apply(float& sumL, float& sumR, float wetInL, float wetInR) noexcept
+{
+    const Moves& mv = moves;
+    if (!mv.active)
+        return;
+
+    // 4. The stage input: the sum, or the wet input beside it.
+    const float mL = lerp(wetInL, sumL, mv.dryWetInFade);
+    const float mR = lerp(wetInR, sumR, mv.dryWetInFade);
+    float oL = mL, oR = mR;
+
+    // 5. Tremolo.
+    if (mv.tremolo) {
+        const float depth = mv.tremoloDepth;
+        oL = lerp(oL, (mv.tremoloScaleL + 1.0f - depth) * oL, mv.tremoloDryWet);
+        oR = lerp(oR, (mv.tremoloScaleR + 1.0f - depth) * oR, mv.tremoloDryWet);
+    }
+
+    // 6. Pan of the mono signal to one position.
+    if (mv.panned) {
+        const float mono = (oL + oR) / 2.0f * 1.4142135f;
+        oL = lerp(oL, mv.panGainL * mono, mv.panDryWet);
+        oR = lerp(oR, mv.panGainR * mono, mv.panDryWet);
+    }
 
     // 8, 9.
+    const float gain = mv.gain, onFade = mv.onFade;
     level = gain * (oL + oR) / 2.0f * onFade;
     sumL += (gain * oL - mL) * onFade;
     sumR += (gain * oR - mR) * onFade;
-    return panned;
 }
 
 bool MotionStage::stateIsFinite() const noexcept

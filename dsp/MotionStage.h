@@ -63,6 +63,24 @@ struct MotionStage
     float panVariation = 0.0f;       // smoothed pan-variation value
     float level = 0.0f;              // the stage's output level (a trigger source)
 
+    // What modulate works out for one sample from the controls alone, for apply to move
+    // the sum with.
+    struct Moves
+    {
+        bool active = false;   // false once the stage has faded out: the sum passes
+        bool tremolo = false;
+        bool panned = false;
+        float dryWetInFade = 0.0f;
+        float tremoloDryWet = 0.0f;
+        float tremoloDepth = 0.0f;
+        float tremoloScaleL = 1.0f, tremoloScaleR = 1.0f;   // depth x the tremolo's gains
+        float panDryWet = 0.0f;
+        float panGainL = 0.0f, panGainR = 0.0f;   // equal-power gains of the pan position
+        float gain = 1.0f;
+        float onFade = 0.0f;
+    };
+    Moves moves;
+
     void prepare(double sampleRate) noexcept;
     // Smoothers snap to the settings, phases and levels to 0.
     void reset(const EngineParams& s) noexcept;
@@ -70,7 +88,19 @@ struct MotionStage
     void beginBlock(const EngineParams& s) noexcept;
     // Moves the sum in place. Returns whether the pan ran; pan then holds its position
     // (-1 left .. +1 right).
-    bool process(float& sumL, float& sumR, const Inputs& in, const EngineParams& s, float& pan) noexcept;
+    bool process(float& sumL, float& sumR, const Inputs& in, const EngineParams& s, float& pan) noexcept
+    {
+        const bool panned = modulate(in, s, pan);
+        apply(sumL, sumR, in.wetInL, in.wetInR);
+        return panned;
+    }
+    // process in two halves: modulate steps the smoothers, phases and gains from the
+    // controls (the wet input of `in` is not read); apply then moves the sum with them.
+    // The engine modulates as soon as the controls are known, early in its sample, so
+    // that the modulation's long chain of dependent steps runs beside the stages before
+    // the sum instead of after them.
+    bool modulate(const Inputs& in, const EngineParams& s, float& pan) noexcept;
+    void apply(float& sumL, float& sumR, float wetInL, float wetInR) noexcept;
     bool stateIsFinite() const noexcept;
 };
 

@@ -328,6 +328,20 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         const float zScale =
             std::clamp(sidechain3D * 0.55f * s.trigger3dZDepth + linkSpatial * 0.34f + 1.0f, 0.18f, 2.4f);
 
+        // 28 (its controls). The motion's modulation needs only controls known by now; it
+        // moves the effect sum once that is made, below.
+        {
+            MotionStage::Inputs motionIn;
+            motionIn.onset = onset;
+            motionIn.scopeOut = scopeEnv.process(m);
+            motionIn.keyEnvOut = keyEnvOut;
+            motionIn.triggerEnvelope = triggerEnvelope;
+            motionIn.sidechain3D = sidechain3D;
+            motionIn.rotVal = rotVal;
+            motionIn.sc1On = io.sc1On;
+            motion.modulate(motionIn, s, totals.motionPan);
+        }
+
         // 18. Micro doublers.
         const float gMicro = doublerSwitch.process(v.microTarget);
         if (doublerSwitch.takeActivated()) {
@@ -504,20 +518,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         float R = spatialR + gAmb * ambR + rackR;
 
         // 28, 29. Motion.
-        const float scopeOut = scopeEnv.process(m);
-        {
-            MotionStage::Inputs motionIn;
-            motionIn.wetInL = wetInL;
-            motionIn.wetInR = wetInR;
-            motionIn.onset = onset;
-            motionIn.scopeOut = scopeOut;
-            motionIn.keyEnvOut = keyEnvOut;
-            motionIn.triggerEnvelope = triggerEnvelope;
-            motionIn.sidechain3D = sidechain3D;
-            motionIn.rotVal = rotVal;
-            motionIn.sc1On = io.sc1On;
-            motion.process(L, R, motionIn, s, totals.motionPan);
-        }
+        motion.apply(L, R, wetInL, wetInR);
 
         // 30. True dual width.
         if (s.trueDualLR && (std::fabs(triggerEnvelope) > 1e-5f || sidechain3D > 1e-5f)) {
