@@ -96,6 +96,8 @@ CView* Controller::createCustomView(UTF8StringPtr name, const UIAttributes&, con
         return new ReverbSpaceView(CRect(0, 0, 1337, 344), this);
     if (is(name, "PostEqCurve"))
         return new InputEqCurveView(CRect(0, 0, 530, 169), this, true);
+    if (is(name, "EqMidLabel") || is(name, "EqSideLabel"))
+        return new EqChannelLabel(is(name, "EqSideLabel"));
     if (is(name, "InputEqCurve"))
         return new InputEqCurveView(CRect(0, 0, 470, 70), this, false);
     if (is(name, "TransientCurve"))

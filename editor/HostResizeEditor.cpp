@@ -3,6 +3,7 @@
 #include "DisplayConnectionHold.h"
 #include "HostRunLoopRouter.h"
 #include "ResidentTextLibraries.h"
+#include "SceneArtworkView.h"
 #include "UiDescriptionLoader.h"
 #include "../controller/Controller.h"
 #include "core/ScopedFlag.h"
@@ -194,6 +195,8 @@ tresult PLUGIN_API HostResizeEditor::onSize(ViewRect* newSize)
 
     setZoomFactor(zoom / contentScale());
     const tresult result = VST3Editor::onSize(newSize);
+    if (result == kResultOk)
+        fillWindow(width, height, zoom);
     frame->setAutosizingEnabled(autosizing);
 
     if (result == kResultOk) {
@@ -206,6 +209,50 @@ tresult PLUGIN_API HostResizeEditor::onSize(ViewRect* newSize)
             services.redrawWindow(window);
     }
     return result;
+}
+
+void HostResizeEditor::fillWindow(double windowWidth, double windowHeight, double zoom)
+{
+    CFrame* frame = getFrame();
+    CViewContainer* root = frame && frame->getNbViews() > 0 ? frame->getView(0)->asViewContainer() : nullptr;
+    if (!root || zoom <= 0.0)
+        return;
+    // The window in design units: the design, and to the right or below it what the
+    // window has beyond the design's aspect.
+    const double width = std::max(kDesignWidth, std::round(windowWidth / zoom));
+    const double height = std::max(kDesignHeight, std::round(windowHeight / zoom));
+    const CRect old = root->getViewSize();
+    if (old.getWidth() == width && old.getHeight() == height)
+        return;
+    // The artwork that reaches the root's right edge reaches the window's; the one that
+    // reaches its bottom edge follows that edge, growing when it also starts at the top.
+    // The panels stay where they are.
+    const double dx = width - old.getWidth();
+    const double dy = height - old.getHeight();
+    root->forEachChild([&](CView* child) {
+        if (!dynamic_cast<SceneArtworkView*>(child))
+            return;
+        CRect rect = child->getViewSize();
+        if (rect.right < old.getWidth() - 0.5)
+            return;
+        rect.right += dx;
+        if (rect.bottom >= old.getHeight() - 0.5) {
+            if (rect.top > 0.5)
+                rect.top += dy;
+            rect.bottom += dy;
+        }
+        child->setViewSize(rect);
+        child->setMouseableArea(rect);
+    });
+    CRect grown = old;
+    grown.setWidth(width);
+    grown.setHeight(height);
+    const bool autosizing = root->getAutosizingEnabled();
+    root->setAutosizingEnabled(false);
+    root->setViewSize(grown);
+    root->setMouseableArea(grown);
+    root->setAutosizingEnabled(autosizing);
+    root->invalid();
 }
 
 tresult PLUGIN_API HostResizeEditor::setContentScaleFactor(ScaleFactor factor)

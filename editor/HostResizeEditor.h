@@ -85,6 +85,9 @@ private:
     class LiveEditShortcutBlocker;
 
     double contentScale() const;
+    // Reaches the scene's background to the window's edges where the window is off the
+    // design's aspect (the picture keeps its aspect and would leave a strip unpainted).
+    void fillWindow(double windowWidth, double windowHeight, double zoom);
     bool workAreaWithChrome(ScreenRect& workArea, std::int32_t& chromeWidth, std::int32_t& chromeHeight);
     void chromeOf(const ScreenRect& workArea, std::int32_t& chromeWidth, std::int32_t& chromeHeight);
     double maxScaleForWorkArea();

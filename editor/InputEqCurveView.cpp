@@ -140,6 +140,11 @@ void InputEqCurveView::syncControlVisibility()
     controlsSynced = true;
     syncedSide = side;
     parent->forEachChild([&](CView* child) {
+        if (auto* label = dynamic_cast<EqChannelLabel*>(child)) {
+            label->setVisible(label->isSide() == side);
+            label->invalid();
+            return;
+        }
         auto* control = dynamic_cast<CControl*>(child);
         if (!control || control->getTag() < 0)
             return;

@@ -10,7 +10,21 @@
 #include "DataView.h"
 #include "EqCurveModel.h"
 
+#include "vstgui/lib/controls/ctextlabel.h"
+
 namespace radiruzadir::vadorudeda::vst3 {
+
+// The label of a gain knob that shares its place with the other channel's: shown and
+// hidden with it by the EQ view of the same panel.
+class EqChannelLabel : public VSTGUI::CTextLabel
+{
+public:
+    explicit EqChannelLabel(bool side) : CTextLabel(VSTGUI::CRect(0, 0, 60, 14)), side(side) {}
+    bool isSide() const { return side; }
+
+private:
+    bool side;
+};
 
 class InputEqCurveView : public DataView
 {

@@ -15,6 +15,9 @@
 
 #include "vstgui/lib/controls/cknob.h"
 
+#include "vstgui/lib/controls/ctextlabel.h"
+#include "vstgui/uidescription/uiviewswitchcontainer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -216,6 +219,52 @@ TEST(InputEqCurveView, MidSideSwitchShowsTheGainKnobsOfTheEditedChannel)
     controller->setParamNormalized(6103, 0.0);
     editor->window->pump(milliseconds(120));
     expectShown(false, "after automation");
+}
+
+TEST(InputEqCurveView, SharedKnobPlacesSayWhichChannelTheyEdit)
+{
+    // The editor as it opens (POST EQ on the right) and the EQ page's INPUT EQ.
+    TestController controller;
+    auto editor = openEditor(controller.get());
+    ASSERT_TRUE(editor);
+    // The "EQ + DYNAMICS" page, through the page switch.
+    for (UIViewSwitchContainer* pages : viewsOf<UIViewSwitchContainer>(editor->frame()))
+        pages->setCurrentViewIndex(3);
+    editor->window->pump(milliseconds(120));
+    // The texts shown above a knob (the labels whose rect ends where the knob begins).
+    const auto shownLabels = [&](Vst::ParamID id) {
+        std::vector<std::string> texts;
+        for (CKnob* knob : viewsOf<CKnob>(editor->frame())) {
+            if (knob->getTag() != static_cast<int32_t>(id))
+                continue;
+            for (CTextLabel* label : viewsOf<CTextLabel>(editor->frame())) {
+                const CRect& l = label->getViewSize();
+                const CRect& k = knob->getViewSize();
+                if (label->getParentView() == knob->getParentView() && label->isVisible() && l.left <= k.left &&
+                    l.right >= k.right && l.bottom <= k.top && l.bottom >= k.top - 2.0)
+                    texts.push_back(label->getText().getString());
+            }
+        }
+        return texts;
+    };
+    struct Place
+    {
+        Vst::ParamID mid, side, switchId;
+        const char* midText;
+        const char* sideText;
+    };
+    const Place places[] = {{54, 6104, 6103, "Mid Band 1", "Side Band 1"},
+                            {57, 6107, 6103, "Mid Band 4", "Side Band 4"},
+                            {40, 6000, 6018, "Mid 60 Hz", "Side 60 Hz"}};
+    for (const Place& place : places) {
+        for (const bool side : {false, true}) {
+            controller->setParamNormalized(place.switchId, side ? 1.0 : 0.0);
+            editor->window->pump(milliseconds(120));
+            const std::vector<std::string> expected{side ? place.sideText : place.midText};
+            EXPECT_EQ(shownLabels(place.mid), expected) << place.mid << (side ? " side" : " mid");
+            EXPECT_EQ(shownLabels(place.side), expected) << place.side << (side ? " side" : " mid");
+        }
+    }
 }
 
 TEST(InputEqCurveView, PlottedWetBusCurveIsThePluginsMeasuredResponse)

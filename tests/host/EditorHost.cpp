@@ -372,6 +372,15 @@ tresult EditorWindow::userResize(int width, int height, ViewRect& applied)
     return result;
 }
 
+tresult EditorWindow::hostResize(int width, int height)
+{
+    resizeWindow(width, height);
+    ViewRect rect(0, 0, width, height);
+    const tresult result = view_->onSize(&rect);
+    pump(std::chrono::milliseconds(30));
+    return result;
+}
+
 void EditorWindow::drainEvents(bool readable)
 {
     Display* display = asDisplay(display_.get());

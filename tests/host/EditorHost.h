@@ -209,6 +209,9 @@ public:
     // A resize by the user, as a host does it: asks checkSizeConstraint, resizes the
     // window to the constrained size and calls onSize. The applied rect in `applied`.
     Steinberg::tresult userResize(int width, int height, Steinberg::ViewRect& applied);
+    // The host gives the view a size of its own choosing, without asking the view's size
+    // constraint first (as Ardour does with its own window sizes).
+    Steinberg::tresult hostResize(int width, int height);
     // The resize requests the editor made (resizeView), in order.
     const std::vector<Steinberg::ViewRect>& resizeRequests() const { return resizeRequests_; }
     void setAcceptResizeRequests(bool accept) { options_.acceptResizeRequests = accept; }

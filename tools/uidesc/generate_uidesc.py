@@ -367,15 +367,19 @@ class Writer:
     def view(self, depth, **kw):
         self.add(depth, f"<view {attrs(**kw)}/>")
 
-    def label(self, depth, x, y, w, h, text, font="Label", color="LabelText", align="center"):
-        self.view(depth, **{"class": "CTextLabel", "origin": pt(x, y), "size": pt(w, h), "title": text,
+    def label(self, depth, x, y, w, h, text, font="Label", color="LabelText", align="center", custom=None):
+        self.view(depth, **{"class": "CTextLabel", "custom-view-name": custom, "origin": pt(x, y), "size": pt(w, h),
+                            "title": text,
                             "font": font, "font-color": color, "text-alignment": align,
                             "transparent": "true", "style-no-frame": "true", "mouse-enabled": "false"})
 
-    def knob(self, depth, pid, x, y, label):
+    def knob(self, depth, pid, x, y, label, channel=None):
         self.used.add(pid)
         g = GRID
-        self.label(depth, x, y, g.cell_w, g.label_h, label, font=g.label_font)
+        # A knob that shares its place with the other channel's has a label of its own that
+        # the EQ view shows and hides with it.
+        self.label(depth, x, y, g.cell_w, g.label_h, label, font=g.label_font,
+                   custom={"mid": "EqMidLabel", "side": "EqSideLabel"}.get(channel))
         knob_y = y + g.label_h + 1
         self.view(depth, **{"class": "CKnob", "custom-view-name": "BT8Knob", "control-tag": tag_name(pid),
                             "origin": pt(x + (g.cell_w - g.knob) / 2, knob_y), "size": pt(g.knob, g.knob),
@@ -439,9 +443,11 @@ def emit_panel(w, depth, panel, x, y):
         kx = panel.grid_x + (i % panel.cols) * GRID.cell_w
         ky = cy + (i // panel.cols) * GRID.cell_h
         if isinstance(item, tuple):
-            # Mid and side share the place and the label; the EQ view shows one of them.
-            for pid in item:
-                w.knob(d, pid, kx, ky, panel.label(item[0]))
+            # Mid and side share the place; the EQ view shows the channel it edits, and the
+            # label says which one that is.
+            mid, side = item
+            w.knob(d, mid, kx, ky, "Mid " + panel.label(mid), channel="mid")
+            w.knob(d, side, kx, ky, "Side " + panel.label(mid), channel="side")
         else:
             w.knob(d, item, kx, ky, panel.label(item))
     cy += ((len(panel.knobs) + panel.cols - 1) // panel.cols) * GRID.cell_h

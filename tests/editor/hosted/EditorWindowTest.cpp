@@ -102,6 +102,41 @@ TEST_F(EditorWindowTest, HostResizesStayOnTheAspect)
     EXPECT_EQ(applied.getHeight(), static_cast<int>(std::lround(1400 / kDesignWidth * kDesignHeight)));
 }
 
+TEST_F(EditorWindowTest, AWindowOffTheAspectIsFilledToItsEdges)
+{
+    // Hosts that size the window themselves: wider than the aspect (Ardour gives 2320 x
+    // 1066 for the design's 2320 x 1100) and taller than it.
+    openEditor();
+    struct Case
+    {
+        int width, height;
+    };
+    for (const Case c : {Case{2320, 1066}, Case{1400, 800}}) {
+        ASSERT_EQ(window->hostResize(c.width, c.height), kResultOk);
+        int width = 0, height = 0;
+        window->size(width, height);
+        ASSERT_EQ(width, c.width);
+        ASSERT_EQ(height, c.height);
+        window->pumpTimerCycles(3);
+        const auto pixels = capture();
+        // The strip beyond the picture (a pixel in from its edge): no black left.
+        const double scale = std::min(c.width / kDesignWidth, c.height / kDesignHeight);
+        const int left = static_cast<int>(std::ceil(kDesignWidth * scale)) + 1;
+        const int top = static_cast<int>(std::ceil(kDesignHeight * scale)) + 1;
+        int strip = 0, black = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                if (x < left && y < top)
+                    continue;
+                ++strip;
+                black += (pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF) == 0;
+            }
+        ASSERT_GT(strip, 0) << c.width << " x " << c.height;
+        EXPECT_LT(black, strip / 100) << c.width << " x " << c.height << ": " << black << " of " << strip
+                                      << " pixels beyond the picture are black";
+    }
+}
+
 TEST_F(EditorWindowTest, KnobDragEditsItsParameterThroughTheHostGesture)
 {
     openEditor();
