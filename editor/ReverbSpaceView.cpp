@@ -53,12 +53,9 @@ void stroke(CDrawContext* context, CGraphicsPath* path, const CColor& colour, do
     context->drawGraphicsPath(path, CDrawContext::kPathStroked);
 }
 
-void text(CDrawContext* context, const char* string, const CRect& rect, const CColor& colour,
-          CHoriTxtAlign align = kLeftText)
-{
-    context->setFontColor(colour);
-    context->drawString(string, rect, align, true);
-}
+// A handle's label keeps this far from the handle's centre (clear of its disc).
+constexpr double kLabelGap = 8.0;
+constexpr double kLabelHeight = 17.0;
 
 }   // namespace
 
@@ -215,6 +212,8 @@ void ReverbSpaceView::draw(CDrawContext* context)
     if (!cacheable || !staticLayersCurrent(context->getCurrentTransform())) {
         handleCount = 0;
         fieldCount = 0;
+        labelCount = 0;
+        textCount = 0;
     }
     animatedArea = CRect();
     bool allCached = cacheable;
@@ -292,8 +291,8 @@ void ReverbSpaceView::forgetGlowLayers()
 void ReverbSpaceView::drawTitlesAndGrid(CDrawContext* context, const Style& style)
 {
     const CRect r = layoutRect();
-    text(context, "REVERB  /  REFLECTION FIELD", CRect(r.left + 18, r.top + 10, r.left + 380, r.top + 30), style.label);
-    text(context, "ER A + TAIL A / B | AUDIO-REACTIVE", CRect(r.right - 380, r.top + 10, r.right - 18, r.top + 30),
+    drawText(context, "REVERB  /  REFLECTION FIELD", CRect(r.left + 18, r.top + 10, r.left + 380, r.top + 30), style.label);
+    drawText(context, "ER A + TAIL A / B | AUDIO-REACTIVE", CRect(r.right - 380, r.top + 10, r.right - 18, r.top + 30),
          style.label, kRightText);
     drawGrid(context, style);
 }
@@ -328,8 +327,8 @@ void ReverbSpaceView::drawFieldsAndControls(CDrawContext* context, const Style& 
 
     char line[64];
     std::snprintf(line, sizeof line, "B TAIL [%.2f s]", lastTimeline.tailB);
-    text(context, line, CRect(r.right - 164, r.bottom - 42, r.right - 18, r.bottom - 25), style.b);
-    text(context, ReverbAlgorithmList::itemName(false, static_cast<int>(std::round(plainOf(kType))) - 1),
+    drawText(context, line, CRect(r.right - 164, r.bottom - 42, r.right - 18, r.bottom - 25), style.b);
+    drawText(context, ReverbAlgorithmList::itemName(false, static_cast<int>(std::round(plainOf(kType))) - 1),
          CRect(r.left + 18, r.bottom - 42, r.left + 164, r.bottom - 25), style.a);
 
     drawValueField(context, CRect(plotLeft, r.top + 29, plotLeft + 248, r.top + 49), kType, "ALGO A", style.a, true);
@@ -352,10 +351,12 @@ void ReverbSpaceView::drawFieldsAndControls(CDrawContext* context, const Style& 
     drawWidthSlider(context, false, style.a, style);
     drawWidthSlider(context, true, style.b, style);
 
-    text(context,
+    drawText(context,
          normalizedOf(kTempoSync) >= 0.5 ? "PRE A: HOST SYNC | drag sets ms"
                                          : "TIME MODEL | drag points / values | ALGO: dropdown | values: double click",
          CRect(plotLeft, r.bottom - 27, plotRight - 315, r.bottom - 10), style.label);
+    // Last, over everything painted so far, so that they can keep clear of every text.
+    drawHandleLabels(context);
 }
 
 void ReverbSpaceView::drawGrid(CDrawContext* context, const Style& style)
@@ -373,7 +374,7 @@ void ReverbSpaceView::drawGrid(CDrawContext* context, const Style& style)
             std::snprintf(label, sizeof label, "%.0f ms", t * 1000.0);
         else
             std::snprintf(label, sizeof label, "%.0f s", t);
-        text(context, label, CRect(x - 25, baseline + 5, x + 25, baseline + 22), style.label, kCenterText);
+        drawText(context, label, CRect(x - 25, baseline + 5, x + 25, baseline + 22), style.label, kCenterText);
     }
     context->setFrameColor(style.grid);
     context->drawLine(CPoint(plotLeft, baseline), CPoint(plotRight, baseline));
@@ -511,7 +512,7 @@ void ReverbSpaceView::drawSidePanel(CDrawContext* context, bool finish, const CC
 {
     const CRect r = layoutRect();
     const double x = finish ? r.right - 164.0 : r.left + 18.0;
-    text(context, finish ? "B  /  FINISH" : "A  /  EARLY + LATE", CRect(x, r.top + 44, x + 148, r.top + 64), colour);
+    drawText(context, finish ? "B  /  FINISH" : "A  /  EARLY + LATE", CRect(x, r.top + 44, x + 148, r.top + 64), colour);
     struct Row
     {
         ParamID id;
@@ -524,7 +525,7 @@ void ReverbSpaceView::drawSidePanel(CDrawContext* context, bool finish, const CC
     for (int i = 0; i < 5; ++i) {
         const Row& row = finish ? rowsB[i] : rowsA[i];
         const double y = r.top + 78.0 + 42.0 * i;
-        text(context, row.label, CRect(x, y, x + 148, y + 14), style.label);
+        drawText(context, row.label, CRect(x, y, x + 148, y + 14), style.label);
         const CRect box(x, y + 15, x + 148, y + 33);
         addField({box, row.id, false});
         context->setFrameColor(withAlpha(colour, 85));
@@ -535,7 +536,7 @@ void ReverbSpaceView::drawSidePanel(CDrawContext* context, bool finish, const CC
             std::snprintf(value, sizeof value, "[%+6.1f %%]", plainOf(row.id));
         else
             std::snprintf(value, sizeof value, "[%6.2f %s]", plainOf(row.id), findParamDesc(row.id).unit);
-        text(context, value, box, colour);
+        drawText(context, value, box, colour);
         drawHandle(context, {x + 136.0, y + 24.0, row.id, row.id, false}, colour, "");
     }
 }
@@ -559,7 +560,7 @@ void ReverbSpaceView::drawValueField(CDrawContext* context, const CRect& rect, P
         std::snprintf(value, sizeof value, "< %s [%.0f] >", label, plain);
     else
         std::snprintf(value, sizeof value, "%s [%.1f %s]", label, plain, findParamDesc(id).unit);
-    text(context, value, rect, colour, kCenterText);
+    drawText(context, value, rect, colour, kCenterText);
     if (!stepper)
         drawHandle(context, {rect.right - 8.0, rect.getCenter().y, id, id, false}, colour, "");
 }
@@ -568,14 +569,15 @@ void ReverbSpaceView::drawWidthSlider(CDrawContext* context, bool finish, const 
 {
     const ParamID id = finish ? kFinishWidth : kWidth;
     const double n = normalizedOf(id);
-    const double a = plotRight - (finish ? 142.0 : 296.0);
+    // B's slider ends clear of "B TAIL", A's leaves room for B's "MONO" and its own "WIDE".
+    const double a = plotRight - (finish ? 165.0 : 377.0);
     const double e = a + 132.0;
     const double y = layout.height - 34.0;
     const double m = (a + e) / 2.0;
     const double u = n * 66.0;
     char label[48];
     std::snprintf(label, sizeof label, "WIDTH %s [%3.0f%%]", finish ? "B" : "A", plainOf(id));
-    text(context, label, CRect(a, y - 22, e, y - 8), colour, kCenterText);
+    drawText(context, label, CRect(a, y - 22, e, y - 8), colour, kCenterText);
 
     context->setFrameColor(withAlpha(colour, 48));
     context->setLineWidth(1.0);
@@ -588,8 +590,8 @@ void ReverbSpaceView::drawWidthSlider(CDrawContext* context, bool finish, const 
     context->drawLine(CPoint(m - u, y - 3), CPoint(m - u, y + 3));
     context->drawLine(CPoint(m + u, y - 3), CPoint(m + u, y + 3));
     drawHandle(context, {m + u, y, id, id, false}, colour, "");
-    text(context, "MONO", CRect(a - 27, y - 7, a - 3, y + 7), style.label);
-    text(context, "WIDE", CRect(e + 3, y - 7, e + 31, y + 7), style.label);
+    drawText(context, "MONO", CRect(a - 48, y - 7, a - 4, y + 7), style.label, kRightText);
+    drawText(context, "WIDE", CRect(e + 4, y - 7, e + 48, y + 7), style.label);
 }
 
 void ReverbSpaceView::drawHandle(CDrawContext* context, const DragHandle& handle, const CColor& colour,
@@ -612,8 +614,77 @@ void ReverbSpaceView::drawHandle(CDrawContext* context, const DragHandle& handle
     disc(10.0, withAlpha(colour, 16), false);
     disc(7.0, withAlpha(colour, 14), false);
     disc(4.5, CColor(7, 17, 27, 220), true);
-    if (label && *label)
-        text(context, label, CRect(handle.x + 8, handle.y - 10, handle.x + 90, handle.y + 7), colour);
+    if (label && *label && labelCount < kMaxHandles)
+        labelList[static_cast<std::size_t>(labelCount++)] = {CPoint(handle.x, handle.y), label, colour};
+}
+
+CRect ReverbSpaceView::textExtent(CDrawContext* context, const char* string, const CRect& box,
+                                  CHoriTxtAlign align) const
+{
+    const double width = std::min(context->getStringWidth(string), box.getWidth());
+    const double height = context->getFont() ? context->getFont()->getSize() : 12.0;
+    const double left = align == kLeftText    ? box.left
+                        : align == kRightText ? box.right - width
+                                              : box.getCenter().x - width / 2.0;
+    const double top = box.getCenter().y - height / 2.0;
+    return {left, top, left + width, top + height};
+}
+
+bool ReverbSpaceView::overlapsText(const CRect& extent) const
+{
+    for (std::int32_t i = 0; i < textCount; ++i) {
+        const CRect& other = textList[static_cast<std::size_t>(i)];
+        if (extent.left < other.right && other.left < extent.right && extent.top < other.bottom &&
+            other.top < extent.bottom)
+            return true;
+    }
+    return false;
+}
+
+void ReverbSpaceView::drawText(CDrawContext* context, const char* string, const CRect& box, const CColor& colour,
+                               CHoriTxtAlign align)
+{
+    if (textCount < kMaxTexts)
+        textList[static_cast<std::size_t>(textCount++)] = textExtent(context, string, box, align);
+    context->setFontColor(colour);
+    context->drawString(string, box, align, true);
+}
+
+void ReverbSpaceView::drawHandleLabels(CDrawContext* context)
+{
+    // Right of the handle, left of it, then above and below on either side; the first
+    // place inside the plot that meets no text drawn so far (else the first).
+    const CRect plot(plotLeft, 50.0, plotRight, baseline);
+    for (std::int32_t i = 0; i < labelCount; ++i) {
+        const HandleLabel& label = labelList[static_cast<std::size_t>(i)];
+        const double width = context->getStringWidth(label.text) + 2.0;
+        const double x = label.at.x;
+        const double y = label.at.y;
+        const double mid = y - 1.5;   // the label's box was y - 10 .. y + 7
+        struct Place
+        {
+            CRect box;
+            CHoriTxtAlign align;
+        };
+        const Place places[] = {
+            {{x + kLabelGap, mid - kLabelHeight / 2, x + kLabelGap + width, mid + kLabelHeight / 2}, kLeftText},
+            {{x - kLabelGap - width, mid - kLabelHeight / 2, x - kLabelGap, mid + kLabelHeight / 2}, kRightText},
+            {{x + kLabelGap, y - kLabelGap - kLabelHeight, x + kLabelGap + width, y - kLabelGap}, kLeftText},
+            {{x - kLabelGap - width, y - kLabelGap - kLabelHeight, x - kLabelGap, y - kLabelGap}, kRightText},
+            {{x + kLabelGap, y + kLabelGap, x + kLabelGap + width, y + kLabelGap + kLabelHeight}, kLeftText},
+            {{x - kLabelGap - width, y + kLabelGap, x - kLabelGap, y + kLabelGap + kLabelHeight}, kRightText},
+        };
+        const Place* chosen = &places[0];
+        for (const Place& place : places) {
+            const CRect extent = textExtent(context, label.text, place.box, place.align);
+            if (place.box.left >= plot.left && place.box.right <= plot.right && place.box.top >= plot.top &&
+                place.box.bottom <= plot.bottom && !overlapsText(extent)) {
+                chosen = &place;
+                break;
+            }
+        }
+        drawText(context, label.text, chosen->box, label.colour, chosen->align);
+    }
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

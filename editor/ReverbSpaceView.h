@@ -49,6 +49,7 @@ public:
     static constexpr double kDecayHandleFraction = 0.28;
     static constexpr int kMaxHandles = 32;
     static constexpr int kMaxFields = 24;
+    static constexpr int kMaxTexts = 96;
     // Ticks without a new activity tick after which both reverbs count as silent.
     static constexpr int kStillTicksUntilSilent = 10;
 
@@ -74,6 +75,12 @@ public:
     // What the last draw registered and computed (the mouse code works on these).
     std::span<const DragHandle> handles() const { return {handleList.data(), static_cast<std::size_t>(handleCount)}; }
     std::span<const Field> fields() const { return {fieldList.data(), static_cast<std::size_t>(fieldCount)}; }
+    // Where the last draw put its texts: each string's own extent (its width, the font's
+    // height), in layout pixels.
+    std::span<const VSTGUI::CRect> textRects() const
+    {
+        return {textList.data(), static_cast<std::size_t>(textCount)};
+    }
     const ReverbTimeline& timeline() const { return lastTimeline; }
     double getAxisEnd() const { return axisEnd; }
     // Where the activity shows (tails, their ripples, the early reflections), in layout
@@ -134,6 +141,14 @@ private:
     void drawWidthSlider(VSTGUI::CDrawContext* context, bool finish, const VSTGUI::CColor& colour, const Style& style);
     void drawHandle(VSTGUI::CDrawContext* context, const DragHandle& handle, const VSTGUI::CColor& colour,
                     const char* label);
+    // Draws a string into a box (vertically centred) and records its extent.
+    void drawText(VSTGUI::CDrawContext* context, const char* string, const VSTGUI::CRect& box,
+                  const VSTGUI::CColor& colour, VSTGUI::CHoriTxtAlign align = VSTGUI::kLeftText);
+    VSTGUI::CRect textExtent(VSTGUI::CDrawContext* context, const char* string, const VSTGUI::CRect& box,
+                             VSTGUI::CHoriTxtAlign align) const;
+    bool overlapsText(const VSTGUI::CRect& extent) const;
+    // The handles' labels go last, each beside its handle where it meets no other text.
+    void drawHandleLabels(VSTGUI::CDrawContext* context);
 
     void startDrag(std::int32_t handleIndex, const VSTGUI::CPoint& where, double startX, double startY);
     void applyDrag(const VSTGUI::CPoint& where);
@@ -141,9 +156,20 @@ private:
     void stepField(const Field& field, const VSTGUI::CPoint& where);
     void onAlgorithmChosen(Steinberg::Vst::ParamID id, std::int32_t index);
 
-    // Handles and fields registered by the last draw.
+    // Handles, fields and texts registered by the last draw; the handle labels waiting
+    // for their places.
+    struct HandleLabel
+    {
+        VSTGUI::CPoint at;
+        const char* text = nullptr;
+        VSTGUI::CColor colour;
+    };
     std::array<DragHandle, kMaxHandles> handleList{};
     std::int32_t handleCount = 0;
+    std::array<HandleLabel, kMaxHandles> labelList{};
+    std::int32_t labelCount = 0;
+    std::array<VSTGUI::CRect, kMaxTexts> textList{};
+    std::int32_t textCount = 0;
     std::array<Field, kMaxFields> fieldList{};
     std::int32_t fieldCount = 0;
 

@@ -447,6 +447,40 @@ TEST_F(ReverbSpaceViewTest, ViewsSmallerThanTheMarginsEditWithFiniteValues)
     }
 }
 
+TEST_F(ReverbSpaceViewTest, NoTwoTextsOverlap)
+{
+    // The editor's size of the panel, the layout's own and half of it; at the defaults,
+    // with the tails' handles near each other and with the tempo-synchronised hint.
+    struct Setting
+    {
+        const char* name;
+        std::vector<std::pair<ParamID, double>> values;
+    };
+    const Setting settings[] = {
+        {"defaults", {}},
+        {"tails together", {{kLateTailTime, 0.3}, {kFinishSize, 0.3}, {kTailLevel, 0.6}, {kFinishMix, 0.6}}},
+        {"host sync", {{kTempoSync, 1.0}, {kFinishPreDelay, 0.0}, {kPreDelay, 0.0}}},
+    };
+    for (const CRect size : {CRect(0, 0, 1120, 300), CRect(0, 0, 1337, 344), CRect(0, 0, 668.5, 172)}) {
+        for (const Setting& setting : settings) {
+            for (const auto& [id, value] : setting.values)
+                controller->setParamNormalized(id, value);
+            place(size);
+            const auto texts = view->textRects();
+            ASSERT_GT(texts.size(), 40u);
+            for (std::size_t i = 0; i < texts.size(); ++i)
+                for (std::size_t j = i + 1; j < texts.size(); ++j) {
+                    const CRect& a = texts[i];
+                    const CRect& b = texts[j];
+                    EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+                        << setting.name << " at " << size.getWidth() << " x " << size.getHeight() << ": text " << i
+                        << " (" << a.left << "," << a.top << " .. " << a.right << "," << a.bottom << ") and " << j
+                        << " (" << b.left << "," << b.top << " .. " << b.right << "," << b.bottom << ")";
+                }
+        }
+    }
+}
+
 TEST_F(ReverbSpaceViewTest, ErCountStepsAndWraps)
 {
     struct Case
