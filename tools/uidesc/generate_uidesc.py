@@ -96,10 +96,9 @@ class Panel:
         # A panel is as wide as its knob grid unless it asks for more (for its view).
         return max(self.cols * GRID.cell_w + 2 * PAD_X, self.fixed_width or 0)
 
-    @property
-    def grid_x(self):
+    def grid_x(self, width):
         # The knob grid is centred in a panel that is wider than the grid.
-        return PAD_X + (self.width - 2 * PAD_X - self.cols * GRID.cell_w) // 2
+        return PAD_X + (width - 2 * PAD_X - self.cols * GRID.cell_w) // 2
 
     def button_rows(self):
         rows, x = 0, None
@@ -406,8 +405,11 @@ class Writer:
                             "frame-width": "1", "round-radius": "3", "tooltip": PARAMS[pid]["title"]})
 
 
-def emit_panel(w, depth, panel, x, y):
-    width, height = panel.width, panel.height
+def emit_panel(w, depth, panel, x, y, width=None, height=None):
+    # A page may make a panel wider and taller than it needs, to line it up with its
+    # neighbours.
+    width, height = width or panel.width, height or panel.height
+    grid_x = panel.grid_x(width)
     w.add(depth, f'<view {attrs(**{"class": "CViewContainer", "origin": pt(x, y), "size": pt(width, height), "transparent": "true"})}>')
     d = depth + 1
     w.view(d, **{"class": "CView", "custom-view-name": "ModuleGlassLight" if panel.light else "ModuleGlass",
@@ -428,7 +430,8 @@ def emit_panel(w, depth, panel, x, y):
     cy = HEADER_H
     if panel.view:
         v = panel.view
-        vw = v.get("w", panel.cols * GRID.cell_w)
+        # A view of no fixed width takes the panel's inner width.
+        vw = v.get("w", width - 2 * PAD_X)
         vx = (width - vw) / 2
         if v.get("art"):
             w.view(d, **{"class": "CView", "custom-view-name": v["art"], "origin": pt(vx, cy), "size": pt(vw, v["h"])})
@@ -440,7 +443,7 @@ def emit_panel(w, depth, panel, x, y):
     for i, item in enumerate(panel.knobs):
         if item is None:
             continue
-        kx = panel.grid_x + (i % panel.cols) * GRID.cell_w
+        kx = grid_x + (i % panel.cols) * GRID.cell_w
         ky = cy + (i // panel.cols) * GRID.cell_h
         if isinstance(item, tuple):
             # Mid and side share the place; the EQ view shows the channel it edits, and the
@@ -458,7 +461,7 @@ def emit_panel(w, depth, panel, x, y):
             bw = button_width(text)
             if bx is None or bx + bw > panel.cols * GRID.cell_w:
                 bx, by = 0, by + BUTTON_ROW
-            w.button(d, pid, panel.grid_x + bx, by, bw, BUTTON_H, text)
+            w.button(d, pid, grid_x + bx, by, bw, BUTTON_H, text)
             bx += bw + 6
     w.add(depth, "</view>")
 
@@ -479,26 +482,39 @@ def layout_page(rows):
 
 
 def place_rows(rows):
-    placed, y = [], 0
+    """Places the rows of a page: [(panel, x, y, width, height)]. The rows are made as
+    wide as the widest (its extra width shared among a row's columns), a column's panels
+    as wide as the column, and the last panel of each column reaches the row's bottom,
+    so that the panels' edges line up and no hole is left between them."""
+    specs = []
     for row in rows:
-        x, row_h = 0, 0
+        columns = []
         for column in row:
             cw = max(p.width for p in column)
-            cy = y
-            for panel in column:
-                placed.append((panel, x, cy))
-                cy += panel.height + GAP
-            row_h = max(row_h, cy - GAP - y)
-            x += cw + GAP
-        if x - GAP > CENTRE_W:
-            raise ValueError("row too wide")
-        y += row_h + GAP
-    if y - GAP > PAGE_H:
+            ch = sum(p.height for p in column) + GAP * (len(column) - 1)
+            columns.append((column, cw, ch))
+        row_w = sum(cw for _, cw, _ in columns) + GAP * (len(columns) - 1)
+        specs.append((columns, row_w, max(ch for _, _, ch in columns)))
+    page_w = max(row_w for _, row_w, _ in specs)
+    if page_w > CENTRE_W:
+        raise ValueError("row too wide")
+    if sum(row_h for _, _, row_h in specs) + GAP * (len(specs) - 1) > PAGE_H:
         raise ValueError("page too tall")
+    placed, y = [], 0
+    for columns, row_w, row_h in specs:
+        extra, x = page_w - row_w, 0
+        for i, (column, cw, _) in enumerate(columns):
+            width = cw + extra // len(columns) + (1 if i < extra % len(columns) else 0)
+            cy = y
+            for j, panel in enumerate(column):
+                height = y + row_h - cy if j == len(column) - 1 else panel.height
+                placed.append((panel, x, cy, width, height))
+                cy += height + GAP
+            x += width + GAP
+        y += row_h + GAP
     # Centre the content horizontally.
-    width = max(px + p.width for p, px, py in placed)
-    dx = (CENTRE_W - width) // 2
-    return [(p, px + dx, py) for p, px, py in placed]
+    dx = (CENTRE_W - page_w) // 2
+    return [(p, px + dx, py, pw, ph) for p, px, py, pw, ph in placed]
 
 
 def stack(panels, x, y, max_h):
@@ -610,8 +626,8 @@ def generate():
         w.add(1, f'<template {attrs(**{"name": name, "class": "CViewContainer", "size": pt(CENTRE_W, PAGE_H), "transparent": "true"})}>')
         grid, placed = layout_page(rows)
         GRID = grid
-        for panel, x, y in placed:
-            emit_panel(w, 2, panel, x, y)
+        for panel, x, y, width, height in placed:
+            emit_panel(w, 2, panel, x, y, width, height)
         GRID = SMALL
         w.add(1, "</template>")
     w.add(0, "</vstgui-ui-description>")

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -96,5 +99,47 @@ TEST_F(UiDescriptionTest, EveryVisibleParameterHasAControl)
             EXPECT_EQ(controlled.count(id), 0u) << id << " is hidden from the host";
         else
             EXPECT_EQ(controlled.count(id), 1u) << id << " has no control";
+    }
+}
+
+TEST_F(UiDescriptionTest, PanelsLineUpInsideTheirPages)
+{
+    // Each page's panels (their glass views) by page.
+    std::map<std::string, std::vector<DesignRect>> pages;
+    for (const auto& view : layout.views()) {
+        const auto name = view.attributes.find("custom-view-name");
+        if (view.templateName.rfind("Page", 0) == 0 && name != view.attributes.end() &&
+            (name->second == "ModuleGlass" || name->second == "ModuleGlassLight"))
+            pages[view.templateName].push_back(view.rect);
+    }
+    ASSERT_EQ(pages.size(), 7u);
+    constexpr double kPageWidth = 1176.0, kPageHeight = 1004.0, kGap = 10.0;
+    const auto right = [](const DesignRect& r) { return r.left + r.width; };
+    const auto bottom = [](const DesignRect& r) { return r.top + r.height; };
+    for (const auto& [page, panels] : pages) {
+        double left = kPageWidth, rightmost = 0.0, lowest = 0.0;
+        for (const DesignRect& p : panels) {
+            left = std::min(left, p.left);
+            rightmost = std::max(rightmost, right(p));
+            lowest = std::max(lowest, bottom(p));
+            EXPECT_TRUE(p.left >= 0.0 && right(p) <= kPageWidth && p.top >= 0.0 && bottom(p) <= kPageHeight)
+                << page << ": a panel at " << p.left << "," << p.top << " leaves the page";
+        }
+        for (const DesignRect& p : panels) {
+            // The panels beside it reach both edges of the page's content, and the next
+            // one below starts a gap below it.
+            double rowLeft = p.left, rowRight = right(p);
+            bool below = bottom(p) == lowest;
+            for (const DesignRect& q : panels) {
+                if (q.top < bottom(p) && p.top < bottom(q)) {
+                    rowLeft = std::min(rowLeft, q.left);
+                    rowRight = std::max(rowRight, right(q));
+                }
+                below = below || (std::abs(q.top - bottom(p) - kGap) < 0.5 && q.left < right(p) && p.left < right(q));
+            }
+            EXPECT_EQ(rowLeft, left) << page << ": the row of the panel at " << p.left << "," << p.top;
+            EXPECT_EQ(rowRight, rightmost) << page << ": the row of the panel at " << p.left << "," << p.top;
+            EXPECT_TRUE(below) << page << ": a hole below the panel at " << p.left << "," << p.top;
+        }
     }
 }
