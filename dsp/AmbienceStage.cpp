@@ -7,9 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
+
+// Time constant of the tap times' glide to a new setting, as the voices' delays glide.
+constexpr double kTapGlideSeconds = 0.008;
 
 inline float fraction(float x) noexcept
 {
@@ -21,6 +25,7 @@ inline float fraction(float x) noexcept
 void AmbienceStage::prepare(double rate)
 {
     sampleRate = rate;
+    glideCoef = static_cast<float>(1.0 - std::exp(-1.0 / (rate * kTapGlideSeconds)));
     for (DelayLine& l : line)
         l.prepare(rate, kLineMs);
 }
@@ -36,6 +41,7 @@ void AmbienceStage::restart() noexcept
     line[0].clear();
     line[1].clear();
     dampL = dampR = 0.0f;
+    glidedTapMs[0] = -1.0f;
 }
 
 void AmbienceStage::configure(const EngineParams& s) noexcept
@@ -84,7 +90,13 @@ void AmbienceStage::process(float inL, float inR, float readBlend, const EngineP
     line[0].write(finiteOr(inL, 0.0f));
     line[1].write(finiteOr(inR, 0.0f));
 
-    const float* t = tapMs;
+    float* t = glidedTapMs;
+    if (t[0] < 0.0f) {
+        std::copy(std::begin(tapMs), std::end(tapMs), t);
+    } else {
+        for (int k = 0; k < 8; ++k)
+            t[k] += (tapMs[k] - t[k]) * glideCoef;
+    }
     const float a0 = line[0].read(t[0], readBlend);
     const float a1 = line[0].read(t[1], readBlend);
     const float a2 = line[0].read(t[2], readBlend);

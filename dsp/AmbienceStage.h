@@ -16,17 +16,22 @@ struct AmbienceStage
     double sampleRate = 48000.0;
     DelayLine line[2];
     float tapMs[8] = {};      // taps 0, 1, 2, 6 read the left line, 3, 4, 5, 7 the right
+    // The tap times read: they glide to new settings sample by sample (a time that jumped
+    // once per block would click at every block while a control moves); -1: unset, the
+    // next sample snaps to the settings.
+    float glidedTapMs[8] = {-1.0f};
+    float glideCoef = 0.0f;
     float spread[2] = {};     // per-algorithm balance of the early and crossfed taps
     float dampL = 0.0f;       // one-pole damping states
     float dampR = 0.0f;
     float dampCoef = 0.0f;
     float inputMix = -1.0f;   // smoothed "Ambience Dry/Wet In"; -1: unset, snaps on first use
 
-    // Sizes the lines.
+    // Sizes the lines and sets the glide.
     void prepare(double rate);
     // Lines, damping and the input blend back to their start.
     void reset() noexcept;
-    // On switching on: lines and damping start afresh.
+    // On switching on: lines and damping start afresh, the tap times at their settings.
     void restart() noexcept;
     // Tap times, spreads and the damping corner from the settings.
     void configure(const EngineParams& s) noexcept;

@@ -13,6 +13,8 @@ namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
 constexpr float kButterworthQ = 0.70710677f;
+// Time constant of the delays' glide to a new time, as the voices' delays glide.
+constexpr double kDelayGlideSeconds = 0.008;
 
 inline float pow4(float x)
 {
@@ -41,6 +43,7 @@ void WhisperStage::setRate(double rate) noexcept
 {
     sampleRate = rate;
     gainCoef = static_cast<float>(1.0 - std::exp(-1.0 / std::max(1.0, rate * 0.0006)));
+    glideCoef = static_cast<float>(1.0 - std::exp(-1.0 / (rate * kDelayGlideSeconds)));
     for (int c = 0; c < 2; ++c) {
         designHighPass(breathHighPass[c], rate, 550.0f, kButterworthQ);
         designLowPass(breathLowPass[c], rate, 12500.0f, kButterworthQ);
@@ -67,6 +70,7 @@ void WhisperStage::reset() noexcept
         compressorEnv[c].state = 0.0f;
     }
     modulator = Modulator{};
+    glidedDelayMs[0] = glidedDelayMs[1] = -1.0f;
     modulatorRandom.state = kModulatorSeed;
     breathRandom[0].state = kBreathSeedL;
     breathRandom[1].state = kBreathSeedR;
@@ -79,6 +83,7 @@ void WhisperStage::restart() noexcept
         shifter[c].reset();
         breathHighPass[c].clear();
         breathLowPass[c].clear();
+        glidedDelayMs[c] = -1.0f;
     }
 }
 
@@ -198,8 +203,14 @@ void WhisperStage::process(float wetInL, float wetInR, const Detectors& d, const
 
     // Delayed and pitch-shifted, the modulator's pitch offset in opposite directions on
     // the two sides.
-    float dL = line[0].read(delayMs[0], readBlend);
-    float dR = line[1].read(delayMs[1], readBlend);
+    for (int c = 0; c < 2; ++c) {
+        float& glided = glidedDelayMs[c];
+        if (glided < 0.0f)
+            glided = delayMs[c];
+        glided += (delayMs[c] - glided) * glideCoef;
+    }
+    float dL = line[0].read(glidedDelayMs[0], readBlend);
+    float dR = line[1].read(glidedDelayMs[1], readBlend);
     shifter[0].setPitch(s.whisperPitchL + w.pitchOffset);
     shifter[1].setPitch(s.whisperPitchR - w.pitchOffset);
     dL = shifter[0].process(dL);
@@ -225,7 +236,7 @@ bool WhisperStage::stateIsFinite() const noexcept
 {
     const Modulator& w = modulator;
     return allFinite({compressorEnv[0].state, compressorEnv[1].state, w.phase, w.gain, w.heldLevel, w.pitchOffset,
-                      w.bodyGain, w.gateGain, w.duck});
+                      w.bodyGain, w.gateGain, w.duck, glidedDelayMs[0], glidedDelayMs[1]});
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

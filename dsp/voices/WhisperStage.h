@@ -53,6 +53,11 @@ struct WhisperStage
     XorShift32 modulatorRandom{kModulatorSeed};
     XorShift32 breathRandom[2] = {XorShift32{kBreathSeedL}, XorShift32{kBreathSeedR}};
     float gainCoef = 0.0f;   // 0.6 ms, the modulation gain's smoothing
+    // The delays read: they glide to new times sample by sample (a delay that jumped once
+    // per block would click at every block while a control moves); -1: unset, the next
+    // sample snaps to its time.
+    float glidedDelayMs[2] = {-1.0f, -1.0f};
+    float glideCoef = 0.0f;
     // Per-block envelope coefficients (beginBlock).
     float bodyAttackCoef = 0.0f;
     float decayCoef = 0.0f;

@@ -101,6 +101,40 @@ inline double bandPower(const std::vector<double>& amp, size_t from, size_t to)
     return p;
 }
 
+// Level of the spectrum between fromHz and toHz in dB relative to a full-scale sine (a
+// sine of amplitude 1 alone in the band reads 0 dB).
+inline double bandLevelDb(const std::vector<double>& amp, double binHz, double fromHz, double toHz)
+{
+    const auto from = static_cast<size_t>(std::ceil(fromHz / binHz));
+    const auto to = static_cast<size_t>(std::ceil(toHz / binHz));
+    return 10.0 * std::log10(std::max(bandPower(amp, from, to) / 0.5, 1e-30));
+}
+
+// Level of x above fromHz (to the Nyquist frequency), dB relative to a full-scale sine.
+inline double levelAboveDb(const float* x, size_t count, double sampleRate, double fromHz)
+{
+    const std::vector<double> amp = amplitudeSpectrum(x, count);
+    return bandLevelDb(amp, sampleRate / static_cast<double>(count), fromHz, sampleRate);
+}
+
+// Levels of the third-octave bands of x whose centres (1 kHz x 2^(k/3)) lie between loHz
+// and hiHz, dB relative to a full-scale sine; each band spans its centre x 2^(-1/6) to
+// its centre x 2^(1/6).
+inline std::vector<double> thirdOctaveLevelsDb(const float* x, size_t count, double sampleRate, double loHz,
+                                               double hiHz)
+{
+    const std::vector<double> amp = amplitudeSpectrum(x, count);
+    const double binHz = sampleRate / static_cast<double>(count);
+    std::vector<double> levels;
+    for (int k = -40; k <= 20; ++k) {
+        const double centre = 1000.0 * std::exp2(k / 3.0);
+        if (centre < loHz * 0.99 || centre > hiHz * 1.01)
+            continue;
+        levels.push_back(bandLevelDb(amp, binHz, centre * std::exp2(-1.0 / 6.0), centre * std::exp2(1.0 / 6.0)));
+    }
+    return levels;
+}
+
 // Frequency of the strongest spectral peak, refined by parabolic interpolation of the
 // log magnitude (bins below minHz are ignored).
 inline double peakFrequency(const float* x, size_t count, double sampleRate, double minHz = 20.0)

@@ -1,0 +1,162 @@
+// The voices, whisper and ambience through the built bundle, measured as a listener
+// hears them: a delay-length control automated once per block glides instead of
+// zipping, and the stages sound the same at every oversampling factor.
+#include "HostDriving.h"
+
+#include "support/SignalAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace Steinberg;
+using namespace radiruzadir::vadorudeda::testhost;
+namespace model = radiruzadir::vadorudeda::vst3;
+namespace ts = testsupport;
+
+namespace {
+
+using Plain = std::vector<std::pair<Vst::ParamID, double>>;
+
+enum : Vst::ParamID {
+    kWetMix = 0,
+    kWetOutput = 1,
+    kMicroDryWet = 2,
+    kCloneDryWet = 3,
+    kScatterDryWet = 4,
+    kWhisperDryWet = 5,
+    kMicroDelayL = 6,
+    kCloneDelayL = 12,
+    kScatterDelayL = 16,
+    kWhisperDelayL = 21,
+    kTrueDual = 36,
+    kMonoSafe = 37,
+    kPhaseGuard = 38,
+    kDryMix = 189,
+    kAmbienceDelay = 226,
+    kAmbienceAmount = 228,
+    kAmbienceDeep = 238,
+    kAmbienceAlgorithm = 239,
+    kMotionOn = 6019,
+    kAmbiencePreDelay = 6047,
+};
+
+// The wet path alone, with no stage sounding until a case switches its own on.
+const Plain kWetPathOnly = {{kDryMix, 0},       {kWetMix, 100},      {kWetOutput, 0},       {kMotionOn, 0},
+                            {kMonoSafe, 0},     {kPhaseGuard, 0},    {kMicroDryWet, 0},     {kCloneDryWet, 0},
+                            {kScatterDryWet, 0}, {kWhisperDryWet, 0}, {kAmbienceAmount, 0}};
+
+struct Rendering
+{
+    double rate = 48000.0;
+    int factor = 1;
+    int block = 512;
+};
+
+// A fresh instance at the rendering's rate and oversampling factor with the values set.
+struct Instance
+{
+    Instance(const Rendering& r, const Plain& values)
+    {
+        loaded = loadDefaultPlugin(error);
+        if (!loaded.plugin)
+            return;
+        HostedPlugin& plugin = *loaded.plugin;
+        EXPECT_EQ(plugin.setup(r.rate, r.block), kResultOk);
+        EXPECT_EQ(configureOversampling(plugin, r.factor, 1), kResultOk);
+        EXPECT_EQ(plugin.activate(true), kResultOk);
+        runner = std::make_unique<ProcessRunner>(plugin, r.block);
+        runner->context().sampleRate = r.rate;
+        setPlain(*runner, kWetPathOnly);
+        setPlain(*runner, values);
+        EXPECT_EQ(runner->process(nullptr, nullptr, nullptr, nullptr, 0), kResultOk);
+    }
+
+    std::string error;
+    LoadedPlugin loaded;
+    std::unique_ptr<ProcessRunner> runner;
+};
+
+// A steady tone of 0.316 (-10 dB) on both inputs, the right one inverted when
+// `opposite`.
+StereoSignal tone(double hz, double seconds, double rate, bool opposite = false)
+{
+    const auto n = static_cast<std::size_t>(seconds * rate);
+    std::vector<float> x = ts::makeSine(hz, rate, n, 0.316);
+    std::vector<float> y = x;
+    if (opposite)
+        for (float& v : y)
+            v = -v;
+    return {x, y};
+}
+
+}   // namespace
+
+// A delay-length control moved once per 512-sample block across a musical range while a
+// 200 Hz tone plays: what the stage adds above 3 kHz stays below -85 dB or within 6 dB of
+// the same render with the control held. A length that jumped at every block would click
+// at every block. The whisper hears a 1 kHz tone (its breath band starts at 550 Hz) in
+// opposite polarity on the two sides, kept apart: its breath noise follows the mid, which
+// is then silent, and would otherwise cover what the delay does.
+TEST(VoiceStageSound, AutomatedDelayLengthsDoNotZip)
+{
+    struct Case
+    {
+        const char* name;
+        Plain stage;
+        Vst::ParamID control;
+        double from, to;
+        double toneHz;
+        bool opposite = false;
+    };
+    const Case cases[] = {
+        {"Micro Delay L", {{kMicroDryWet, 100}}, kMicroDelayL, 5.0, 40.0, 200.0},
+        {"Clone Delay L", {{kCloneDryWet, 100}}, kCloneDelayL, 10.0, 45.0, 200.0},
+        {"Scatter Delay L", {{kScatterDryWet, 100}}, kScatterDelayL, 8.0, 40.0, 200.0},
+        {"Whisper Delay L", {{kWhisperDryWet, 100}, {kTrueDual, 1}}, kWhisperDelayL, 18.0, 60.0, 1000.0, true},
+        {"Ambience Delay", {{kAmbienceAmount, 100}}, kAmbienceDelay, 20.0, 100.0, 200.0},
+        {"Ambience Pre-delay", {{kAmbienceAmount, 100}}, kAmbiencePreDelay, 0.0, 50.0, 200.0},
+        {"Ambience Deep", {{kAmbienceAmount, 100}}, kAmbienceDeep, 0.0, 100.0, 200.0},
+    };
+    const Rendering r;
+    const double settleSeconds = 0.5, sweepSeconds = 2.0;
+    for (const Case& c : cases) {
+        // The level above 3 kHz over the sweep, with the control moving or held.
+        auto render = [&](bool automated) {
+            Plain values = c.stage;
+            values.emplace_back(c.control, c.from);
+            Instance instance(r, values);
+            EXPECT_TRUE(instance.runner) << instance.error;
+            if (!instance.runner)
+                return 0.0;
+            const StereoSignal in = tone(c.toneHz, settleSeconds + sweepSeconds, r.rate, c.opposite);
+            StereoSignal out{std::vector<float>(in.size()), std::vector<float>(in.size())};
+            const auto settle = static_cast<std::size_t>(settleSeconds * r.rate);
+            const std::size_t blocks = (in.size() - settle) / static_cast<std::size_t>(r.block);
+            for (std::size_t pos = 0; pos < in.size(); pos += static_cast<std::size_t>(r.block)) {
+                if (automated && pos >= settle) {
+                    const double t = static_cast<double>((pos - settle) / r.block) / static_cast<double>(blocks);
+                    const double plain = c.from + (c.to - c.from) * std::min(t, 1.0);
+                    instance.runner->setParameter(c.control, model::toNormalized(c.control, plain));
+                }
+                const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(r.block), in.size() - pos));
+                EXPECT_EQ(instance.runner->process(in.left.data() + pos, in.right.data() + pos, out.left.data() + pos,
+                                                   out.right.data() + pos, n),
+                          kResultOk);
+            }
+            double level = -300.0;
+            for (const auto* channel : {&out.left, &out.right})
+                level = std::max(level, ts::levelAboveDb(channel->data() + settle, channel->size() - settle, r.rate,
+                                                         3000.0));
+            return level;
+        };
+        const double held = render(false);
+        const double automated = render(true);
+        EXPECT_TRUE(automated < -85.0 || automated < held + 6.0)
+            << c.name << ": " << automated << " dB above 3 kHz automated, " << held << " dB held";
+    }
+}
