@@ -1,6 +1,7 @@
 #include "EngineParams.h"
 
 #include "ParamTable.h"
+#include "dsp/DspMath.h"
 
 #include <algorithm>
 #include <array>
@@ -617,12 +618,6 @@ const FieldTarget* targetOf(std::uint32_t id) noexcept
     else if (id == 6000)
         t = &kTarget6000;
     return (t && t->rule != StoreRule::None) ? t : nullptr;
-}
-
-// NaN-safe clamp: NaN gives the low bound.
-float clampOrLow(float v, float low, float high) noexcept
-{
-    return std::isnan(v) ? low : std::clamp(v, low, high);
 }
 
 // Nearest integer with halves away from zero, within the int32 range; NaN gives 0.

@@ -26,7 +26,7 @@ void AudioTrigger::updateCoefficients(const EngineParams& s) noexcept
 {
     const float times[8] = {1.2f, 28.0f, 10.0f, 135.0f, 30.0f, s.envelopeAttack, s.envelopeRelease, s.envelopeDecay};
     for (int k = 0; k < 8; ++k)
-        coef[k] = smootherCoef(sampleRate, std::max(times[k], 0.05f));
+        coef[k] = smootherCoefFromMs(sampleRate, std::max(times[k], 0.05f));
     threshold = std::max(1e-6f, dbToGain(s.triggerThreshold) * (2.2f - 1.8800001f * s.triggerSensitivity));
     holdSamples = s.triggerHold * 0.001f * static_cast<float>(sampleRate);
     const float noteMs =

@@ -65,7 +65,7 @@ void DspEngine::alignPhases(int n) noexcept
     const float autoDelayMs = autoOn ? minActiveDelay() : 0.0f;
     const double perSpan = 1.0 / static_cast<double>(phaseDriveSpan);
     const float fineTarget = s.motionOn ? s.phaseFine : 0.0f;
-    const float k = static_cast<float>(1.0 - std::exp(-1.0 / std::max(1.0, sampleRate * 0.018)));
+    const float k = smootherCoefFromSeconds(sampleRate, 0.018);
     for (int j = 0; j < n; ++j) {
         float autoTarget = 0.0f;
         if (autoOn) {
@@ -141,8 +141,8 @@ void DspEngine::alignOutput(int n) noexcept
     float* mixL = blockBuffers[kMixL].data();
     float* mixR = blockBuffers[kMixR].data();
     const float fs = static_cast<float>(sampleRate);
-    const float k18 = static_cast<float>(1.0 - std::exp(-1.0 / std::max(1.0, sampleRate * 0.018)));
-    const float kv = 1.0f - std::exp(-1.0f / std::max(1.0f, fs * 0.02f));
+    const float k18 = smootherCoefFromSeconds(sampleRate, 0.018);
+    const float kv = smootherCoefFromSamples(fs * 0.02f);
     const float depthTarget = s.motionOn && s.alignVariationOn ? s.alignVariationDepth : 0.0f;
     const int alg = s.alignVariationAlgorithm;
     const int shape = std::clamp(s.alignVariationLfoShape, 1, 20);
@@ -310,8 +310,8 @@ void DspEngine::limitSide(int n) noexcept
     }
     float* mixL = blockBuffers[kMixL].data();
     float* mixR = blockBuffers[kMixR].data();
-    const float a = static_cast<float>(std::exp(-1.0 / (sampleRate * 0.02)));
-    const float b = static_cast<float>(1.0 - std::exp(-1.0 / (sampleRate * 0.01)));
+    const float a = smootherPoleFromSeconds(sampleRate, 0.02);
+    const float b = smootherCoefFromSeconds(sampleRate, 0.01);
     const float ratio = s.monoSafe ? 0.5f : 0.92f;
     for (int j = 0; j < n; ++j) {
         const float mid = (mixL[j] + mixR[j]) / 2.0f;

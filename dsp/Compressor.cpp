@@ -19,11 +19,6 @@ constexpr CompressorModel kModels[Compressor::kModelCount] = {
     {1.05f, 1.45f, 8.0f, 0.35f, 1.018f},   // Glue Bus
 };
 
-// Clamps a setting; a NaN takes the given neutral value instead of slipping through.
-float clampSetting(float v, float lo, float hi, float ifNaN)
-{
-    return std::isnan(v) ? ifNaN : std::clamp(v, lo, hi);
-}
 
 } // namespace
 
@@ -51,10 +46,10 @@ void Compressor::process(float inL, float inR, float sideL, float sideR, bool us
                          float thresholdDb, float ratio, float attackMs, float releaseMs, float* outL, float* outR)
 {
     const CompressorModel& m = model(modelNumber);
-    const float threshold = clampSetting(thresholdDb, -60.0f, 0.0f, 0.0f);
-    ratio = clampSetting(ratio, 1.0f, 20.0f, 1.0f);
-    const float attack = clampSetting(attackMs, 0.05f, 200.0f, 0.05f) * m.attackScale;
-    const float release = clampSetting(releaseMs, 5.0f, 3000.0f, 5.0f) * m.releaseScale;
+    const float threshold = clampOrHigh(thresholdDb, -60.0f, 0.0f);
+    ratio = clampOrLow(ratio, 1.0f, 20.0f);
+    const float attack = clampOrLow(attackMs, 0.05f, 200.0f) * m.attackScale;
+    const float release = clampOrLow(releaseMs, 5.0f, 3000.0f) * m.releaseScale;
 
     // Detector.
     // A non-finite detector sample would stay in the envelope for good: the detector
@@ -74,8 +69,8 @@ void Compressor::process(float inL, float inR, float sideL, float sideR, bool us
     if (attack != lastAttackMs || release != lastReleaseMs) {
         lastAttackMs = attack;
         lastReleaseMs = release;
-        attackCoef = onePoleCoef(sampleRate, attack);
-        releaseCoef = onePoleCoef(sampleRate, release);
+        attackCoef = smootherPoleFromMs(sampleRate, attack);
+        releaseCoef = smootherPoleFromMs(sampleRate, release);
     }
 
     envelope = (envelope - level) * (envelope < level ? attackCoef : releaseCoef) + level;

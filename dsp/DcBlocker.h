@@ -2,7 +2,7 @@
 // One-pole high-pass that keeps a constant offset (and the slowest drifts) out of what
 // follows: y = x - previous x + pole x previous y.
 
-#include <cmath>
+#include "dsp/DspMath.h"
 
 namespace radiruzadir::vadorudeda::vst3 {
 
@@ -15,15 +15,15 @@ struct DcBlocker
     // Corner at `hz` (-3 dB) for the given rate.
     void prepare(double sampleRate, float hz)
     {
-        pole = static_cast<float>(std::exp(-2.0 * M_PI * hz / sampleRate));
+        pole = lowPassPoleFromHz(sampleRate, hz);
         clear();
     }
-    void clear()
+    void clear() noexcept
     {
         previousIn = 0.0f;
         previousOut = 0.0f;
     }
-    float process(float x)
+    float process(float x) noexcept
     {
         const float y = x - previousIn + pole * previousOut;
         previousIn = x;

@@ -1,5 +1,6 @@
 #include "dsp/DelayPitchShifter.h"
 
+#include "dsp/DspMath.h"
 #include "dsp/FastSine.h"
 
 #include <immintrin.h>
@@ -11,12 +12,6 @@
 namespace radiruzadir::vadorudeda::vst3 {
 
 namespace {
-// Complementary smoother coefficient: y += (x - y) * coef.
-float smoothingCoef(double sampleRate, double seconds)
-{
-    return static_cast<float>(1.0 - std::exp(-1.0 / (sampleRate * seconds)));
-}
-
 // One smoother step; false once the step no longer moves the value.
 inline bool step(float& y, float target, float coef)
 {
@@ -38,9 +33,9 @@ void DelayPitchShifter::prepare(double rate, float ms)
 {
     sampleRate = rate;
     samplesPerMs = rate * 0.001;
-    slowCoef = smoothingCoef(rate, 0.020);
-    ratioCoef = smoothingCoef(rate, 0.008);
-    windowCoef = smoothingCoef(rate, 0.014);
+    slowCoef = smootherCoefFromSeconds(rate, 0.020);
+    ratioCoef = smootherCoefFromSeconds(rate, 0.008);
+    windowCoef = smootherCoefFromSeconds(rate, 0.014);
     const float window = std::isnan(ms) ? 8.0f : std::clamp(ms, 0.45f, 80.0f);
     windowMaxMs = window;
     windowTargetMs = window;

@@ -2,6 +2,7 @@
 
 #include "core/DenormalGuard.h"
 #include "dsp/DspMath.h"
+#include "dsp/SafetyLimiter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,12 +17,6 @@ constexpr float kButterworthQ = 0.70710677f;
 // samples at 48 kHz, the block the drive was first tuned with.
 constexpr double kPhaseDriveSpanSeconds = 512.0 / 48000.0;
 
-// 1 - exp(-1 / (rate x seconds)): the complementary smoother coefficient.
-float smoothingCoefficient(double rate, double seconds)
-{
-    return static_cast<float>(1.0 - std::exp(-1.0 / (rate * seconds)));
-}
-
 inline const float* advanced(const float* p, int offset) noexcept
 {
     return p ? p + offset : nullptr;
@@ -31,10 +26,10 @@ inline const float* advanced(const float* p, int offset) noexcept
 void setRateCoefficients(DspEngine& e, double r) noexcept
 {
     e.phaseDriveSpan = std::max(1, static_cast<int>(std::lround(r * kPhaseDriveSpanSeconds)));
-    e.smoothCoef = smoothingCoefficient(r, 0.008);
+    e.smoothCoef = smootherCoefFromSeconds(r, 0.008);
     e.motion.prepare(r);
     for (int k = 0; k < 5; ++k)
-        e.bandCoef[k] = static_cast<float>(1.0 - std::exp(-2.0 * M_PI * std::min(0.45 * r, kBandFrequencies[k]) / r));
+        e.bandCoef[k] = lowPassCoefFromHz(r, std::min(0.45 * r, kBandFrequencies[k]));
 
     for (ModuleSwitch* sw : {&e.doublerSwitch, &e.whisperSwitch, &e.ambienceSwitch, &e.vocalCompSwitch,
                              &e.postCompSwitch, &e.spatialSwitch})

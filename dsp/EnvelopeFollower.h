@@ -21,8 +21,8 @@ struct EnvelopeFollower
 
     void setTimes(double sampleRate, float attackMs, float releaseMs)
     {
-        attackCoef = onePoleCoef(sampleRate, attackMs);
-        releaseCoef = onePoleCoef(sampleRate, releaseMs);
+        attackCoef = smootherPoleFromMs(sampleRate, attackMs);
+        releaseCoef = smootherPoleFromMs(sampleRate, releaseMs);
     }
 
     float process(float x)

@@ -13,11 +13,6 @@
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
-float coefficient(double rate, double seconds)
-{
-    return static_cast<float>(1.0 - std::exp(-1.0 / (rate * seconds)));
-}
-
 // Advances a phase in cycles, wrapping on reaching 1.
 inline void advance(float& phase, float step) noexcept
 {
@@ -30,9 +25,9 @@ inline void advance(float& phase, float step) noexcept
 
 void MotionStage::prepare(double sampleRate) noexcept
 {
-    switchCoef = coefficient(sampleRate, 0.02);
+    switchCoef = smootherCoefFromSeconds(sampleRate, 0.02);
     panVariationCoef = switchCoef;
-    paramCoef = coefficient(sampleRate, 0.03);
+    paramCoef = smootherCoefFromSeconds(sampleRate, 0.03);
     inverseRate = static_cast<float>(1.0 / sampleRate);
     for (int k = 0; k < 16; ++k)
         coefs[k] = k < kTremoloDryWet ? switchCoef : (k < kSmoothedCount ? paramCoef : 0.0f);

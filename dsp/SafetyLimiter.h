@@ -14,12 +14,6 @@ struct SafetyLimiter
     static constexpr double kAttackSeconds = 0.0015;
     static constexpr double kReleaseSeconds = 0.1;
 
-    // Complementary smoother coefficient 1 - exp(-1 / (sampleRate x seconds)).
-    static float coefficient(double sampleRate, double seconds)
-    {
-        return static_cast<float>(1.0 - std::exp(-1.0 / (sampleRate * seconds)));
-    }
-
     static void process(float* left, float* right, float* gain, float attackCoef, float releaseCoef)
     {
         if (!std::isfinite(*left) || !std::isfinite(*right)) {

@@ -55,17 +55,17 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     // 6. Trigger coefficients (and the motion smoothers' targets).
     trigger.updateCoefficients(s);
     motion.beginBlock(s);
-    v.trigger3DAttack = smootherCoef(fs, std::max(28.0f + (1.2f - 28.0f) * s.trigger3dResponse, 0.05f));
-    v.trigger3DRelease = smootherCoef(fs, std::max(s.trigger3dRelease, 0.05f));
+    v.trigger3DAttack = smootherCoefFromMs(fs, std::max(28.0f + (1.2f - 28.0f) * s.trigger3dResponse, 0.05f));
+    v.trigger3DRelease = smootherCoefFromMs(fs, std::max(s.trigger3dRelease, 0.05f));
 
     // 7. Spatial rotation.
     spatial.beginBlock(s);
 
     // 8. Coefficients of the whisper envelopes, self-duck and variation smoothing.
     whisper.beginBlock(s);
-    v.selfDuckAttack = smootherCoef(fs, s.softDuckAttack);
-    v.selfDuckRelease = smootherCoef(fs, s.selfDuckRelease);
-    v.variationCoef = smootherCoef(fs, 20.0f);
+    v.selfDuckAttack = smootherCoefFromMs(fs, s.softDuckAttack);
+    v.selfDuckRelease = smootherCoefFromMs(fs, s.selfDuckRelease);
+    v.variationCoef = smootherCoefFromMs(fs, 20.0f);
 
     // 9. Gains.
     v.transientThreshold = dbToGain(s.transientThreshold);

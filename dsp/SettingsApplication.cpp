@@ -40,7 +40,7 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
 
     // 4: delay-alignment glide.
     const double glideMs = s.motionOn && s.alignVariationOn && s.alignVarSafe ? 12.0 : 4.0;
-    alignSmoothCoef = static_cast<float>(1.0 - std::exp(-1.0 / std::max(fs * glideMs / 1000.0, 1.0)));
+    alignSmoothCoef = smootherCoefFromSamples(fs * glideMs / 1000.0);
 
     // 5: interpolation of both reverbs (the voices and the whisper follow "Lo-CPU" in
     // their own configuration below).

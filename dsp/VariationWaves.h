@@ -5,6 +5,7 @@
 // audio trigger's chaos mode). Both are stateless, return -1..1 and take a phase in
 // cycles; callers advance their own phases. Inline: they run several times per sample.
 
+#include "dsp/DspMath.h"
 #include "dsp/FastSine.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ namespace variation {
 inline float frac(float x) noexcept { return x - std::floor(x); }
 
 // Limits to -1..1; NaN gives -1.
-inline float clamp1(float x) noexcept { return x > -1.0f ? (x < 1.0f ? x : 1.0f) : -1.0f; }
+inline float clamp1(float x) noexcept { return clampOrLow(x, -1.0f, 1.0f); }
 
 // x on the nearest multiple of 1/k, halves away from zero.
 inline float quantise(float x, float k) noexcept

@@ -1,5 +1,6 @@
 #include "CloudEngine.h"
 
+#include "dsp/DspMath.h"
 #include "dsp/FastMath.h"
 
 #include <immintrin.h>
@@ -30,13 +31,13 @@ void CloudEngine::prepare(double rate, float capacityMs)
 {
     sampleRate = std::max(rate, 8000.0);
     linearBlendStep = static_cast<float>(1.0 / std::max(0.008 * sampleRate, 1.0));
-    mixCoef = smoothingCoef(sampleRate, 10.0f);
-    gainCoef = smoothingCoef(sampleRate, 14.0f);
-    fastCoef = smoothingCoef(sampleRate, 2.5f);
-    slowCoef = smoothingCoef(sampleRate, 48.0f);
+    mixCoef = smootherCoefFromMs(sampleRate, 10.0f);
+    gainCoef = smootherCoefFromMs(sampleRate, 14.0f);
+    fastCoef = smootherCoefFromMs(sampleRate, 2.5f);
+    slowCoef = smootherCoefFromMs(sampleRate, 48.0f);
     apply(params);
 
-    historyCapacityMs = clampParam(capacityMs, 250.0f, 20000.0f);
+    historyCapacityMs = clampOrLow(capacityMs, 250.0f, 20000.0f);
     const auto slots = static_cast<std::int32_t>(std::ceil(historyCapacityMs * sampleRate * 0.001)) + 32;
     historyL.prepare(sampleRate, slots);
     historyR.prepare(sampleRate, slots);
@@ -83,7 +84,8 @@ void CloudEngine::reset() noexcept
     fastEnvelope = slowEnvelope = 0.0f;
     lastWet[0] = lastWet[1] = 0.0f;
     feedbackState[0] = feedbackState[1] = 0.0f;
-    dcState[0] = dcState[1] = DcBlockState{};
+    dcState[0].clear();
+    dcState[1].clear();
 }
 
 void CloudEngine::apply(const CloudParams& block) noexcept
@@ -92,49 +94,49 @@ void CloudEngine::apply(const CloudParams& block) noexcept
     CloudParams& p = params;
     p = block;
     p.quality = std::min<std::uint8_t>(p.quality, 2);
-    p.mix = clampParam(p.mix, 0.0f, 1.0f);
-    p.outputGainDb = clampParam(p.outputGainDb, -24.0f, 12.0f);
-    p.historyMs = clampParam(p.historyMs, 80.0f, historyCapacityMs);
-    p.regionStart = clampParam(p.regionStart, 0.0f, 1.0f);
-    p.regionEnd = std::min(std::max(clampParam(p.regionEnd, 0.0f, 1.0f), p.regionStart + 0.01f), 1.0f);
-    p.grainSizeMs = clampParam(p.grainSizeMs, 8.0f, 650.0f);
-    p.densityHz = clampParam(p.densityHz, 0.1f, kMaxDensityHz);
-    p.pitchSemitones = clampParam(p.pitchSemitones, -72.0f, 72.0f);
-    p.fineCents = clampParam(p.fineCents, -100.0f, 100.0f);
-    p.random = clampParam(p.random, 0.0f, 1.0f);
-    p.positionJitter = clampParam(p.positionJitter, 0.0f, 1.0f);
-    p.sizeJitter = clampParam(p.sizeJitter, 0.0f, 1.0f);
-    p.pitchJitterCents = clampParam(p.pitchJitterCents, 0.0f, 80.0f);
-    p.windowSoftness = clampParam(p.windowSoftness, 0.0f, 1.0f);
-    p.stereoWidth = clampParam(p.stereoWidth, 0.0f, 1.5f);
-    p.feedback = clampParam(p.feedback, 0.0f, 0.75f);
-    p.feedbackDamping = clampParam(p.feedbackDamping, 0.0f, 1.0f);
-    p.diffusion = clampParam(p.diffusion, 0.0f, 1.0f);
-    p.transientProtect = clampParam(p.transientProtect, 0.0f, 1.0f);
-    p.inputFollow = clampParam(p.inputFollow, 0.0f, 1.0f);
-    p.travelTimeMs = clampParam(p.travelTimeMs, 40.0f, 8000.0f);
+    p.mix = clampOrLow(p.mix, 0.0f, 1.0f);
+    p.outputGainDb = clampOrLow(p.outputGainDb, -24.0f, 12.0f);
+    p.historyMs = clampOrLow(p.historyMs, 80.0f, historyCapacityMs);
+    p.regionStart = clampOrLow(p.regionStart, 0.0f, 1.0f);
+    p.regionEnd = std::min(std::max(clampOrLow(p.regionEnd, 0.0f, 1.0f), p.regionStart + 0.01f), 1.0f);
+    p.grainSizeMs = clampOrLow(p.grainSizeMs, 8.0f, 650.0f);
+    p.densityHz = clampOrLow(p.densityHz, 0.1f, kMaxDensityHz);
+    p.pitchSemitones = clampOrLow(p.pitchSemitones, -72.0f, 72.0f);
+    p.fineCents = clampOrLow(p.fineCents, -100.0f, 100.0f);
+    p.random = clampOrLow(p.random, 0.0f, 1.0f);
+    p.positionJitter = clampOrLow(p.positionJitter, 0.0f, 1.0f);
+    p.sizeJitter = clampOrLow(p.sizeJitter, 0.0f, 1.0f);
+    p.pitchJitterCents = clampOrLow(p.pitchJitterCents, 0.0f, 80.0f);
+    p.windowSoftness = clampOrLow(p.windowSoftness, 0.0f, 1.0f);
+    p.stereoWidth = clampOrLow(p.stereoWidth, 0.0f, 1.5f);
+    p.feedback = clampOrLow(p.feedback, 0.0f, 0.75f);
+    p.feedbackDamping = clampOrLow(p.feedbackDamping, 0.0f, 1.0f);
+    p.diffusion = clampOrLow(p.diffusion, 0.0f, 1.0f);
+    p.transientProtect = clampOrLow(p.transientProtect, 0.0f, 1.0f);
+    p.inputFollow = clampOrLow(p.inputFollow, 0.0f, 1.0f);
+    p.travelTimeMs = clampOrLow(p.travelTimeMs, 40.0f, 8000.0f);
     // Used clamped where they are read; a NaN would pass those clamps.
-    p.attackMs = clampParam(p.attackMs, 0.0f, 1e6f);
-    p.hold = clampParam(p.hold, 0.0f, 0.9f);
-    p.decay = clampParam(p.decay, 0.0f, 1.0f);
+    p.attackMs = clampOrLow(p.attackMs, 0.0f, 1e6f);
+    p.hold = clampOrLow(p.hold, 0.0f, 0.9f);
+    p.decay = clampOrLow(p.decay, 0.0f, 1.0f);
     if (p.seed == 0)
         p.seed = 1;
     for (CloudLayerParams& l : p.layers) {
-        l.level = clampParam(l.level, 0.0f, 1.5f);
-        l.densityScale = clampParam(l.densityScale, 0.15f, 3.0f);
-        l.grainSizeScale = clampParam(l.grainSizeScale, 0.25f, 4.0f);
-        l.timeScale = clampParam(l.timeScale, 0.125f, 8.0f);
-        l.positionOffset = clampParam(l.positionOffset, -1.0f, 1.0f);
-        l.pitchOffsetSemitones = clampParam(l.pitchOffsetSemitones, -24.0f, 24.0f);
-        l.stereoSpread = clampParam(l.stereoSpread, 0.0f, 1.0f);
-        l.drift = clampParam(l.drift, 0.0f, 1.0f);
+        l.level = clampOrLow(l.level, 0.0f, 1.5f);
+        l.densityScale = clampOrLow(l.densityScale, 0.15f, 3.0f);
+        l.grainSizeScale = clampOrLow(l.grainSizeScale, 0.25f, 4.0f);
+        l.timeScale = clampOrLow(l.timeScale, 0.125f, 8.0f);
+        l.positionOffset = clampOrLow(l.positionOffset, -1.0f, 1.0f);
+        l.pitchOffsetSemitones = clampOrLow(l.pitchOffsetSemitones, -24.0f, 24.0f);
+        l.stereoSpread = clampOrLow(l.stereoSpread, 0.0f, 1.0f);
+        l.drift = clampOrLow(l.drift, 0.0f, 1.0f);
         l.direction = std::min<std::uint8_t>(l.direction, Stationary);
     }
 
     for (int j = 0; j < kLayers; ++j)
         travelStep[j] =
             1.0 / (std::max(static_cast<double>(p.travelTimeMs) * p.layers[j].timeScale * 0.001, 0.04) * sampleRate);
-    feedbackCoef = static_cast<float>(1.0 - std::exp(-2.0 * M_PI * (2200.0 + 15000.0 * p.feedbackDamping) / sampleRate));
+    feedbackCoef = lowPassCoefFromHz(sampleRate, 2200.0 + 15000.0 * p.feedbackDamping);
     outputGain = dbToGain(p.outputGainDb);
     if (p.seed != (previousSeed == 0 ? 1u : previousSeed))
         rng.state = p.seed;
@@ -384,8 +386,8 @@ void CloudEngine::process(const float* inL, const float* inR, float* outL, float
 
         // 9, 10. Transient protection, DC blocking; the wet signal is also the feedback.
         const float duck = 1.0f - 0.82f * p.transientProtect * transient;
-        const float wetL = dcBlock(accL * duck, dcState[0]);
-        const float wetR = dcBlock(accR * duck, dcState[1]);
+        const float wetL = dcState[0].process(accL * duck);
+        const float wetR = dcState[1].process(accR * duck);
         lastWet[0] = wetL;
         lastWet[1] = wetR;
 

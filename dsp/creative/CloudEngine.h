@@ -77,7 +77,7 @@ struct CloudEngine
     float fastEnvelope = 0.0f, slowEnvelope = 0.0f;
     float lastWet[2] = {};
     float feedbackState[2] = {};
-    DcBlockState dcState[2];
+    DcBlocker dcState[2] = {{kFeedbackDcPole}, {kFeedbackDcPole}};
     std::int32_t activeGrains = 0;
 
     // Message thread, processing stopped; ends in reset.

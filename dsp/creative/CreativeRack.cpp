@@ -1,5 +1,7 @@
 #include "CreativeRack.h"
 
+#include "dsp/DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -19,11 +21,6 @@ constexpr float kLayerLineMs = 900.0f;
 // that its window follows the pitch it really plays.
 constexpr float kMaxLayerCents = DelayPitchShifter::kMaxCents;
 
-float coefficient(double rate, double seconds)
-{
-    return static_cast<float>(1.0 - std::exp(-1.0 / (rate * seconds)));
-}
-
 // Exact comparison in which a NaN counts as different.
 bool same(float a, float b) { return a == b; }
 
@@ -33,11 +30,11 @@ bool same(float a, float b) { return a == b; }
 
 void CreativeRack::prepare(double rate)
 {
-    rampCoef = coefficient(rate, 0.008);
+    rampCoef = smootherCoefFromSeconds(rate, 0.008);
     sampleRate = std::max(rate, 8000.0);
-    layersAttackCoef = coefficient(sampleRate, 0.015);
-    layersReleaseCoef = coefficient(sampleRate, 0.18);
-    layersRampCoef = inputGainCoef = coefficient(sampleRate, 0.012);
+    layersAttackCoef = smootherCoefFromSeconds(sampleRate, 0.015);
+    layersReleaseCoef = smootherCoefFromSeconds(sampleRate, 0.18);
+    layersRampCoef = inputGainCoef = smootherCoefFromSeconds(sampleRate, 0.012);
 
     cloud.prepare(sampleRate, kCloudHistoryMs);
     sliceRepeat.prepare(sampleRate, kSliceHistoryMs);

@@ -32,10 +32,6 @@ inline void advancePhase(float& phase, float step) noexcept
         phase -= 1.0f;
 }
 
-inline float finiteClamp(float x, float lo, float hi) noexcept
-{
-    return std::isfinite(x) ? std::clamp(x, lo, hi) : 0.0f;
-}
 
 }   // namespace
 
@@ -84,8 +80,8 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
     float accL = 0.0f, accR = 0.0f;
     processLayers(layersInL, layersInR, p, accL, accR);
     if (sends) {
-        *layersSendL = finiteClamp(layersSendGain * accL, -4.0f, 4.0f);
-        *layersSendR = finiteClamp(layersSendGain * accR, -4.0f, 4.0f);
+        *layersSendL = finiteClamp(layersSendGain * accL, 4.0f);
+        *layersSendR = finiteClamp(layersSendGain * accR, 4.0f);
     } else {
         L += accL;
         R += accR;
@@ -210,8 +206,8 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
                              std::clamp(0.55f * std::fabs(periodLfo) * p.timeSketcherPeriodMod + 0.15f, 0.0f, 1.0f),
                              std::clamp(rate, 1.0f, 240.0f), 0.5f, std::clamp(p.timeSketcherGrainCount, 1, 36), false,
                              p.lowLatencyMode, p.deadSpaceMode, &tL, &tR);
-        sketcherFeedback[0] = finiteClamp(tL, -3.0f, 3.0f);
-        sketcherFeedback[1] = finiteClamp(tR, -3.0f, 3.0f);
+        sketcherFeedback[0] = finiteClamp(tL, 3.0f);
+        sketcherFeedback[1] = finiteClamp(tR, 3.0f);
 
         const float pan = std::clamp(p.timeSketcherPan, -1.0f, 1.0f);
         const float g = kSqrt2 * p.timeSketcherLevel * p.timeSketcherMix *

@@ -1,9 +1,10 @@
 #pragma once
 // Small functions shared by the creative modules that record and re-read their input
 // (the Cloud and Slice Repeat engines): their random draw, the smoothing-coefficient law,
-// the soft limiter of their feedback paths, their DC blocker and the choice of history
+// the soft limiter of their feedback paths, their DC blockers' pole and the choice of history
 // row for a read speed.
 
+#include "dsp/DcBlocker.h"
 #include "dsp/DspMath.h"
 #include "dsp/XorShift32.h"
 
@@ -13,9 +14,6 @@
 #include <cstdint>
 
 namespace radiruzadir::vadorudeda::vst3 {
-
-// x limited to lo..hi, NaN to lo: how the modules clamp their settings.
-inline float clampParam(float x, float lo, float hi) noexcept { return x > lo ? (x < hi ? x : hi) : lo; }
 
 // One xorshift step; a state that became 0 is stored as 1. Returns (state >> 8) x 2^-24:
 // 0 up to, never including, 1.
@@ -29,10 +27,6 @@ inline float randomUnit(XorShift32& rng) noexcept
 // 2 x randomUnit - 1: -1 up to, never including, 1.
 inline float randomBipolar(XorShift32& rng) noexcept { return 2.0f * randomUnit(rng) - 1.0f; }
 
-// Coefficient of a one-pole smoother with time constant `ms`, used as
-// v += (target - v) x coefficient.
-inline float smoothingCoef(double sampleRate, float ms) noexcept { return smootherCoef(sampleRate, ms); }
-
 // x within -1..1; beyond, sign(x) x (1 + (|x| - 1) / |x|), which approaches 2 and never
 // reaches it.
 inline float softLimit(float x) noexcept
@@ -44,21 +38,9 @@ inline float softLimit(float x) noexcept
     return x < 0.0f ? -y : y;
 }
 
-// State of one channel's DC blocker.
-struct DcBlockState
-{
-    float previousIn = 0.0f;
-    float previousOut = 0.0f;
-};
-
-// y = x - previous x + 0.995 x previous y.
-inline float dcBlock(float x, DcBlockState& state) noexcept
-{
-    const float y = x - state.previousIn + 0.995f * state.previousOut;
-    state.previousIn = x;
-    state.previousOut = y;
-    return y;
-}
+// Pole of the DC blockers in the modules' feedback paths, whatever the rate: a corner
+// near 38 Hz at 48 kHz, low enough to leave a voice's body in the repeats.
+inline constexpr float kFeedbackDcPole = 0.995f;
 
 // The history row for a read that plays `ratio` times faster than the recording: the
 // faster the read, the darker the row.

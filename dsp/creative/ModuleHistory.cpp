@@ -1,5 +1,7 @@
 #include "ModuleHistory.h"
 
+#include "dsp/DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,7 +15,7 @@ void ModuleHistory::prepare(double sampleRate, std::int32_t slots)
     static constexpr double kCutoffShare[3] = {0.32, 0.22, 0.12};
     for (int k = 0; k < 3; ++k) {
         const double cutoff = std::max(kCutoffShare[k] * sampleRate, 80.0);
-        lowpassCoef[k] = static_cast<float>(1.0 - std::exp(-2.0 * M_PI * cutoff / sampleRate));
+        lowpassCoef[k] = lowPassCoefFromHz(sampleRate, cutoff);
         lowpassState[k] = 0.0f;
     }
     writeIndex = 0;

@@ -1,5 +1,6 @@
 #include "SliceRepeatEngine.h"
 
+#include "dsp/DspMath.h"
 #include "dsp/FastMath.h"
 
 #include <immintrin.h>
@@ -21,7 +22,7 @@ constexpr double kEdgeFadeSamples = 64.0;
 void SliceRepeatEngine::prepare(double rate, float capacityMs)
 {
     sampleRate = std::max(rate, 8000.0);
-    historyCapacityMs = clampParam(capacityMs, 500.0f, 30000.0f);
+    historyCapacityMs = clampOrLow(capacityMs, 500.0f, 30000.0f);
     const auto slots = static_cast<std::int32_t>(std::ceil(historyCapacityMs * sampleRate * 0.001)) + 64;
     historyL.prepare(sampleRate, slots);
     historyR.prepare(sampleRate, slots);
@@ -42,58 +43,59 @@ void SliceRepeatEngine::reset() noexcept
     feedbackState[0] = feedbackState[1] = 0.0f;
     mixSmoothed = 0.0f;
     gainSmoothed = 1.0f;
-    dcState[0] = dcState[1] = DcBlockState{};
+    dcState[0].clear();
+    dcState[1].clear();
 }
 
 void SliceRepeatEngine::apply(const SliceRepeatParams& block) noexcept
 {
     SliceRepeatParams& p = params;
     p = block;
-    p.sliceMs = clampParam(p.sliceMs, 2.0f, 1200.0f);
+    p.sliceMs = clampOrLow(p.sliceMs, 2.0f, 1200.0f);
     p.repeatCount = std::clamp(p.repeatCount, 1, 64);
-    p.delayMs = clampParam(p.delayMs, 0.0f, 2000.0f);
-    p.density = clampParam(p.density, 0.0f, 1.0f);
-    p.pitchSemitones = clampParam(p.pitchSemitones, -24.0f, 24.0f);
-    p.sizeMs = clampParam(p.sizeMs, 2.0f, 2400.0f);
-    p.level = clampParam(p.level, 0.0f, 1.5f);
-    p.timeMs = clampParam(p.timeMs, 20.0f, historyCapacityMs);
-    p.decay = clampParam(p.decay, 0.0f, 1.0f);
-    p.rateHz = clampParam(p.rateHz, 0.05f, 40.0f);
-    p.scatter = clampParam(p.scatter, 0.0f, 1.0f);
-    p.regionStart = clampParam(p.regionStart, 0.0f, 1.0f);
-    p.regionEnd = std::min(std::max(clampParam(p.regionEnd, 0.0f, 1.0f), p.regionStart + 0.005f), 1.0f);
-    p.reverseProbability = clampParam(p.reverseProbability, 0.0f, 1.0f);
-    p.mix = clampParam(p.mix, 0.0f, 1.0f);
-    p.gate = clampParam(p.gate, 0.05f, 1.0f);
-    p.feedback = clampParam(p.feedback, 0.0f, 0.82f);
-    p.stutterBeats = clampParam(p.stutterBeats, 0.03125f, 8.0f);
-    p.repeatDecay = clampParam(p.repeatDecay, 0.0f, 1.0f);
-    p.pan = clampParam(p.pan, -1.0f, 1.0f);
-    p.pitchFineCents = clampParam(p.pitchFineCents, -100.0f, 100.0f);
-    p.offsetMs = clampParam(p.offsetMs, -4000.0f, 4000.0f);
-    p.holdMs = clampParam(p.holdMs, 0.0f, 8000.0f);
+    p.delayMs = clampOrLow(p.delayMs, 0.0f, 2000.0f);
+    p.density = clampOrLow(p.density, 0.0f, 1.0f);
+    p.pitchSemitones = clampOrLow(p.pitchSemitones, -24.0f, 24.0f);
+    p.sizeMs = clampOrLow(p.sizeMs, 2.0f, 2400.0f);
+    p.level = clampOrLow(p.level, 0.0f, 1.5f);
+    p.timeMs = clampOrLow(p.timeMs, 20.0f, historyCapacityMs);
+    p.decay = clampOrLow(p.decay, 0.0f, 1.0f);
+    p.rateHz = clampOrLow(p.rateHz, 0.05f, 40.0f);
+    p.scatter = clampOrLow(p.scatter, 0.0f, 1.0f);
+    p.regionStart = clampOrLow(p.regionStart, 0.0f, 1.0f);
+    p.regionEnd = std::min(std::max(clampOrLow(p.regionEnd, 0.0f, 1.0f), p.regionStart + 0.005f), 1.0f);
+    p.reverseProbability = clampOrLow(p.reverseProbability, 0.0f, 1.0f);
+    p.mix = clampOrLow(p.mix, 0.0f, 1.0f);
+    p.gate = clampOrLow(p.gate, 0.05f, 1.0f);
+    p.feedback = clampOrLow(p.feedback, 0.0f, 0.82f);
+    p.stutterBeats = clampOrLow(p.stutterBeats, 0.03125f, 8.0f);
+    p.repeatDecay = clampOrLow(p.repeatDecay, 0.0f, 1.0f);
+    p.pan = clampOrLow(p.pan, -1.0f, 1.0f);
+    p.pitchFineCents = clampOrLow(p.pitchFineCents, -100.0f, 100.0f);
+    p.offsetMs = clampOrLow(p.offsetMs, -4000.0f, 4000.0f);
+    p.holdMs = clampOrLow(p.holdMs, 0.0f, 8000.0f);
     p.maxVoices = std::clamp(p.maxVoices, 1, kVoices);
-    p.outputGainDb = clampParam(p.outputGainDb, -24.0f, 12.0f);
-    p.chance = clampParam(p.chance, 0.0f, 1.0f);
-    p.bpm = clampParam(p.bpm, 20.0f, 400.0f);
-    p.voiceSpread = clampParam(p.voiceSpread, 0.0f, 1.0f);
-    p.phaseShiftLDeg = clampParam(p.phaseShiftLDeg, -180.0f, 180.0f);
-    p.phaseShiftRDeg = clampParam(p.phaseShiftRDeg, -180.0f, 180.0f);
-    p.stereoPhaseRandom = clampParam(p.stereoPhaseRandom, 0.0f, 1.0f);
-    p.pitchRandomSemitones = clampParam(p.pitchRandomSemitones, 0.0f, 12.0f);
-    p.pitchStepSemitones = clampParam(p.pitchStepSemitones, -12.0f, 12.0f);
-    p.pitchGlideSemitones = clampParam(p.pitchGlideSemitones, -12.0f, 12.0f);
-    p.playbackSpeed = clampParam(p.playbackSpeed, 0.25f, 4.0f);
-    p.feedbackDamping = clampParam(p.feedbackDamping, 0.0f, 1.0f);
-    p.feedbackDrive = clampParam(p.feedbackDrive, 0.0f, 1.0f);
-    p.softness = clampParam(p.softness, 0.0f, 1.0f);
-    p.softInMs = clampParam(p.softInMs, 0.0f, 250.0f);
-    p.softOutMs = clampParam(p.softOutMs, 0.0f, 250.0f);
+    p.outputGainDb = clampOrLow(p.outputGainDb, -24.0f, 12.0f);
+    p.chance = clampOrLow(p.chance, 0.0f, 1.0f);
+    p.bpm = clampOrLow(p.bpm, 20.0f, 400.0f);
+    p.voiceSpread = clampOrLow(p.voiceSpread, 0.0f, 1.0f);
+    p.phaseShiftLDeg = clampOrLow(p.phaseShiftLDeg, -180.0f, 180.0f);
+    p.phaseShiftRDeg = clampOrLow(p.phaseShiftRDeg, -180.0f, 180.0f);
+    p.stereoPhaseRandom = clampOrLow(p.stereoPhaseRandom, 0.0f, 1.0f);
+    p.pitchRandomSemitones = clampOrLow(p.pitchRandomSemitones, 0.0f, 12.0f);
+    p.pitchStepSemitones = clampOrLow(p.pitchStepSemitones, -12.0f, 12.0f);
+    p.pitchGlideSemitones = clampOrLow(p.pitchGlideSemitones, -12.0f, 12.0f);
+    p.playbackSpeed = clampOrLow(p.playbackSpeed, 0.25f, 4.0f);
+    p.feedbackDamping = clampOrLow(p.feedbackDamping, 0.0f, 1.0f);
+    p.feedbackDrive = clampOrLow(p.feedbackDrive, 0.0f, 1.0f);
+    p.softness = clampOrLow(p.softness, 0.0f, 1.0f);
+    p.softInMs = clampOrLow(p.softInMs, 0.0f, 250.0f);
+    p.softOutMs = clampOrLow(p.softOutMs, 0.0f, 250.0f);
 
-    mixCoef = smoothingCoef(sampleRate, 7.0f);
-    gainCoef = smoothingCoef(sampleRate, 12.0f);
+    mixCoef = smootherCoefFromMs(sampleRate, 7.0f);
+    gainCoef = smootherCoefFromMs(sampleRate, 12.0f);
     outputGain = dbToGain(p.outputGainDb);
-    feedbackCoef = static_cast<float>(1.0 - std::exp(-2.0 * M_PI * (1700.0 + 16500.0 * p.feedbackDamping) / sampleRate));
+    feedbackCoef = lowPassCoefFromHz(sampleRate, 1700.0 + 16500.0 * p.feedbackDamping);
     driveScale = 1.0f / std::tanh(2.65f * p.feedbackDrive + 0.35f);
     const float power = 2.25f * p.softness + 0.75f;
     if (power != gateCurvePower) {
@@ -441,8 +443,8 @@ void SliceRepeatEngine::process(const float* inL, const float* inR, float* outL,
         // 4 to 6. Voices, DC-blocked; the wet signal is also the feedback.
         float accL = 0.0f, accR = 0.0f;
         playVoices(accL, accR);
-        const float wetL = dcBlock(accL, dcState[0]);
-        const float wetR = dcBlock(accR, dcState[1]);
+        const float wetL = dcState[0].process(accL);
+        const float wetR = dcState[1].process(accR);
         lastWet[0] = wetL;
         lastWet[1] = wetR;
 

@@ -90,7 +90,7 @@ struct SliceRepeatEngine
     float feedbackState[2] = {};
     float mixSmoothed = 0.0f;
     float gainSmoothed = 1.0f;
-    DcBlockState dcState[2];
+    DcBlocker dcState[2] = {{kFeedbackDcPole}, {kFeedbackDcPole}};
     float mixCoef = 0.0f;                 // 7 ms
     float gainCoef = 0.0f;                // 12 ms
     float outputGain = 1.0f;

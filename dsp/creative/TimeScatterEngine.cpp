@@ -13,8 +13,6 @@ namespace radiruzadir::vadorudeda::vst3 {
 
 namespace {
 
-// x limited to lo..hi; NaN gives lo.
-inline float limit(float x, float lo, float hi) noexcept { return x >= lo ? (x <= hi ? x : hi) : lo; }
 
 }   // namespace
 
@@ -23,7 +21,7 @@ inline float limit(float x, float lo, float hi) noexcept { return x >= lo ? (x <
 void TimeScatterEngine::prepare(double rate, float ms)
 {
     sampleRate = std::max(rate, 8000.0);
-    historyMs = limit(ms, 1000.0f, 30000.0f);
+    historyMs = clampOrLow(ms, 1000.0f, 30000.0f);
     const auto slots = static_cast<std::int32_t>(std::ceil(historyMs * sampleRate * 0.001)) + 32;
     historyL.prepare(sampleRate, slots);
     historyR.prepare(sampleRate, slots);
@@ -43,7 +41,8 @@ void TimeScatterEngine::reset() noexcept
     scanPosition = 0.5f;
     scanDirection = 1.0f;
     feedbackL = feedbackR = feedbackSmoothL = feedbackSmoothR = 0.0f;
-    dcL = dcR = DcBlockState{};
+    dcL.clear();
+    dcR.clear();
     mixSmoothed = params.enabled ? params.mix : 0.0f;
     gainSmoothed = outputGain;
     rng.state = params.seed != 0u ? params.seed : 1u;
@@ -54,71 +53,71 @@ void TimeScatterEngine::apply(const TimeScatterParams& record) noexcept
     params = record;
     TimeScatterParams& q = params;
     q.maxVoices = std::clamp(q.maxVoices, 1, kMaxVoices);
-    q.mix = limit(q.mix, 0.0f, 1.0f);
-    q.level = limit(q.level, 0.0f, 1.5f);
-    q.outputGainDb = limit(q.outputGainDb, -24.0f, 12.0f);
-    q.windowMs = limit(q.windowMs, 50.0f, historyMs);
-    q.fixedPosition = limit(q.fixedPosition, 0.0f, 1.0f);
-    q.rangeStart = limit(q.rangeStart, 0.0f, 1.0f);
-    q.rangeEnd = limit(q.rangeEnd, 0.0f, 1.0f);
+    q.mix = clampOrLow(q.mix, 0.0f, 1.0f);
+    q.level = clampOrLow(q.level, 0.0f, 1.5f);
+    q.outputGainDb = clampOrLow(q.outputGainDb, -24.0f, 12.0f);
+    q.windowMs = clampOrLow(q.windowMs, 50.0f, historyMs);
+    q.fixedPosition = clampOrLow(q.fixedPosition, 0.0f, 1.0f);
+    q.rangeStart = clampOrLow(q.rangeStart, 0.0f, 1.0f);
+    q.rangeEnd = clampOrLow(q.rangeEnd, 0.0f, 1.0f);
     q.rangeEnd = std::max(q.rangeEnd, std::min(q.rangeStart + 0.005f, 1.0f));
-    q.grainMs = limit(q.grainMs, 4.0f, 4000.0f);
-    q.grainDuty = limit(q.grainDuty, 0.05f, 1.0f);
-    q.crossfadeShape = limit(q.crossfadeShape, 0.0f, 1.0f);
-    q.fadeInMs = limit(q.fadeInMs, 0.0f, 300.0f);
-    q.fadeOutMs = limit(q.fadeOutMs, 0.0f, 300.0f);
-    q.unusedWord14 = limit(q.unusedWord14, 0.03125f, 8.0f);
-    q.positionJitter = limit(q.positionJitter, 0.0f, 1.0f);
-    q.feedback = limit(q.feedback, 0.0f, 0.82f);
-    q.feedbackTone = limit(q.feedbackTone, 0.0f, 1.0f);
-    q.speed = limit(q.speed, 0.02f, 4.0f);
-    q.altSpeedAmount = limit(q.altSpeedAmount, 0.0f, 1.0f);
-    q.altSpeed = limit(q.altSpeed, 0.01f, 1.0f);
-    q.speedModDepth = limit(q.speedModDepth, 0.0f, 1.0f);
-    q.speedModRateHz = limit(q.speedModRateHz, 0.01f, 30.0f);
-    q.unusedWord23 = limit(q.unusedWord23, -1.0f, 1.0f);
-    q.speedSmoothMs = limit(q.speedSmoothMs, 0.0f, 1000.0f);
-    q.wobbleDepth = limit(q.wobbleDepth, 0.0f, 1.0f);
-    q.wobbleRateHz = limit(q.wobbleRateHz, 0.01f, 8.0f);
-    q.flutterDepth = limit(q.flutterDepth, 0.0f, 1.0f);
-    q.flutterRateHz = limit(q.flutterRateHz, 0.1f, 30.0f);
-    q.unusedWord29 = limit(q.unusedWord29, 1.0f, 16.0f);
-    q.unusedWord30 = limit(q.unusedWord30, 10.0f, 8000.0f);
-    q.pitchSemitones = limit(q.pitchSemitones, -36.0f, 36.0f);
-    q.fineCents = limit(q.fineCents, -100.0f, 100.0f);
-    q.pitchModDepth = limit(q.pitchModDepth, 0.0f, 24.0f);
-    q.pitchModRateHz = limit(q.pitchModRateHz, 0.01f, 40.0f);
-    q.pitchRandom = limit(q.pitchRandom, 0.0f, 12.0f);
+    q.grainMs = clampOrLow(q.grainMs, 4.0f, 4000.0f);
+    q.grainDuty = clampOrLow(q.grainDuty, 0.05f, 1.0f);
+    q.crossfadeShape = clampOrLow(q.crossfadeShape, 0.0f, 1.0f);
+    q.fadeInMs = clampOrLow(q.fadeInMs, 0.0f, 300.0f);
+    q.fadeOutMs = clampOrLow(q.fadeOutMs, 0.0f, 300.0f);
+    q.unusedWord14 = clampOrLow(q.unusedWord14, 0.03125f, 8.0f);
+    q.positionJitter = clampOrLow(q.positionJitter, 0.0f, 1.0f);
+    q.feedback = clampOrLow(q.feedback, 0.0f, 0.82f);
+    q.feedbackTone = clampOrLow(q.feedbackTone, 0.0f, 1.0f);
+    q.speed = clampOrLow(q.speed, 0.02f, 4.0f);
+    q.altSpeedAmount = clampOrLow(q.altSpeedAmount, 0.0f, 1.0f);
+    q.altSpeed = clampOrLow(q.altSpeed, 0.01f, 1.0f);
+    q.speedModDepth = clampOrLow(q.speedModDepth, 0.0f, 1.0f);
+    q.speedModRateHz = clampOrLow(q.speedModRateHz, 0.01f, 30.0f);
+    q.unusedWord23 = clampOrLow(q.unusedWord23, -1.0f, 1.0f);
+    q.speedSmoothMs = clampOrLow(q.speedSmoothMs, 0.0f, 1000.0f);
+    q.wobbleDepth = clampOrLow(q.wobbleDepth, 0.0f, 1.0f);
+    q.wobbleRateHz = clampOrLow(q.wobbleRateHz, 0.01f, 8.0f);
+    q.flutterDepth = clampOrLow(q.flutterDepth, 0.0f, 1.0f);
+    q.flutterRateHz = clampOrLow(q.flutterRateHz, 0.1f, 30.0f);
+    q.unusedWord29 = clampOrLow(q.unusedWord29, 1.0f, 16.0f);
+    q.unusedWord30 = clampOrLow(q.unusedWord30, 10.0f, 8000.0f);
+    q.pitchSemitones = clampOrLow(q.pitchSemitones, -36.0f, 36.0f);
+    q.fineCents = clampOrLow(q.fineCents, -100.0f, 100.0f);
+    q.pitchModDepth = clampOrLow(q.pitchModDepth, 0.0f, 24.0f);
+    q.pitchModRateHz = clampOrLow(q.pitchModRateHz, 0.01f, 40.0f);
+    q.pitchRandom = clampOrLow(q.pitchRandom, 0.0f, 12.0f);
     q.unusedWord36 = std::clamp(q.unusedWord36, 0, 127);
-    q.unusedWord37 = limit(q.unusedWord37, 0.0f, 1.5f);
-    q.pitchBend = limit(q.pitchBend, -24.0f, 24.0f);
-    q.offsetLeftDeg = limit(q.offsetLeftDeg, -180.0f, 180.0f);
-    q.offsetRightDeg = limit(q.offsetRightDeg, -180.0f, 180.0f);
-    q.offsetModDepthDeg = limit(q.offsetModDepthDeg, 0.0f, 180.0f);
-    q.offsetModRateHz = limit(q.offsetModRateHz, 0.01f, 30.0f);
-    q.rightPhaseDeg = limit(q.rightPhaseDeg, -180.0f, 180.0f);
-    q.panSpread = limit(q.panSpread, 0.0f, 1.0f);
-    q.oscillatorMix = limit(q.oscillatorMix, 0.0f, 1.0f);
-    q.unusedWord46 = limit(q.unusedWord46, 0.0f, 1.5f);
-    q.attackMs = limit(q.attackMs, 0.1f, 4000.0f);
-    q.releaseMs = limit(q.releaseMs, 1.0f, 8000.0f);
-    q.unusedWord49 = limit(q.unusedWord49, -36.0f, 36.0f);
-    q.unusedWord50 = limit(q.unusedWord50, -100.0f, 100.0f);
-    q.unusedWord51 = limit(q.unusedWord51, 0.05f, 0.95f);
-    q.unusedWord52 = limit(q.unusedWord52, 0.25f, 12.0f);
-    q.unusedWord53 = limit(q.unusedWord53, 0.0f, 12.0f);
-    q.unusedWord54 = limit(q.unusedWord54, 0.0f, 1.0f);
-    q.unusedWord55 = limit(q.unusedWord55, 0.0f, 1.0f);
-    q.unusedWord56 = limit(q.unusedWord56, -180.0f, 180.0f);
-    q.unusedWord57 = limit(q.unusedWord57, -180.0f, 180.0f);
-    q.density = limit(q.density, 0.0f, 1.0f);
-    q.rateBeats = limit(q.rateBeats, 0.03125f, 8.0f);
-    q.scanSpeed = limit(q.scanSpeed, 0.0f, 2.0f);
-    q.unusedWord61 = limit(q.unusedWord61, 0.0f, 1.0f);
-    q.pan = limit(q.pan, -1.0f, 1.0f);
+    q.unusedWord37 = clampOrLow(q.unusedWord37, 0.0f, 1.5f);
+    q.pitchBend = clampOrLow(q.pitchBend, -24.0f, 24.0f);
+    q.offsetLeftDeg = clampOrLow(q.offsetLeftDeg, -180.0f, 180.0f);
+    q.offsetRightDeg = clampOrLow(q.offsetRightDeg, -180.0f, 180.0f);
+    q.offsetModDepthDeg = clampOrLow(q.offsetModDepthDeg, 0.0f, 180.0f);
+    q.offsetModRateHz = clampOrLow(q.offsetModRateHz, 0.01f, 30.0f);
+    q.rightPhaseDeg = clampOrLow(q.rightPhaseDeg, -180.0f, 180.0f);
+    q.panSpread = clampOrLow(q.panSpread, 0.0f, 1.0f);
+    q.oscillatorMix = clampOrLow(q.oscillatorMix, 0.0f, 1.0f);
+    q.unusedWord46 = clampOrLow(q.unusedWord46, 0.0f, 1.5f);
+    q.attackMs = clampOrLow(q.attackMs, 0.1f, 4000.0f);
+    q.releaseMs = clampOrLow(q.releaseMs, 1.0f, 8000.0f);
+    q.unusedWord49 = clampOrLow(q.unusedWord49, -36.0f, 36.0f);
+    q.unusedWord50 = clampOrLow(q.unusedWord50, -100.0f, 100.0f);
+    q.unusedWord51 = clampOrLow(q.unusedWord51, 0.05f, 0.95f);
+    q.unusedWord52 = clampOrLow(q.unusedWord52, 0.25f, 12.0f);
+    q.unusedWord53 = clampOrLow(q.unusedWord53, 0.0f, 12.0f);
+    q.unusedWord54 = clampOrLow(q.unusedWord54, 0.0f, 1.0f);
+    q.unusedWord55 = clampOrLow(q.unusedWord55, 0.0f, 1.0f);
+    q.unusedWord56 = clampOrLow(q.unusedWord56, -180.0f, 180.0f);
+    q.unusedWord57 = clampOrLow(q.unusedWord57, -180.0f, 180.0f);
+    q.density = clampOrLow(q.density, 0.0f, 1.0f);
+    q.rateBeats = clampOrLow(q.rateBeats, 0.03125f, 8.0f);
+    q.scanSpeed = clampOrLow(q.scanSpeed, 0.0f, 2.0f);
+    q.unusedWord61 = clampOrLow(q.unusedWord61, 0.0f, 1.0f);
+    q.pan = clampOrLow(q.pan, -1.0f, 1.0f);
 
     // A smoother of 0.01 ms or less follows at once.
-    auto smooth = [this](float ms) { return ms <= 0.01f ? 1.0f : smoothingCoef(sampleRate, ms); };
+    auto smooth = [this](float ms) { return ms <= 0.01f ? 1.0f : smootherCoefFromMs(sampleRate, ms); };
     const auto fs = static_cast<float>(sampleRate);
     outputGain = dbToGain(q.outputGainDb);
     mixCoef = smooth(3.0f);
@@ -191,7 +190,7 @@ double TimeScatterEngine::startPosition() noexcept
         scanPosition = 0.0f;
         scanDirection = 1.0f;
     }
-    const float q = limit(params.rangeStart + (params.rangeEnd - params.rangeStart) * f, params.rangeStart,
+    const float q = clampOrLow(params.rangeStart + (params.rangeEnd - params.rangeStart) * f, params.rangeStart,
                           params.rangeEnd);
     const double jitter = randomBipolar() * params.positionJitter * 0.15 * (dMax - dMin);
     return std::clamp(q * (dMin - dMax) + dMax + jitter, dMin, dMax);
@@ -313,8 +312,8 @@ void TimeScatterEngine::process(const float* inL, const float* inR, float* outL,
         feedbackR = wetR * wetGain;
 
         // 6 to 8. DC blocker, equal-power mix with the dry input, output gain.
-        const float yL = dcBlock(feedbackL, dcL);
-        const float yR = dcBlock(feedbackR, dcR);
+        const float yL = dcL.process(feedbackL);
+        const float yR = dcR.process(feedbackR);
         mixSmoothed += (mixTarget - mixSmoothed) * mixCoef;
         gainSmoothed += (outputGain - gainSmoothed) * gainCoef;
         if (mixSmoothed != mixAngleFor) {   // the equal-power gains, again only when the mix moved

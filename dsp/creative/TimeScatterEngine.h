@@ -61,7 +61,7 @@ struct TimeScatterEngine
     float gainSmoothed = 1.0f;
     // sin and cos of the mix angle, and the mix they were computed for.
     float mixAngleFor = 0.0f, wetShare = 0.0f, dryShare = 1.0f;
-    DcBlockState dcL, dcR;
+    DcBlocker dcL{kFeedbackDcPole}, dcR{kFeedbackDcPole};
 
     // Message thread, processing stopped: sizes the history for historyMs (1000..30000),
     // applies the current record again for the new rate, then resets.

@@ -1,6 +1,7 @@
 #include "TimeScatterHistory.h"
 
 #include "dsp/CubicGather.h"
+#include "dsp/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +15,7 @@ void TimeScatterHistory::prepare(double sampleRate, std::int32_t slots)
     data = SampleBuffer(static_cast<std::size_t>(size) * kRows);
     constexpr double cutoffs[kRows] = {20000.0, 11800.0, 6500.0, 3400.0};
     for (int k = 0; k < kRows; ++k)
-        coef[k] = static_cast<float>(
-            1.0 - std::exp(-2.0 * std::numbers::pi * std::min(0.45 * sampleRate, cutoffs[k]) / sampleRate));
+        coef[k] = lowPassCoefFromHz(sampleRate, std::min(0.45 * sampleRate, cutoffs[k]));
     clear();
 }
 

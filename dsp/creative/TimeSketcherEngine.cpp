@@ -20,20 +20,15 @@ inline void glide(float& value, float target, float fraction) noexcept { value +
 // min(max(x, lo), hi): the form the grain loops are vectorised with (x is never NaN there).
 inline float bound(float x, float lo, float hi) noexcept { return std::min(std::max(x, lo), hi); }
 
-float coefficient(double rate, double seconds)
-{
-    return static_cast<float>(1.0 - std::exp(-1.0 / std::max(1.0, rate * seconds)));
-}
-
 }   // namespace
 
 void TimeSketcherEngine::prepare(double rate, float ms)
 {
     sampleRate = std::max(rate, 8000.0);
     historyMs = ms;
-    levelAttackCoef = coefficient(sampleRate, 0.006);
-    levelReleaseCoef = coefficient(sampleRate, 0.11);
-    onsetPole = static_cast<float>(std::exp(-1.0 / std::max(1.0, 0.085 * sampleRate)));
+    levelAttackCoef = smootherCoefFromSeconds(sampleRate, 0.006);
+    levelReleaseCoef = smootherCoefFromSeconds(sampleRate, 0.11);
+    onsetPole = smootherPoleFromSeconds(sampleRate, 0.085);
     historyL.prepare(sampleRate, historyMs);
     historyR.prepare(sampleRate, historyMs);
     shifterL.prepare(sampleRate, kShifterWindowMs);

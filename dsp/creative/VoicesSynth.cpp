@@ -22,14 +22,14 @@ float fit(float x, float low, float high) { return std::clamp(finiteOr(x, low), 
 void VoicesSynth::prepare(double rate)
 {
     sampleRate = std::max(rate, 8000.0);
-    smoothCoef = smootherCoef(sampleRate, 4.0f);
-    slowSmoothCoef = smootherCoef(sampleRate, 35.0f);
-    toneCoef = static_cast<float>(1.0 - std::exp(-kTwoPi * 1500.0 / sampleRate));
-    darkCoef = static_cast<float>(1.0 - std::exp(-kTwoPi * std::min(0.35 * sampleRate, 6000.0) / sampleRate));
-    limiterReleasePole = onePoleCoef(sampleRate, 60.0f);
-    limiterAttackPole = onePoleCoef(sampleRate, 2.0f);
-    sidechainAttackPole = onePoleCoef(sampleRate, 1.5f);
-    sidechainReleasePole = onePoleCoef(sampleRate, 120.0f);
+    smoothCoef = smootherCoefFromMs(sampleRate, 4.0f);
+    slowSmoothCoef = smootherCoefFromMs(sampleRate, 35.0f);
+    toneCoef = lowPassCoefFromHz(sampleRate, 1500.0);
+    darkCoef = lowPassCoefFromHz(sampleRate, std::min(0.35 * sampleRate, 6000.0));
+    limiterReleasePole = smootherPoleFromMs(sampleRate, 60.0f);
+    limiterAttackPole = smootherPoleFromMs(sampleRate, 2.0f);
+    sidechainAttackPole = smootherPoleFromMs(sampleRate, 1.5f);
+    sidechainReleasePole = smootherPoleFromMs(sampleRate, 120.0f);
     dcPole = poleAtRate(0.9955f, sampleRate);
     correlationCoef = coefAtRate(0.004f, sampleRate);
     envelope.sustainCoef = smoothCoef;

@@ -46,10 +46,10 @@ struct ReverbReturn
 
     void prepare(double sampleRate)
     {
-        fadeCoef = SafetyLimiter::coefficient(sampleRate, kFadeSeconds);
-        panCoef = SafetyLimiter::coefficient(sampleRate, kPanSeconds);
-        limiterAttackCoef = SafetyLimiter::coefficient(sampleRate, SafetyLimiter::kAttackSeconds);
-        limiterReleaseCoef = SafetyLimiter::coefficient(sampleRate, SafetyLimiter::kReleaseSeconds);
+        fadeCoef = smootherCoefFromSeconds(sampleRate, kFadeSeconds);
+        panCoef = smootherCoefFromSeconds(sampleRate, kPanSeconds);
+        limiterAttackCoef = smootherCoefFromSeconds(sampleRate, SafetyLimiter::kAttackSeconds);
+        limiterReleaseCoef = smootherCoefFromSeconds(sampleRate, SafetyLimiter::kReleaseSeconds);
         warmupSamples = std::max(1, static_cast<int>(sampleRate * kWarmupSeconds));
         compressor.prepare(sampleRate);
     }

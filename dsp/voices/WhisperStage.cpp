@@ -97,11 +97,11 @@ void WhisperStage::configure(const EngineParams& s) noexcept
 
 void WhisperStage::beginBlock(const EngineParams& s) noexcept
 {
-    bodyAttackCoef = smootherCoef(sampleRate, 1.5f);
-    decayCoef = smootherCoef(sampleRate, s.whisperDecay);
-    releaseCoef = smootherCoef(sampleRate, s.whisperRelease);
-    duckAttackCoef = smootherCoef(sampleRate, 2.0f);
-    duckReleaseCoef = smootherCoef(sampleRate, 45.0f + 420.0f * s.reflectionDecay);
+    bodyAttackCoef = smootherCoefFromMs(sampleRate, 1.5f);
+    decayCoef = smootherCoefFromMs(sampleRate, s.whisperDecay);
+    releaseCoef = smootherCoefFromMs(sampleRate, s.whisperRelease);
+    duckAttackCoef = smootherCoefFromMs(sampleRate, 2.0f);
+    duckReleaseCoef = smootherCoefFromMs(sampleRate, 45.0f + 420.0f * s.reflectionDecay);
 }
 
 // The breath of one channel: the input between 550 Hz and 12.5 kHz plus noise shaped by

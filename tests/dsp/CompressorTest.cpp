@@ -3,6 +3,7 @@
 // the safety limiter's ceiling, timing and recovery.
 
 #include "dsp/Compressor.h"
+#include "dsp/DspMath.h"
 #include "dsp/SafetyLimiter.h"
 #include "support/SignalAnalysis.h"
 
@@ -251,8 +252,8 @@ TEST(Compressor, NonFiniteSamplesAndSettingsNeverStickInItsState)
 
 TEST(SafetyLimiter, HoldsPeaksToTwoWithFastAttackAndSlowRecovery)
 {
-    const float attack = SafetyLimiter::coefficient(kRate, SafetyLimiter::kAttackSeconds);
-    const float release = SafetyLimiter::coefficient(kRate, SafetyLimiter::kReleaseSeconds);
+    const float attack = smootherCoefFromSeconds(kRate, SafetyLimiter::kAttackSeconds);
+    const float release = smootherCoefFromSeconds(kRate, SafetyLimiter::kReleaseSeconds);
 
     // Below the ceiling nothing changes once the gain is 1.
     float gain = 1.0f;

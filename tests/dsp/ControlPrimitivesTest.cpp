@@ -327,5 +327,5 @@ TEST(Decibels, ConversionAndSmootherPole)
     EXPECT_EQ(dbToGain(0.0f), 1.0f);
     EXPECT_FLOAT_EQ(lerp(2.0f, 4.0f, 0.25f), 2.5f);
     // A time shorter than one sample gives the pole of one sample.
-    EXPECT_FLOAT_EQ(onePoleCoef(48000.0, 0.001f), std::exp(-1.0f));
+    EXPECT_FLOAT_EQ(smootherPoleFromMs(48000.0, 0.001f), std::exp(-1.0f));
 }

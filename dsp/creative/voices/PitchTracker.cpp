@@ -28,12 +28,12 @@ constexpr double kMinCorrelation = 0.82;
 void PitchTracker::prepare(double rate)
 {
     sampleRate = std::max(rate, 8000.0);
-    dcPole = static_cast<float>(std::exp(-kTwoPi * 25.0 / sampleRate));
-    lowPassCoef = static_cast<float>(1.0 - std::exp(-kTwoPi * 1200.0 / sampleRate));
+    dcPole = lowPassPoleFromHz(sampleRate, 25.0);
+    lowPassCoef = lowPassCoefFromHz(sampleRate, 1200.0);
     decimStep = static_cast<float>(kRingRate / sampleRate);
     powerCoef = coefAtRate(0.001f, sampleRate);
     noiseFloorCoef = coefAtRate(0.000008f, sampleRate);
-    levelCoef = smootherCoef(sampleRate, 25.0f);
+    levelCoef = smootherCoefFromMs(sampleRate, 25.0f);
     reset();
 }
 
@@ -58,7 +58,7 @@ void PitchTracker::configure(std::int32_t characterIn, float reactionMs, float a
     reaction = std::clamp(4 * static_cast<std::int32_t>(ms), 64, 800);
     autoTune = clamp01(finiteOr(autoTuneIn, 0.0f));
     hop = lowCpu ? 128 : 64;
-    levelCoef = smootherCoef(sampleRate, std::max(finiteOr(attackMs, 0.0f), 25.0f));
+    levelCoef = smootherCoefFromMs(sampleRate, std::max(finiteOr(attackMs, 0.0f), 25.0f));
 }
 
 PitchTracker::Decision PitchTracker::process(float inL, float inR, bool noteOn) noexcept

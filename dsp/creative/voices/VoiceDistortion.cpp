@@ -1,5 +1,6 @@
 #include "VoiceDistortion.h"
 
+#include "dsp/DspMath.h"
 #include "dsp/creative/voices/ReferenceRate.h"
 
 #include <cmath>
@@ -9,7 +10,7 @@ namespace radiruzadir::vadorudeda::vst3 {
 
 void VoiceDistortion::prepare(double sampleRate)
 {
-    bassCoef = static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * 160.0 / sampleRate));
+    bassCoef = lowPassCoefFromHz(sampleRate, 160.0);
     followAttack = coefAtRate(0.08f, sampleRate);
     followRelease = coefAtRate(0.002f, sampleRate);
 }

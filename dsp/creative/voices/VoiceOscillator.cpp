@@ -74,8 +74,8 @@ inline float pulse(float p, float dt, float width)
 void VoiceOscillator::prepare(double rate)
 {
     sampleRate = std::max(rate, 8000.0);
-    fastCoef = smootherCoef(sampleRate, 0.8f);
-    slowCoef = smootherCoef(sampleRate, 8.0f);
+    fastCoef = smootherCoefFromMs(sampleRate, 0.8f);
+    slowCoef = smootherCoefFromMs(sampleRate, 8.0f);
     fadeLength = std::max(24, static_cast<std::int32_t>(0.002 * sampleRate));
     dcPole = poleAtRate(0.9955f, sampleRate);
     harmonicLimit = static_cast<float>(0.44 * sampleRate);

@@ -156,15 +156,15 @@ TEST(ModuleFunctions, RandomSourceSoftLimitRowsAndDcBlock)
     for (const auto& c : rows)
         EXPECT_EQ(pitchRow(c.ratio), c.row) << c.ratio;
 
-    EXPECT_NEAR(smoothingCoef(48000.0, 10.0f), 1.0 - std::exp(-1.0 / 480.0), 1e-7);
-    EXPECT_NEAR(smoothingCoef(48000.0, 0.0f), 1.0 - std::exp(-1.0), 1e-7);   // at least one sample
+    EXPECT_NEAR(smootherCoefFromMs(48000.0, 10.0f), 1.0 - std::exp(-1.0 / 480.0), 1e-7);
+    EXPECT_NEAR(smootherCoefFromMs(48000.0, 0.0f), 1.0 - std::exp(-1.0), 1e-7);   // at least one sample
 
     // The DC blocker removes an offset and passes a mid-band tone.
-    DcBlockState state;
+    DcBlocker blocker{kFeedbackDcPole};
     const auto tone = testsupport::makeSine(1000.0, 48000.0, 48000);
     std::vector<float> out(tone.size());
     for (size_t i = 0; i < tone.size(); ++i)
-        out[i] = dcBlock(tone[i] + 0.5f, state);
+        out[i] = blocker.process(tone[i] + 0.5f);
     double mean = 0.0;
     for (size_t i = 24000; i < out.size(); ++i)
         mean += out[i];

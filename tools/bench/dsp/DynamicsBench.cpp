@@ -4,6 +4,7 @@
 #include "BenchSupport.h"
 
 #include "dsp/Compressor.h"
+#include "dsp/DspMath.h"
 #include "dsp/OversampledSaturator.h"
 #include "dsp/SafetyLimiter.h"
 
@@ -62,8 +63,8 @@ static void BM_SafetyLimiter(benchmark::State& state)
 {
     FlushToZero ftz;
     const auto in = testSignal();
-    const float attack = SafetyLimiter::coefficient(kRate, SafetyLimiter::kAttackSeconds);
-    const float release = SafetyLimiter::coefficient(kRate, SafetyLimiter::kReleaseSeconds);
+    const float attack = smootherCoefFromSeconds(kRate, SafetyLimiter::kAttackSeconds);
+    const float release = smootherCoefFromSeconds(kRate, SafetyLimiter::kReleaseSeconds);
     float gain = 1.0f;
     for (auto _ : state) {
         float acc = 0.0f;
