@@ -57,7 +57,6 @@ void TimeScatterEngine::apply(const TimeScatterParams& record) noexcept
     q.level = clampOrLow(q.level, 0.0f, 1.5f);
     q.outputGainDb = clampOrLow(q.outputGainDb, -24.0f, 12.0f);
     q.windowMs = clampOrLow(q.windowMs, 50.0f, historyMs);
-    q.fixedPosition = clampOrLow(q.fixedPosition, 0.0f, 1.0f);
     q.rangeStart = clampOrLow(q.rangeStart, 0.0f, 1.0f);
     q.rangeEnd = clampOrLow(q.rangeEnd, 0.0f, 1.0f);
     q.rangeEnd = std::max(q.rangeEnd, std::min(q.rangeStart + 0.005f, 1.0f));
@@ -66,7 +65,6 @@ void TimeScatterEngine::apply(const TimeScatterParams& record) noexcept
     q.crossfadeShape = clampOrLow(q.crossfadeShape, 0.0f, 1.0f);
     q.fadeInMs = clampOrLow(q.fadeInMs, 0.0f, 300.0f);
     q.fadeOutMs = clampOrLow(q.fadeOutMs, 0.0f, 300.0f);
-    q.unusedWord14 = clampOrLow(q.unusedWord14, 0.03125f, 8.0f);
     q.positionJitter = clampOrLow(q.positionJitter, 0.0f, 1.0f);
     q.feedback = clampOrLow(q.feedback, 0.0f, 0.82f);
     q.feedbackTone = clampOrLow(q.feedbackTone, 0.0f, 1.0f);
@@ -75,21 +73,16 @@ void TimeScatterEngine::apply(const TimeScatterParams& record) noexcept
     q.altSpeed = clampOrLow(q.altSpeed, 0.01f, 1.0f);
     q.speedModDepth = clampOrLow(q.speedModDepth, 0.0f, 1.0f);
     q.speedModRateHz = clampOrLow(q.speedModRateHz, 0.01f, 30.0f);
-    q.unusedWord23 = clampOrLow(q.unusedWord23, -1.0f, 1.0f);
     q.speedSmoothMs = clampOrLow(q.speedSmoothMs, 0.0f, 1000.0f);
     q.wobbleDepth = clampOrLow(q.wobbleDepth, 0.0f, 1.0f);
     q.wobbleRateHz = clampOrLow(q.wobbleRateHz, 0.01f, 8.0f);
     q.flutterDepth = clampOrLow(q.flutterDepth, 0.0f, 1.0f);
     q.flutterRateHz = clampOrLow(q.flutterRateHz, 0.1f, 30.0f);
-    q.unusedWord29 = clampOrLow(q.unusedWord29, 1.0f, 16.0f);
-    q.unusedWord30 = clampOrLow(q.unusedWord30, 10.0f, 8000.0f);
     q.pitchSemitones = clampOrLow(q.pitchSemitones, -36.0f, 36.0f);
     q.fineCents = clampOrLow(q.fineCents, -100.0f, 100.0f);
     q.pitchModDepth = clampOrLow(q.pitchModDepth, 0.0f, 24.0f);
     q.pitchModRateHz = clampOrLow(q.pitchModRateHz, 0.01f, 40.0f);
     q.pitchRandom = clampOrLow(q.pitchRandom, 0.0f, 12.0f);
-    q.unusedWord36 = std::clamp(q.unusedWord36, 0, 127);
-    q.unusedWord37 = clampOrLow(q.unusedWord37, 0.0f, 1.5f);
     q.pitchBend = clampOrLow(q.pitchBend, -24.0f, 24.0f);
     q.offsetLeftDeg = clampOrLow(q.offsetLeftDeg, -180.0f, 180.0f);
     q.offsetRightDeg = clampOrLow(q.offsetRightDeg, -180.0f, 180.0f);
@@ -98,22 +91,11 @@ void TimeScatterEngine::apply(const TimeScatterParams& record) noexcept
     q.rightPhaseDeg = clampOrLow(q.rightPhaseDeg, -180.0f, 180.0f);
     q.panSpread = clampOrLow(q.panSpread, 0.0f, 1.0f);
     q.oscillatorMix = clampOrLow(q.oscillatorMix, 0.0f, 1.0f);
-    q.unusedWord46 = clampOrLow(q.unusedWord46, 0.0f, 1.5f);
     q.attackMs = clampOrLow(q.attackMs, 0.1f, 4000.0f);
     q.releaseMs = clampOrLow(q.releaseMs, 1.0f, 8000.0f);
-    q.unusedWord49 = clampOrLow(q.unusedWord49, -36.0f, 36.0f);
-    q.unusedWord50 = clampOrLow(q.unusedWord50, -100.0f, 100.0f);
-    q.unusedWord51 = clampOrLow(q.unusedWord51, 0.05f, 0.95f);
-    q.unusedWord52 = clampOrLow(q.unusedWord52, 0.25f, 12.0f);
-    q.unusedWord53 = clampOrLow(q.unusedWord53, 0.0f, 12.0f);
-    q.unusedWord54 = clampOrLow(q.unusedWord54, 0.0f, 1.0f);
-    q.unusedWord55 = clampOrLow(q.unusedWord55, 0.0f, 1.0f);
-    q.unusedWord56 = clampOrLow(q.unusedWord56, -180.0f, 180.0f);
-    q.unusedWord57 = clampOrLow(q.unusedWord57, -180.0f, 180.0f);
     q.density = clampOrLow(q.density, 0.0f, 1.0f);
     q.rateBeats = clampOrLow(q.rateBeats, 0.03125f, 8.0f);
     q.scanSpeed = clampOrLow(q.scanSpeed, 0.0f, 2.0f);
-    q.unusedWord61 = clampOrLow(q.unusedWord61, 0.0f, 1.0f);
     q.pan = clampOrLow(q.pan, -1.0f, 1.0f);
 
     // A smoother of 0.01 ms or less follows at once.
