@@ -102,6 +102,15 @@ inline bool allFinite(std::initializer_list<float> values) noexcept
     return allFinite(values.begin(), values.size());
 }
 
+// A per-sample smoother coefficient tuned at 48 kHz, for `sampleRate`: the one that
+// covers the same time (exactly the given one at 48 kHz).
+inline float coefAt48kFor(float coefAt48k, double sampleRate)
+{
+    if (sampleRate == 48000.0)
+        return coefAt48k;
+    return static_cast<float>(1.0 - std::pow(1.0 - static_cast<double>(coefAt48k), 48000.0 / sampleRate));
+}
+
 // A sample of an optional buffer: 0 for a null pointer or a non-finite value.
 inline float readSample(const float* buffer, int i) noexcept
 {

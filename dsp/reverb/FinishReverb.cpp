@@ -14,6 +14,8 @@ constexpr float kFdnLengths[FinishReverb::kLines] = {43.1f, 53.3f, 61.7f, 71.9f,
 constexpr float kLfoHz[FinishReverb::kLines] = {0.035f, 0.046f, 0.057f, 0.068f, 0.079f, 0.09f, 0.101f, 0.112f};
 constexpr float kButterworthQ = 0.70710677f;
 constexpr float kLnThousandth = -6.9077553f;   // 0.001^x = exp(x ln 0.001)
+// How fast the read mode glides between cubic and linear reads, per sample at 48 kHz.
+constexpr float kInterpolationGlide = 0.001f;
 
 static_assert(250.0f * 1.006f < FinishReverb::kPreDelayLineMs, "the pre-delay lines must hold the longest pre-delay");
 
@@ -28,6 +30,7 @@ float FinishReverb::decaySeconds(float size, std::int32_t algorithmNumber)
 void FinishReverb::prepare(double rate)
 {
     sampleRate = rate;
+    interpolationGlide = coefAt48kFor(kInterpolationGlide, rate);
     configValid = false;
     tapsValid = false;
     smoothCoef = static_cast<float>(1.0 - std::exp(-1.0 / (0.03 * rate)));
@@ -148,7 +151,7 @@ void FinishReverb::clear()
 void FinishReverb::process(float inL, float inR, float* outL, float* outR)
 {
     // The read mode glides toward its target.
-    interpolation += (interpolationTarget - interpolation) * 0.001f;
+    interpolation += (interpolationTarget - interpolation) * interpolationGlide;
     const TapBlend blend = TapBlend::of(interpolation);
 
     // Gliding delays and gains, modulated reads. Nothing else of this sample changes

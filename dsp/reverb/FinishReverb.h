@@ -4,7 +4,7 @@
 // modulated lines whose feedback is a damped Householder reflection with a decay gain per line,
 // and a fixed sign pattern forming the stereo output, with a width control. Six
 // algorithms change its scaling constants. Parameter changes glide: delays and gains
-// over 30 ms, the read mode at 0.001 per sample.
+// over 30 ms, the read mode at 0.001 per sample at 48 kHz (the same time at any rate).
 
 #include "dsp/Biquad.h"
 #include "dsp/ControlRateSine.h"
@@ -44,9 +44,10 @@ struct FinishReverb
     static constexpr float kLineMs = 900.0f;
 
     // 1 = linear reads (while "Lo-CPU" is on), 0 = cubic; `interpolation` follows it by
-    // 0.001 per sample.
+    // 0.001 per sample at 48 kHz (the same time at any rate).
     float interpolationTarget = 0.0f;
     float interpolation = 0.0f;
+    float interpolationGlide = 0.001f;   // per sample at this rate
     double sampleRate = 48000.0;
 
     float width = 0.0f;

@@ -35,7 +35,7 @@ constexpr float kErSendBase = 0.018f, kErSendFromSetting = 0.092f;
 constexpr float kPreSendBase = 0.032f, kPreSendFromSetting = 0.025f;
 constexpr float kEchoSendBase = 0.01f, kEchoSendFromSetting = 0.095f;
 
-// The tail's damping: a one-pole low-pass per line whose coefficient runs from
+// The tail's damping: a one-pole low-pass per line whose pole (at 48 kHz) runs from
 // kDampCoefLeast (amount 0: the least high loss) by kDampCoefSpan to its darkest, and
 // whose output replaces up to kDampMixMax of the line.
 constexpr float kDampCoefSpan = 0.962f;
@@ -47,7 +47,7 @@ constexpr float kDampMixMax = 0.95f;
 constexpr float kShortestT60Seconds = 0.04f;
 constexpr float kLargestDecayGain = 0.99915f;
 
-// How fast the read mode glides between cubic and linear reads, per sample.
+// How fast the read mode glides between cubic and linear reads, per sample at 48 kHz.
 constexpr float kInterpolationGlide = 0.001f;
 
 // The longest early tap: room 1, the largest early column, timeline 1, density 1 and
@@ -76,6 +76,7 @@ bool differs(T& stored, T value) noexcept
 void MainReverb::prepare(double rate)
 {
     sampleRate = rate;
+    interpolationGlide = coefAt48kFor(kInterpolationGlide, rate);
     earlyValid = false;
     tailValid = false;
     tapsValid = false;
@@ -246,6 +247,18 @@ void MainReverb::buildTailLayout(float roomSize, float tailSpace, float tailModu
     modDepthMs = clamp01(0.32f * T.modulation + 0.68f * tailModulation) * 3.25f + 0.025f;
     dampAmount = clamp01(0.3f * T.damping + 0.7f * damping);
     dampCoef = kDampCoefSpan * dampAmount + kDampCoefLeast;
+    dampMix = kDampMixMax * dampAmount;
+    if (sampleRate != 48000.0) {
+        // The line and its low-pass blended form one first-order shelf, tuned at 48 kHz:
+        // pole p, zero (1 - mix) p / (1 - mix p). Both are moved to this rate as the same
+        // time constants (p^(48000 / rate)), and the pole and mix that give them taken.
+        const double r = 48000.0 / sampleRate;
+        const double p = dampCoef, k = dampMix;
+        const double pole = std::pow(p, r);
+        const double zero = std::pow((1.0 - k) * p / (1.0 - k * p), r);
+        dampCoef = static_cast<float>(pole);
+        dampMix = static_cast<float>((pole - zero) / (pole * (1.0 - zero)));
+    }
     const float rate = ((tailModulation + T.modulation) * 0.66f + 0.34f) * modRateHz;
     for (int i = 0; i < kLines; ++i) {
         increment[i] = static_cast<float>(rate * kLfoSpread[i] / sampleRate);
@@ -276,7 +289,7 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
                          float tailLevel, float tailSpace, float* outL, float* outR)
 {
     // The read mode glides toward its target; the arguments are brought into range.
-    interpolation += (interpolationTarget - interpolation) * kInterpolationGlide;
+    interpolation += (interpolationTarget - interpolation) * interpolationGlide;
     const TapBlend blend = TapBlend::of(interpolation);
     tailSeconds = clampOrLow(tailSeconds, 0.08f, 20.0f);
     roomSize = clamp01(roomSize);
@@ -354,7 +367,7 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
     // damping amount.
     const Float8 damped = fma(Float8::load(damp) - y, Float8::all(dampCoef), y);
     damped.store(damp);
-    const Float8 v = fma(damped - y, Float8::all(kDampMixMax * dampAmount), y);
+    const Float8 v = fma(damped - y, Float8::all(dampMix), y);
 
     // Decay-gain pacing: a change is noticed every 32 samples, and the lines take
     // their new gains one every fourth sample.

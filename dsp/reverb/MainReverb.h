@@ -100,9 +100,10 @@ struct MainReverb
     float lineSend[kLines] = {};
 
     // 1 = linear reads (while "Lo-CPU" is on), 0 = cubic; `interpolation` follows it by
-    // 0.001 per sample.
+    // 0.001 per sample at 48 kHz (the same time at any rate).
     float interpolationTarget = 0.0f;
     float interpolation = 0.0f;
+    float interpolationGlide = 0.001f;   // per sample at this rate
     double sampleRate = 48000.0;
 
     // A constant offset at the input would pile up in the tail, whose low band may take
@@ -134,7 +135,8 @@ struct MainReverb
     // --- Tail layout ------------------------------------------------------------------
     float modDepthMs = 0.0f;
     float dampAmount = 0.0f;
-    float dampCoef = 0.0f;
+    float dampCoef = 0.0f;            // pole of the lines' damping low-pass at this rate
+    float dampMix = 0.0f;             // how much of the low-passed line replaces the line
     float baseDelayMs[kLines] = {};
     float increment[kLines] = {};
     float offset[kLines] = {};

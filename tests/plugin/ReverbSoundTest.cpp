@@ -1,5 +1,6 @@
 // The two reverbs' sound through the built bundle, as a host drives them: neither passes
-// a constant offset, and the first hit of a render is as reverberant as a later one.
+// a constant offset, the first hit of a render is as reverberant as a later one, and the
+// response is the same at every rate and oversampling factor.
 #include "HostDriving.h"
 
 #include "support/SignalAnalysis.h"
@@ -28,6 +29,8 @@ enum : Vst::ParamID {
     kReverbOn = 114,
     kReverbDryWet = 115,
     kLateTailTime = 116,
+    kTailDamping = 125,
+    kReverbHighCut = 127,
     kDryMix = 189,
     kFinishReverbOn = 190,
     kFinishReverbMix = 191,
@@ -56,17 +59,19 @@ Plain operator+(Plain a, const Plain& b)
     return a;
 }
 
-// `in` through a fresh instance at 48 kHz in blocks of 512 samples, with the settings in
-// place from the first sample on (sent with a block without samples, as a host sends
-// a project's automation before playing).
-StereoSignal render(const StereoSignal& in, const Plain& settings)
+// `in` through a fresh instance at `rate` (48 kHz unless given) with the global
+// oversampling factor, in blocks of 512 samples, with the settings in place from the
+// first sample on (sent with a block without samples, as a host sends a project's
+// automation before playing).
+StereoSignal render(const StereoSignal& in, const Plain& settings, double rate = kRate, int factor = 1)
 {
     std::string error;
     LoadedPlugin loaded = loadDefaultPlugin(error);
     EXPECT_TRUE(loaded.plugin) << error;
     if (!loaded.plugin)
         return {};
-    EXPECT_EQ(loaded.plugin->setup(kRate, kBlock), kResultOk);
+    EXPECT_EQ(loaded.plugin->setup(rate, kBlock), kResultOk);
+    EXPECT_EQ(configureOversampling(*loaded.plugin, factor, 1), kResultOk);
     EXPECT_EQ(loaded.plugin->activate(true), kResultOk);
     ProcessRunner runner(*loaded.plugin, kBlock);
     setPlain(runner, kReverbsOnly + settings);
@@ -81,9 +86,25 @@ StereoSignal constantSignal(std::size_t n, float value)
     return {std::vector<float>(n, value), std::vector<float>(n, value)};
 }
 
-std::size_t samplesOf(double seconds)
+std::size_t samplesOf(double seconds, double rate = kRate)
 {
-    return static_cast<std::size_t>(seconds * kRate);
+    return static_cast<std::size_t>(seconds * rate);
+}
+
+// The left channel's response to an impulse of 0.1 on the first sample, `seconds` long.
+std::vector<float> impulseResponse(const Plain& settings, double seconds, double rate, int factor)
+{
+    StereoSignal in = constantSignal(samplesOf(seconds, rate), 0.0f);
+    in.left[0] = in.right[0] = 0.1f;
+    return render(in, settings, rate, factor).left;
+}
+
+// T30 (seconds to fall by 60 dB, from the fall from -5 to -35 dB) of the octave around
+// centreHz.
+double octaveDecaySeconds(const std::vector<float>& ir, double rate, double centreHz)
+{
+    return testsupport::decayTime(testsupport::bandPassed(ir, rate, centreHz / std::sqrt(2.0), centreHz * std::sqrt(2.0)),
+                                  rate, -5.0, -35.0);
 }
 
 double meanOf(const std::vector<float>& x, std::size_t from, std::size_t to)
@@ -156,5 +177,44 @@ TEST(ReverbSound, TheFirstHitGetsAsMuchReverbAsALaterOne)
         const double second = energyDb(out, later + from, later + to);
         EXPECT_GT(second, -60.0);
         EXPECT_NEAR(first, second, 1.0);
+    }
+}
+
+// Reverb A (at its most damping, its high cut open) and Reverb B respond
+// alike at every engine
+// rate: the impulse response at 2x, 4x and 8x oversampling has the third-octave spectrum
+// of 1x within 1.5 dB from 100 Hz to 16 kHz, and at 44.1, 96 and 192 kHz the decay time
+// of each octave from 125 Hz to 8 kHz is that of 48 kHz within 8 %.
+TEST(ReverbSound, TheResponseDoesNotDependOnTheEngineRate)
+{
+    constexpr double kSeconds = 1.5;
+    const struct
+    {
+        const char* what;
+        Plain settings;
+    } cases[] = {
+        {"Reverb A", kReverbAOnly + Plain{{kLateTailTime, 1.5}, {kTailDamping, 100}, {kReverbHighCut, 20000}}},
+        {"Reverb B", kReverbBOnly + Plain{{kFinishReverbSize, 0}, {kFinishReverbAlgorithm, kPlateAlgorithm}}},
+    };
+    const double octaves[] = {125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<float> reference = impulseResponse(c.settings, kSeconds, kRate, 1);
+        const std::vector<double> spectrum = testsupport::thirdOctaveLevelsDb(reference, kRate, 100.0, 16000.0);
+        for (int factor : {2, 4, 8}) {
+            const std::vector<double> levels =
+                testsupport::thirdOctaveLevelsDb(impulseResponse(c.settings, kSeconds, kRate, factor), kRate, 100.0,
+                                                 16000.0);
+            for (std::size_t k = 0; k < spectrum.size(); ++k)
+                EXPECT_NEAR(levels[k], spectrum[k], 1.5)
+                    << factor << "x, band of " << 1000.0 * std::exp2((static_cast<double>(k) - 10.0) / 3.0) << " Hz";
+        }
+        for (double rate : {44100.0, 96000.0, 192000.0}) {
+            const std::vector<float> ir = impulseResponse(c.settings, kSeconds, rate, 1);
+            for (double centre : octaves)
+                EXPECT_NEAR(octaveDecaySeconds(ir, rate, centre) / octaveDecaySeconds(reference, kRate, centre), 1.0,
+                            0.08)
+                    << rate << " Hz, octave of " << centre << " Hz";
+        }
     }
 }

@@ -207,6 +207,25 @@ inline std::vector<float> bandPassed(const std::vector<float>& x, double sampleR
     return y;
 }
 
+// Power per third-octave band (dB) of the whole signal, for the bands whose centres run
+// from fromHz to toHz (base-2 centres: 1000 x 2^(k/3)).
+inline std::vector<double> thirdOctaveLevelsDb(const std::vector<float>& x, double sampleRate, double fromHz,
+                                               double toHz)
+{
+    const std::vector<double> amp = amplitudeSpectrum(x.data(), x.size());
+    const double binHz = sampleRate / static_cast<double>(x.size());
+    std::vector<double> levels;
+    for (int k = static_cast<int>(std::floor(3.0 * std::log2(fromHz / 1000.0) + 0.5));; ++k) {
+        const double centre = 1000.0 * std::exp2(k / 3.0);
+        if (centre > toHz * 1.01)
+            break;
+        const auto from = static_cast<size_t>(centre * std::exp2(-1.0 / 6.0) / binHz + 0.5);
+        const auto to = static_cast<size_t>(centre * std::exp2(1.0 / 6.0) / binHz + 0.5);
+        levels.push_back(10.0 * std::log10(bandPower(amp, from, to) + 1e-30));
+    }
+    return levels;
+}
+
 // Reverberation time (seconds to fall by 60 dB) of an impulse response: Schroeder's
 // backward-integrated energy decay, with a least-squares line through the part between
 // fromDb and toDb below its start.
