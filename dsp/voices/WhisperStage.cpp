@@ -15,6 +15,8 @@ namespace {
 constexpr float kButterworthQ = 0.70710677f;
 // Time constant of the delays' glide to a new time, as the voices' delays glide.
 constexpr double kDelayGlideSeconds = 0.008;
+// The rate at which the breath noise has its designed level per hertz.
+constexpr double kNoiseReferenceRate = 48000.0;
 
 inline float pow4(float x)
 {
@@ -44,6 +46,7 @@ void WhisperStage::setRate(double rate) noexcept
     sampleRate = rate;
     gainCoef = static_cast<float>(1.0 - std::exp(-1.0 / std::max(1.0, rate * 0.0006)));
     glideCoef = static_cast<float>(1.0 - std::exp(-1.0 / (rate * kDelayGlideSeconds)));
+    noiseGain = static_cast<float>(std::sqrt(rate / kNoiseReferenceRate));
     for (int c = 0; c < 2; ++c) {
         designHighPass(breathHighPass[c], rate, 550.0f, kButterworthQ);
         designLowPass(breathLowPass[c], rate, 12500.0f, kButterworthQ);
@@ -109,7 +112,7 @@ void WhisperStage::beginBlock(const EngineParams& s) noexcept
 float WhisperStage::breath(int channel, float x, float consonant, float body, const EngineParams& s) noexcept
 {
     const float band = breathLowPass[channel].process(breathHighPass[channel].process(x));
-    const float noise = breathRandom[channel].nextFloat();
+    const float noise = breathRandom[channel].nextFloat() * noiseGain;
     const float follow = std::clamp((1.0f - consonant) * s.tailFollow + consonant * s.consonants + 0.35f, 0.0f, 1.6f);
     return ((0.34f * s.whisperBreath + 0.08f) * noise * body + (0.68f - 0.28f * s.whisperBreath) * band) * follow;
 }

@@ -53,6 +53,10 @@ struct WhisperStage
     XorShift32 modulatorRandom{kModulatorSeed};
     XorShift32 breathRandom[2] = {XorShift32{kBreathSeedL}, XorShift32{kBreathSeedR}};
     float gainCoef = 0.0f;   // 0.6 ms, the modulation gain's smoothing
+    // Level of the breath noise at this rate: white noise spreads its power up to half the
+    // rate, so it is raised at rates above 48 kHz to keep the same level per hertz in the
+    // audible band (1 at 48 kHz).
+    float noiseGain = 1.0f;
     // The delays read: they glide to new times sample by sample (a delay that jumped once
     // per block would click at every block while a control moves); -1: unset, the next
     // sample snaps to its time.

@@ -160,3 +160,57 @@ TEST(VoiceStageSound, AutomatedDelayLengthsDoNotZip)
             << c.name << ": " << automated << " dB above 3 kHz automated, " << held << " dB held";
     }
 }
+
+// Each stage on its own behind a sung phrase at 48 kHz, rendered with the engine at 1x,
+// 2x, 4x and 8x: every third-octave band from 100 Hz up stays within 1.5 dB of the 1x
+// render. Oversampling is there against aliasing, not to retune the stages (the
+// whisper's breath noise, white at the engine rate, fell by 3 dB per doubling of the
+// rate). The whisper is compared up to 12.5 kHz: at 1x its fractional delay reads and its
+// 12.5 kHz low-pass lose about 1.5 dB more of the 16 kHz band than at the higher rates,
+// which no constant of its governs.
+TEST(VoiceStageSound, StagesSoundAlikeAtEveryOversamplingFactor)
+{
+    struct Case
+    {
+        const char* name;
+        Plain stage;
+        double topHz;
+    };
+    const Case cases[] = {
+        {"whisper", {{kWhisperDryWet, 100}}, 12500.0},
+        {"ambience", {{kAmbienceAmount, 100}}, 16000.0},
+    };
+    const double rate = 48000.0;
+    // Long enough that the noise of the whisper's breath measures the same in its
+    // narrowest bands from one render to the next.
+    const auto length = static_cast<std::size_t>(6.0 * rate);
+    const auto skip = static_cast<std::size_t>(0.25 * rate);
+    const StereoSignal in = vocalLikeSignal(length, rate);
+    for (const Case& c : cases) {
+        std::vector<double> reference;
+        for (int factor : {1, 2, 4, 8}) {
+            Instance instance({rate, factor, 512}, c.stage);
+            ASSERT_TRUE(instance.runner) << instance.error;
+            const StereoSignal out = renderBlocks(*instance.runner, in, {512});
+            std::vector<double> bands = ts::thirdOctaveLevelsDb(out.left.data() + skip, length - skip, rate, 100.0,
+                                                                 c.topHz);
+            const std::vector<double> right = ts::thirdOctaveLevelsDb(out.right.data() + skip, length - skip, rate,
+                                                                      100.0, c.topHz);
+            for (std::size_t k = 0; k < bands.size(); ++k)
+                bands[k] = 10.0 * std::log10((std::pow(10.0, bands[k] / 10.0) + std::pow(10.0, right[k] / 10.0)) / 2.0);
+            if (factor == 1) {
+                reference = bands;
+                continue;
+            }
+            double worst = 0.0;
+            std::size_t worstBand = 0;
+            for (std::size_t k = 0; k < bands.size(); ++k)
+                if (std::fabs(bands[k] - reference[k]) > std::fabs(worst)) {
+                    worst = bands[k] - reference[k];
+                    worstBand = k;
+                }
+            EXPECT_LT(std::fabs(worst), 1.5) << c.name << " at " << factor << "x: " << worst << " dB in the band "
+                                             << 100.0 * std::exp2(static_cast<double>(worstBand) / 3.0) << " Hz";
+        }
+    }
+}
