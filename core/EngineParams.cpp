@@ -27,7 +27,6 @@ enum class StoreRule : std::uint8_t {
     Truncate,         // int32: truncated toward zero, not clamped
     SliceRepeat,      // float: (value - 1) / 15 clamped to 0..1
     Direction,        // float: nearest integer clamped to 1..3, stored as -1, 0 or +1
-    AlwaysFalse,      // bool: false whatever the value
 };
 
 struct FieldTarget
@@ -57,43 +56,18 @@ constexpr FieldTarget kFieldTargets[] = {
     {84, FIELD(osSat), StoreRule::Factor},
     {97, FIELD(autoPhaseAlign), StoreRule::Toggle},
     {98, FIELD(phaseFine), StoreRule::Plain},
-    {85, FIELD(easyMode), StoreRule::Toggle},
     {86, FIELD(easyAlgorithm), StoreRule::RoundClamp, 1, 48},
-    {87, FIELD(easyMass), StoreRule::Percent},
-    {88, FIELD(easySpace), StoreRule::Percent},
-    {89, FIELD(easyMotion), StoreRule::Percent},
-    {90, FIELD(spectralColor), StoreRule::Percent},
-    {91, FIELD(easyChaos), StoreRule::Percent},
-    {99, FIELD(algorithmAmount), StoreRule::Percent},
     {92, FIELD(randomAmount), StoreRule::Percent},
-    {93, FIELD(randomize), StoreRule::Toggle},
-    {186, FIELD(randomizeForgeLayers), StoreRule::Toggle},
-    {187, FIELD(randomizeSpatial), StoreRule::Toggle},
-    {188, FIELD(randomizeReverb), StoreRule::Toggle},
-    {202, FIELD(randomizeCloudEngine), StoreRule::Toggle},
-    {203, FIELD(randomizeMotion), StoreRule::Toggle},
-    {94, FIELD(autoGenerate), StoreRule::Toggle},
-    {95, FIELD(audibilityGuard), StoreRule::Toggle},
     {100, FIELD(deadSpaceMode), StoreRule::Toggle},
     {237, FIELD(microBlastMode), StoreRule::Toggle},
-    {243, FIELD(forgeLayersLock), StoreRule::Toggle},
-    {244, FIELD(spatialLock), StoreRule::Toggle},
-    {245, FIELD(cloudEngineLock), StoreRule::Toggle},
-    {246, FIELD(reverbLock), StoreRule::Toggle},
-    {6030, FIELD(reverbBLock), StoreRule::Toggle},
     {6034, FIELD(reverbAPanorama), StoreRule::PercentSingle},
     {6035, FIELD(reverbBPanorama), StoreRule::PercentSingle},
     {6031, FIELD(reverbATempoSync), StoreRule::Toggle},
     {6032, FIELD(reverbAFreePreDelay), StoreRule::Plain},
-    {247, FIELD(motionLock), StoreRule::Toggle},
     {6019, FIELD(motionOn), StoreRule::Toggle},
     {6020, FIELD(motionDryWetIn), StoreRule::Toggle},
     {6021, FIELD(ambienceOn), StoreRule::Toggle},
     {6022, FIELD(ambienceDryWetIn), StoreRule::Toggle},
-    {248, FIELD(forgeVoicesLock), StoreRule::Toggle},
-    {381, FIELD(variationLock), StoreRule::Toggle},
-    {383, FIELD(ambienceLock), StoreRule::Toggle},
-    {385, FIELD(triggerLock), StoreRule::Toggle},
     {6042, FIELD(microOn), StoreRule::Toggle},
     {6043, FIELD(cloneOn), StoreRule::Toggle},
     {6044, FIELD(spatial3dRotation), StoreRule::Plain},
@@ -138,7 +112,6 @@ constexpr FieldTarget kFieldTargets[] = {
     {395, FIELD(ambienceGain), StoreRule::Plain},
     {238, FIELD(ambienceDeep), StoreRule::Percent},
     {239, FIELD(ambienceAlgorithm), StoreRule::RoundClamp, 1, 20},
-    {60, FIELD(unisonMasterDetune), StoreRule::Plain},
     {165, FIELD(forgeLayerDetune[0]), StoreRule::Plain},
     {169, FIELD(forgeLayerDetune[1]), StoreRule::Plain},
     {173, FIELD(forgeLayerDetune[2]), StoreRule::Plain},
@@ -148,13 +121,6 @@ constexpr FieldTarget kFieldTargets[] = {
     {167, FIELD(forgeLayerLevel[0]), StoreRule::Percent},
     {171, FIELD(forgeLayerLevel[1]), StoreRule::Percent},
     {175, FIELD(forgeLayerLevel[2]), StoreRule::Percent},
-    {181, FIELD(unisonNoteAnchor), StoreRule::Percent},
-    {63, FIELD(pitchShift), StoreRule::Plain},
-    {65, FIELD(pitchAlignment), StoreRule::Percent},
-    {69, FIELD(grainJitter), StoreRule::Percent},
-    {139, FIELD(unisonLfoOn), StoreRule::Toggle},
-    {141, FIELD(unisonLfoRate), StoreRule::Plain},
-    {143, FIELD(unisonLfoStereoPhase), StoreRule::Percent},
     {204, FIELD(voicesOn), StoreRule::Toggle},
     {6136, FIELD(morphVoxPreFx), StoreRule::Toggle},
     {6147, FIELD(vocalToDistortion), StoreRule::Toggle},
@@ -235,13 +201,8 @@ constexpr FieldTarget kFieldTargets[] = {
     {199, FIELD(cloudRate), StoreRule::Plain},
     {393, FIELD(cloudGrainCount), StoreRule::RoundClamp, 1, 36},
     {231, FIELD(sliceRepeatOn), StoreRule::Toggle},
-    {396, FIELD(variationScope), StoreRule::RoundClamp, 0, 2},
     {255, FIELD(timeSketcherOn), StoreRule::Toggle},
     {6095, FIELD(postEqOn), StoreRule::Toggle},
-    {6096, FIELD(postEqLock), StoreRule::Toggle},
-    {6093, FIELD(transientLock), StoreRule::Toggle},
-    {6098, FIELD(softDuckLock), StoreRule::Toggle},
-    {6101, FIELD(compressorLock), StoreRule::Toggle},
     {6100, FIELD(softDuckAttack), StoreRule::Plain},
     {6104, FIELD(postEqSideGain1), StoreRule::Plain},
     {6105, FIELD(postEqSideGain2), StoreRule::Plain},
@@ -256,8 +217,6 @@ constexpr FieldTarget kFieldTargets[] = {
     {6114, FIELD(postEqSideFrequency3), StoreRule::Plain},
     {6115, FIELD(postEqSideFrequency4), StoreRule::Plain},
     {400, FIELD(dozizOvadaOn), StoreRule::Toggle},
-    {401, FIELD(dozizOvadaLock), StoreRule::Toggle},
-    {402, FIELD(randomizeDozizOvada), StoreRule::Toggle},
     {62, FIELD(dozizOvadaTexture), StoreRule::Percent},
     {59, FIELD(dozizOvadaDensity), StoreRule::Percent},
     {208, FIELD(dozizOvadaTone), StoreRule::Percent},
@@ -277,9 +236,7 @@ constexpr FieldTarget kFieldTargets[] = {
     {207, FIELD(cloudEnd), StoreRule::Percent},
     {240, FIELD(cloudShift), StoreRule::Plain},
     {180, FIELD(cloudStereo), StoreRule::Percent},
-    {6073, FIELD(cloudMidiFollow), StoreRule::AlwaysFalse},
     {6076, FIELD(cloudHistoryFreeze), StoreRule::Toggle},
-    {6074, FIELD(cloudMidiRoot), StoreRule::RoundClamp, 0, 127},
     {6079, FIELD(cloudQuality), StoreRule::RoundClamp, 0, 2},
     {6075, FIELD(cloudFine), StoreRule::Plain},
     {6077, FIELD(cloudDiffusion), StoreRule::Percent},
@@ -317,8 +274,6 @@ constexpr FieldTarget kFieldTargets[] = {
     {233, FIELD(sliceRepeatDecay), StoreRule::Percent},
     {235, FIELD(sliceGate), StoreRule::Percent},
     {236, FIELD(sliceStutter), StoreRule::RoundClamp, 1, 8},
-    {419, FIELD(timeSketcherLock), StoreRule::Toggle},
-    {420, FIELD(randomizeTimeSketcher), StoreRule::Toggle},
     {421, FIELD(timeSketcherDirection), StoreRule::Percent},
     {422, FIELD(timeSketcherDelay), StoreRule::Plain},
     {423, FIELD(timeSketcherDensity), StoreRule::Percent},
@@ -504,7 +459,6 @@ constexpr FieldTarget kFieldTargets[] = {
     {37, FIELD(monoSafe), StoreRule::Toggle},
     {38, FIELD(phaseGuard), StoreRule::Toggle},
     {39, FIELD(sourceEqToDirect), StoreRule::Toggle},
-    {6023, FIELD(inputEqLock), StoreRule::Toggle},
     {6118, FIELD(eqInLowCut), StoreRule::Plain},
     {6119, FIELD(eqInHighCut), StoreRule::Plain},
     {40, FIELD(sourceMidEq60Hz), StoreRule::Plain},
@@ -600,7 +554,7 @@ constexpr bool targetsAreReachable()
     return true;
 }
 
-static_assert(std::size(kFieldTargets) == 506, "506 parameters have a field");
+static_assert(std::size(kFieldTargets) == 461, "461 parameters have a field");
 static_assert(targetsAreUnique(), "one field per parameter, one parameter per field");
 static_assert(targetsAreReachable(), "every target lies in a dispatch range");
 
@@ -698,9 +652,6 @@ void applyParamValue(EngineParams& params, std::uint32_t id, float plain) noexce
         break;
     case StoreRule::Direction:
         store(params, t->offset, static_cast<float>(roundToInt(clampOrLow(plain, 1.0f, 3.0f)) - 2));
-        break;
-    case StoreRule::AlwaysFalse:
-        store(params, t->offset, false);
         break;
     }
 }

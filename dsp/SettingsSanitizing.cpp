@@ -77,7 +77,7 @@ constexpr ClampedField kRangeClampedFields[] = {
     FLOAT(374, trigger3dWidth), FLOAT(375, trigger3dZDepth), FLOAT(376, trigger3dRotation),
     FLOAT(377, trigger3dTorque), FLOAT(378, trigger3dResponse), FLOAT(379, trigger3dRelease),
     FLOAT(391, transientDepth), INT(392, transientFocus), INT(393, cloudGrainCount), INT(394, selfCompModel),
-    FLOAT(395, ambienceGain), INT(396, variationScope), FLOAT(403, sliceDirection), FLOAT(404, sliceLength),
+    FLOAT(395, ambienceGain), FLOAT(403, sliceDirection), FLOAT(404, sliceLength),
     FLOAT(405, sliceDelay), FLOAT(406, sliceDensity), FLOAT(407, slicePitch), FLOAT(408, sliceLevel),
     FLOAT(409, sliceTime), FLOAT(410, sliceDecay), FLOAT(411, sliceRate), FLOAT(412, sliceStart),
     FLOAT(413, sliceEnd), FLOAT(414, sliceMix), FLOAT(415, sliceFeedback), FLOAT(416, slicePan),

@@ -39,8 +39,6 @@ double expectedContent(const FieldRow& row, float v)
         return static_cast<float>(clampNan(v, 0.0, 100.0)) * 0.01f;
     if (row.rule == "Toggle")
         return v >= 0.5f ? 1.0 : 0.0;
-    if (row.rule == "AlwaysFalse")
-        return 0.0;
     if (row.rule == "Factor") {
         if (!std::isfinite(v))
             return 1;
@@ -67,7 +65,7 @@ protected:
     void SetUp() override
     {
         rows = loadEngineParamsLayout(recordSize);
-        ASSERT_EQ(rows.size(), 540u);
+        ASSERT_EQ(rows.size(), 473u);
     }
     std::vector<FieldRow> rows;
     std::size_t recordSize = 0;
@@ -86,15 +84,15 @@ TEST_F(EngineParamsLayout, RecordHasTheReferenceLayout)
             EXPECT_TRUE(fieldIds.insert(row.id).second) << "ID " << row.id << " feeds two fields";
         }
     }
-    EXPECT_EQ(fieldIds.size(), 506u);
+    EXPECT_EQ(fieldIds.size(), 461u);
 
-    // Every host parameter either has its field or is one of the 24 without one.
+    // Every host parameter either has its field or is one of the 69 without one.
     int withoutField = 0;
     for (std::uint32_t id : kStateParamIds) {
         EXPECT_EQ(hasEngineField(id), fieldIds.count(id) == 1) << "ID " << id;
         withoutField += fieldIds.count(id) == 0;
     }
-    EXPECT_EQ(withoutField, 24);
+    EXPECT_EQ(withoutField, 69);
 }
 
 TEST_F(EngineParamsLayout, FreshRecordHoldsFixedValuesAndTableDefaults)
@@ -159,7 +157,7 @@ TEST(EngineParams, IdsWithoutFieldChangeNothing)
     for (std::uint32_t id : kStateParamIds)
         if (!hasEngineField(id))
             ids.push_back(id);
-    EXPECT_EQ(ids.size(), 8u + 24u);
+    EXPECT_EQ(ids.size(), 8u + 69u);
     for (std::uint32_t id : ids) {
         EngineParams p;
         std::memset(static_cast<void*>(&p), kSentinel, sizeof p);
@@ -203,8 +201,6 @@ TEST(EngineParams, StoreRuleCases)
         applyParamValue(p, c.id, c.plain);
         EXPECT_EQ(p.*c.field, c.expected) << "ID " << c.id << " plain " << c.plain;
     }
-    applyParamValue(p, 6073, 1.0f);
-    EXPECT_FALSE(p.cloudMidiFollow);
     // The six single-precision percentages multiply by 0.01f; elsewhere it is a division.
     applyParamValue(p, 6034, 5.0f);
     applyParamValue(p, 0, 5.0f);
