@@ -277,12 +277,12 @@ tresult PLUGIN_API Processor::process(Vst::ProcessData& data)
     // A settings record handed over by the message thread replaces the current one.
     bool changed = adoptPublishedSettings();
 
-    // 1. Tempo.
+    // Tempo.
     if (const Vst::ProcessContext* context = data.processContext;
         context && (context->state & Vst::ProcessContext::kTempoValid))
         changed = settings_.takeTempo(context->tempo) || changed;
 
-    // 2. Parameter changes: the last point of each queue, at the start of the block.
+    // Parameter changes: the last point of each queue, at the start of the block.
     if (Vst::IParameterChanges* changes = data.inputParameterChanges) {
         const int32 queues = changes->getParameterCount();
         for (int32 q = 0; q < queues; ++q) {
@@ -302,20 +302,20 @@ tresult PLUGIN_API Processor::process(Vst::ProcessData& data)
         }
     }
 
-    // 3. Not prepared: silence.
+    // Not prepared: silence.
     if (!prepared_) {
         silenceFirstOutput(data);
         return kResultFalse;
     }
 
-    // 4. New settings reach the engine before the block.
+    // New settings reach the engine before the block.
     if (changed)
         engineHost_.updateParams(settings_.engineParams());
 
-    // 5. The block's note events, delivered as the engine reaches them.
+    // The block's note events, delivered as the engine reaches them.
     MidiEventCursor midi(data.inputEvents, engineHost_);
 
-    // 6. Only a block with a usable stereo output is processed; its notes still arrive.
+    // Only a block with a usable stereo output is processed; its notes still arrive.
     const int32 n = data.numSamples;
     if (data.numOutputs < 1 || !data.outputs || n <= 0) {
         midi.drain();
@@ -336,7 +336,7 @@ tresult PLUGIN_API Processor::process(Vst::ProcessData& data)
     block.outR = out.channelBuffers32[1];
     block.numSamples = n;
 
-    // 7. Main input: one channel is mono (both sides hear it), silent channels are null.
+    // Main input: one channel is mono (both sides hear it), silent channels are null.
     if (data.numInputs > 0 && data.inputs && data.inputs[0].numChannels >= 1) {
         const Vst::AudioBusBuffers& in = data.inputs[0];
         block.mono = in.numChannels == 1;
@@ -344,7 +344,7 @@ tresult PLUGIN_API Processor::process(Vst::ProcessData& data)
         block.mainR = block.mono ? block.mainL : channelOf(in, 1);
     }
 
-    // 8. Sidechains: only while the host keeps their bus active. A bus without a buffer
+    // Sidechains: only while the host keeps their bus active. A bus without a buffer
     // array or with a null channel is silence.
     for (int s = 0; s < kSidechainCount; ++s) {
         const int32 bus = s + 1;
@@ -359,10 +359,10 @@ tresult PLUGIN_API Processor::process(Vst::ProcessData& data)
         block.sidechainR[s] = in.numChannels >= 2 ? channelOf(in, 1) : block.sidechainL[s];
     }
 
-    // 9. Scope analysis while the editor keeps asking for it.
+    // Scope analysis while the editor keeps asking for it.
     engineHost_.setScopeActive(scopeKeepAlive_.advance(n, sampleRate_));
 
-    // 10. The engine, with denormals flushed; the caller's floating-point state returns.
+    // The engine, with denormals flushed; the caller's floating-point state returns.
     // Note events reach it through the per-sample dispatcher while one is pending.
     {
         DenormalGuard denormals;
@@ -371,13 +371,13 @@ tresult PLUGIN_API Processor::process(Vst::ProcessData& data)
         engineHost_.setEventCallback(nullptr, nullptr);
     }
 
-    // 11. Note events beyond the block's end.
+    // Note events beyond the block's end.
     midi.drain();
 
-    // 12. The output carries signal, unless the engine skipped silence.
+    // The output carries signal, unless the engine skipped silence.
     out.silenceFlags = engineHost_.lastBlockSkipped() ? allChannelsSilent(out.numChannels) : 0;
 
-    // 13, 14. Analyzer capture, output peaks, and 30 times a second the meters and the
+    // Analyzer capture, output peaks, and 30 times a second the meters and the
     // display parameters.
     measureOutput(data, block.outL, block.outR, n);
     return kResultOk;

@@ -475,47 +475,47 @@ void DspEngine::runBlockStages(const BlockIo& io, const BlockValues& v, const Bl
     const float* wetL = blockBuffers[kWetL].data();
     const float* wetR = blockBuffers[kWetR].data();
 
-    // 1. Saturation of the wet pair.
+    // Saturation of the wet pair.
     saturateWetBus(n);
 
-    // 2. Phase alignment.
+    // Phase alignment.
     const float dryRms = static_cast<float>(std::sqrt(totals.dryEnergy / static_cast<double>(n)));
     alignPhases(n);
 
-    // 3.
+    // Peak and level of the wet pair.
     const float wetPeak = std::max(blockPeak(wetR, n), blockPeak(wetL, n));
     const float wetLevel = std::sqrt(blockRms(wetL, n) * blockRms(wetL, n) + blockRms(wetR, n) * blockRms(wetR, n)) *
                            0.70710677f;
 
-    // 4. Output mix.
+    // Output mix.
     mixOutput(n, v.wetGain);
 
-    // 5. Alignment variation and delay alignment.
+    // Alignment variation and delay alignment.
     alignOutput(n);
 
-    // 6. Finish reverb.
+    // Finish reverb.
     const double reverbBEnergy = processFinishReverb(io);
 
-    // 7, 8. Post compressor in its late position, then the position latch.
+    // Post compressor in its late position, then the position latch.
     if (postCompAfterReverb)
         processLatePostComp(io, v.wetCompIn, v.postCompEnabled);
     relatchPostComp();
 
-    // 9. Wet-bus EQ.
+    // Wet-bus EQ.
     if (v.wetBusEqActive && s.wetMix > 1e-6f)
         equaliseWetBus(n);
 
-    // 10. "Mono Safe" / "Phase Guard".
+    // "Mono Safe" / "Phase Guard".
     limitSide(n);
 
-    // 11. Output analysis.
+    // Output analysis.
     OutputAnalysis analysis;
     analyseOutput(n, analysis);
 
-    // 12. Output guard.
+    // Output guard.
     guardOutput(io);
 
-    // 13. Status values.
+    // Status values.
     const double count = static_cast<double>(std::max(n, 1));
     status.reverbALevel = finiteOr(static_cast<float>(std::sqrt(totals.reverbAEnergy / count)), 0.0f);
     status.reverbBLevel = finiteOr(static_cast<float>(std::sqrt(reverbBEnergy / count)), 0.0f);

@@ -65,7 +65,7 @@ void MotionStage::reset(const EngineParams& s) noexcept
 bool MotionStage::modulate(const Inputs& in, const EngineParams& s, float& pan) noexcept
 {
     Moves& mv = moves;
-    // 1. The stage's own fade; once it has faded out the sum passes and nothing moves.
+    // The stage's own fade; once it has faded out the sum passes and nothing moves.
     onFade += ((s.motionOn ? 1.0f : 0.0f) - onFade) * switchCoef;
     if (!s.motionOn && onFade <= 1e-5f) {
         level = 0.0f;
@@ -75,11 +75,11 @@ bool MotionStage::modulate(const Inputs& in, const EngineParams& s, float& pan) 
     mv.active = true;
     mv.onFade = onFade;
 
-    // 2. How active the input is.
+    // How active the input is.
     const float activity = clamp01(std::sqrt(std::max(0.0f, in.scopeOut) * 7.5f));
     const float drive = clamp01(0.46f * in.onset + 0.72f * activity);
 
-    // 3. Switch fades and parameters, all sixteen lanes at once.
+    // Switch fades and parameters, all sixteen lanes at once.
     for (int k = 0; k < 16; k += 8) {
         const __m256 y = _mm256_load_ps(smoothed + k);
         const __m256 d = _mm256_sub_ps(_mm256_load_ps(targets + k), y);
@@ -102,7 +102,7 @@ bool MotionStage::modulate(const Inputs& in, const EngineParams& s, float& pan) 
     mv.tremoloDryWet = tremoloDryWet;
     mv.panDryWet = panDryWet;
 
-    // 4. (The stage input is taken in apply.)
+    // (The stage input is taken in apply.)
     const float resp = 0.82f * response + 0.18f;
 
     // The phases of this sample; the four sines they need are evaluated together.
@@ -122,7 +122,7 @@ bool MotionStage::modulate(const Inputs& in, const EngineParams& s, float& pan) 
         _mm_store_ps(sines, fastSin4(_mm_setr_ps(tremoloPhase, right, panPhase, 0.5f * panPhase + 0.125f)));
     }
 
-    // 5. Tremolo gains, the right channel ahead by the stereo phase.
+    // Tremolo gains, the right channel ahead by the stereo phase.
     mv.tremolo = tremolo;
     if (tremolo) {
         const float gL = 0.5f + 0.5f * sines[0];
@@ -133,7 +133,7 @@ bool MotionStage::modulate(const Inputs& in, const EngineParams& s, float& pan) 
         mv.tremoloScaleR = depth * gR;
     }
 
-    // 6. Pan position and its gains.
+    // Pan position and its gains.
     mv.panned = panning;
     if (panning) {
         const float span = clamp01((0.72f * drive + 0.45f) * panDepth + 0.3f * in.triggerEnvelope * triggerFade +
@@ -163,7 +163,7 @@ bool MotionStage::modulate(const Inputs& in, const EngineParams& s, float& pan) 
         panVariation += (0.0f - panVariation) * panVariationCoef;
     }
 
-    // 7. Motion gain, pushed by the trigger envelope.
+    // Motion gain, pushed by the trigger envelope.
     const float db = std::clamp(6.0f * triggerFade * in.triggerEnvelope + s.motionGain, -18.0f, 18.0f);
     if (db != gainDb) {
         gainDb = db;
@@ -180,19 +180,19 @@ void MotionStage::apply(float& sumL, float& sumR, float wetInL, float wetInR) no
     if (!mv.active)
         return;
 
-    // 4. The stage input: the sum, or the wet input beside it.
+    // The stage input: the sum, or the wet input beside it.
     const float mL = lerp(wetInL, sumL, mv.dryWetInFade);
     const float mR = lerp(wetInR, sumR, mv.dryWetInFade);
     float oL = mL, oR = mR;
 
-    // 5. Tremolo.
+    // Tremolo.
     if (mv.tremolo) {
         const float depth = mv.tremoloDepth;
         oL = lerp(oL, (mv.tremoloScaleL + 1.0f - depth) * oL, mv.tremoloDryWet);
         oR = lerp(oR, (mv.tremoloScaleR + 1.0f - depth) * oR, mv.tremoloDryWet);
     }
 
-    // 6. Pan of the mono signal to one position.
+    // Pan of the mono signal to one position.
     if (mv.panned) {
         const float mono = (oL + oR) / 2.0f * 1.4142135f;
         oL = lerp(oL, mv.panGainL * mono, mv.panDryWet);

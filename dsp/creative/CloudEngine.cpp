@@ -174,7 +174,7 @@ void CloudEngine::advanceTravel(int j) noexcept
 
 void CloudEngine::spawnGrain(std::int32_t j, float envelope) noexcept
 {
-    // 1, 2. A free slot under the cap, for a layer that sounds.
+    // A free slot under the cap, for a layer that sounds.
     if (j < 0 || j >= kLayers || activeGrains >= grainCap())
         return;
     const int slot = grains.firstFree();
@@ -185,12 +185,12 @@ void CloudEngine::spawnGrain(std::int32_t j, float envelope) noexcept
     const double fs = sampleRate;
     const bool frozen = p.freeze;
 
-    // 3. Length.
+    // Length.
     const float r1 = randomBipolar(rng);
     const float lengthMs =
         std::clamp((1.0f + r1 * p.sizeJitter * p.random * 0.75f) * layer.grainSizeScale * p.grainSizeMs, 8.0f, 650.0f);
 
-    // 4. Direction.
+    // Direction.
     float sign = 1.0f;
     switch (layer.direction) {
     case Reverse:
@@ -210,14 +210,14 @@ void CloudEngine::spawnGrain(std::int32_t j, float envelope) noexcept
         break;
     }
 
-    // 5, 6. Pitch and how fast the read delay changes.
+    // Pitch and how fast the read delay changes.
     const float r2 = randomBipolar(rng);
     const float cents = r2 * p.pitchJitterCents * (0.75f * p.random + 0.25f) +
                         100.0f * (layer.pitchOffsetSemitones + p.pitchSemitones) + p.fineCents;
     const float ratio = std::exp2(cents / 1200.0f);
     const double drift = (frozen ? 0.0 : 1.0) - static_cast<double>(sign) * ratio;
 
-    // 7, 8. Enough history, and a length whose read stays inside the span.
+    // Enough history, and a length whose read stays inside the span.
     if (recorded < 64)
         return;
     const std::int32_t size = historyL.size;
@@ -227,7 +227,7 @@ void CloudEngine::spawnGrain(std::int32_t j, float envelope) noexcept
     if (absDrift > 0.00001)
         lengthSamples = std::min(lengthSamples, std::max((span - 32.0) / absDrift, 8.0));
 
-    // 9. The range of start positions that the read can travel from.
+    // The range of start positions that the read can travel from.
     const double travel = lengthSamples * absDrift + 12.0;
     double newest = 8.0, oldest = span - 8.0;
     if (drift >= 0.0)
@@ -237,7 +237,7 @@ void CloudEngine::spawnGrain(std::int32_t j, float envelope) noexcept
     if (newest + 1.0 >= oldest)
         return;
 
-    // 10. Position in the region.
+    // Position in the region.
     const float u3 = randomUnit(rng);
     const double base = layer.direction == Random       ? static_cast<double>(randomUnit(rng))
                         : layer.direction == Stationary ? 0.5
@@ -249,13 +249,13 @@ void CloudEngine::spawnGrain(std::int32_t j, float envelope) noexcept
     const double q = std::clamp(position * s + p.regionStart, 0.0, 1.0);
     const double centre = oldest + q * (newest - oldest);
 
-    // 11. Pan and stereo time offset.
+    // Pan and stereo time offset.
     const float width = std::clamp(layer.stereoSpread * p.stereoWidth, 0.0f, 1.5f);
     const float pan = std::clamp(randomBipolar(rng) * width, -1.0f, 1.0f);
     const float angle = (pan + 1.0f) * kPi * 0.25f;
     const double offset = static_cast<double>(randomBipolar(rng)) * width * 3.2 * fs * 0.001;
 
-    // 12. The grain.
+    // The grain.
     CloudGrain g;
     g.lengthSamples = lengthSamples;
     g.delayL = std::clamp(centre + offset, 2.0, static_cast<double>(historyL.size - 3));
@@ -332,13 +332,13 @@ void CloudEngine::process(const float* inL, const float* inR, float* outL, float
         const float xL = readSample(inL, i);
         const float xR = readSample(inR, i);
 
-        // 1. Input followers and the transient measure.
+        // Input followers and the transient measure.
         const float e = (std::fabs(xL) + std::fabs(xR)) * 0.5f;
         fastEnvelope += (e - fastEnvelope) * fastCoef;
         slowEnvelope += (e - slowEnvelope) * slowCoef;
         const float transient = std::clamp(7.5f * (fastEnvelope - slowEnvelope), 0.0f, 1.0f);
 
-        // 2, 3. Feedback (soft-limited, so the recording stays bounded) and recording.
+        // Feedback (soft-limited, so the recording stays bounded) and recording.
         feedbackState[0] += (lastWet[0] - feedbackState[0]) * feedbackCoef;
         feedbackState[1] += (lastWet[1] - feedbackState[1]) * feedbackCoef;
         if (!p.freeze) {
@@ -347,7 +347,7 @@ void CloudEngine::process(const float* inL, const float* inR, float* outL, float
             recorded = std::min(recorded + 1, recordLimit);
         }
 
-        // 4. The layers travel and spawn, faster with a louder input.
+        // The layers travel and spawn, faster with a louder input.
         const float follow =
             p.inputFollow * (1.65f * std::clamp(2.5f * slowEnvelope, 0.0f, 1.0f) + 0.35f) + 1.0f - p.inputFollow;
         for (int j = 0; j < kLayers; ++j) {
@@ -364,16 +364,16 @@ void CloudEngine::process(const float* inL, const float* inR, float* outL, float
             }
         }
 
-        // 5. Linear reads for unity-speed grains fade in and out over 8 ms.
+        // Linear reads for unity-speed grains fade in and out over 8 ms.
         linearBlend = p.quality == 0 ? std::min(linearBlend + linearBlendStep, 1.0f)
                                      : std::max(linearBlend - linearBlendStep, 0.0f);
 
-        // 6, 7. The grains, normalised by their summed envelopes.
+        // The grains, normalised by their summed envelopes.
         float accL = 0.0f, accR = 0.0f;
         if (activeGrains > 0)
             playGrains(accL, accR);
 
-        // 8. Diffusion.
+        // Diffusion.
         if (diffusion > 0.00001f) {
             float dL = accL, dR = accR;
             for (int k = 0; k < kDiffusers; ++k) {
@@ -384,14 +384,14 @@ void CloudEngine::process(const float* inL, const float* inR, float* outL, float
             accR += (dR - accR) * 0.72f * diffusion;
         }
 
-        // 9, 10. Transient protection, DC blocking; the wet signal is also the feedback.
+        // Transient protection, DC blocking; the wet signal is also the feedback.
         const float duck = 1.0f - 0.82f * p.transientProtect * transient;
         const float wetL = dcState[0].process(accL * duck);
         const float wetR = dcState[1].process(accR * duck);
         lastWet[0] = wetL;
         lastWet[1] = wetR;
 
-        // 11, 12. Equal-power mix; switched off, only the fading wet signal.
+        // Equal-power mix; switched off, only the fading wet signal.
         mixSmoothed += (mixTarget - mixSmoothed) * mixCoef;
         gainSmoothed += (outputGain - gainSmoothed) * gainCoef;
         const float m = std::clamp(mixSmoothed, 0.0f, 1.0f);   // sin and cos of m pi / 2

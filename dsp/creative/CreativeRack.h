@@ -191,10 +191,10 @@ private:
     void updateCurrentNote() noexcept;
     // Whether the Forge-layer settings differ from the last set-up.
     bool layerSettingsChanged(const EngineParams& settings) const noexcept;
-    // Steps 5 to 11 of the chain: the four engines, summed.
+    // The four engines, summed.
     void processModules(float inL, float inR, float inputLevel, float onset, float m, float movementLfo,
                         const EngineParams& settings, float& sumL, float& sumR) noexcept;
-    // Step 12: the Forge layers with their ducking and formant filters, into acc.
+    // The Forge layers with their ducking and formant filters, into acc.
     void processLayers(float layersInL, float layersInR, const EngineParams& settings, float& accL,
                        float& accR) noexcept;
 };

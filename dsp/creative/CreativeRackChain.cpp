@@ -39,7 +39,7 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
                                  const EngineParams& p, float& outL, float& outR, float voicesL, float voicesR,
                                  float layersInL, float layersInR, float* layersSendL, float* layersSendR) noexcept
 {
-    // 1, 2. Idle: nothing switched on and every ramp settled.
+    // Idle: nothing switched on and every ramp settled.
     outL = outR = 0.0f;
     const bool sends = layersSendL != nullptr && layersSendR != nullptr;
     if (sends)
@@ -59,10 +59,10 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
     voicesL = finiteOr(voicesL, 0.0f);
     voicesR = finiteOr(voicesR, 0.0f);
 
-    // 3. Input gain of the engines.
+    // Input gain of the engines.
     rampStep(inputGain, inputGainTarget, inputGainCoef);
 
-    // 4. The Movement oscillator, 0.025 to 0.745 Hz.
+    // The Movement oscillator, 0.025 to 0.745 Hz.
     const float fs = static_cast<float>(sampleRate);
     const float m = std::isnan(modulation) ? 0.0f : std::clamp(modulation, -1.0f, 1.0f);
     const float movementAmount = std::clamp(0.15f * std::fabs(m) + p.dozizOvadaMovement, 0.0f, 1.0f);
@@ -76,7 +76,7 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
     else
         scatterHistoryStale = true;
 
-    // 12. The Forge layers, into the sum or onto their sends.
+    // The Forge layers, into the sum or onto their sends.
     float accL = 0.0f, accR = 0.0f;
     processLayers(layersInL, layersInR, p, accL, accR);
     if (sends) {
@@ -87,7 +87,7 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
         R += accR;
     }
 
-    // 13. Voices, tone tilt, width with movement, output gain.
+    // Voices, tone tilt, width with movement, output gain.
     L += voicesL;
     R += voicesR;
     rampStep(toneState[0], L, forgeToneCoef);
@@ -135,7 +135,7 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
     const bool sketcherOn = of && p.timeSketcherOn;
     const bool scatterOn = of && p.timeScatterType2On;
 
-    // 6. Input gain (a sample it carries beyond the float range is silence) and the
+    // Input gain (a sample it carries beyond the float range is silence) and the
     // enable ramps (8 ms).
     const float gL = finiteOr(inputGain * inL, 0.0f);
     const float gR = finiteOr(inputGain * inR, 0.0f);
@@ -144,7 +144,7 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
     rampStep(timeScatterRamp, scatterOn && !timeScatterHolding ? 1.0f : 0.0f, rampCoef);
     rampStep(timeSketcherRamp, sketcherOn ? 1.0f : 0.0f, rampCoef);
 
-    // 7. Cloud: panned, widened and levelled.
+    // Cloud: panned, widened and levelled.
     float cloudL = 0.0f, cloudR = 0.0f;
     if ((cloudOn || cloudRamp > kRampFloor) && p.cloudMix > 0.00001f) {
         float cL = 0.0f, cR = 0.0f;
@@ -159,7 +159,7 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
         cloudR = (mid - side) * k;
     }
 
-    // 8. Slice Repeat.
+    // Slice Repeat.
     float sliceL = 0.0f, sliceR = 0.0f;
     if (sliceOn || sliceRamp > kRampFloor) {
         float sL = 0.0f, sR = 0.0f;
@@ -168,7 +168,7 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
         sliceR = sR * sliceRamp;
     }
 
-    // 9. Time Sketcher (type 1), fed back through a soft clipper.
+    // Time Sketcher (type 1), fed back through a soft clipper.
     float sketchL = 0.0f, sketchR = 0.0f;
     if ((sketcherOn || timeSketcherRamp > kRampFloor) && p.timeSketcherMix > 0.00001f) {
         const float texture = std::clamp(0.1f * std::fabs(m) + p.dozizOvadaTexture, 0.0f, 1.0f);
@@ -216,7 +216,7 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
         sketchR = tR * std::sqrt((1.0f + pan) * 0.5f) * g;
     }
 
-    // 10. Time Scatter (type 2). Both Time Sketcher outputs, each already faded by its
+    // Time Scatter (type 2). Both Time Sketcher outputs, each already faded by its
     // ramp, are summed and normalised continuously by their ramps: one engine alone keeps
     // its level, two fully on are scaled by 1 / sqrt(2), and switching either never jumps.
     if (scatterOn || timeScatterRamp > kRampFloor) {
@@ -234,7 +234,7 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
         scatterHistoryStale = true;
     }
 
-    // 11. Sum, normalised by the ramps; both Time Sketcher engines count once.
+    // Sum, normalised by the ramps; both Time Sketcher engines count once.
     sumL = cloudL + sliceL + sketchL;
     sumR = cloudR + sliceR + sketchR;
     const float n = cloudRamp + sliceRamp + std::max(timeSketcherRamp, timeScatterRamp);

@@ -272,29 +272,29 @@ VoicesSynthParams voicesBlock(const EngineParams& p)
 
 void CreativeRack::applySettings(const EngineParams& p) noexcept
 {
-    // 1. Formant filters: only their targets; they glide there on their own.
+    // Formant filters: only their targets; they glide there on their own.
     formantShifter.target = std::clamp(p.layersFormant, -12.0f, 12.0f);
     throatFilter.target = std::clamp(p.layersFormantThroat, -1.0f, 1.0f);
     vowelFilter.target = std::clamp(p.layersFormantVowel, -1.0f, 1.0f);
 
-    // 2. Cloud.
+    // Cloud.
     const CloudParams cloudParams = cloudBlock(p);
     cloud.apply(cloudParams);
     if (cloudParams.enabled && !cloudWasOn)
         cloud.reset();
     cloudWasOn = cloudParams.enabled;
 
-    // 3. Slice Repeat.
+    // Slice Repeat.
     const SliceRepeatParams sliceParams = sliceBlock(p);
     sliceRepeat.apply(sliceParams);
     if (sliceParams.enabled && !sliceWasOn)
         sliceRepeat.reset();
     sliceWasOn = sliceParams.enabled;
 
-    // 4. The engines' input gain: +6 dB over "Doziz Ovada Input Gain".
+    // The engines' input gain: +6 dB over "Doziz Ovada Input Gain".
     inputGainTarget = 2.0f * dbToGain(std::clamp(p.dozizOvadaInputGain, -24.0f, 12.0f));
 
-    // 5. Time Scatter, with the host tempo.
+    // Time Scatter, with the host tempo.
     const TimeScatterParams scatterParams = scatterBlock(p);
     timeScatter.apply(scatterParams);
     timeScatter.tempo = std::clamp(p.hostTempo, 20.0f, 400.0f);
@@ -308,7 +308,7 @@ void CreativeRack::applySettings(const EngineParams& p) noexcept
     }
     timeScatterWasOn = scatterOn;
 
-    // 6. Voices: restarted when "Voices On" turns on (switched off, they play on under
+    // Voices: restarted when "Voices On" turns on (switched off, they play on under
     // their fade).
     voicesOutputGain = dbToGain(p.voicesOutput);
     VoicesSynthParams voicesParams = voicesBlock(p);
@@ -318,7 +318,7 @@ void CreativeRack::applySettings(const EngineParams& p) noexcept
         voices.reset();
     voicesWasOn = p.voicesOn;
 
-    // 7. Forge layers.
+    // Forge layers.
     setupForgeLayers(p);
 }
 

@@ -157,7 +157,7 @@ void SliceRepeatEngine::startVoice(SliceVoice& voice, std::int32_t i, std::int32
     const SliceRepeatParams& p = params;
     const double fs = sampleRate;
 
-    // 1. Length: spread across the burst, scattered.
+    // Length: spread across the burst, scattered.
     const float lo = std::min(p.sizeMs, p.sliceMs), hi = std::max(p.sizeMs, p.sliceMs);
     const float spread = n < 2 ? 0.0f : static_cast<float>(i) / static_cast<float>(n - 1);
     float f = n < 2 ? 0.5f : spread;
@@ -167,19 +167,19 @@ void SliceRepeatEngine::startVoice(SliceVoice& voice, std::int32_t i, std::int32
         lengthMs = 0.35f * randomLength() + 0.65f * lengthMs;
     const double length = std::max(fs * lengthMs * 0.001, 16.0);
 
-    // 2. Where the slice starts.
+    // Where the slice starts.
     const double start = slicePosition(length);
     if (start < 0.0) {
         voice = SliceVoice{};
         return;
     }
 
-    // 3. Direction.
+    // Direction.
     std::int32_t direction = p.direction == 1 ? -1 : (p.direction == 2 && i % 2 != 0 ? -1 : 1);
     if (randomUnit(rng) < p.reverseProbability)
         direction = -direction;
 
-    // 4, 5. Pitch, and enough repeats to play for holdMs.
+    // Pitch, and enough repeats to play for holdMs.
     const float pitch =
         randomBipolar(rng) * p.pitchRandomSemitones * (0.8f * p.scatter + 0.2f) + 0.01f * p.pitchFineCents + p.pitchSemitones;
     const float ratio = std::clamp(std::exp2(pitch / 12.0f) * p.playbackSpeed, 0.125f, 8.0f);
@@ -187,16 +187,16 @@ void SliceRepeatEngine::startVoice(SliceVoice& voice, std::int32_t i, std::int32
         p.holdMs <= 0.0f ? 1
                          : static_cast<std::int32_t>(std::ceil(p.holdMs / std::max(lengthMs / std::max(ratio, 0.125f), 1.0f)));
 
-    // 6, 7. Pan and the stereo read offsets.
+    // Pan and the stereo read offsets.
     const float pan = std::clamp(randomBipolar(rng) * p.voiceSpread * (0.75f * p.density + 0.25f) + p.pan, -1.0f, 1.0f);
     const float j = randomBipolar(rng) * p.stereoPhaseRandom * p.scatter * 0.25f * static_cast<float>(length);
 
-    // 8. The voices of a burst enter one after another across delayMs.
+    // The voices of a burst enter one after another across delayMs.
     const float u = randomUnit(rng);
     const auto startDelay = static_cast<std::int32_t>(
         (u * p.delayMs * p.scatter * 0.45f + (0.65f * spread + 0.35f) * p.delayMs) * static_cast<float>(fs) * 0.001f);
 
-    // 9. The voice.
+    // The voice.
     voice = SliceVoice{};
     voice.active = true;
     voice.direction = direction;
@@ -223,7 +223,7 @@ void SliceRepeatEngine::startVoice(SliceVoice& voice, std::int32_t i, std::int32
 void SliceRepeatEngine::nextRepeat(SliceVoice& voice) noexcept
 {
     const SliceRepeatParams& p = params;
-    // 1. Direction: set, or alternating from repeat to repeat; now and then reversed.
+    // Direction: set, or alternating from repeat to repeat; now and then reversed.
     if (p.direction == 0)
         voice.direction = 1;
     else if (p.direction == 1)
@@ -233,7 +233,7 @@ void SliceRepeatEngine::nextRepeat(SliceVoice& voice) noexcept
     if (randomUnit(rng) < p.reverseProbability * p.scatter)
         voice.direction = -voice.direction;
 
-    // 2. A new slice, counted from now, and a new pitch.
+    // A new slice, counted from now, and a new pitch.
     if (!p.randomizeEachRepeat || p.scatter <= 0.00001f)
         return;
     const double length = std::max(sampleRate * randomLength() * 0.001, 16.0);
@@ -417,14 +417,14 @@ void SliceRepeatEngine::process(const float* inL, const float* inR, float* outL,
         const float xL = readSample(inL, i);
         const float xR = readSample(inR, i);
 
-        // 1, 2. Feedback through its low-pass and drive, and recording.
+        // Feedback through its low-pass and drive, and recording.
         feedbackState[0] += (lastWet[0] - feedbackState[0]) * feedbackCoef;
         feedbackState[1] += (lastWet[1] - feedbackState[1]) * feedbackCoef;
         historyL.write(feedbackDrive(feedbackState[0]) * p.feedback + xL);
         historyR.write(feedbackDrive(feedbackState[1]) * p.feedback + xR);
         ++recorded;
 
-        // 3. Trigger clock.
+        // Trigger clock.
         if (!p.enabled) {
             triggerCountdown = 0.0;
         } else if ((triggerCountdown -= 1.0) <= 0.0) {
@@ -448,7 +448,7 @@ void SliceRepeatEngine::process(const float* inL, const float* inR, float* outL,
         lastWet[0] = wetL;
         lastWet[1] = wetR;
 
-        // 7, 8. Output.
+        // Output.
         mixSmoothed += (mixTarget - mixSmoothed) * mixCoef;
         gainSmoothed += (outputGain - gainSmoothed) * gainCoef;
         const float m = std::clamp(mixSmoothed, 0.0f, 1.0f);

@@ -262,11 +262,11 @@ void TimeScatterEngine::process(const float* inL, const float* inR, float* outL,
     const int cap = voiceCap();
 
     for (std::int32_t n = 0; n < count; ++n) {
-        // 1. Inputs; anything non-finite is silence.
+        // Inputs; anything non-finite is silence.
         const float xL = inL != nullptr ? finiteOr(inL[n], 0.0f) : 0.0f;
         const float xR = monoInput || inR == nullptr ? xL : finiteOr(inR[n], 0.0f);
 
-        // 2. The history, fed back through a low-pass and a soft limit, bounded to +-2.
+        // The history, fed back through a low-pass and a soft limit, bounded to +-2.
         feedbackSmoothL += (feedbackL - feedbackSmoothL) * feedbackToneCoef;
         feedbackSmoothR += (feedbackR - feedbackSmoothR) * feedbackToneCoef;
         float wL = xL, wR = xR;
@@ -282,7 +282,7 @@ void TimeScatterEngine::process(const float* inL, const float* inR, float* outL,
         const double hi =
             std::max(std::min(static_cast<double>(windowSamples), static_cast<double>(samplesWritten)) - 6.0, lo + 16.0);
 
-        // 3, 4, 5. The voices, normalised by their weight; the wet output also feeds back.
+        // The voices, normalised by their weight; the wet output also feeds back.
         float wetL = 0.0f, wetR = 0.0f;
         const float weight = processVoices(cap, lo, hi, wetL, wetR);
         if (weight > 1.0f) {
