@@ -192,10 +192,12 @@ TEST(VoiceStageSound, StagesSoundAlikeAtEveryOversamplingFactor)
             Instance instance({rate, factor, 512}, c.stage);
             ASSERT_TRUE(instance.runner) << instance.error;
             const StereoSignal out = renderBlocks(*instance.runner, in, {512});
-            std::vector<double> bands = ts::thirdOctaveLevelsDb(out.left.data() + skip, length - skip, rate, 100.0,
-                                                                 c.topHz);
-            const std::vector<double> right = ts::thirdOctaveLevelsDb(out.right.data() + skip, length - skip, rate,
-                                                                      100.0, c.topHz);
+            auto levels = [&](const std::vector<float>& x) {
+                return ts::thirdOctaveLevelsDb(std::vector<float>(x.begin() + static_cast<std::ptrdiff_t>(skip), x.end()),
+                                               rate, 100.0, c.topHz);
+            };
+            std::vector<double> bands = levels(out.left);
+            const std::vector<double> right = levels(out.right);
             for (std::size_t k = 0; k < bands.size(); ++k)
                 bands[k] = 10.0 * std::log10((std::pow(10.0, bands[k] / 10.0) + std::pow(10.0, right[k] / 10.0)) / 2.0);
             if (factor == 1) {

@@ -117,24 +117,6 @@ inline double levelAboveDb(const float* x, size_t count, double sampleRate, doub
     return bandLevelDb(amp, sampleRate / static_cast<double>(count), fromHz, sampleRate);
 }
 
-// Levels of the third-octave bands of x whose centres (1 kHz x 2^(k/3)) lie between loHz
-// and hiHz, dB relative to a full-scale sine; each band spans its centre x 2^(-1/6) to
-// its centre x 2^(1/6).
-inline std::vector<double> thirdOctaveLevelsDb(const float* x, size_t count, double sampleRate, double loHz,
-                                               double hiHz)
-{
-    const std::vector<double> amp = amplitudeSpectrum(x, count);
-    const double binHz = sampleRate / static_cast<double>(count);
-    std::vector<double> levels;
-    for (int k = -40; k <= 20; ++k) {
-        const double centre = 1000.0 * std::exp2(k / 3.0);
-        if (centre < loHz * 0.99 || centre > hiHz * 1.01)
-            continue;
-        levels.push_back(bandLevelDb(amp, binHz, centre * std::exp2(-1.0 / 6.0), centre * std::exp2(1.0 / 6.0)));
-    }
-    return levels;
-}
-
 // Frequency of the strongest spectral peak, refined by parabolic interpolation of the
 // log magnitude (bins below minHz are ignored).
 inline double peakFrequency(const float* x, size_t count, double sampleRate, double minHz = 20.0)
