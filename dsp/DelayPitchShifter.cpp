@@ -113,8 +113,11 @@ void DelayPitchShifter::setReadWeights(float blend)
 {
     const float b = blend > 0.9999f ? 1.0f : (blend >= 0.0001f ? blend : 0.0f);
     readBlend = b;
-    for (int k = 0; k < 16; ++k)
-        readWeights[k] = kCubicWeights[k] + (kLinearWeights[k] - kCubicWeights[k]) * b;
+    for (int k = 0; k < 16; ++k) {
+        const float w = kCubicWeights[k] + (kLinearWeights[k] - kCubicWeights[k]) * b;
+        readWeights[(k / 4) * 8 + k % 4] = w;
+        readWeights[(k / 4) * 8 + k % 4 + 4] = w;
+    }
 }
 
 // One step of each smoother, and the phase step and read weights they give; true while
@@ -144,11 +147,10 @@ bool DelayPitchShifter::smooth()
 
 // Shortly after a reset (the line's reads test which slots hold new samples), at the
 // buffer's ends and below one sample of delay: the line's own reads.
-float DelayPitchShifter::readChecked(const DelayLine& l, const Taps& t) const
+float DelayPitchShifter::readChecked(const DelayLine& l, float delayA, float delayB, float weightA,
+                                     float weightB) const
 {
-    const float delayA = _mm_cvtss_f32(t.delays);
-    const float delayB = _mm_cvtss_f32(_mm_movehdup_ps(t.delays));
-    return t.weightA * l.read(delayA, readBlend) + t.weightB * l.read(delayB, readBlend);
+    return weightA * l.read(delayA, readBlend) + weightB * l.read(delayB, readBlend);
 }
 
 void DelayPitchShifter::processPair(DelayPitchShifter& left, DelayPitchShifter& right, float& xL, float& xR)

@@ -42,9 +42,10 @@ struct DelayPitchShifter
     bool settled = false;
     float phaseStep = 0.0f; // (ratio - 1) / window length in samples
     // The read mode as the polynomials in t of the weights of the four points around
-    // each tap: t^3, t^2, t and constant coefficients, four points each.
+    // each tap: t^3, t^2, t and constant coefficients, four points each, every row of
+    // four twice over so that one eight-lane step weighs both taps' points.
     float readBlend = -1.0f; // -1: not made yet
-    alignas(32) float readWeights[16] = {};
+    alignas(32) float readWeights[32] = {};
     double samplesPerMs = 48.0; // sampleRate / 1000
     double lastSlot = 0.0;      // the line's length - 1
 
@@ -115,7 +116,8 @@ private:
     Taps taps() const;
     bool locate(const DelayLine& l, const Taps& t, Located& at) const;
     float readLocated(const DelayLine& l, const Located& at, const Taps& t) const;
-    float readChecked(const DelayLine& l, const Taps& t) const;
+    // Takes the taps as plain values so that the hot path need not store them for it.
+    float readChecked(const DelayLine& l, float delayA, float delayB, float weightA, float weightB) const;
     float read(const DelayLine& l, const Taps& t) const;
     // The crossfaded taps, mixed with the dry input by the dry share.
     float mix(float wet, float x) const;
@@ -189,24 +191,24 @@ private:
 [[gnu::always_inline]] inline float DelayPitchShifter::readLocated(const DelayLine& l, const Located& at, const Taps& t) const
 {
     const float* b = l.buffer.data();
-    const float fA = _mm_cvtss_f32(at.fractions);
-    const float fB = _mm_cvtss_f32(_mm_movehdup_ps(at.fractions));
     if (readBlend == 1.0f) {
+        const float fA = _mm_cvtss_f32(at.fractions);
+        const float fB = _mm_cvtss_f32(_mm_movehdup_ps(at.fractions));
         const float tapA = b[at.iA] + fA * (b[at.iA + 1] - b[at.iA]);
         const float tapB = b[at.iB] + fB * (b[at.iB + 1] - b[at.iB]);
         return t.weightA * tapA + t.weightB * tapB;
     }
-    // The point weights as polynomials in each tap's fraction, times the points, then
-    // the Hann weights, summed over the eight points.
-    const __m128 tA = _mm_set1_ps(fA);
-    const __m128 tB = _mm_set1_ps(fB);
-    const __m128 c0 = _mm_load_ps(readWeights), c1 = _mm_load_ps(readWeights + 4);
-    const __m128 c2 = _mm_load_ps(readWeights + 8), c3 = _mm_load_ps(readWeights + 12);
-    const __m128 pointsA = _mm_fmadd_ps(_mm_fmadd_ps(_mm_fmadd_ps(c0, tA, c1), tA, c2), tA, c3);
-    const __m128 pointsB = _mm_fmadd_ps(_mm_fmadd_ps(_mm_fmadd_ps(c0, tB, c1), tB, c2), tB, c3);
-    const __m128 termsA = _mm_mul_ps(_mm_mul_ps(pointsA, _mm_loadu_ps(b + at.iA - 1)), _mm_set1_ps(t.weightA));
-    const __m128 terms =
-        _mm_fmadd_ps(_mm_mul_ps(pointsB, _mm_loadu_ps(b + at.iB - 1)), _mm_set1_ps(t.weightB), termsA);
+    // The point weights as polynomials in each tap's fraction (tap A in the low four
+    // lanes, tap B in the high four), times the points, then the Hann weights, summed
+    // over the eight points.
+    const __m256 f = _mm256_permutevar8x32_ps(_mm256_castps128_ps256(at.fractions),
+                                              _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
+    const __m256 c0 = _mm256_load_ps(readWeights), c1 = _mm256_load_ps(readWeights + 8);
+    const __m256 c2 = _mm256_load_ps(readWeights + 16), c3 = _mm256_load_ps(readWeights + 24);
+    const __m256 points = _mm256_fmadd_ps(_mm256_fmadd_ps(_mm256_fmadd_ps(c0, f, c1), f, c2), f, c3);
+    const __m256 products = _mm256_mul_ps(points, _mm256_loadu2_m128(b + at.iB - 1, b + at.iA - 1));
+    const __m128 termsA = _mm_mul_ps(_mm256_castps256_ps128(products), _mm_set1_ps(t.weightA));
+    const __m128 terms = _mm_fmadd_ps(_mm256_extractf128_ps(products, 1), _mm_set1_ps(t.weightB), termsA);
     __m128 sum = _mm_add_ps(terms, _mm_movehl_ps(terms, terms));
     sum = _mm_add_ss(sum, _mm_movehdup_ps(sum));
     return _mm_cvtss_f32(sum);
@@ -215,7 +217,9 @@ private:
 [[gnu::always_inline]] inline float DelayPitchShifter::read(const DelayLine& l, const Taps& t) const
 {
     Located at;
-    return locate(l, t, at) ? readLocated(l, at, t) : readChecked(l, t);
+    if (locate(l, t, at))
+        return readLocated(l, at, t);
+    return readChecked(l, _mm_cvtss_f32(t.delays), _mm_cvtss_f32(_mm_movehdup_ps(t.delays)), t.weightA, t.weightB);
 }
 
 [[gnu::always_inline]] inline float DelayPitchShifter::mix(float wet, float x) const
@@ -227,11 +231,15 @@ private:
 
 inline float DelayPitchShifter::process(float x)
 {
-    const bool shifting = advance();
-    line.write(std::isfinite(x) ? x : 0.0f);
-    if (!shifting)
+    if (!advance()) {
+        line.write(std::isfinite(x) ? x : 0.0f);
         return x;
-    return mix(read(line, taps()), x);
+    }
+    // The taps before the write: a store into the line may alias the fields they are
+    // made of, which would otherwise be loaded again after it.
+    const Taps t = taps();
+    line.write(std::isfinite(x) ? x : 0.0f);
+    return mix(read(line, t), x);
 }
 
 } // namespace radiruzadir::vadorudeda::vst3
