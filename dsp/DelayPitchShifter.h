@@ -158,8 +158,8 @@ private:
     if (phase2 >= 1.0f)
         phase2 -= 1.0f;
     const float weightA = 0.5f - 0.5f * fastCosOfPhase(phase);
-    return {_mm_setr_ps((1.0f - phase) * windowMs, (1.0f - phase2) * windowMs, 0.0f, 0.0f), weightA,
-            1.0f - weightA};
+    const __m128 phases = _mm_setr_ps(phase, phase2, 0.0f, 0.0f);
+    return {_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), phases), _mm_set1_ps(windowMs)), weightA, 1.0f - weightA};
 }
 
 [[gnu::always_inline]] inline bool DelayPitchShifter::locate(const DelayLine& l, const Taps& t, Located& at) const
@@ -172,9 +172,12 @@ private:
     // 4 ms, so the place is positive and one wrap brings the slot into the ring).
     const __m128d place = _mm_fnmadd_pd(_mm_cvtps_pd(t.delays), _mm_set1_pd(samplesPerMs), _mm_set1_pd(lastSlot));
     const __m128i steps = _mm_cvttpd_epi32(place);
-    at.fractions = _mm_cvtpd_ps(_mm_sub_pd(place, _mm_cvtepi32_pd(steps)));
-    int32_t iA = l.writeIndex + _mm_cvtsi128_si32(steps);
-    int32_t iB = l.writeIndex + _mm_extract_epi32(steps, 1);
+    // The fraction from the place rounded towards zero as a double: the slots converted
+    // back, without waiting for the integer conversion.
+    at.fractions = _mm_cvtpd_ps(_mm_sub_pd(place, _mm_round_pd(place, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)));
+    const int64_t bothSteps = _mm_cvtsi128_si64(steps); // one move for both lanes
+    int32_t iA = l.writeIndex + static_cast<int32_t>(bothSteps);
+    int32_t iB = l.writeIndex + static_cast<int32_t>(bothSteps >> 32);
     iA -= iA >= n ? n : 0;
     iB -= iB >= n ? n : 0;
     // Both neighbourhoods inside the buffer and away from the slot about to be written.
