@@ -16,10 +16,10 @@ void EasyLayer::autoGenerate()
     const ScopedFlag bulk(bulkGenerate_);
 
     const auto before = snapshot();
-    const double amount = value(99) * value(92);
+    const double amount = value(kAlgorithmAmount) * value(kRandomAmount);
     const int n = easyAlgorithm();
-    const bool micro = on(237);
-    const bool dead = on(100) && !micro;
+    const bool micro = on(kMicroBlastMode);
+    const bool dead = on(kDeadSpaceMode) && !micro;
     const double g = (((n - 1) % 6) * 0.08 + 0.8) * (dead ? 1.0 : micro ? 0.2 : 0.5);
     const auto switchOn = [&](std::uint32_t id, std::uint32_t lock) {
         if (!on(lock))
@@ -27,171 +27,173 @@ void EasyLayer::autoGenerate()
     };
 
     // Easy mode with new macro positions.
-    write(85, 1.0);
-    write(87, dead ? draw() : 0.2 * draw() + 0.32);
-    write(88, dead ? draw() : 0.25 * g * draw() + (micro ? 0.12 : 0.42));
-    write(89, dead ? draw() : 0.25 * g * draw() + 0.1);
-    write(90, dead ? draw() : 0.2 * draw() + 0.4);
-    write(91, dead ? draw() : 0.18 * g * draw() + 0.04);
+    write(kEasyMode, 1.0);
+    write(kEasyMass, dead ? draw() : 0.2 * draw() + 0.32);
+    write(kEasySpace, dead ? draw() : 0.25 * g * draw() + (micro ? 0.12 : 0.42));
+    write(kEasyMotion, dead ? draw() : 0.25 * g * draw() + 0.1);
+    write(kSpectralColor, dead ? draw() : 0.2 * draw() + 0.4);
+    write(kEasyChaos, dead ? draw() : 0.18 * g * draw() + 0.04);
 
     // All four spatial modules.
-    if (!on(244)) {
-        write(249, 1.0);
+    if (!on(kSpatialLock)) {
+        write(kSpatialOn, 1.0);
         spatialRemembered_ = false;
-        for (const std::uint32_t id : {6042u, 6043u, 441u, 442u})
+        for (const std::uint32_t id : {kMicroOn, kCloneOn, kScatterOn, kWhisperOn})
             write(id, 1.0);
-        writePlain(6045, 15.0);
+        writePlain(kSpatialRememberedModules, 15.0);
         randomizeSpatial();
-        for (const std::uint32_t id : {8u, 9u, 14u, 15u, 18u, 19u})
+        for (const std::uint32_t id :
+             {kMicroPitchL, kMicroPitchR, kClonePitchL, kClonePitchR, kScatterPitchL, kScatterPitchR})
             drawPlain(id, -2.0 * g, 2.0 * g);
-        drawPlain(29, 82.0, 100.0);
-        drawPlain(2, 12.0, 22.0);
-        drawPlain(3, 10.0, 20.0);
-        drawPlain(4, 10.0, 22.0);
-        drawPlain(5, 8.0, 18.0);
-        drawPlain(30, 2.0, 8.0);
-        drawPlain(31, 0.1, 0.5);
-        drawPlain(32, 0.0, 0.8);
+        drawPlain(kStereoWidth, 82.0, 100.0);
+        drawPlain(kMicroShiftDryWet, 12.0, 22.0);
+        drawPlain(kCloneDryWet, 10.0, 20.0);
+        drawPlain(kScatterDryWet, 10.0, 22.0);
+        drawPlain(kWhisperDryWet, 8.0, 18.0);
+        drawPlain(kHumanize, 2.0, 8.0);
+        drawPlain(kDelayDrift, 0.1, 0.5);
+        drawPlain(kPitchDrift, 0.0, 0.8);
     }
 
-    switchOn(6019, 247);
-    switchOn(260, 247);
-    switchOn(6021, 383);
-    if (!on(6117))
-        switchOn(351, 385);
-    switchOn(372, 385);
-    switchOn(134, 6093);
-    switchOn(39, 6023);
-    switchOn(6095, 6096);
-    switchOn(368, 6098);
-    switchOn(157, 6101);
-    switchOn(114, 246);
-    switchOn(190, 6030);
-    switchOn(362, 6030);
+    switchOn(kMotionOn, kMotionLock);
+    switchOn(kPanVariationOn, kMotionLock);
+    switchOn(kAmbienceOn, kAmbienceLock);
+    if (!on(kLoCpu))
+        switchOn(kAudioTriggerOn, kTriggerLock);
+    switchOn(kSidechain3DTriggerOn, kTriggerLock);
+    switchOn(kTransientOn, kTransientLock);
+    switchOn(kSourceEQToDirect, kInputEQLock);
+    switchOn(kPostEQOn, kPostEQLock);
+    switchOn(kSelfDuckOn, kSoftDuckLock);
+    switchOn(kPostCompOn, kCompressorLock);
+    switchOn(kReverbOn, kReverbLock);
+    switchOn(kFinishReverbOn, kReverbBLock);
+    switchOn(kComp3ReverbABOn, kReverbBLock);
 
     // The creative group. The Voices synth is one of its modules: it is switched on and
     // its three voices set to an octave below, unison and an octave above like the others,
     // so these writes are allowed through the guarded write.
-    if (!on(401)) {
-        write(400, 1.0);
-        switchOn(101, 245);
-        switchOn(231, 381);
-        switchOn(255, 419);
-        switchOn(6092, 419);
-        if (!on(248)) {
+    if (!on(kDozizOvadaLock)) {
+        write(kDozizOvadaOn, 1.0);
+        switchOn(kCloudEngineOn, kCloudEngineLock);
+        switchOn(kSliceRepeatOn, kVariationLock);
+        switchOn(kTimeSketcherOn, kTimeSketcherLock);
+        switchOn(kTimeScatterType2On, kTimeSketcherLock);
+        if (!on(kForgeVoicesLock)) {
             const ScopedFlag allowed(voicesWritesAllowed_);
-            write(204, 1.0);
+            write(kVoicesOn, 1.0);
         }
-        switchOn(83, 243);
+        switchOn(kForgeLayersOn, kForgeLayersLock);
         randomizeCloud(true);
         randomizeVariation();
         randomizeForgeVoices(false);
         randomizeForgeLayers();
-        if (!on(245)) {
-            writePlain(6075, 0.0);
-            writePlain(241, 0.0);
-            drawPlain(102, 15.0, 25.0);
+        if (!on(kCloudEngineLock)) {
+            writePlain(kCloudFine, 0.0);
+            writePlain(kCloudDelay, 0.0);
+            drawPlain(kCloudMix, 15.0, 25.0);
         }
-        if (!on(381))
-            drawPlain(414, 12.0, 22.0);
-        if (!on(248)) {
+        if (!on(kVariationLock))
+            drawPlain(kSliceMix, 12.0, 22.0);
+        if (!on(kForgeVoicesLock)) {
             const ScopedFlag allowed(voicesWritesAllowed_);
-            writePlain(209, -12.0);
-            writePlain(210, 0.0);
-            writePlain(214, 0.0);
-            writePlain(215, 0.0);
-            writePlain(219, 12.0);
-            writePlain(220, 0.0);
+            writePlain(kForgeVoice1Pitch, -12.0);
+            writePlain(kForgeVoice1Detune, 0.0);
+            writePlain(kForgeVoice2Pitch, 0.0);
+            writePlain(kForgeVoice2Detune, 0.0);
+            writePlain(kForgeVoice3Pitch, 12.0);
+            writePlain(kForgeVoice3Detune, 0.0);
         }
-        if (!on(419)) {
-            writePlain(424, 0.0);
-            writePlain(200, 0.0);
-            writePlain(258, 0.0);
-            drawPlain(436, 10.0, 20.0);
-            drawPlain(435, 5.0, 18.0);
-            drawPlain(430, 65.0, 90.0);
-            drawPlain(422, 5.0, 35.0);
-            drawPlain(431, 2.0, 8.0);
-            drawPlain(423, 25.0, 45.0);
+        if (!on(kTimeSketcherLock)) {
+            writePlain(kTimeSketcherPitch, 0.0);
+            writePlain(kTimeSketcherPitchShift, 0.0);
+            writePlain(kTimeSketcherDensityMod, 0.0);
+            drawPlain(kTimeSketcherMix, 10.0, 20.0);
+            drawPlain(kTimeSketcherFeedback, 5.0, 18.0);
+            drawPlain(kTimeSketcherSpread, 65.0, 90.0);
+            drawPlain(kTimeSketcherDelay, 5.0, 35.0);
+            drawPlain(kTimeSketcherJitter, 2.0, 8.0);
+            drawPlain(kTimeSketcherDensity, 25.0, 45.0);
         }
-        drawPlain(58, 25.0, 40.0);
-        drawPlain(61, 65.0, 90.0);
+        drawPlain(kDozizOvadaMix, 25.0, 40.0);
+        drawPlain(kDozizOvadaSpread, 65.0, 90.0);
     }
 
-    if (!on(247)) {
-        drawPlain(74, 15.0, 30.0);
-        drawPlain(75, 25.0, 45.0);
-        drawPlain(76, 0.08, 0.35);
-        drawPlain(70, 3.0, 8.0);
-        drawPlain(71, 5.0, 12.0);
-        writePlain(259, 0.0);
-        drawPlain(262, 10.0, 25.0);
-        drawPlain(261, 0.08, 0.30);
-        drawPlain(268, 2.0, 8.0);
-        drawPlain(269, 12.0, 40.0);
+    if (!on(kMotionLock)) {
+        drawPlain(kMotionPanDryWet, 15.0, 30.0);
+        drawPlain(kMotionPanDepth, 25.0, 45.0);
+        drawPlain(kMotionPanRate, 0.08, 0.35);
+        drawPlain(kTremoloDryWet, 3.0, 8.0);
+        drawPlain(kTremoloDepth, 5.0, 12.0);
+        writePlain(kMotionGain, 0.0);
+        drawPlain(kPanVariationDepth, 10.0, 25.0);
+        drawPlain(kPanVariationFrequency, 0.08, 0.30);
+        drawPlain(kAlignVariationDepth, 2.0, 8.0);
+        drawPlain(kAlignVariationTimeMicro, 12.0, 40.0);
     }
 
-    if (!on(383)) {
+    if (!on(kAmbienceLock)) {
         randomizeAmbience();
-        drawPlain(228, 12.0, 25.0);
-        writePlain(395, 0.0);
-        drawPlain(6047, 1.0, 12.0);
-        drawPlain(227, 70.0, 95.0);
+        drawPlain(kAmbience, 12.0, 25.0);
+        writePlain(kAmbienceGain, 0.0);
+        drawPlain(kAmbiencePreDelay, 1.0, 12.0);
+        drawPlain(kAmbienceWidth, 70.0, 95.0);
     }
 
-    if (!on(385)) {
-        drawPlain(357, 3.0, 12.0);
-        drawPlain(360, 60.0, 150.0);
-        drawPlain(361, 5.0, 15.0);
+    if (!on(kTriggerLock)) {
+        drawPlain(kEnvelopeAttack, 3.0, 12.0);
+        drawPlain(kEnvelopeRelease, 60.0, 150.0);
+        drawPlain(kEnvelopeAmount, 5.0, 15.0);
     }
-    if (!on(6093)) {
-        drawPlain(391, 8.0, 20.0);
-        drawPlain(135, 2.0, 8.0);
+    if (!on(kTransientLock)) {
+        drawPlain(kTransientDepth, 8.0, 20.0);
+        drawPlain(kTransientAttack, 2.0, 8.0);
     }
-    if (!on(6098))
-        drawPlain(369, 5.0, 12.0);
-    if (!on(6101)) {
-        drawPlain(160, 1.2, 1.8);
-        drawPlain(159, -10.0, -5.0);
-        writePlain(185, 1.0);
+    if (!on(kSoftDuckLock))
+        drawPlain(kSelfDuckAmount, 5.0, 12.0);
+    if (!on(kCompressorLock)) {
+        drawPlain(kPostCompRatio, 1.2, 1.8);
+        drawPlain(kPostCompThreshold, -10.0, -5.0);
+        writePlain(kWetCompressorInput, 1.0);
     }
 
-    if (!on(6023))
-        for (std::uint32_t id = 6036; id <= 6041; ++id)
+    if (!on(kInputEQLock))
+        for (std::uint32_t id = kInputEQMidSideCommon60Hz; id <= kInputEQMidSideCommon7kHz; ++id)
             drawPlain(id, -1.5, 1.5);
-    if (!on(6096))
-        for (const std::uint32_t id : {54u, 55u, 56u, 57u, 6104u, 6105u, 6106u, 6107u})
+    if (!on(kPostEQLock))
+        for (const std::uint32_t id : {kWetBusEQ250, kWetBusEQ1kHz, kWetBusEQ3p5kHz, kWetBusEQ8kHz, kPostEQSideGain1,
+                                       kPostEQSideGain2, kPostEQSideGain3, kPostEQSideGain4})
             drawPlain(id, -1.5, 1.5);
 
     randomizeReverb(true);
-    if (!on(246)) {
-        writePlain(183, 4.0);
-        writePlain(184, 2.0);
+    if (!on(kReverbLock)) {
+        writePlain(kReverbAInputGain, 4.0);
+        writePlain(kRevOutA, 2.0);
     }
-    if (!on(6030)) {
-        writePlain(6046, 4.0);
-        writePlain(229, 2.0);
+    if (!on(kReverbBLock)) {
+        writePlain(kReverbBInputGain, 4.0);
+        writePlain(kRevOutB, 2.0);
     }
-    if (!on(246)) {
-        drawPlain(115, 38.0, 56.0);
-        drawPlain(116, 2.0, dead ? 20.0 : 5.0);
-        drawPlain(123, 75.0, 100.0);
-        if (!on(6031))
-            drawPlain(117, 2.0, 18.0);
-        for (std::uint32_t id = 128; id <= 131; ++id)
+    if (!on(kReverbLock)) {
+        drawPlain(kReverbDryWet, 38.0, 56.0);
+        drawPlain(kLateTailTime, 2.0, dead ? 20.0 : 5.0);
+        drawPlain(kReverbWidth, 75.0, 100.0);
+        if (!on(kReverbATempoSync))
+            drawPlain(kReverbPreDelay, 2.0, 18.0);
+        for (std::uint32_t id = kReverbEQ250; id <= kReverbEQ8k; ++id)
             drawPlain(id, -2.0, 2.0);
     }
-    if (!on(6030)) {
-        drawPlain(191, 35.0, 52.0);
-        drawPlain(193, 75.0, 100.0);
-        drawPlain(194, 2.0, 18.0);
-        for (std::uint32_t id = 6122; id <= 6125; ++id)
+    if (!on(kReverbBLock)) {
+        drawPlain(kFinishReverbMix, 35.0, 52.0);
+        drawPlain(kFinishReverbWidth, 75.0, 100.0);
+        drawPlain(kFinishReverbPreDelay, 2.0, 18.0);
+        for (std::uint32_t id = kReverbBEQ250; id <= kReverbBEQ8k; ++id)
             drawPlain(id, -2.0, 2.0);
-        drawPlain(367, 10.0, 25.0);
-        drawPlain(364, 1.4, 2.0);
-        drawPlain(363, -12.0, -6.0);
-        drawPlain(365, 8.0, 20.0);
-        drawPlain(366, 120.0, 300.0);
+        drawPlain(kComp3Mix, 10.0, 25.0);
+        drawPlain(kComp3Ratio, 1.4, 2.0);
+        drawPlain(kComp3Threshold, -12.0, -6.0);
+        drawPlain(kComp3Attack, 8.0, 20.0);
+        drawPlain(kComp3Release, 120.0, 300.0);
     }
 
     // Blend the new setting with the previous one: "amount" keeps that share of the
@@ -201,9 +203,9 @@ void EasyLayer::autoGenerate()
         const ScopedFlag allowed(voicesWritesAllowed_);
         for (std::size_t i = 0; i < before.size(); ++i) {
             const std::uint32_t id = kStateParamIds[i];
-            if (findParamDesc(id).isToggle || isMomentaryButton(id) || id == 6045)
+            if (findParamDesc(id).isToggle || isMomentaryButton(id) || id == kSpatialRememberedModules)
                 continue;
-            const bool gain = id == 183 || id == 184 || id == 229 || id == 6046;
+            const bool gain = id == kReverbAInputGain || id == kRevOutA || id == kRevOutB || id == kReverbBInputGain;
             const double a = gain ? toNormalized(id, defaultPlainValue(id)) : before[i];
             if (!(amount > 0.0))
                 write(id, a);

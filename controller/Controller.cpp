@@ -7,6 +7,7 @@
 #include "core/DisplayParamIds.h"
 #include "core/MessageProtocol.h"
 #include "core/ParamConversion.h"
+#include "core/ParamIds.h"
 #include "core/ParamTable.h"
 #include "core/ProcessorState.h"
 #include "core/StreamIo.h"
@@ -45,42 +46,69 @@ struct Registration
 Registration registrationOf(std::uint32_t id, const ParamDesc& desc) noexcept
 {
     switch (id) {
-    case 60: case 63: case 65: case 69: case 139: case 141: case 143: case 176: case 177: case 178: case 179:
-    case 181: case 254:
-        return {Registration::Plain, desc.isToggle ? 1 : 0, kAutomate | kHidden, false};
-    case 6073: case 6074: return {Registration::Plain, 0, kHidden, false};
-    case 6142: return {Registration::Plain, 1, kHidden, false};
-    case 6140: return {Registration::List, 5, kAutomate | kList, false};
+    case kUnisonMasterDetune:
+    case kPitchShift:
+    case kPitchAlignment:
+    case kGrainJitter:
+    case kUnisonLfoOn:
+    case kUnisonLfoRate:
+    case kUnisonLfoStereoPhase:
+    case kUnisonL4Voices:
+    case kUnisonL4Detune:
+    case kUnisonL4Width:
+    case kUnisonL4Level:
+    case kUnisonNoteAnchor:
+    case kUnisonL4TextureDelay: return {Registration::Plain, desc.isToggle ? 1 : 0, kAutomate | kHidden, false};
+    case kCloudMidiFollow:
+    case kCloudMidiRoot: return {Registration::Plain, 0, kHidden, false};
+    case kLoCpuTriggerRestore: return {Registration::Plain, 1, kHidden, false};
+    case kVoicesTrackingCharacter: return {Registration::List, 5, kAutomate | kList, false};
     default: break;
     }
     if (desc.isToggle)
         return {Registration::Plain, 1, kAutomate, false};
     const auto plain = [](int32 steps) { return Registration{Registration::Plain, steps, kAutomate, false}; };
     switch (id) {
-    case 6: case 7: case 12: case 13: case 16: case 17: case 21: case 22: return plain(0);
-    case kParamOsSat: case kParamOsGlobal: return {Registration::Plain, 3, 0, true};
-    case 86: return plain(47);
-    case 117: return plain(0);
-    case 118: return plain(31);
-    case 142: return plain(3);
-    case 144: return plain(15);
-    case 158: case 394: return plain(4);
-    case 198: return plain(15);
-    case 201: return plain(9);
-    case 236: return plain(7);
-    case 256: return plain(2);
-    case 263: case 266: return plain(49);
-    case 265: return plain(19);
-    case 352: return plain(1);
-    case 353: return plain(4);
-    case 392: return plain(3);
-    case 393: case 437: return plain(35);
-    case 396: return plain(2);
-    case 6052: case 6053: case 6054: return plain(29);
-    case 6063: case 6129: return plain(11);
-    case 6079: return plain(2);
-    case 6086: case 6087: case 6088: return plain(5);
-    case 6127: return {Registration::Plain, 2, kAutomate, true};
+    case kMicroDelayL:
+    case kMicroDelayR:
+    case kCloneDelayL:
+    case kCloneDelayR:
+    case kScatterDelayL:
+    case kScatterDelayR:
+    case kWhisperDelayL:
+    case kWhisperDelayR: return plain(0);
+    case kOSSat:
+    case kOSGlobal: return {Registration::Plain, 3, 0, true};
+    case kEasyAlgorithm: return plain(47);
+    case kReverbPreDelay: return plain(0);
+    case kERPoints: return plain(31);
+    case kCloudWindow: return plain(3);
+    case kReverbType: return plain(15);
+    case kPostCompModel:
+    case kSelfCompModel: return plain(4);
+    case kSliceRepeat: return plain(15);
+    case kWhisperAlgorithm: return plain(9);
+    case kSliceStutter: return plain(7);
+    case kTimeSketcherScatterDirection: return plain(2);
+    case kPanVariationAlgorithm:
+    case kAlignVariationAlgorithm: return plain(49);
+    case kAlignVariationLfoShape: return plain(19);
+    case kTriggerSource: return plain(1);
+    case kTriggerMode: return plain(4);
+    case kTransientFocus: return plain(3);
+    case kCloudGrainCount:
+    case kTimeSketcherGrainCount: return plain(35);
+    case kVariationScope: return plain(2);
+    case kVoxVoice1Wave:
+    case kVoxVoice2Wave:
+    case kVoxVoice3Wave: return plain(29);
+    case kVoicesDistortionType:
+    case kVoicesDistortionIIType: return plain(11);
+    case kCloudQuality: return plain(2);
+    case kCloudLayer1Direction:
+    case kCloudLayer2Direction:
+    case kCloudLayer3Direction: return plain(5);
+    case kTransientDetector: return {Registration::Plain, 2, kAutomate, true};
     default: return {Registration::Range, 0, kAutomate, false};
     }
 }
@@ -97,29 +125,29 @@ struct DisplayParam
 };
 
 constexpr DisplayParam kNamedDisplayParams[] = {
-    {300, "Input Audible", 1, kReadOnly, 0.0},
-    {6230, "Active Global OS", 3, kReadOnly, 0.0},
-    {6231, "Active Saturation OS", 3, kReadOnly, 0.0},
-    {301, "Wet Audible", 1, kReadOnly, 0.0},
-    {304, "Algorithm Info", 47, kReadOnly, 0.0},
-    {305, "Scope Correlation", 0, kReadOnly, 1.0},
-    {306, "Scope Motion Pan", 0, kReadOnly, 0.5},
-    {307, "Scope Panorama", 0, kReadOnly, 0.5},
-    {308, "Scope Width", 0, kReadOnly, 0.0},
-    {309, "Scope Depth", 0, kReadOnly, 0.0},
-    {310, "Scope Wet Level", 0, kReadOnly, 0.0},
-    {311, "Scope 120 Hz", 0, kReadOnly, 0.0},
-    {312, "Scope 400 Hz", 0, kReadOnly, 0.0},
-    {313, "Scope 1.2 kHz", 0, kReadOnly, 0.0},
-    {314, "Scope 4 kHz", 0, kReadOnly, 0.0},
-    {315, "Scope 10 kHz", 0, kReadOnly, 0.0},
-    {316, "Scope Air", 0, kReadOnly, 0.0},
-    {6500, "Dry Envelope (Input RMS)", 0, kReadOnly, 0.0},
-    {6501, "Transient Activity", 0, kReadOnly, 0.0},
-    {317, "Trigger Envelope", 0, kReadOnly, 0.0},
-    {318, "Sidechain 3D Activity", 0, kReadOnly, 0.0},
-    {319, "Output Peak L", 0, kReadOnly, 0.0},
-    {320, "Output Peak R", 0, kReadOnly, 0.0},
+    {kParamInputAudible, "Input Audible", 1, kReadOnly, 0.0},
+    {kParamActiveGlobalOs, "Active Global OS", 3, kReadOnly, 0.0},
+    {kParamActiveSaturationOs, "Active Saturation OS", 3, kReadOnly, 0.0},
+    {kParamWetAudible, "Wet Audible", 1, kReadOnly, 0.0},
+    {kParamAlgorithmInfo, "Algorithm Info", 47, kReadOnly, 0.0},
+    {kParamScopeCorrelation, "Scope Correlation", 0, kReadOnly, 1.0},
+    {kParamScopeMotionPan, "Scope Motion Pan", 0, kReadOnly, 0.5},
+    {kParamScopePanorama, "Scope Panorama", 0, kReadOnly, 0.5},
+    {kParamScopeWidth, "Scope Width", 0, kReadOnly, 0.0},
+    {kParamScopeDepth, "Scope Depth", 0, kReadOnly, 0.0},
+    {kParamScopeWetLevel, "Scope Wet Level", 0, kReadOnly, 0.0},
+    {kParamScopeBand, "Scope 120 Hz", 0, kReadOnly, 0.0},
+    {kParamScopeBand + 1, "Scope 400 Hz", 0, kReadOnly, 0.0},
+    {kParamScopeBand + 2, "Scope 1.2 kHz", 0, kReadOnly, 0.0},
+    {kParamScopeBand + 3, "Scope 4 kHz", 0, kReadOnly, 0.0},
+    {kParamScopeBand + 4, "Scope 10 kHz", 0, kReadOnly, 0.0},
+    {kParamScopeAir, "Scope Air", 0, kReadOnly, 0.0},
+    {kParamDryEnvelope, "Dry Envelope (Input RMS)", 0, kReadOnly, 0.0},
+    {kParamTransientActivity, "Transient Activity", 0, kReadOnly, 0.0},
+    {kParamTriggerEnvelope, "Trigger Envelope", 0, kReadOnly, 0.0},
+    {kParamSidechain3DActivity, "Sidechain 3D Activity", 0, kReadOnly, 0.0},
+    {kParamOutputPeakL, "Output Peak L", 0, kReadOnly, 0.0},
+    {kParamOutputPeakR, "Output Peak R", 0, kReadOnly, 0.0},
     {kParamOutputMidPeak, "Output Mid Peak", 0, kReadOnly, 0.0},
     {kParamReverbAActivity, "Reverb A Activity", 0, kReadOnly | kHidden, 0.0},
     {kParamReverbBActivity, "Reverb B Activity", 0, kReadOnly | kHidden, 0.0},
@@ -261,7 +289,7 @@ void Controller::registerStateParameters()
 void Controller::registerDisplayParameters()
 {
     const auto add = [this](Vst::ParamID id, const char* title, int32 steps, int32 flags, double defaultValue) {
-        const bool showsFactor = id == 6230 || id == 6231;
+        const bool showsFactor = id == kParamActiveGlobalOs || id == kParamActiveSaturationOs;
         addPlainParameter(id, UString128(title), showsFactor ? STR16("x") : STR16(""), steps, defaultValue, flags);
     };
     for (const DisplayParam& p : kNamedDisplayParams)
@@ -313,7 +341,7 @@ tresult PLUGIN_API Controller::setParamNormalized(Vst::ParamID id, Vst::ParamVal
 
 bool Controller::deadSpaceModeOn()
 {
-    return getParamNormalized(kParamDeadSpaceMode) >= 0.5;
+    return getParamNormalized(kDeadSpaceMode) >= 0.5;
 }
 
 tresult PLUGIN_API Controller::getParamStringByValue(Vst::ParamID id, Vst::ParamValue valueNormalized,
@@ -426,8 +454,8 @@ tresult Controller::sendOversamplingConfiguration()
     Vst::IAttributeList* attributes = message->getAttributes();
     if (!attributes)
         return kResultFalse;
-    attributes->setInt("Global", oversamplingFactor(kParamOsGlobal));
-    attributes->setInt("Sat", oversamplingFactor(kParamOsSat));
+    attributes->setInt("Global", oversamplingFactor(kOSGlobal));
+    attributes->setInt("Sat", oversamplingFactor(kOSSat));
     const tresult sent = sendMessage(message);
     if (sent == kResultOk)
         componentHandler->restartComponent(Vst::kLatencyChanged);
@@ -445,8 +473,8 @@ tresult PLUGIN_API Controller::setComponentState(IBStream* state)
     StateValues values{};
     if (!readProcessorState(state, values))
         return kResultFalse;
-    const int64 globalBefore = oversamplingFactor(kParamOsGlobal);
-    const int64 saturationBefore = oversamplingFactor(kParamOsSat);
+    const int64 globalBefore = oversamplingFactor(kOSGlobal);
+    const int64 saturationBefore = oversamplingFactor(kOSSat);
     for (int i = 0; i < kParamCount; ++i)
         setParamNormalized(kStateParamIds[static_cast<std::size_t>(i)], values[static_cast<std::size_t>(i)]);
 
@@ -458,7 +486,7 @@ tresult PLUGIN_API Controller::setComponentState(IBStream* state)
     // returned. A state loaded with no editor open (a project opening) is left to the
     // activation that follows it.
     if (openEditors.load() > 0 &&
-        (oversamplingFactor(kParamOsGlobal) != globalBefore || oversamplingFactor(kParamOsSat) != saturationBefore))
+        (oversamplingFactor(kOSGlobal) != globalBefore || oversamplingFactor(kOSSat) != saturationBefore))
         latencyRestartHeld.store(true);
 
     easy.stateLoaded();

@@ -5,6 +5,7 @@
 #include "Controller.h"
 
 #include "../core/ParamConversion.h"
+#include "../core/ParamIds.h"
 #include "../core/ParamTable.h"
 #include "../editor/HostResizeEditor.h"
 #include "../editor/InputEqCurveView.h"
@@ -31,9 +32,6 @@ using namespace VSTGUI;
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
-constexpr Vst::ParamID kFinishReverbAlgorithm = 250;
-constexpr Vst::ParamID kAmbienceAlgorithm = 239;
-
 bool is(UTF8StringPtr name, const char* expected)
 {
     return std::strcmp(name, expected) == 0;
@@ -47,8 +45,10 @@ CBitmap* bitmapNamed(const IUIDescription* description, const char* name)
 // The knobs of the finish reverb and its compressor wear the reverb-B knob face.
 bool usesReverbBKnob(std::int32_t tag)
 {
-    return (tag >= 190 && tag <= 197) || tag == 229 || tag == 250 || (tag >= 362 && tag <= 367) || tag == 394 ||
-           tag == 6035 || tag == 6046 || (tag >= 6120 && tag <= 6125);
+    const auto id = static_cast<std::uint32_t>(tag);   // a negative tag is out of every range
+    return (id >= kFinishReverbOn && id <= kFinishReverbModulation) || id == kRevOutB || id == kFinishReverbAlgorithm ||
+           (id >= kComp3ReverbABOn && id <= kComp3Mix) || id == kSelfCompModel || id == kReverbBPanorama ||
+           id == kReverbBInputGain || (id >= kReverbBLowCut && id <= kReverbBEQ8k);
 }
 
 }   // namespace

@@ -18,9 +18,9 @@ double EasyLayer::plain(std::uint32_t id)
 // "Micro Blast Mode" wins over "Dead Space Mode" should both be on.
 EasyLayer::Mode EasyLayer::mode()
 {
-    if (on(237))
+    if (on(kMicroBlastMode))
         return Mode::MicroBlast;
-    return on(100) ? Mode::DeadSpace : Mode::Normal;
+    return on(kDeadSpaceMode) ? Mode::DeadSpace : Mode::Normal;
 }
 
 double EasyLayer::modeFactor()
@@ -36,7 +36,7 @@ double EasyLayer::modeFactor()
 // "Easy Algorithm" as its scene number 1..48.
 int EasyLayer::easyAlgorithm()
 {
-    const double n = std::round(plain(86));
+    const double n = std::round(plain(kEasyAlgorithm));
     return static_cast<int>(std::clamp(std::isfinite(n) ? n : 1.0, 1.0, 48.0));
 }
 
@@ -51,14 +51,14 @@ std::array<double, kParamCount> EasyLayer::snapshot()
 void EasyLayer::refreshMacroCache()
 {
     for (std::size_t k = 0; k < macroCache_.size(); ++k)
-        macroCache_[k] = value(87 + static_cast<std::uint32_t>(k));
+        macroCache_[k] = value(kEasyMass + static_cast<std::uint32_t>(k));
 }
 
 void EasyLayer::stateLoaded()
 {
     for (std::size_t k = 0; k < loadedMacros_.size(); ++k)
-        loadedMacros_[k].store(value(87 + static_cast<std::uint32_t>(k)), std::memory_order_relaxed);
-    loadedSpatialRemembered_.store(!on(249), std::memory_order_relaxed);
+        loadedMacros_[k].store(value(kEasyMass + static_cast<std::uint32_t>(k)), std::memory_order_relaxed);
+    loadedSpatialRemembered_.store(!on(kSpatialOn), std::memory_order_relaxed);
     loadedPending_.store(true, std::memory_order_release);
 }
 

@@ -5,6 +5,7 @@
 // random draw through EasyLayerHost.
 #pragma once
 
+#include "core/ParamIds.h"
 #include "core/ParamTable.h"
 #include "core/ScopedFlag.h"
 

@@ -14,28 +14,28 @@ namespace radiruzadir::vadorudeda::vst3 {
 
 void EasyLayer::applyEasyMacro(std::uint32_t id, double macroValue)
 {
-    double& cached = macroCache_[id - 87];
+    double& cached = macroCache_[id - kEasyMass];
     const double old = cached;
     cached = macroValue;
-    if (!on(85) || std::abs(macroValue - old) < 1e-9)
+    if (!on(kEasyMode) || std::abs(macroValue - old) < 1e-9)
         return;
 
-    const double delta = value(99) * modeFactor() * (macroValue - old);
+    const double delta = value(kAlgorithmAmount) * modeFactor() * (macroValue - old);
     const int n = easyAlgorithm();
     const double intensity = (((n - 1) % 6) * 0.1 + 0.65) * (((n - 1) / 6) * 0.05 + 0.65);
 
     // Module activity, read once per move.
-    const bool spatial = active(249, 244);
-    const bool forge = active(400, 401);
-    const bool cloud = forge && active(101, 245);
-    const bool voices = forge && active(204, 248);
-    const bool layers = forge && active(83, 243);
-    const bool slice = forge && active(231, 381);
-    const bool sketch = forge && !on(419) && (on(255) || on(6092));
-    const bool reverbA = active(114, 246);
-    const bool reverbB = active(190, 6030);
-    const bool motion = active(6019, 247);
-    const bool ambience = active(6021, 383);
+    const bool spatial = active(kSpatialOn, kSpatialLock);
+    const bool forge = active(kDozizOvadaOn, kDozizOvadaLock);
+    const bool cloud = forge && active(kCloudEngineOn, kCloudEngineLock);
+    const bool voices = forge && active(kVoicesOn, kForgeVoicesLock);
+    const bool layers = forge && active(kForgeLayersOn, kForgeLayersLock);
+    const bool slice = forge && active(kSliceRepeatOn, kVariationLock);
+    const bool sketch = forge && !on(kTimeSketcherLock) && (on(kTimeSketcherOn) || on(kTimeScatterType2On));
+    const bool reverbA = active(kReverbOn, kReverbLock);
+    const bool reverbB = active(kFinishReverbOn, kReverbBLock);
+    const bool motion = active(kMotionOn, kMotionLock);
+    const bool ambience = active(kAmbienceOn, kAmbienceLock);
 
     const auto add = [&](std::uint32_t target, double weight) {
         const double next = std::clamp(value(target) + weight * delta, 0.0, 1.0);
@@ -45,7 +45,7 @@ void EasyLayer::applyEasyMacro(std::uint32_t id, double macroValue)
         }
         // Voices parameters go through the same guarded write (so "Voices FX Lock" holds),
         // allowed only while the Voices synth is on and unlocked.
-        if (on(400) && on(204) && !on(401) && !on(248)) {
+        if (on(kDozizOvadaOn) && on(kVoicesOn) && !on(kDozizOvadaLock) && !on(kForgeVoicesLock)) {
             const ScopedFlag allowed(voicesWritesAllowed_);
             write(target, next);
         }
@@ -65,168 +65,172 @@ void EasyLayer::applyEasyMacro(std::uint32_t id, double macroValue)
         write(target, next);
     };
 
-    if (id == 87) {
+    if (id == kEasyMass) {
         if (spatial)
-            addAll({29, 30, 31}, 0.35);
+            addAll({kStereoWidth, kHumanize, kDelayDrift}, 0.35);
         if (ambience)
-            add(228, 0.5);
+            add(kAmbience, 0.5);
         if (reverbA)
-            addAll({150, 152, 119}, 0.5);
+            addAll({kERLevel, kTailLevel, kReverbDensity}, 0.5);
         if (reverbB)
-            add(191, 0.5);
+            add(kFinishReverbMix, 0.5);
         if (spatial) {
-            if (on(6042)) add(2, 0.5);
-            if (on(6043)) add(3, 0.5);
-            if (on(441)) add(4, 0.45);
-            if (on(442)) add(5, 0.45);
+            if (on(kMicroOn))
+                add(kMicroShiftDryWet, 0.5);
+            if (on(kCloneOn))
+                add(kCloneDryWet, 0.5);
+            if (on(kScatterOn))
+                add(kScatterDryWet, 0.45);
+            if (on(kWhisperOn))
+                add(kWhisperDryWet, 0.45);
         }
         if (forge)
-            addAll({62, 59}, 0.5);
+            addAll({kDozizOvadaTexture, kDozizOvadaDensity}, 0.5);
         if (cloud)
-            addAll({104, 393, 102}, 0.6);
+            addAll({kCloudDensity, kCloudGrainCount, kCloudMix}, 0.6);
         if (voices)
-            addAll({213, 218, 223}, 0.5);
+            addAll({kForgeVoice1Level, kForgeVoice2Level, kForgeVoice3Level}, 0.5);
         if (layers)
-            addAll({167, 171, 175, 58}, 0.5);
+            addAll({kForgeLayer1Level, kForgeLayer2Level, kForgeLayer3Level, kDozizOvadaMix}, 0.5);
         if (slice)
-            add(414, 0.4);
+            add(kSliceMix, 0.4);
     }
 
-    if (id == 88 || id == 91) {
-        const double o = id == 88 ? intensity : 1.7 * value(92) * intensity;
+    if (id == kEasySpace || id == kEasyChaos) {
+        const double o = id == kEasySpace ? intensity : 1.7 * value(kRandomAmount) * intensity;
         if (spatial) {
-            add(29, 0.6 * o);
-            add(30, 0.2 * o);
-            add(31, 0.15 * o);
-            if (on(6042)) {
-                addTime(6, 0.18 * o);
-                addTime(7, 0.22 * o);
+            add(kStereoWidth, 0.6 * o);
+            add(kHumanize, 0.2 * o);
+            add(kDelayDrift, 0.15 * o);
+            if (on(kMicroOn)) {
+                addTime(kMicroDelayL, 0.18 * o);
+                addTime(kMicroDelayR, 0.22 * o);
             }
-            if (on(6043)) {
-                addTime(12, 0.2 * o);
-                addTime(13, 0.25 * o);
+            if (on(kCloneOn)) {
+                addTime(kCloneDelayL, 0.2 * o);
+                addTime(kCloneDelayR, 0.25 * o);
             }
-            if (on(441)) {
-                addTime(16, 0.3 * o);
-                addTime(17, 0.35 * o);
+            if (on(kScatterOn)) {
+                addTime(kScatterDelayL, 0.3 * o);
+                addTime(kScatterDelayR, 0.35 * o);
             }
-            if (on(442)) {
-                addTime(21, 0.2 * o);
-                addTime(22, 0.25 * o);
-                add(27, 0.3 * o);
+            if (on(kWhisperOn)) {
+                addTime(kWhisperDelayL, 0.2 * o);
+                addTime(kWhisperDelayR, 0.25 * o);
+                add(kTailFollow, 0.3 * o);
             }
         }
         if (reverbA) {
-            addAll({121, 132, 123, 116}, 0.55 * o);
-            addTime(117, 0.05 * o);
-            add(149, 0.15 * o);
+            addAll({kRoomSize, kEarlyTimeline, kReverbWidth, kLateTailTime}, 0.55 * o);
+            addTime(kReverbPreDelay, 0.05 * o);
+            add(kEchoTime, 0.15 * o);
         }
         if (reverbB) {
-            addAll({192, 193}, 0.55 * o);
-            add(194, 0.08 * o);
+            addAll({kFinishReverbSize, kFinishReverbWidth}, 0.55 * o);
+            add(kFinishReverbPreDelay, 0.08 * o);
         }
         if (ambience) {
-            addAll({227, 238}, 0.4 * o);
-            add(6047, 0.1 * o);
+            addAll({kAmbienceWidth, kAmbienceDeep}, 0.4 * o);
+            add(kAmbiencePreDelay, 0.1 * o);
         }
         if (cloud) {
-            addAll({112, 109}, 0.35 * o);
-            add(241, 0.1 * o);
+            addAll({kGranularStereo, kCloudJitter}, 0.35 * o);
+            add(kCloudDelay, 0.1 * o);
         }
     }
 
-    if (id == 89 || id == 91) {
-        const double a = id == 89 ? 1.0 : 1.4 * value(92);
+    if (id == kEasyMotion || id == kEasyChaos) {
+        const double a = id == kEasyMotion ? 1.0 : 1.4 * value(kRandomAmount);
         if (motion) {
-            addAll({75, 76, 71, 72}, 0.4 * a);
-            add(73, 0.3 * a);
-            if (on(260))
-                addAll({262, 261}, 0.4 * a);
+            addAll({kMotionPanDepth, kMotionPanRate, kTremoloDepth, kTremoloRate}, 0.4 * a);
+            add(kTremoloStereoPhase, 0.3 * a);
+            if (on(kPanVariationOn))
+                addAll({kPanVariationDepth, kPanVariationFrequency}, 0.4 * a);
         }
         if (spatial)
-            add(6044, 0.6 * a);
+            add(kSpatial3DRotation, 0.6 * a);
         if (forge)
-            add(140, 0.4 * a);
+            add(kDozizOvadaMovement, 0.4 * a);
         if (reverbA)
-            addAll({122, 145}, 0.4 * a);
+            addAll({kTailModulation, kReverbModRate}, 0.4 * a);
         if (reverbB)
-            add(197, 0.4 * a);
+            add(kFinishReverbModulation, 0.4 * a);
     }
 
-    if (id == 90) {
+    if (id == kSpectralColor) {
         if (spatial) {
-            add(48, -0.35);
-            add(49, -0.1);
-            add(50, 0.15);
-            add(51, 0.35);
+            add(kMicroCloneEQ250, -0.35);
+            add(kMicroCloneEQ1kHz, -0.1);
+            add(kMicroCloneEQ3p5kHz, 0.15);
+            add(kMicroCloneEQ8kHz, 0.35);
         }
-        if (on(39) && !on(6023))
+        if (on(kSourceEQToDirect) && !on(kInputEQLock))
             for (std::uint32_t i = 0; i < 6; ++i)
-                add(6036 + i, (i / 5.0 - 0.5) * 0.7);
-        if (on(6095) && !on(6096))
+                add(kInputEQMidSideCommon60Hz + i, (i / 5.0 - 0.5) * 0.7);
+        if (on(kPostEQOn) && !on(kPostEQLock))
             for (std::uint32_t i = 0; i < 4; ++i) {
-                add(54 + i, (i / 3.0 - 0.5) * 0.7);
-                add(6104 + i, (i / 3.0 - 0.5) * 0.7);
+                add(kWetBusEQ250 + i, (i / 3.0 - 0.5) * 0.7);
+                add(kPostEQSideGain1 + i, (i / 3.0 - 0.5) * 0.7);
             }
         if (reverbA) {
-            add(125, -0.4);
-            add(128, -0.25);
-            add(131, 0.25);
+            add(kTailDamping, -0.4);
+            add(kReverbEQ250, -0.25);
+            add(kReverbEQ8k, 0.25);
         }
         if (reverbB) {
-            add(196, -0.4);
-            add(6122, -0.25);
-            add(6125, 0.25);
+            add(kFinishReverbDamping, -0.4);
+            add(kReverbBEQ250, -0.25);
+            add(kReverbBEQ8k, 0.25);
         }
         if (ambience)
-            add(6048, -0.4);
+            add(kAmbienceDamping, -0.4);
     }
 
-    const bool mass = id == 87 || id == 91;
-    const bool space = id == 88 || id == 91;
-    const bool movement = id == 89 || id == 91;
-    const bool colour = id == 90 || id == 91;
+    const bool mass = id == kEasyMass || id == kEasyChaos;
+    const bool space = id == kEasySpace || id == kEasyChaos;
+    const bool movement = id == kEasyMotion || id == kEasyChaos;
+    const bool colour = id == kSpectralColor || id == kEasyChaos;
     if (mass) {
         if (slice)
-            addAll({406, 408, 414}, 0.5);
+            addAll({kSliceDensity, kSliceLevel, kSliceMix}, 0.5);
         if (sketch)
-            addAll({423, 428, 436}, 0.5);
+            addAll({kTimeSketcherDensity, kTimeSketcherLevel, kTimeSketcherMix}, 0.5);
     }
     if (space) {
         if (slice) {
-            add(405, 0.25);
-            add(409, 0.4);
+            add(kSliceDelay, 0.25);
+            add(kSliceTime, 0.4);
         }
         if (sketch) {
-            add(422, 0.25);
-            add(430, 0.5);
+            add(kTimeSketcherDelay, 0.25);
+            add(kTimeSketcherSpread, 0.5);
         }
     }
     if (movement) {
         if (slice)
-            add(411, 0.4);
+            add(kSliceRate, 0.4);
         if (sketch)
-            addAll({257, 258}, 0.4);
-        if (on(264) && !on(247))
-            addAll({268, 269, 267}, 0.4);
+            addAll({kTimeSketcherPeriodMod, kTimeSketcherDensityMod}, 0.4);
+        if (on(kAlignVariationOn) && !on(kMotionLock))
+            addAll({kAlignVariationDepth, kAlignVariationTimeMicro, kAlignVariationTorque}, 0.4);
     }
     if (colour) {
         if (forge)
-            add(208, 0.4);
+            add(kDozizOvadaTone, 0.4);
         if (voices)
-            addAll({6061, 6130, 6066}, 0.25);
+            addAll({kVoicesDistortionDrive, kVoicesDistortionIIDrive, kVoices808BodyBoost}, 0.25);
     }
     if (mass || movement) {
-        if (on(351) && !on(385))
-            addAll({355, 361}, 0.35);
-        if (active(134, 6093))
-            addAll({391, 136}, 0.35);
+        if (on(kAudioTriggerOn) && !on(kTriggerLock))
+            addAll({kTriggerSensitivity, kEnvelopeAmount}, 0.35);
+        if (active(kTransientOn, kTransientLock))
+            addAll({kTransientDepth, kTransientDuration}, 0.35);
     }
     if (mass) {
-        if (active(368, 6098))
-            add(369, 0.3);
-        if (active(157, 6101))
-            addAll({160, 159}, 0.25);
+        if (active(kSelfDuckOn, kSoftDuckLock))
+            add(kSelfDuckAmount, 0.3);
+        if (active(kPostCompOn, kCompressorLock))
+            addAll({kPostCompRatio, kPostCompThreshold}, 0.25);
     }
 }
 

@@ -18,9 +18,27 @@ namespace radiruzadir::vadorudeda::vst3 {
 bool isMomentaryButton(std::uint32_t id) noexcept
 {
     switch (id) {
-    case 93: case 94: case 186: case 187: case 188: case 202: case 203: case 380: case 382: case 384: case 386:
-    case 402: case 420: case 6024: case 6094: case 6097: case 6099: case 6102: case 6126: case 6135: case 6152:
-        return true;
+    case kRandomize:
+    case kAutoGenerate:
+    case kRandomizeForgeLayers:
+    case kRandomizeSpatial:
+    case kRandomizeReverb:
+    case kRandomizeCloudEngine:
+    case kRandomizeMotion:
+    case kRandomizeForgeVoices:
+    case kRandomizeVariation:
+    case kRandomizeAmbience:
+    case kRandomizeTrigger:
+    case kRandomizeDozizOvada:
+    case kRandomizeTimeSketcher:
+    case kInputEQRandomize:
+    case kRandomTransient:
+    case kRandomPostEQ:
+    case kRandomSoftDuck:
+    case kRandomCompressor:
+    case kReverbFast:
+    case kPanAlignRandom:
+    case kVoicesFXRandom: return true;
     default:
         return false;
     }
@@ -32,9 +50,9 @@ void EasyLayer::afterUserEdit(std::uint32_t id, double editedValue)
     if (!std::isfinite(editedValue))
         return;
     const bool pressed = editedValue >= 0.5;
-    if (id == 85)
+    if (id == kEasyMode)
         refreshMacroCache();
-    if (id >= 87 && id <= 91)
+    if (id >= kEasyMass && id <= kEasyChaos)
         applyEasyMacro(id, editedValue);
     if (!applyInterlocks(id, pressed, editedValue))
         return;
@@ -48,93 +66,93 @@ void EasyLayer::afterUserEdit(std::uint32_t id, double editedValue)
 bool EasyLayer::applyInterlocks(std::uint32_t id, bool pressed, double editedValue)
 {
     switch (id) {
-    case 6136:   // "Morph Vox Pre FX" needs the Voices synth and the creative group
+    case kMorphVoxPreFX:   // "Morph Vox Pre FX" needs the Voices synth and the creative group
         if (pressed) {
             {
                 const ScopedFlag allowed(voicesWritesAllowed_);
-                write(204, 1.0);
+                write(kVoicesOn, 1.0);
             }
-            if (!on(401))
-                write(400, 1.0);
+            if (!on(kDozizOvadaLock))
+                write(kDozizOvadaOn, 1.0);
         }
         break;
-    case 204:   // "Voices On" needs the creative group
-        if (pressed && !on(401))
-            write(400, 1.0);
+    case kVoicesOn:   // "Voices On" needs the creative group
+        if (pressed && !on(kDozizOvadaLock))
+            write(kDozizOvadaOn, 1.0);
         break;
-    case 6147:   // "Vocal To Distortion" needs the distortion and some send
+    case kVocalToDistortion:   // "Vocal To Distortion" needs the distortion and some send
         if (pressed) {
             const ScopedFlag allowed(voicesWritesAllowed_);
-            write(6071, 1.0);
-            if (value(6148) < 1e-4)
-                write(6148, 0.25);
+            write(kVoicesDistortionOn, 1.0);
+            if (value(kDryInputDistortionSend) < 1e-4)
+                write(kDryInputDistortionSend, 0.25);
         }
         break;
-    case 249:   // "Spatial On": the four spatial switches are kept in 6045 while it is off
+    case kSpatialOn:   // "Spatial On": while it is off, "Spatial remembered modules" keeps the four switches
         if (pressed) {
             if (spatialRemembered_) {
-                const auto bits = static_cast<unsigned>(std::lround(plain(6045)));
-                const std::uint32_t switches[] = {6042, 6043, 441, 442};
+                const auto bits = static_cast<unsigned>(std::lround(plain(kSpatialRememberedModules)));
+                const std::uint32_t switches[] = {kMicroOn, kCloneOn, kScatterOn, kWhisperOn};
                 for (unsigned bit = 0; bit < 4; ++bit)
                     write(switches[bit], (bits >> bit) & 1u ? 1.0 : 0.0);
                 spatialRemembered_ = false;
             }
         } else {
-            const std::uint32_t switches[] = {6042, 6043, 441, 442};
+            const std::uint32_t switches[] = {kMicroOn, kCloneOn, kScatterOn, kWhisperOn};
             if (!spatialRemembered_) {
                 unsigned bits = 0;
                 for (unsigned bit = 0; bit < 4; ++bit)
                     bits |= on(switches[bit]) ? 1u << bit : 0u;
-                writePlain(6045, bits);
+                writePlain(kSpatialRememberedModules, bits);
             }
             spatialRemembered_ = true;
             for (const std::uint32_t s : switches)
                 write(s, 0.0);
         }
         break;
-    case 237:   // "Micro Blast Mode" and "Dead Space Mode" exclude each other
-        if (pressed && on(100))
-            write(100, 0.0);
+    case kMicroBlastMode:   // "Micro Blast Mode" and "Dead Space Mode" exclude each other
+        if (pressed && on(kDeadSpaceMode))
+            write(kDeadSpaceMode, 0.0);
         break;
-    case 100:
-        if (pressed && on(237))
-            write(237, 0.0);
+    case kDeadSpaceMode:
+        if (pressed && on(kMicroBlastMode))
+            write(kMicroBlastMode, 0.0);
         break;
-    case 351:   // "Audio Trigger On" is refused while "Lo-CPU" is on
-        if (pressed && on(6117)) {
-            host_.writeInOpenGesture(351, 0.0);
+    case kAudioTriggerOn:   // "Audio Trigger On" is refused while "Lo-CPU" is on
+        if (pressed && on(kLoCpu)) {
+            host_.writeInOpenGesture(kAudioTriggerOn, 0.0);
             return false;
         }
         break;
-    case 6117:   // "Lo-CPU" releases the audio trigger and restores it afterwards
+    case kLoCpu:   // "Lo-CPU" releases the audio trigger and restores it afterwards
         // Turning it off sets the trigger to what was remembered, off included: a trigger
         // switched on meanwhile (by automation, which no interlock refuses) goes off again.
         if (pressed) {
-            if (on(351))
-                write(6142, 1.0);
-            write(351, 0.0);
+            if (on(kAudioTriggerOn))
+                write(kLoCpuTriggerRestore, 1.0);
+            write(kAudioTriggerOn, 0.0);
         } else {
-            write(351, value(6142));
-            write(6142, 0.0);
+            write(kAudioTriggerOn, value(kLoCpuTriggerRestore));
+            write(kLoCpuTriggerRestore, 0.0);
         }
         break;
-    case 6031: {   // "Reverb A Tempo Sync" keeps the free pre-delay to come back to
-        const double p = plain(kParamReverbPreDelay);
+    case kReverbATempoSync: {   // "Reverb A Tempo Sync" keeps the free pre-delay to come back to
+        const double p = plain(kReverbPreDelay);
         if (pressed) {
             if (p >= 0.0) {
-                writePlain(6032, p);
-                writePlain(kParamReverbPreDelay, -3.0);
+                writePlain(kReverbAFreePreDelay, p);
+                writePlain(kReverbPreDelay, -3.0);
             }
         } else {
-            writePlain(kParamReverbPreDelay, plain(6032));
+            writePlain(kReverbPreDelay, plain(kReverbAFreePreDelay));
         }
         break;
     }
-    case kParamReverbPreDelay: {   // "Reverb PreDelay" sets the sync switch and the free time
+    case kReverbPreDelay: {   // "Reverb PreDelay" sets the sync switch and the free time
         const double p = toPlain(id, editedValue);
-        write(6031, p < 0.0 ? 1.0 : 0.0);
+        write(kReverbATempoSync, p < 0.0 ? 1.0 : 0.0);
         if (p >= 0.0)
-            writePlain(6032, p);
+            writePlain(kReverbAFreePreDelay, p);
         break;
     }
     default:
@@ -146,30 +164,30 @@ bool EasyLayer::applyInterlocks(std::uint32_t id, bool pressed, double editedVal
 void EasyLayer::pressButton(std::uint32_t id)
 {
     switch (id) {
-    case 93: randomizeAll(); break;
-    case 94: autoGenerate(); break;
-    case 186: randomizeForgeLayers(); break;
-    case 187: randomizeSpatial(); break;
-    case 188: randomizeReverb(false); break;
-    case 202: randomizeCloud(false); break;
-    case 203: randomizeMotion(); break;
-    case 380: randomizeForgeVoices(true); break;
-    case 382: randomizeVariation(); break;
-    case 384: randomizeAmbience(); break;
-    case 420: randomizeTimeSketcher(); break;
-    case 6024: randomizeEq(0, false); break;
-    case 6097:
-        if (active(6095, 6096))
+    case kRandomize: randomizeAll(); break;
+    case kAutoGenerate: autoGenerate(); break;
+    case kRandomizeForgeLayers: randomizeForgeLayers(); break;
+    case kRandomizeSpatial: randomizeSpatial(); break;
+    case kRandomizeReverb: randomizeReverb(false); break;
+    case kRandomizeCloudEngine: randomizeCloud(false); break;
+    case kRandomizeMotion: randomizeMotion(); break;
+    case kRandomizeForgeVoices: randomizeForgeVoices(true); break;
+    case kRandomizeVariation: randomizeVariation(); break;
+    case kRandomizeAmbience: randomizeAmbience(); break;
+    case kRandomizeTimeSketcher: randomizeTimeSketcher(); break;
+    case kInputEQRandomize: randomizeEq(0, false); break;
+    case kRandomPostEQ:
+        if (active(kPostEQOn, kPostEQLock))
             randomizeEq(1, false);
         break;
-    case 386: randomizeTrigger(); break;
-    case 402: randomizeDozizOvada(); break;
-    case 6094: randomizeTransient(); break;
-    case 6099: randomizeSoftDuck(); break;
-    case 6102: randomizeCompressor(); break;
-    case 6135: randomizePanAlign(); break;
-    case 6152: randomizeVoicesFx(); break;
-    case 6126: reverbFast(); break;
+    case kRandomizeTrigger: randomizeTrigger(); break;
+    case kRandomizeDozizOvada: randomizeDozizOvada(); break;
+    case kRandomTransient: randomizeTransient(); break;
+    case kRandomSoftDuck: randomizeSoftDuck(); break;
+    case kRandomCompressor: randomizeCompressor(); break;
+    case kPanAlignRandom: randomizePanAlign(); break;
+    case kVoicesFXRandom: randomizeVoicesFx(); break;
+    case kReverbFast: reverbFast(); break;
     default: break;
     }
 }

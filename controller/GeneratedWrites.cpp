@@ -27,33 +27,40 @@ struct ModuleGate
 };
 
 constexpr ModuleGate kModuleGates[] = {
-    {6118, 6119, 39, 6023},     // input EQ cuts: "Source EQ -> Direct" / "Input EQ Lock"
-    {6120, 6125, 190, 6030},    // finish reverb cuts and EQ: "Finish Reverb On" / "Reverb B Lock"
-    {135, 138, 134, 6093},      // transient shaper: "Transient On" / "Transient Lock"
-    {391, 392, 134, 6093},
-    {52, 57, 6095, 6096},       // wet-bus cuts and EQ: "Post EQ On" / "Post EQ Lock"
-    {6104, 6115, 6095, 6096},
-    {369, 371, 368, 6098},      // self duck: "Self Duck On" / "Soft Duck Lock"
-    {6100, 6100, 368, 6098},
-    {158, 162, 157, 6101},      // post compressor: "Post Comp On" / "Compressor Lock"
-    {185, 185, 157, 6101},
+    // input EQ cuts: "Source EQ -> Direct" / "Input EQ Lock"
+    {kEQInLowCut, kEQInHighCut, kSourceEQToDirect, kInputEQLock},
+    // finish reverb cuts and EQ: "Finish Reverb On" / "Reverb B Lock"
+    {kReverbBLowCut, kReverbBEQ8k, kFinishReverbOn, kReverbBLock},
+    // transient shaper: "Transient On" / "Transient Lock"
+    {kTransientAttack, kTransientTone, kTransientOn, kTransientLock},
+    {kTransientDepth, kTransientFocus, kTransientOn, kTransientLock},
+    // wet-bus cuts and EQ: "Post EQ On" / "Post EQ Lock"
+    {kWetBusLowCut, kWetBusEQ8kHz, kPostEQOn, kPostEQLock},
+    {kPostEQSideGain1, kPostEQSideFrequency4, kPostEQOn, kPostEQLock},
+    // self duck: "Self Duck On" / "Soft Duck Lock"
+    {kSelfDuckAmount, kSelfDuckRelease, kSelfDuckOn, kSoftDuckLock},
+    {kSoftDuckAttack, kSoftDuckAttack, kSelfDuckOn, kSoftDuckLock},
+    // post compressor: "Post Comp On" / "Compressor Lock"
+    {kPostCompModel, kPostCompRelease, kPostCompOn, kCompressorLock},
+    {kWetCompressorInput, kWetCompressorInput, kPostCompOn, kCompressorLock},
     // The reverb panoramas, which every generated write puts at the centre, follow their
     // reverb's switch and lock like the rest of it.
-    {6034, 6034, 114, 246},     // "Reverb On" / "Reverb Lock"
-    {6035, 6035, 190, 6030},
+    {kReverbAPanorama, kReverbAPanorama, kReverbOn, kReverbLock},
+    {kReverbBPanorama, kReverbBPanorama, kFinishReverbOn, kReverbBLock},
 };
 
-// Protected by "Voices FX Lock" (6151).
+// Protected by "Voices FX Lock".
 bool isVoicesFxParam(std::uint32_t id) noexcept
 {
-    return within(id, 6061, 6070) || id == 6089 || within(id, 6128, 6134) || id == 6140 || id == 6141 ||
-           within(id, 6143, 6145) || id == 6150;
+    return within(id, kVoicesDistortionDrive, kVoicesOutput) || id == kVoicesSyncPhaseGuard ||
+           within(id, kVoicesDistortionTwoStep, kVoicesDistortionOverride) || id == kVoicesTrackingCharacter ||
+           id == kVoicesAutoTune || within(id, kVoicesDecay, kVoicesBassBodyFrequency) || id == kVoicesClipperDrive;
 }
 
-// Protected by "Comp2 Vocal Lock" (6196).
+// Protected by "Comp2 Vocal Lock".
 bool isComp2Param(std::uint32_t id) noexcept
 {
-    return within(id, 6155, 6162);
+    return within(id, kComp2VocalOn, kComp2Mix);
 }
 
 }   // namespace
@@ -61,8 +68,16 @@ bool isComp2Param(std::uint32_t id) noexcept
 bool isFilterCutParam(std::uint32_t id) noexcept
 {
     switch (id) {
-    case 46: case 47: case 52: case 53: case 126: case 127: case 6118: case 6119: case 6120: case 6121:
-        return true;
+    case kMicroCloneLowCut:
+    case kMicroCloneHighCut:
+    case kWetBusLowCut:
+    case kWetBusHighCut:
+    case kReverbLowCut:
+    case kReverbHighCut:
+    case kEQInLowCut:
+    case kEQInHighCut:
+    case kReverbBLowCut:
+    case kReverbBHighCut: return true;
     default:
         return false;
     }
@@ -70,8 +85,11 @@ bool isFilterCutParam(std::uint32_t id) noexcept
 
 bool isVoicesParam(std::uint32_t id) noexcept
 {
-    return within(id, 209, 223) || within(id, 6052, 6054) || within(id, 6061, 6072) || id == 6089 ||
-           within(id, 6128, 6134) || within(id, 6136, 6141) || within(id, 6143, 6145) || within(id, 6147, 6152);
+    return within(id, kForgeVoice1Pitch, kForgeVoice3Level) || within(id, kVoxVoice1Wave, kVoxVoice3Wave) ||
+           within(id, kVoicesDistortionDrive, kVoices808BassOn) || id == kVoicesSyncPhaseGuard ||
+           within(id, kVoicesDistortionTwoStep, kVoicesDistortionOverride) ||
+           within(id, kMorphVoxPreFX, kVoicesAutoTune) || within(id, kVoicesDecay, kVoicesBassBodyFrequency) ||
+           within(id, kVocalToDistortion, kVoicesFXRandom);
 }
 
 void EasyLayer::applyGeneratedValue(std::uint32_t id, double x)
@@ -84,11 +102,11 @@ void EasyLayer::applyGeneratedValue(std::uint32_t id, double x)
     if (x != value(id))
         host_.writeWithGesture(id, x);
     // The pre-delay's tempo-sync switch and free time follow a generated pre-delay.
-    if (id == kParamReverbPreDelay) {
+    if (id == kReverbPreDelay) {
         const double p = toPlain(id, x);
-        applyGeneratedValue(6031, p < 0.0 ? 1.0 : 0.0);
+        applyGeneratedValue(kReverbATempoSync, p < 0.0 ? 1.0 : 0.0);
         if (p >= 0.0)
-            applyGeneratedValue(6032, toNormalized(6032, p));
+            applyGeneratedValue(kReverbAFreePreDelay, toNormalized(kReverbAFreePreDelay, p));
     }
 }
 
@@ -99,14 +117,14 @@ bool EasyLayer::passesGuards(std::uint32_t id, double& x)
         return false;
     if (bulkGenerate_ && isFilterCutParam(id))
         return false;
-    if ((isVoicesParam(id) || id == 204) && !voicesWritesAllowed_)
+    if ((isVoicesParam(id) || id == kVoicesOn) && !voicesWritesAllowed_)
         return false;
     if (!std::isfinite(x))
         return false;
     x = std::clamp(x, 0.0, 1.0);
-    if (id >= 87 && id <= 91)
-        macroCache_[id - 87] = x;   // even when a later check skips the write
-    if ((isVoicesFxParam(id) && on(6151)) || (isComp2Param(id) && on(6196)))
+    if (id >= kEasyMass && id <= kEasyChaos)
+        macroCache_[id - kEasyMass] = x;   // even when a later check skips the write
+    if ((isVoicesFxParam(id) && on(kVoicesFXLock)) || (isComp2Param(id) && on(kComp2VocalLock)))
         return false;
     for (const ModuleGate& gate : kModuleGates)
         if (within(id, gate.first, gate.last) && !active(gate.onId, gate.lockId))
@@ -114,11 +132,21 @@ bool EasyLayer::passesGuards(std::uint32_t id, double& x)
 
     if (bulkGenerate_) {
         switch (id) {
-        case 369: x = std::min(x, toNormalized(369, 18.0)); break;    // "Self Duck Amount" at most 18 %
-        case 370: x = std::max(x, toNormalized(370, -22.0)); break;   // "Self Duck Threshold" from -22 dB
-        case 160: x = std::min(x, toNormalized(160, 1.8)); break;     // "Post Comp Ratio" at most 1.8
-        case 159: x = std::max(x, toNormalized(159, -10.0)); break;   // "Post Comp Threshold" from -10 dB
-        case 185: x = std::clamp(x, toNormalized(185, 0.0), toNormalized(185, 2.0)); break;
+        case kSelfDuckAmount:
+            x = std::min(x, toNormalized(kSelfDuckAmount, 18.0));
+            break;   // "Self Duck Amount" at most 18 %
+        case kSelfDuckThreshold:
+            x = std::max(x, toNormalized(kSelfDuckThreshold, -22.0));
+            break;   // "Self Duck Threshold" from -22 dB
+        case kPostCompRatio:
+            x = std::min(x, toNormalized(kPostCompRatio, 1.8));
+            break;   // "Post Comp Ratio" at most 1.8
+        case kPostCompThreshold:
+            x = std::max(x, toNormalized(kPostCompThreshold, -10.0));
+            break;   // "Post Comp Threshold" from -10 dB
+        case kWetCompressorInput:
+            x = std::clamp(x, toNormalized(kWetCompressorInput, 0.0), toNormalized(kWetCompressorInput, 2.0));
+            break;
         default: break;
         }
     }
@@ -131,18 +159,22 @@ bool EasyLayer::passesGuards(std::uint32_t id, double& x)
         return true;
     };
     switch (id) {
-    case 183: return reverbGain(114, 246, reverbGainMode_ ? 4.0 : 1.0, reverbGainMode_ ? 6.0 : 4.0);
-    case 184: return reverbGain(114, 246, reverbGainMode_ ? 2.0 : 0.0, reverbGainMode_ ? 4.0 : 2.0);
-    case 6046: return reverbGain(190, 6030, reverbGainMode_ ? 4.0 : 1.0, reverbGainMode_ ? 6.0 : 4.0);
-    case 229: return reverbGain(190, 6030, reverbGainMode_ ? 2.0 : 0.0, reverbGainMode_ ? 4.0 : 2.0);
+    case kReverbAInputGain:
+        return reverbGain(kReverbOn, kReverbLock, reverbGainMode_ ? 4.0 : 1.0, reverbGainMode_ ? 6.0 : 4.0);
+    case kRevOutA: return reverbGain(kReverbOn, kReverbLock, reverbGainMode_ ? 2.0 : 0.0, reverbGainMode_ ? 4.0 : 2.0);
+    case kReverbBInputGain:
+        return reverbGain(kFinishReverbOn, kReverbBLock, reverbGainMode_ ? 4.0 : 1.0, reverbGainMode_ ? 6.0 : 4.0);
+    case kRevOutB:
+        return reverbGain(kFinishReverbOn, kReverbBLock, reverbGainMode_ ? 2.0 : 0.0, reverbGainMode_ ? 4.0 : 2.0);
     // The two reverb panoramas and the alignment shift are always generated at their
     // centre; the shift belongs to the motion module and keeps still while it is locked.
-    case 270:
-        if (on(247))
+    case kAlignVariationShifting:
+        if (on(kMotionLock))
             return false;
         x = toNormalized(id, 0.0);
         return true;
-    case 6034: case 6035: x = toNormalized(id, 0.0); return true;
+    case kReverbAPanorama:
+    case kReverbBPanorama: x = toNormalized(id, 0.0); return true;
     default: return true;
     }
 }

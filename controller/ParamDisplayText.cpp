@@ -4,7 +4,9 @@
 #include "ReverbAlgorithmNames.h"
 
 #include "../core/DisplayLaws.h"
+#include "../core/DisplayParamIds.h"
 #include "../core/ParamConversion.h"
+#include "../core/ParamIds.h"
 #include "../core/ParamTable.h"
 
 #include <algorithm>
@@ -66,28 +68,22 @@ constexpr std::array<const char*, 3> kCloudQualityNames = {"ECO", "BALANCED", "H
 constexpr std::array<const char*, 6> kTrackingCharacterNames = {"UltraFast", "Vocal", "Bass",
                                                                 "Pluck",     "Pad",   "Stable"};
 
-// The display parameters that show oversampling factors in use.
-constexpr std::uint32_t kParamActiveGlobalOs = 6230;
-constexpr std::uint32_t kParamActiveSaturationOs = 6231;
-constexpr std::uint32_t kParamAlgorithmInfo = 304;
-constexpr std::uint32_t kParamEasyAlgorithm = 86;
-
 // ---------------------------------------------------------------------------------
 // Families of parameters that share one way of showing their values
 
 enum class Family
 {
     None,
-    GranularDirection,   // 111: three ranges of a percentage
-    MidiRoot,            // 6074: note name, octave and number
+    GranularDirection,   // three ranges of a percentage
+    MidiRoot,            // note name, octave and number
     Choice,              // a name from a table, indexed by the rounded plain value
     SyncTime,            // time with adaptive unit, or a tempo division
     SkewedPitch,         // voice pitch on the "Dead Space" curve
-    EasyAlgorithm,       // 86
-    AlgorithmInfo,       // 304: scene line
-    Oversampling,        // 84, 6116, 6230, 6231
-    Multiplier,          // 198: "%dx"
-    BipolarDirection,    // 403, 421: BACK / BOTH / FWD
+    EasyAlgorithm,       // "Easy Algorithm"
+    AlgorithmInfo,       // scene line
+    Oversampling,        // the oversampling factors, set and in use
+    Multiplier,          // "%dx"
+    BipolarDirection,    // BACK / BOTH / FWD
     Count,               // a whole number
     Toggle,              // On / Off
 };
@@ -102,20 +98,52 @@ struct ChoiceList
 Family familyOf(std::uint32_t id, bool deadSpaceMode) noexcept
 {
     switch (id) {
-    case 111: return Family::GranularDirection;
-    case 6074: return Family::MidiRoot;
-    case 6140: case 6079: case 6086: case 6087: case 6088: case 6063: case 6129: case 6052: case 6053: case 6054:
-    case 158: case 394: case 6157: case 392: case 142: case 144: case 201: case 239: case 250: case 6127:
-    case 396: case 232: case 236: case 256: case 265: case 263: case 266: case 352: case 353:
-        return Family::Choice;
-    case kParamEasyAlgorithm: return Family::EasyAlgorithm;
+    case kGranularDirection: return Family::GranularDirection;
+    case kCloudMidiRoot: return Family::MidiRoot;
+    case kVoicesTrackingCharacter:
+    case kCloudQuality:
+    case kCloudLayer1Direction:
+    case kCloudLayer2Direction:
+    case kCloudLayer3Direction:
+    case kVoicesDistortionType:
+    case kVoicesDistortionIIType:
+    case kVoxVoice1Wave:
+    case kVoxVoice2Wave:
+    case kVoxVoice3Wave:
+    case kPostCompModel:
+    case kSelfCompModel:
+    case kComp2Model:
+    case kTransientFocus:
+    case kCloudWindow:
+    case kReverbType:
+    case kWhisperAlgorithm:
+    case kAmbienceAlgorithm:
+    case kFinishReverbAlgorithm:
+    case kTransientDetector:
+    case kVariationScope:
+    case kSliceReverse:
+    case kSliceStutter:
+    case kTimeSketcherScatterDirection:
+    case kAlignVariationLfoShape:
+    case kPanVariationAlgorithm:
+    case kAlignVariationAlgorithm:
+    case kTriggerSource:
+    case kTriggerMode: return Family::Choice;
+    case kEasyAlgorithm: return Family::EasyAlgorithm;
     case kParamAlgorithmInfo: return Family::AlgorithmInfo;
-    case kParamOsSat: case kParamOsGlobal: case kParamActiveGlobalOs: case kParamActiveSaturationOs:
-        return Family::Oversampling;
-    case 198: return Family::Multiplier;
-    case 403: case 421: return Family::BipolarDirection;
-    case 393: case 437: case 118: case 176: return Family::Count;
-    case 300: case 301: return Family::Toggle;   // the audible flags (display parameters)
+    case kOSSat:
+    case kOSGlobal:
+    case kParamActiveGlobalOs:
+    case kParamActiveSaturationOs: return Family::Oversampling;
+    case kSliceRepeat: return Family::Multiplier;
+    case kSliceDirection:
+    case kTimeSketcherDirection: return Family::BipolarDirection;
+    case kCloudGrainCount:
+    case kTimeSketcherGrainCount:
+    case kERPoints:
+    case kUnisonL4Voices: return Family::Count;
+    case kParamInputAudible:
+    case kParamWetAudible: return Family::Toggle;   // the audible flags (display parameters)
     default: break;
     }
     if (isSyncTimeParam(id))
@@ -130,27 +158,35 @@ Family familyOf(std::uint32_t id, bool deadSpaceMode) noexcept
 ChoiceList choiceListOf(std::uint32_t id) noexcept
 {
     switch (id) {
-    case 6140: return {kTrackingCharacterNames, 0, false};
-    case 6079: return {kCloudQualityNames, 0, false};
-    case 6086: case 6087: case 6088: return {kCloudLayerDirectionNames, 0, false};
-    case 6063: case 6129: return {kDistortionTypeNames, 0, false};
-    case 6052: case 6053: case 6054: return {kOscillatorWaveNames, 0, false};
-    case 158: case 394: case 6157: return {kCompressorModelNames, 1, false};
-    case 392: return {kTransientFocusNames, 1, false};
-    case 142: return {kCloudWindowNames, 1, false};
-    case 144: return {kReverbTypeNames, 1, false};
-    case 201: return {kWhisperAlgorithmNames, 1, true};
-    case 239: return {kAmbienceAlgorithmNames, 1, true};
-    case 250: return {kFinishReverbAlgorithmNames, 1, false};
-    case 6127: return {kTransientDetectorNames, 0, false};
-    case 396: return {kVariationScopeNames, 0, false};
-    case 232: return {kSliceReverseNames, 0, false};
-    case 236: return {kStutterLengthNames, 1, false};
-    case 256: return {kScatterDirectionNames, 1, false};
-    case 265: return {kLfoShapeNames, 1, true};
-    case 263: case 266: return {kVariationAlgorithmNames, 1, true};
-    case 352: return {kTriggerSourceNames, 1, false};
-    case 353: return {kTriggerModeNames, 1, false};
+    case kVoicesTrackingCharacter: return {kTrackingCharacterNames, 0, false};
+    case kCloudQuality: return {kCloudQualityNames, 0, false};
+    case kCloudLayer1Direction:
+    case kCloudLayer2Direction:
+    case kCloudLayer3Direction: return {kCloudLayerDirectionNames, 0, false};
+    case kVoicesDistortionType:
+    case kVoicesDistortionIIType: return {kDistortionTypeNames, 0, false};
+    case kVoxVoice1Wave:
+    case kVoxVoice2Wave:
+    case kVoxVoice3Wave: return {kOscillatorWaveNames, 0, false};
+    case kPostCompModel:
+    case kSelfCompModel:
+    case kComp2Model: return {kCompressorModelNames, 1, false};
+    case kTransientFocus: return {kTransientFocusNames, 1, false};
+    case kCloudWindow: return {kCloudWindowNames, 1, false};
+    case kReverbType: return {kReverbTypeNames, 1, false};
+    case kWhisperAlgorithm: return {kWhisperAlgorithmNames, 1, true};
+    case kAmbienceAlgorithm: return {kAmbienceAlgorithmNames, 1, true};
+    case kFinishReverbAlgorithm: return {kFinishReverbAlgorithmNames, 1, false};
+    case kTransientDetector: return {kTransientDetectorNames, 0, false};
+    case kVariationScope: return {kVariationScopeNames, 0, false};
+    case kSliceReverse: return {kSliceReverseNames, 0, false};
+    case kSliceStutter: return {kStutterLengthNames, 1, false};
+    case kTimeSketcherScatterDirection: return {kScatterDirectionNames, 1, false};
+    case kAlignVariationLfoShape: return {kLfoShapeNames, 1, true};
+    case kPanVariationAlgorithm:
+    case kAlignVariationAlgorithm: return {kVariationAlgorithmNames, 1, true};
+    case kTriggerSource: return {kTriggerSourceNames, 1, false};
+    case kTriggerMode: return {kTriggerModeNames, 1, false};
     default: return {{}, 0, false};
     }
 }
@@ -243,7 +279,7 @@ int algorithmInfoScene(double normalized) noexcept
 // The law of the display parameter that shows a factor in use is that of its selector.
 std::uint32_t oversamplingLawId(std::uint32_t id) noexcept
 {
-    return id == kParamActiveSaturationOs || id == kParamOsSat ? kParamOsSat : kParamOsGlobal;
+    return id == kParamActiveSaturationOs || id == kOSSat ? kOSSat : kOSGlobal;
 }
 
 // Inverse of deadSpaceTimeSkew: the plain time (0.1..120 ms) that shows as `shownMs`.
@@ -392,7 +428,7 @@ ParsedText parseSyncTime(std::uint32_t id, std::string_view text, bool deadSpace
         return refused();
     // A typed time is never a tempo step: negative times read as the shortest time.
     ms = std::max(ms, 0.0);
-    if (deadSpaceMode && id != kParamReverbPreDelay)
+    if (deadSpaceMode && id != kReverbPreDelay)
         ms = unskewDeadSpaceTime(ms);
     return parsed(toNormalized(id, ms));
 }
@@ -499,7 +535,7 @@ std::optional<std::string> paramValueText(std::uint32_t id, double normalized, b
         if (p < 0.0)
             return std::string(kSyncDivisionNames[static_cast<std::size_t>(clampedIndex(-p - 1.0, 0, 6))]) +
                    " SYNC";
-        return timeText(deadSpaceMode && id != kParamReverbPreDelay ? deadSpaceTimeSkew(p) : p);
+        return timeText(deadSpaceMode && id != kReverbPreDelay ? deadSpaceTimeSkew(p) : p);
     }
     case Family::SkewedPitch: {
         const double g = pitchSkew(toPlain(id, v));

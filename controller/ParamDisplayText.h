@@ -10,10 +10,6 @@
 
 namespace radiruzadir::vadorudeda::vst3 {
 
-// "Dead Space Mode": while on (normalized 0.5 or more) voice delays and pitches read on
-// their stretched curves.
-inline constexpr std::uint32_t kParamDeadSpaceMode = 100;
-
 // The program's own text for a normalized value of a parameter, or nothing when the
 // parameter shows the default text of its parameter object. `deadSpaceMode` is the
 // current state of "Dead Space Mode". A non-finite value reads as 0, values outside

@@ -35,52 +35,105 @@ struct OwnedRange
 };
 
 constexpr OwnedRange kOwners[] = {
-    {2, 2, Owner::Micro}, {6, 11, Owner::Micro},
-    {3, 3, Owner::Clone}, {12, 15, Owner::Clone},
-    {4, 4, Owner::Scatter}, {16, 20, Owner::Scatter}, {441, 441, Owner::Scatter},
-    {5, 5, Owner::Whisper}, {21, 28, Owner::Whisper}, {201, 201, Owner::Whisper}, {442, 442, Owner::Whisper},
-    {6170, 6171, Owner::Whisper},
-    {29, 35, Owner::SpatialCommon}, {6044, 6044, Owner::SpatialCommon},
-    {58, 59, Owner::Forge}, {61, 62, Owner::Forge}, {140, 140, Owner::Forge}, {208, 208, Owner::Forge},
-    {400, 402, Owner::Forge},
-    {64, 64, Owner::Slice}, {67, 67, Owner::Slice}, {198, 198, Owner::Slice}, {231, 236, Owner::Slice},
-    {381, 381, Owner::Slice}, {403, 418, Owner::Slice},
-    {66, 66, Owner::Cloud}, {68, 68, Owner::Cloud}, {101, 113, Owner::Cloud}, {142, 142, Owner::Cloud},
-    {156, 156, Owner::Cloud}, {180, 180, Owner::Cloud}, {182, 182, Owner::Cloud}, {199, 199, Owner::Cloud},
-    {202, 202, Owner::Cloud}, {207, 207, Owner::Cloud}, {230, 230, Owner::Cloud}, {240, 242, Owner::Cloud},
-    {245, 245, Owner::Cloud}, {393, 393, Owner::Cloud}, {6073, 6088, Owner::Cloud},
-    {70, 79, Owner::Motion}, {259, 259, Owner::Motion},
-    {114, 133, Owner::ReverbA}, {144, 155, Owner::ReverbA}, {183, 184, Owner::ReverbA},
-    {188, 188, Owner::ReverbA}, {246, 246, Owner::ReverbA}, {6034, 6034, Owner::ReverbA},
-    {134, 138, Owner::Transient}, {391, 392, Owner::Transient},
-    {157, 163, Owner::PostComp}, {185, 185, Owner::PostComp},
-    {164, 175, Owner::ForgeLayers}, {251, 253, Owner::ForgeLayers},
-    {200, 200, Owner::Sketch}, {255, 255, Owner::Sketch}, {257, 258, Owner::Sketch}, {419, 440, Owner::Sketch},
-    {224, 228, Owner::Ambience}, {238, 239, Owner::Ambience}, {383, 383, Owner::Ambience},
-    {395, 395, Owner::Ambience}, {6047, 6050, Owner::Ambience},
-    {260, 263, Owner::PanVariation},
-    {264, 270, Owner::AlignVariation}, {350, 350, Owner::AlignVariation},
-    {351, 361, Owner::Trigger}, {385, 385, Owner::Trigger}, {387, 390, Owner::Trigger},
-    {362, 367, Owner::ReverbComp}, {394, 394, Owner::ReverbComp},
-    {190, 197, Owner::ReverbB}, {229, 229, Owner::ReverbB}, {250, 250, Owner::ReverbB},
-    {6035, 6035, Owner::ReverbB}, {6046, 6046, Owner::ReverbB},
-    {368, 371, Owner::SelfDuck}, {6100, 6100, Owner::SelfDuck},
-    {372, 379, Owner::Trigger3D},
-    {6157, 6162, Owner::Comp2},
+    {kMicroShiftDryWet, kMicroShiftDryWet, Owner::Micro},
+    {kMicroDelayL, kMicroLevelR, Owner::Micro},
+    {kCloneDryWet, kCloneDryWet, Owner::Clone},
+    {kCloneDelayL, kClonePitchR, Owner::Clone},
+    {kScatterDryWet, kScatterDryWet, Owner::Scatter},
+    {kScatterDelayL, kReflectionDecay, Owner::Scatter},
+    {kScatterOn, kScatterOn, Owner::Scatter},
+    {kWhisperDryWet, kWhisperDryWet, Owner::Whisper},
+    {kWhisperDelayL, kConsonants, Owner::Whisper},
+    {kWhisperAlgorithm, kWhisperAlgorithm, Owner::Whisper},
+    {kWhisperOn, kWhisperOn, Owner::Whisper},
+    {kWhisperDecay, kWhisperRelease, Owner::Whisper},
+    {kStereoWidth, kDepth, Owner::SpatialCommon},
+    {kSpatial3DRotation, kSpatial3DRotation, Owner::SpatialCommon},
+    {kDozizOvadaMix, kDozizOvadaDensity, Owner::Forge},
+    {kDozizOvadaSpread, kDozizOvadaTexture, Owner::Forge},
+    {kDozizOvadaMovement, kDozizOvadaMovement, Owner::Forge},
+    {kDozizOvadaTone, kDozizOvadaTone, Owner::Forge},
+    {kDozizOvadaOn, kRandomizeDozizOvada, Owner::Forge},
+    {kSliceRepeatPitchFine, kSliceRepeatPitchFine, Owner::Slice},
+    {kSliceGrainSize, kSliceGrainSize, Owner::Slice},
+    {kSliceRepeat, kSliceRepeat, Owner::Slice},
+    {kSliceRepeatOn, kSliceStutter, Owner::Slice},
+    {kVariationLock, kVariationLock, Owner::Slice},
+    {kSliceDirection, kSliceHold, Owner::Slice},
+    {kCloudFeedback, kCloudFeedback, Owner::Cloud},
+    {kCloudPan, kCloudPan, Owner::Cloud},
+    {kCloudEngineOn, kCloudReverse, Owner::Cloud},
+    {kCloudWindow, kCloudWindow, Owner::Cloud},
+    {kCloudSpray, kCloudSpray, Owner::Cloud},
+    {kCloudStereo, kCloudStereo, Owner::Cloud},
+    {kCloudInputFollow, kCloudInputFollow, Owner::Cloud},
+    {kCloudRate, kCloudRate, Owner::Cloud},
+    {kRandomizeCloudEngine, kRandomizeCloudEngine, Owner::Cloud},
+    {kCloudEnd, kCloudEnd, Owner::Cloud},
+    {kCloudLevel, kCloudLevel, Owner::Cloud},
+    {kCloudShift, kCloudTime, Owner::Cloud},
+    {kCloudEngineLock, kCloudEngineLock, Owner::Cloud},
+    {kCloudGrainCount, kCloudGrainCount, Owner::Cloud},
+    {kCloudMidiFollow, kCloudLayer3Direction, Owner::Cloud},
+    {kTremoloDryWet, kPanSidechain, Owner::Motion},
+    {kMotionGain, kMotionGain, Owner::Motion},
+    {kReverbOn, kTailBuildUp, Owner::ReverbA},
+    {kReverbType, kTailSpace, Owner::ReverbA},
+    {kReverbAInputGain, kRevOutA, Owner::ReverbA},
+    {kRandomizeReverb, kRandomizeReverb, Owner::ReverbA},
+    {kReverbLock, kReverbLock, Owner::ReverbA},
+    {kReverbAPanorama, kReverbAPanorama, Owner::ReverbA},
+    {kTransientOn, kTransientTone, Owner::Transient},
+    {kTransientDepth, kTransientFocus, Owner::Transient},
+    {kPostCompOn, kComp1ExternalSC, Owner::PostComp},
+    {kWetCompressorInput, kWetCompressorInput, Owner::PostComp},
+    {kForgeLayer1Pitch, kForgeLayer3Level, Owner::ForgeLayers},
+    {kForgeLayer1Delay, kForgeLayer3Delay, Owner::ForgeLayers},
+    {kTimeSketcherPitchShift, kTimeSketcherPitchShift, Owner::Sketch},
+    {kTimeSketcherOn, kTimeSketcherOn, Owner::Sketch},
+    {kTimeSketcherPeriodMod, kTimeSketcherDensityMod, Owner::Sketch},
+    {kTimeSketcherLock, kTimeSketcherLevelVariation, Owner::Sketch},
+    {kAmbienceL, kAmbience, Owner::Ambience},
+    {kAmbienceDeep, kAmbienceAlgorithm, Owner::Ambience},
+    {kAmbienceLock, kAmbienceLock, Owner::Ambience},
+    {kAmbienceGain, kAmbienceGain, Owner::Ambience},
+    {kAmbiencePreDelay, kAmbienceERBalance, Owner::Ambience},
+    {kPanVariationOn, kPanVariationAlgorithm, Owner::PanVariation},
+    {kAlignVariationOn, kAlignVariationShifting, Owner::AlignVariation},
+    {kAlignVarSafe, kAlignVarSafe, Owner::AlignVariation},
+    {kAudioTriggerOn, kEnvelopeAmount, Owner::Trigger},
+    {kTriggerLock, kTriggerLock, Owner::Trigger},
+    {kTriggerLinkSpatial, kTriggerLinkReverb, Owner::Trigger},
+    {kComp3ReverbABOn, kComp3Mix, Owner::ReverbComp},
+    {kSelfCompModel, kSelfCompModel, Owner::ReverbComp},
+    {kFinishReverbOn, kFinishReverbModulation, Owner::ReverbB},
+    {kRevOutB, kRevOutB, Owner::ReverbB},
+    {kFinishReverbAlgorithm, kFinishReverbAlgorithm, Owner::ReverbB},
+    {kReverbBPanorama, kReverbBPanorama, Owner::ReverbB},
+    {kReverbBInputGain, kReverbBInputGain, Owner::ReverbB},
+    {kSelfDuckOn, kSelfDuckRelease, Owner::SelfDuck},
+    {kSoftDuckAttack, kSoftDuckAttack, Owner::SelfDuck},
+    {kSidechain3DTriggerOn, k3DTriggerRelease, Owner::Trigger3D},
+    {kComp2Model, kComp2Mix, Owner::Comp2},
 };
 
 // The EQ band gains and frequencies, which only the EQ randomiser draws.
 bool isEqBandParam(std::uint32_t id) noexcept
 {
-    return within(id, 40, 45) || within(id, 48, 51) || within(id, 54, 57) || within(id, 128, 131) ||
-           within(id, 6000, 6017) || within(id, 6036, 6041) || within(id, 6104, 6115) || within(id, 6122, 6125);
+    return within(id, kSourceMidEQ60Hz, kSourceMidEQ7kHz) || within(id, kMicroCloneEQ250, kMicroCloneEQ8kHz) ||
+           within(id, kWetBusEQ250, kWetBusEQ8kHz) || within(id, kReverbEQ250, kReverbEQ8k) ||
+           within(id, kSourceSideEQBand1, kSourceSideEQFrequency6) ||
+           within(id, kInputEQMidSideCommon60Hz, kInputEQMidSideCommon7kHz) ||
+           within(id, kPostEQSideGain1, kPostEQSideFrequency4) || within(id, kReverbBEQ250, kReverbBEQ8k);
 }
 
 // The Cloud engine's values, which its own randomiser draws within "Randomize".
 bool isCloudParam(std::uint32_t id) noexcept
 {
-    return id == 66 || id == 68 || within(id, 102, 112) || id == 142 || id == 156 || id == 180 || id == 182 ||
-           id == 199 || id == 207 || id == 230 || within(id, 240, 242) || id == 393 || within(id, 6073, 6088);
+    return id == kCloudFeedback || id == kCloudPan || within(id, kCloudMix, kGranularStereo) || id == kCloudWindow ||
+           id == kCloudSpray || id == kCloudStereo || id == kCloudInputFollow || id == kCloudRate || id == kCloudEnd ||
+           id == kCloudLevel || within(id, kCloudShift, kCloudTime) || id == kCloudGrainCount ||
+           within(id, kCloudMidiFollow, kCloudLayer3Direction);
 }
 
 // The distribution shape of the global randomiser's draws, by algorithm group.
@@ -98,12 +151,14 @@ double shaped(int shape, double u) noexcept
 
 bool isReverbAParam(std::uint32_t id) noexcept
 {
-    return within(id, 115, 133) || within(id, 144, 155) || id == 183 || id == 184 || id == 6034;
+    return within(id, kReverbDryWet, kTailBuildUp) || within(id, kReverbType, kTailSpace) || id == kReverbAInputGain ||
+           id == kRevOutA || id == kReverbAPanorama;
 }
 
 bool isReverbBParam(std::uint32_t id) noexcept
 {
-    return within(id, 191, 197) || id == 229 || id == 250 || id == 6035 || id == 6046 || within(id, 6120, 6125);
+    return within(id, kFinishReverbMix, kFinishReverbModulation) || id == kRevOutB || id == kFinishReverbAlgorithm ||
+           id == kReverbBPanorama || id == kReverbBInputGain || within(id, kReverbBLowCut, kReverbBEQ8k);
 }
 
 }   // namespace
@@ -117,8 +172,16 @@ bool hasPitchTitle(std::uint32_t id) noexcept
 bool EasyLayer::isRandomizable(std::uint32_t id)
 {
     switch (id) {
-    case 0: case 1: case 183: case 184: case 189: case 229: case 6046: case 6151: case 6152: case 6090:
-        return false;
+    case kWetMix:
+    case kWetOutput:
+    case kReverbAInputGain:
+    case kRevOutA:
+    case kDryMix:
+    case kRevOutB:
+    case kReverbBInputGain:
+    case kVoicesFXLock:
+    case kVoicesFXRandom:
+    case kDozizOvadaInputGain: return false;
     default:
         break;
     }
@@ -129,32 +192,32 @@ bool EasyLayer::isRandomizable(std::uint32_t id)
                                            [id](const OwnedRange& r) { return within(id, r.first, r.last); });
     if (owned == std::end(kOwners))
         return false;
-    const bool spatial = on(249) && !on(244);
-    const bool forge = active(400, 401);
+    const bool spatial = on(kSpatialOn) && !on(kSpatialLock);
+    const bool forge = active(kDozizOvadaOn, kDozizOvadaLock);
     switch (owned->owner) {
-    case Owner::Micro: return spatial && on(6042);
-    case Owner::Clone: return spatial && on(6043);
-    case Owner::Scatter: return spatial && on(441);
-    case Owner::Whisper: return spatial && on(442);
-    case Owner::SpatialCommon: return spatial && (on(6042) || on(6043) || on(441) || on(442));
+    case Owner::Micro: return spatial && on(kMicroOn);
+    case Owner::Clone: return spatial && on(kCloneOn);
+    case Owner::Scatter: return spatial && on(kScatterOn);
+    case Owner::Whisper: return spatial && on(kWhisperOn);
+    case Owner::SpatialCommon: return spatial && (on(kMicroOn) || on(kCloneOn) || on(kScatterOn) || on(kWhisperOn));
     case Owner::Forge: return forge;
-    case Owner::Slice: return forge && active(231, 381);
-    case Owner::Cloud: return forge && active(101, 245);
-    case Owner::Motion: return active(6019, 247);
-    case Owner::ReverbA: return active(114, 246);
-    case Owner::Transient: return active(134, 6093);
-    case Owner::PostComp: return active(157, 6101);
-    case Owner::ForgeLayers: return forge && active(83, 243);
-    case Owner::Sketch: return forge && (on(255) || on(6092)) && !on(419);
-    case Owner::Ambience: return active(6021, 383);
-    case Owner::PanVariation: return on(6019) && on(260) && !on(247);
-    case Owner::AlignVariation: return active(264, 247);
-    case Owner::Trigger: return active(351, 385);
-    case Owner::ReverbComp: return on(362) && active(190, 6030);
-    case Owner::ReverbB: return active(190, 6030);
-    case Owner::SelfDuck: return active(368, 6098);
-    case Owner::Trigger3D: return active(372, 385);
-    case Owner::Comp2: return active(6155, 6196);
+    case Owner::Slice: return forge && active(kSliceRepeatOn, kVariationLock);
+    case Owner::Cloud: return forge && active(kCloudEngineOn, kCloudEngineLock);
+    case Owner::Motion: return active(kMotionOn, kMotionLock);
+    case Owner::ReverbA: return active(kReverbOn, kReverbLock);
+    case Owner::Transient: return active(kTransientOn, kTransientLock);
+    case Owner::PostComp: return active(kPostCompOn, kCompressorLock);
+    case Owner::ForgeLayers: return forge && active(kForgeLayersOn, kForgeLayersLock);
+    case Owner::Sketch: return forge && (on(kTimeSketcherOn) || on(kTimeScatterType2On)) && !on(kTimeSketcherLock);
+    case Owner::Ambience: return active(kAmbienceOn, kAmbienceLock);
+    case Owner::PanVariation: return on(kMotionOn) && on(kPanVariationOn) && !on(kMotionLock);
+    case Owner::AlignVariation: return active(kAlignVariationOn, kMotionLock);
+    case Owner::Trigger: return active(kAudioTriggerOn, kTriggerLock);
+    case Owner::ReverbComp: return on(kComp3ReverbABOn) && active(kFinishReverbOn, kReverbBLock);
+    case Owner::ReverbB: return active(kFinishReverbOn, kReverbBLock);
+    case Owner::SelfDuck: return active(kSelfDuckOn, kSoftDuckLock);
+    case Owner::Trigger3D: return active(kSidechain3DTriggerOn, kTriggerLock);
+    case Owner::Comp2: return active(kComp2VocalOn, kComp2VocalLock);
     }
     return false;
 }
@@ -165,7 +228,7 @@ bool EasyLayer::isRandomizable(std::uint32_t id)
 void EasyLayer::randomizeAll()
 {
     const ScopedFlag bulk(bulkGenerate_);
-    const double amount = value(92) * modeFactor() * value(99);
+    const double amount = value(kRandomAmount) * modeFactor() * value(kAlgorithmAmount);
     if (!(amount > 0.0))
         return;
 
@@ -175,7 +238,12 @@ void EasyLayer::randomizeAll()
     // Every free value moves within the amount around its current value.
     for (const std::uint32_t id : kStateParamIds) {
         switch (id) {
-        case 164: case 165: case 168: case 169: case 172: case 173: continue;   // Forge layer pitches, detunes
+        case kForgeLayer1Pitch:
+        case kForgeLayer1Detune:
+        case kForgeLayer2Pitch:
+        case kForgeLayer2Detune:
+        case kForgeLayer3Pitch:
+        case kForgeLayer3Detune: continue;   // Forge layer pitches, detunes
         default: break;
         }
         if (!isRandomizable(id) || isCloudParam(id) || hasPitchTitle(id))
@@ -220,18 +288,18 @@ void EasyLayer::randomizeEq(int type, bool scaled)
 {
     bool open = false;
     switch (type) {
-    case 0: open = active(39, 6023); break;
-    case 1: open = active(6095, 6096); break;
-    case 2: open = active(114, 246); break;
-    case 3: open = active(190, 6030); break;
-    case 4: open = on(249) && !on(244) && (on(6042) || on(6043)); break;
+    case 0: open = active(kSourceEQToDirect, kInputEQLock); break;
+    case 1: open = active(kPostEQOn, kPostEQLock); break;
+    case 2: open = active(kReverbOn, kReverbLock); break;
+    case 3: open = active(kFinishReverbOn, kReverbBLock); break;
+    case 4: open = on(kSpatialOn) && !on(kSpatialLock) && (on(kMicroOn) || on(kCloneOn)); break;
     default: break;
     }
     if (!open)
         return;
     double d = modeFactor();
     if (scaled)
-        d *= value(92) * value(99);
+        d *= value(kRandomAmount) * value(kAlgorithmAmount);
     if (!(d > 0.0))
         return;
 
@@ -255,26 +323,26 @@ void EasyLayer::randomizeEq(int type, bool scaled)
         switch (type) {
         case 0: {
             static constexpr double kBases[] = {60.0, 350.0, 750.0, 1500.0, 3200.0, 7000.0};
-            writePlain(6036 + i, g);
-            writePlain(40 + i, 0.0);
-            writePlain(6000 + i, (draw() - 0.5) * d);
+            writePlain(kInputEQMidSideCommon60Hz + i, g);
+            writePlain(kSourceMidEQ60Hz + i, 0.0);
+            writePlain(kSourceSideEQBand1 + i, (draw() - 0.5) * d);
             const double f = frequency(kBases[i]);
-            writePlain(6006 + i, f);
-            writePlain(6012 + i, f);
+            writePlain(kSourceMidEQFrequency1 + i, f);
+            writePlain(kSourceSideEQFrequency1 + i, f);
             break;
         }
         case 1: {
             static constexpr double kBases[] = {250.0, 1000.0, 3500.0, 8000.0};
-            writePlain(54 + i, g);
-            writePlain(6104 + i, g + (draw() - 0.5) * d);
+            writePlain(kWetBusEQ250 + i, g);
+            writePlain(kPostEQSideGain1 + i, g + (draw() - 0.5) * d);
             const double f = frequency(kBases[i]);
-            writePlain(6108 + i, f);
-            writePlain(6112 + i, f);
+            writePlain(kPostEQMidFrequency1 + i, f);
+            writePlain(kPostEQSideFrequency1 + i, f);
             break;
         }
-        case 2: writePlain(128 + i, g); break;
-        case 3: writePlain(6122 + i, g); break;
-        default: writePlain(48 + i, g); break;
+        case 2: writePlain(kReverbEQ250 + i, g); break;
+        case 3: writePlain(kReverbBEQ250 + i, g); break;
+        default: writePlain(kMicroCloneEQ250 + i, g); break;
         }
     }
 }
@@ -285,7 +353,7 @@ void EasyLayer::randomizeEq(int type, bool scaled)
 // Three Forge layers on distinct octave slots where eight redraws allow.
 void EasyLayer::randomizeForgeLayers()
 {
-    if (!on(400) || on(401) || on(243) || !on(83))
+    if (!on(kDozizOvadaOn) || on(kDozizOvadaLock) || on(kForgeLayersLock) || !on(kForgeLayersOn))
         return;
     static constexpr double kSlots[] = {-24.0, -12.0, 0.0, 12.0, 24.0};
     int used[3] = {-1, -1, -1};
@@ -296,63 +364,78 @@ void EasyLayer::randomizeForgeLayers()
             slot = (slot + static_cast<int>(4.0 * draw()) + 1) % 5;
         used[k] = slot;
         const double pitch = kSlots[slot];
-        writePlain(164 + 4 * k, pitch);
-        drawPlain(165 + 4 * k, 4.0, 13.0);
-        drawScaled(251 + k, 0.28, 0.002);
-        writePlain(166 + 4 * k, std::clamp((draw() * 0.36 - 0.18 + 0.62 * k - 0.62) * 100.0, -100.0, 100.0));
-        writePlain(167 + 4 * k, (62.0 + 24.0 * draw()) * (pitch > 0.0 ? 0.85 : 1.0));
+        writePlain(kForgeLayer1Pitch + 4 * k, pitch);
+        drawPlain(kForgeLayer1Detune + 4 * k, 4.0, 13.0);
+        drawScaled(kForgeLayer1Delay + k, 0.28, 0.002);
+        writePlain(kForgeLayer1LR + 4 * k, std::clamp((draw() * 0.36 - 0.18 + 0.62 * k - 0.62) * 100.0, -100.0, 100.0));
+        writePlain(kForgeLayer1Level + 4 * k, (62.0 + 24.0 * draw()) * (pitch > 0.0 ? 0.85 : 1.0));
     }
 }
 
 void EasyLayer::randomizeSpatial()
 {
-    const bool micro = on(6042), clone = on(6043), scatter = on(441), whisper = on(442);
-    if (!on(249) || on(244) || !(micro || clone || scatter || whisper))
+    const bool micro = on(kMicroOn), clone = on(kCloneOn), scatter = on(kScatterOn), whisper = on(kWhisperOn);
+    if (!on(kSpatialOn) || on(kSpatialLock) || !(micro || clone || scatter || whisper))
         return;
     const Mode m = mode();
-    write(6044, (draw() - 0.5) * (m == Mode::MicroBlast ? 0.1 : m == Mode::DeadSpace ? 1.0 : 0.5) + 0.5);
+    write(kSpatial3DRotation, (draw() - 0.5) * (m == Mode::MicroBlast ? 0.1 : m == Mode::DeadSpace ? 1.0 : 0.5) + 0.5);
     if (m == Mode::DeadSpace) {
         randomizeSpatialDeadSpace();
         return;
     }
 
     using enum Draw;
-    static constexpr DrawSpec kMicro[] = {{2, Scaled, 0.64, 0.18}, {6, Time, 0.62, 0.06}, {7, Time, 0.68, 0.08},
-                                          {8, Scaled, 0.58, 0.18}, {9, Scaled, 0.58, 0.24},
-                                          {10, Scaled, 0.45, 0.52}, {11, Scaled, 0.45, 0.52}};
-    static constexpr DrawSpec kClone[] = {{3, Scaled, 0.62, 0.08}, {12, Time, 0.68, 0.08}, {13, Time, 0.72, 0.1},
-                                          {14, Scaled, 0.56, 0.2}, {15, Scaled, 0.56, 0.24}};
-    static constexpr DrawSpec kScatter[] = {{4, Scaled, 0.68, 0.1}, {16, Time, 0.8, 0.06}, {17, Time, 0.82, 0.08},
-                                            {18, Scaled, 0.72, 0.12}, {19, Scaled, 0.72, 0.16},
-                                            {20, Scaled, 0.78, 0.18}};
-    static constexpr DrawSpec kWhisper[] = {{5, Scaled, 0.6, 0.08}, {21, Time, 0.78, 0.1}, {22, Time, 0.8, 0.12},
-                                            {23, Scaled, 0.64, 0.18}, {24, Scaled, 0.64, 0.22},
-                                            {201, Scaled, 1.0, 0.0}, {25, Scaled, 0.75, 0.12},
-                                            {26, Scaled, 0.72, 0.08}, {27, Scaled, 0.76, 0.12},
-                                            {28, Scaled, 0.76, 0.12}, {6170, Plain, 100.0, 1050.0},
-                                            {6171, Plain, 150.0, 1800.0}};
-    static constexpr DrawSpec kCommon[] = {{29, Scaled, 0.46, 0.52}, {35, Scaled, 0.78, 0.18},
-                                           {30, Scaled, 0.76, 0.08}, {31, Scaled, 0.72, 0.04},
-                                           {32, Scaled, 0.68, 0.04}};
+    static constexpr DrawSpec kMicro[] = {{kMicroShiftDryWet, Scaled, 0.64, 0.18}, {kMicroDelayL, Time, 0.62, 0.06},
+                                          {kMicroDelayR, Time, 0.68, 0.08},        {kMicroPitchL, Scaled, 0.58, 0.18},
+                                          {kMicroPitchR, Scaled, 0.58, 0.24},      {kMicroLevelL, Scaled, 0.45, 0.52},
+                                          {kMicroLevelR, Scaled, 0.45, 0.52}};
+    static constexpr DrawSpec kClone[] = {{kCloneDryWet, Scaled, 0.62, 0.08},
+                                          {kCloneDelayL, Time, 0.68, 0.08},
+                                          {kCloneDelayR, Time, 0.72, 0.1},
+                                          {kClonePitchL, Scaled, 0.56, 0.2},
+                                          {kClonePitchR, Scaled, 0.56, 0.24}};
+    static constexpr DrawSpec kScatter[] = {
+        {kScatterDryWet, Scaled, 0.68, 0.1},  {kScatterDelayL, Time, 0.8, 0.06},
+        {kScatterDelayR, Time, 0.82, 0.08},   {kScatterPitchL, Scaled, 0.72, 0.12},
+        {kScatterPitchR, Scaled, 0.72, 0.16}, {kReflectionDecay, Scaled, 0.78, 0.18}};
+    static constexpr DrawSpec kWhisper[] = {
+        {kWhisperDryWet, Scaled, 0.6, 0.08},   {kWhisperDelayL, Time, 0.78, 0.1},
+        {kWhisperDelayR, Time, 0.8, 0.12},     {kWhisperPitchL, Scaled, 0.64, 0.18},
+        {kWhisperPitchR, Scaled, 0.64, 0.22},  {kWhisperAlgorithm, Scaled, 1.0, 0.0},
+        {kWhisperBreath, Scaled, 0.75, 0.12},  {kWhisperDuck, Scaled, 0.72, 0.08},
+        {kTailFollow, Scaled, 0.76, 0.12},     {kConsonants, Scaled, 0.76, 0.12},
+        {kWhisperDecay, Plain, 100.0, 1050.0}, {kWhisperRelease, Plain, 150.0, 1800.0}};
+    static constexpr DrawSpec kCommon[] = {{kStereoWidth, Scaled, 0.46, 0.52},
+                                           {kDepth, Scaled, 0.78, 0.18},
+                                           {kHumanize, Scaled, 0.76, 0.08},
+                                           {kDelayDrift, Scaled, 0.72, 0.04},
+                                           {kPitchDrift, Scaled, 0.68, 0.04}};
     // Micro Blast: tiny delays, pitches in cents and low mixes.
-    static constexpr DrawSpec kMicroBlastMicro[] = {{2, Scaled, 0.26, 0.1}, {6, PlainTime, 0.35, 5.55},
-                                                    {7, PlainTime, 0.55, 7.95}, {8, Plain, -1.5, -12.0},
-                                                    {9, Plain, 1.5, 12.0}, {10, Scaled, 0.3, 0.58},
-                                                    {11, Scaled, 0.3, 0.58}};
-    static constexpr DrawSpec kMicroBlastClone[] = {{3, Scaled, 0.2, 0.04}, {12, PlainTime, 1.2, 9.2},
-                                                    {13, PlainTime, 1.8, 12.8}, {14, Plain, -0.8, -7.3},
-                                                    {15, Plain, 0.8, 7.3}};
-    static constexpr DrawSpec kMicroBlastScatter[] = {{4, Scaled, 0.15, 0.03}, {16, PlainTime, 0.8, 7.8},
-                                                      {17, PlainTime, 1.2, 10.2}, {18, Plain, -1.0, -9.0},
-                                                      {19, Plain, 1.0, 9.0}, {20, Scaled, 0.15, 0.03}};
-    static constexpr DrawSpec kMicroBlastWhisper[] = {{5, Scaled, 0.16, 0.04}, {21, PlainTime, 1.0, 8.0},
-                                                      {22, PlainTime, 1.0, 10.0}, {23, Plain, -3.0, 3.0},
-                                                      {24, Plain, -3.0, 3.0}, {201, Scaled, 1.0, 0.0},
-                                                      {25, Scaled, 0.16, 0.04}, {26, Scaled, 0.16, 0.04},
-                                                      {27, Scaled, 0.16, 0.04}, {28, Scaled, 0.16, 0.04}};
-    static constexpr DrawSpec kMicroBlastCommon[] = {{29, Scaled, 0.18, 0.54}, {35, Scaled, 0.16, 0.04},
-                                                     {30, Scaled, 0.1, 0.02}, {31, Plain, 0.05, 0.8},
-                                                     {32, Plain, 0.1, 1.7}};
+    static constexpr DrawSpec kMicroBlastMicro[] = {
+        {kMicroShiftDryWet, Scaled, 0.26, 0.1}, {kMicroDelayL, PlainTime, 0.35, 5.55},
+        {kMicroDelayR, PlainTime, 0.55, 7.95},  {kMicroPitchL, Plain, -1.5, -12.0},
+        {kMicroPitchR, Plain, 1.5, 12.0},       {kMicroLevelL, Scaled, 0.3, 0.58},
+        {kMicroLevelR, Scaled, 0.3, 0.58}};
+    static constexpr DrawSpec kMicroBlastClone[] = {{kCloneDryWet, Scaled, 0.2, 0.04},
+                                                    {kCloneDelayL, PlainTime, 1.2, 9.2},
+                                                    {kCloneDelayR, PlainTime, 1.8, 12.8},
+                                                    {kClonePitchL, Plain, -0.8, -7.3},
+                                                    {kClonePitchR, Plain, 0.8, 7.3}};
+    static constexpr DrawSpec kMicroBlastScatter[] = {
+        {kScatterDryWet, Scaled, 0.15, 0.03},   {kScatterDelayL, PlainTime, 0.8, 7.8},
+        {kScatterDelayR, PlainTime, 1.2, 10.2}, {kScatterPitchL, Plain, -1.0, -9.0},
+        {kScatterPitchR, Plain, 1.0, 9.0},      {kReflectionDecay, Scaled, 0.15, 0.03}};
+    static constexpr DrawSpec kMicroBlastWhisper[] = {
+        {kWhisperDryWet, Scaled, 0.16, 0.04},   {kWhisperDelayL, PlainTime, 1.0, 8.0},
+        {kWhisperDelayR, PlainTime, 1.0, 10.0}, {kWhisperPitchL, Plain, -3.0, 3.0},
+        {kWhisperPitchR, Plain, -3.0, 3.0},     {kWhisperAlgorithm, Scaled, 1.0, 0.0},
+        {kWhisperBreath, Scaled, 0.16, 0.04},   {kWhisperDuck, Scaled, 0.16, 0.04},
+        {kTailFollow, Scaled, 0.16, 0.04},      {kConsonants, Scaled, 0.16, 0.04}};
+    static constexpr DrawSpec kMicroBlastCommon[] = {{kStereoWidth, Scaled, 0.18, 0.54},
+                                                     {kDepth, Scaled, 0.16, 0.04},
+                                                     {kHumanize, Scaled, 0.1, 0.02},
+                                                     {kDelayDrift, Plain, 0.05, 0.8},
+                                                     {kPitchDrift, Plain, 0.1, 1.7}};
     const bool blast = m == Mode::MicroBlast;
     if (micro)
         run(blast ? std::span<const DrawSpec>(kMicroBlastMicro) : kMicro);
@@ -389,20 +472,26 @@ void EasyLayer::randomizeSpatialDeadSpace()
         double pitchA, pitchB, pitchMax;   // pitches: -/+ min((u pitchA + pitchB) x zone cents, pitchMax)
     };
     static constexpr Module kModules[] = {
-        {6042, 2, 0.54, 0.34, 6, 190.0, 8.0, 0.55, 0.72, 4.0, 3900.0, 0.55, 0.28, 1e9},
-        {6043, 3, 0.58, 0.28, 12, 1850.0, 45.0, 0.62, 0.78, 18.0, 3950.0, 0.6, 0.35, 98.0},
-        {441, 4, 0.64, 0.24, 16, 2450.0, 35.0, 0.76, 0.72, 25.0, 3950.0, 0.58, 0.4, 99.0},
-        {442, 5, 0.62, 0.25, 21, 3300.0, 90.0, 0.66, 0.76, 30.0, 3980.0, 0.72, 0.18, 96.0},
+        {kMicroOn, kMicroShiftDryWet, 0.54, 0.34, kMicroDelayL, 190.0, 8.0, 0.55, 0.72, 4.0, 3900.0, 0.55, 0.28, 1e9},
+        {kCloneOn, kCloneDryWet, 0.58, 0.28, kCloneDelayL, 1850.0, 45.0, 0.62, 0.78, 18.0, 3950.0, 0.6, 0.35, 98.0},
+        {kScatterOn, kScatterDryWet, 0.64, 0.24, kScatterDelayL, 2450.0, 35.0, 0.76, 0.72, 25.0, 3950.0, 0.58, 0.4,
+         99.0},
+        {kWhisperOn, kWhisperDryWet, 0.62, 0.25, kWhisperDelayL, 3300.0, 90.0, 0.66, 0.76, 30.0, 3980.0, 0.72, 0.18,
+         96.0},
     };
     using enum Draw;
-    static constexpr DrawSpec kMicroRest[] = {{10, Scaled, 0.32, 0.64}, {11, Scaled, 0.32, 0.64}};
-    static constexpr DrawSpec kScatterRest[] = {{20, Scaled, 0.39, 0.6}};
-    static constexpr DrawSpec kWhisperRest[] = {{201, Scaled, 1.0, 0.0}, {25, Scaled, 0.58, 0.38},
-                                                {26, Scaled, 0.72, 0.08}, {27, Scaled, 0.55, 0.42},
-                                                {28, Scaled, 0.76, 0.2}};
-    static constexpr DrawSpec kCommon[] = {{29, Scaled, 0.21, 0.78}, {35, Scaled, 0.41, 0.58},
-                                           {30, Scaled, 0.64, 0.34}, {31, Plain, 4.0, 14.8},
-                                           {32, Plain, 7.0, 29.5}};
+    static constexpr DrawSpec kMicroRest[] = {{kMicroLevelL, Scaled, 0.32, 0.64}, {kMicroLevelR, Scaled, 0.32, 0.64}};
+    static constexpr DrawSpec kScatterRest[] = {{kReflectionDecay, Scaled, 0.39, 0.6}};
+    static constexpr DrawSpec kWhisperRest[] = {{kWhisperAlgorithm, Scaled, 1.0, 0.0},
+                                                {kWhisperBreath, Scaled, 0.58, 0.38},
+                                                {kWhisperDuck, Scaled, 0.72, 0.08},
+                                                {kTailFollow, Scaled, 0.55, 0.42},
+                                                {kConsonants, Scaled, 0.76, 0.2}};
+    static constexpr DrawSpec kCommon[] = {{kStereoWidth, Scaled, 0.21, 0.78},
+                                           {kDepth, Scaled, 0.41, 0.58},
+                                           {kHumanize, Scaled, 0.64, 0.34},
+                                           {kDelayDrift, Plain, 4.0, 14.8},
+                                           {kPitchDrift, Plain, 7.0, 29.5}};
 
     for (const Module& module : kModules) {
         if (!on(module.onId))
@@ -412,7 +501,7 @@ void EasyLayer::randomizeSpatialDeadSpace()
         drawScaled(module.mix, module.mixA, module.mixB);
         const double first = firstDraw * module.reachMs * zone.reach + module.offsetMs;
         writeTime(module.firstDelay, firstDraw, toNormalized(module.firstDelay, first));
-        const double factorDraw = module.onId == 6042 ? microFactorDraw : draw();
+        const double factorDraw = module.onId == kMicroOn ? microFactorDraw : draw();
         const double second =
             std::min(first * (factorDraw * module.factorA + module.factorB) + module.addMs, module.maxMs);
         writeTime(secondDelay, factorDraw, toNormalized(secondDelay, second));
@@ -421,9 +510,9 @@ void EasyLayer::randomizeSpatialDeadSpace()
         writePlain(pitchL, -pitch());
         writePlain(pitchL + 1, pitch());
         switch (module.onId) {
-        case 6042: run(kMicroRest); break;
-        case 441: run(kScatterRest); break;
-        case 442: run(kWhisperRest); break;
+        case kMicroOn: run(kMicroRest); break;
+        case kScatterOn: run(kScatterRest); break;
+        case kWhisperOn: run(kWhisperRest); break;
         default: break;
         }
     }
@@ -432,7 +521,7 @@ void EasyLayer::randomizeSpatialDeadSpace()
 
 void EasyLayer::randomizeCloud(bool scaled)
 {
-    if (!active(400, 401) || !active(101, 245))
+    if (!active(kDozizOvadaOn, kDozizOvadaLock) || !active(kCloudEngineOn, kCloudEngineLock))
         return;
     const Mode m = mode();
     const bool blast = m == Mode::MicroBlast;
@@ -445,8 +534,8 @@ void EasyLayer::randomizeCloud(bool scaled)
         write(id, current + (target - current) * blend);
     };
 
-    writePlain(110, 0.0);
-    writePlain(240, 0.0);
+    writePlain(kCloudPitch, 0.0);
+    writePlain(kCloudShift, 0.0);
     // The third layer's quarter-octave offset; Micro Blast keeps the layers near unison.
     const double sign = blast ? 0.0 : (draw() < 0.5 ? -12.0 : 12.0);
     static constexpr double kIntervals[] = {-12.0, -7.0, -5.0, 0.0, 5.0, 7.0, 12.0};
@@ -458,12 +547,12 @@ void EasyLayer::randomizeCloud(bool scaled)
             if (k == 2)
                 pitch += sign / 4.0;
         }
-        writePlain(6080 + k, pitch);
+        writePlain(kCloudLayer1Pitch + k, pitch);
         if (k == 0)
-            blended(6083, 70.0, 85.0);
+            blended(kCloudLayer1Level, 70.0, 85.0);
         else
-            blended(6083 + k, 35.0, 55.0);
-        writePlain(6086 + k, k == 0 ? 0.0 : std::min(std::trunc(6.0 * draw()), 5.0));
+            blended(kCloudLayer1Level + k, 35.0, 55.0);
+        writePlain(kCloudLayer1Direction + k, k == 0 ? 0.0 : std::min(std::trunc(6.0 * draw()), 5.0));
     }
 
     struct Range
@@ -473,51 +562,110 @@ void EasyLayer::randomizeCloud(bool scaled)
         double deadLo, deadHi;
     };
     static constexpr Range kRanges[] = {
-        {102, 35, 50, 35, 50},   {230, 60, 80, 60, 80},    {103, 35, 110, 100, 350}, {199, 18, 40, 35, 70},
-        {104, 45, 75, 75, 100},  {105, 3, 18, 3, 18},      {106, 25, 60, 25, 60},    {107, 40, 70, 40, 70},
-        {108, 10, 30, 10, 30},   {207, 75, 95, 75, 95},    {109, 4, 16, 4, 16},      {156, 8, 28, 8, 28},
-        {112, 55, 80, 55, 80},   {180, 65, 90, 65, 90},    {182, 20, 50, 20, 50},    {393, 18, 30, 28, 36},
-        {66, 3, 15, 3, 15},      {241, 5, 35, 5, 35},      {242, 120, 300, 120, 300}, {68, -20, 20, -20, 20},
+        {kCloudMix, 35, 50, 35, 50},        {kCloudLevel, 60, 80, 60, 80},    {kCloudGrainSize, 35, 110, 100, 350},
+        {kCloudRate, 18, 40, 35, 70},       {kCloudDensity, 45, 75, 75, 100}, {kGranularAttackTime, 3, 18, 3, 18},
+        {kCloudHold, 25, 60, 25, 60},       {kCloudDecay, 40, 70, 40, 70},    {kCloudStart, 10, 30, 10, 30},
+        {kCloudEnd, 75, 95, 75, 95},        {kCloudJitter, 4, 16, 4, 16},     {kCloudSpray, 8, 28, 8, 28},
+        {kGranularStereo, 55, 80, 55, 80},  {kCloudStereo, 65, 90, 65, 90},   {kCloudInputFollow, 20, 50, 20, 50},
+        {kCloudGrainCount, 18, 30, 28, 36}, {kCloudFeedback, 3, 15, 3, 15},   {kCloudDelay, 5, 35, 5, 35},
+        {kCloudTime, 120, 300, 120, 300},   {kCloudPan, -20, 20, -20, 20},
     };
     for (const Range& r : kRanges)
         blended(r.id, dead ? r.deadLo : r.lo, dead ? r.deadHi : r.hi);
-    writePlain(111, 0.0);
-    blended(6077, 12.0, 60.0);
-    blended(6078, 24.0, 79.0);
-    blended(6075, -9.0, 9.0);
+    writePlain(kGranularDirection, 0.0);
+    blended(kCloudDiffusion, 12.0, 60.0);
+    blended(kCloudFeedbackBrightness, 24.0, 79.0);
+    blended(kCloudFine, -9.0, 9.0);
 }
 
 void EasyLayer::randomizeMotion()
 {
-    if (!active(6019, 247))
+    if (!active(kMotionOn, kMotionLock))
         return;
     struct Range
     {
         std::uint32_t id;
         double a, b;
     };
-    // In drawing order; 270 is drawn and then written at its centre by the guarded write.
-    static constexpr Range kNormal[] = {
-        {135, 0.72, 0.01}, {136, 0.88, 0.02}, {137, 0.76, 0.08}, {138, 0.76, 0.12}, {391, 0.66, 0.3},
-        {392, 1.0, 0.0},   {70, 0.76, 0.04},  {71, 0.8, 0.16},   {72, 0.9, 0.03},   {73, 0.88, 0.08},
-        {74, 0.82, 0.1},   {75, 0.76, 0.22},  {76, 0.9, 0.03},   {77, 0.7, 0.28},   {78, 0.8, 0.06},
-        {79, 0.8, 0.06},   {259, 0.28, 0.36}, {261, 0.86, 0.03}, {262, 0.82, 0.14}, {263, 1.0, 0.0},
-        {265, 1.0, 0.0},   {266, 1.0, 0.0},   {267, 0.82, 0.12}, {268, 0.62, 0.02}, {269, 0.84, 0.08},
-        {270, 1.0, 0.0}};
-    static constexpr Range kMicroBlast[] = {
-        {135, 0.2, 0.01},  {136, 0.22, 0.04}, {137, 0.24, 0.28}, {138, 0.2, 0.4},   {391, 0.42, 0.22},
-        {392, 1.0, 0.0},   {70, 0.18, 0.03},  {71, 0.22, 0.05},  {72, 0.26, 0.14},  {73, 0.26, 0.36},
-        {74, 0.22, 0.04},  {75, 0.28, 0.08},  {76, 0.3, 0.08},   {77, 0.38, 0.42},  {78, 0.18, 0.04},
-        {79, 0.14, 0.02},  {259, 0.08, 0.47}, {261, 0.28, 0.04}, {262, 0.26, 0.06}, {263, 1.0, 0.0},
-        {265, 1.0, 0.0},   {266, 1.0, 0.0},   {267, 0.26, 0.08}, {268, 0.18, 0.01}, {269, 0.28, 0.08},
-        {270, 1.0, 0.0}};
-    static constexpr Range kDeadSpace[] = {
-        {135, 0.62, 0.05}, {136, 0.7, 0.28},  {137, 0.54, 0.1},  {138, 0.7, 0.2},   {391, 0.37, 0.62},
-        {392, 1.0, 0.0},   {70, 0.62, 0.3},   {71, 0.56, 0.42},  {72, 0.72, 0.24},  {73, 0.52, 0.46},
-        {74, 0.46, 0.52},  {75, 0.37, 0.62},  {76, 0.7, 0.22},   {77, 0.37, 0.62},  {78, 0.34, 0.02},
-        {79, 0.6, 0.08},   {259, 0.18, 0.42}, {261, 0.74, 0.1},  {262, 0.46, 0.52}, {263, 1.0, 0.0},
-        {265, 1.0, 0.0},   {266, 1.0, 0.0},   {267, 0.5, 0.48},  {268, 0.62, 0.18}, {269, 0.66, 0.32},
-        {270, 1.0, 0.0}};
+    // In drawing order; "Align Variation Shifting" is drawn and then written at its centre by the guarded write.
+    static constexpr Range kNormal[] = {{kTransientAttack, 0.72, 0.01},
+                                        {kTransientDuration, 0.88, 0.02},
+                                        {kTransientThreshold, 0.76, 0.08},
+                                        {kTransientTone, 0.76, 0.12},
+                                        {kTransientDepth, 0.66, 0.3},
+                                        {kTransientFocus, 1.0, 0.0},
+                                        {kTremoloDryWet, 0.76, 0.04},
+                                        {kTremoloDepth, 0.8, 0.16},
+                                        {kTremoloRate, 0.9, 0.03},
+                                        {kTremoloStereoPhase, 0.88, 0.08},
+                                        {kMotionPanDryWet, 0.82, 0.1},
+                                        {kMotionPanDepth, 0.76, 0.22},
+                                        {kMotionPanRate, 0.9, 0.03},
+                                        {kMotionResponse, 0.7, 0.28},
+                                        {kPanSelfDuck, 0.8, 0.06},
+                                        {kPanSidechain, 0.8, 0.06},
+                                        {kMotionGain, 0.28, 0.36},
+                                        {kPanVariationFrequency, 0.86, 0.03},
+                                        {kPanVariationDepth, 0.82, 0.14},
+                                        {kPanVariationAlgorithm, 1.0, 0.0},
+                                        {kAlignVariationLfoShape, 1.0, 0.0},
+                                        {kAlignVariationAlgorithm, 1.0, 0.0},
+                                        {kAlignVariationTorque, 0.82, 0.12},
+                                        {kAlignVariationDepth, 0.62, 0.02},
+                                        {kAlignVariationTimeMicro, 0.84, 0.08},
+                                        {kAlignVariationShifting, 1.0, 0.0}};
+    static constexpr Range kMicroBlast[] = {{kTransientAttack, 0.2, 0.01},
+                                            {kTransientDuration, 0.22, 0.04},
+                                            {kTransientThreshold, 0.24, 0.28},
+                                            {kTransientTone, 0.2, 0.4},
+                                            {kTransientDepth, 0.42, 0.22},
+                                            {kTransientFocus, 1.0, 0.0},
+                                            {kTremoloDryWet, 0.18, 0.03},
+                                            {kTremoloDepth, 0.22, 0.05},
+                                            {kTremoloRate, 0.26, 0.14},
+                                            {kTremoloStereoPhase, 0.26, 0.36},
+                                            {kMotionPanDryWet, 0.22, 0.04},
+                                            {kMotionPanDepth, 0.28, 0.08},
+                                            {kMotionPanRate, 0.3, 0.08},
+                                            {kMotionResponse, 0.38, 0.42},
+                                            {kPanSelfDuck, 0.18, 0.04},
+                                            {kPanSidechain, 0.14, 0.02},
+                                            {kMotionGain, 0.08, 0.47},
+                                            {kPanVariationFrequency, 0.28, 0.04},
+                                            {kPanVariationDepth, 0.26, 0.06},
+                                            {kPanVariationAlgorithm, 1.0, 0.0},
+                                            {kAlignVariationLfoShape, 1.0, 0.0},
+                                            {kAlignVariationAlgorithm, 1.0, 0.0},
+                                            {kAlignVariationTorque, 0.26, 0.08},
+                                            {kAlignVariationDepth, 0.18, 0.01},
+                                            {kAlignVariationTimeMicro, 0.28, 0.08},
+                                            {kAlignVariationShifting, 1.0, 0.0}};
+    static constexpr Range kDeadSpace[] = {{kTransientAttack, 0.62, 0.05},
+                                           {kTransientDuration, 0.7, 0.28},
+                                           {kTransientThreshold, 0.54, 0.1},
+                                           {kTransientTone, 0.7, 0.2},
+                                           {kTransientDepth, 0.37, 0.62},
+                                           {kTransientFocus, 1.0, 0.0},
+                                           {kTremoloDryWet, 0.62, 0.3},
+                                           {kTremoloDepth, 0.56, 0.42},
+                                           {kTremoloRate, 0.72, 0.24},
+                                           {kTremoloStereoPhase, 0.52, 0.46},
+                                           {kMotionPanDryWet, 0.46, 0.52},
+                                           {kMotionPanDepth, 0.37, 0.62},
+                                           {kMotionPanRate, 0.7, 0.22},
+                                           {kMotionResponse, 0.37, 0.62},
+                                           {kPanSelfDuck, 0.34, 0.02},
+                                           {kPanSidechain, 0.6, 0.08},
+                                           {kMotionGain, 0.18, 0.42},
+                                           {kPanVariationFrequency, 0.74, 0.1},
+                                           {kPanVariationDepth, 0.46, 0.52},
+                                           {kPanVariationAlgorithm, 1.0, 0.0},
+                                           {kAlignVariationLfoShape, 1.0, 0.0},
+                                           {kAlignVariationAlgorithm, 1.0, 0.0},
+                                           {kAlignVariationTorque, 0.5, 0.48},
+                                           {kAlignVariationDepth, 0.62, 0.18},
+                                           {kAlignVariationTimeMicro, 0.66, 0.32},
+                                           {kAlignVariationShifting, 1.0, 0.0}};
 
     const double b0 = draw();
     const Mode m = mode();
@@ -528,14 +676,14 @@ void EasyLayer::randomizeMotion()
     else if (dead)
         ranges = kDeadSpace;
     for (Range r : ranges) {
-        if (r.id == 135 && !dead) {
-            write(135, b0 * r.a + r.b);   // the first draw sets the attack
+        if (r.id == kTransientAttack && !dead) {
+            write(kTransientAttack, b0 * r.a + r.b);   // the first draw sets the attack
             continue;
         }
-        if (dead && r.id == 72 && b0 < 1.0 / 3.0)
-            r = {72, 0.18, 0.02};
-        if (dead && r.id == 76 && std::trunc(3.0 * b0) == 1.0)
-            r = {76, 0.24, 0.04};
+        if (dead && r.id == kTremoloRate && b0 < 1.0 / 3.0)
+            r = {kTremoloRate, 0.18, 0.02};
+        if (dead && r.id == kMotionPanRate && std::trunc(3.0 * b0) == 1.0)
+            r = {kMotionPanRate, 0.24, 0.04};
         drawScaled(r.id, r.a, r.b);
     }
 }
@@ -543,66 +691,84 @@ void EasyLayer::randomizeMotion()
 // Only from its own button: "Randomize DOZIZ OVADA" and Auto Generate leave the voices alone.
 void EasyLayer::randomizeForgeVoices(bool fromOwnButton)
 {
-    if (!fromOwnButton || !on(400) || !on(204) || on(401) || on(248))
+    if (!fromOwnButton || !on(kDozizOvadaOn) || !on(kVoicesOn) || on(kDozizOvadaLock) || on(kForgeVoicesLock))
         return;
     const ScopedFlag allowed(voicesWritesAllowed_);
     static constexpr double kThirdVoicePitches[] = {0.0, 12.0, 7.0, 0.0};
     static constexpr double kWaves[] = {0.0, 1.0, 6.0, 7.0, 18.0, 27.0, 28.0};
     for (std::uint32_t k = 0; k < 3; ++k) {
-        const std::uint32_t base = 209 + 5 * k;   // pitch, detune, ..., level at base + 4
+        const std::uint32_t base = kForgeVoice1Pitch + 5 * k;   // pitch, detune, ..., level at base + 4
         const double pitch = k == 0 ? -12.0 : k == 1 ? 0.0 : kThirdVoicePitches[std::min(static_cast<int>(4.0 * draw()), 3)];
         writePlain(base, pitch);
         writePlain(base + 1, (draw() - 0.5) * 3.0);
         drawPlain(base + 4, 50.0, 70.0);
-        writePlain(6052 + k, kWaves[std::min(static_cast<int>(7.0 * draw()), 6)]);
+        writePlain(kVoxVoice1Wave + k, kWaves[std::min(static_cast<int>(7.0 * draw()), 6)]);
     }
     using enum Draw;
-    static constexpr DrawSpec kVoices[] = {{6068, Plain, 3, 18},   {6069, Plain, 90, 270}, {6143, Plain, 80, 340},
-                                           {6144, Plain, 65, 100}, {6145, Plain, 70, 160}, {6061, Plain, 1, 6},
-                                           {6062, Plain, 8, 28},   {6065, Plain, 2, 6},    {6066, Plain, 1, 4}};
+    static constexpr DrawSpec kVoices[] = {{kVoicesAttack, Plain, 3, 18}, {kVoicesRelease, Plain, 90, 270},
+                                           {kVoicesDecay, Plain, 80, 340}, {kVoicesSustain, Plain, 65, 100},
+                                           {kVoicesBassBodyFrequency, Plain, 70, 160},
+                                           {kVoicesDistortionDrive, Plain, 1, 6},
+                                           {kVoicesDistortionAmount, Plain, 8, 28}, {kVoices808SubBoost, Plain, 2, 6},
+                                           {kVoices808BodyBoost, Plain, 1, 4}};
     run(kVoices);
 }
 
 void EasyLayer::randomizeVariation()
 {
-    if (on(381) || on(401) || !on(400) || !on(231))
+    if (on(kVariationLock) || on(kDozizOvadaLock) || !on(kDozizOvadaOn) || !on(kSliceRepeatOn))
         return;
     using enum Draw;
     static constexpr DrawSpec kVariation[] = {
-        {403, Scaled, 0.84, 0.08}, {404, Plain, 8, 120},       {198, Scaled, 0.62, 0.08}, {405, Plain, 0, 90},
-        {406, Scaled, 0.66, 0.3},  {67, Plain, 12, 180},       {408, Scaled, 0.48, 0.42}, {409, Plain, 120, 900},
-        {410, Scaled, 0.78, 0.16}, {411, Plain, 0.8, 16},      {234, Scaled, 0.78, 0.1},  {412, Scaled, 0.54, 0.01},
-        {413, Scaled, 0.37, 0.62}, {232, Flag, 0.68, 0},       {414, Scaled, 0.62, 0.32}, {235, Scaled, 0.66, 0.28},
-        {415, Scaled, 0.48, 0},    {236, Steps, 4, 3},         {233, Scaled, 0.72, 0.18}, {416, Scaled, 0.76, 0.12},
-        {417, Plain, 0, 160},      {418, Plain, 20, 250}};
+        {kSliceDirection, Scaled, 0.84, 0.08},   {kSliceLength, Plain, 8, 120},
+        {kSliceRepeat, Scaled, 0.62, 0.08},      {kSliceDelay, Plain, 0, 90},
+        {kSliceDensity, Scaled, 0.66, 0.3},      {kSliceGrainSize, Plain, 12, 180},
+        {kSliceLevel, Scaled, 0.48, 0.42},       {kSliceTime, Plain, 120, 900},
+        {kSliceDecay, Scaled, 0.78, 0.16},       {kSliceRate, Plain, 0.8, 16},
+        {kSliceScatter, Scaled, 0.78, 0.1},      {kSliceStart, Scaled, 0.54, 0.01},
+        {kSliceEnd, Scaled, 0.37, 0.62},         {kSliceReverse, Flag, 0.68, 0},
+        {kSliceMix, Scaled, 0.62, 0.32},         {kSliceGate, Scaled, 0.66, 0.28},
+        {kSliceFeedback, Scaled, 0.48, 0},       {kSliceStutter, Steps, 4, 3},
+        {kSliceRepeatDecay, Scaled, 0.72, 0.18}, {kSlicePan, Scaled, 0.76, 0.12},
+        {kSliceOffset, Plain, 0, 160},           {kSliceHold, Plain, 20, 250}};
     run(kVariation);
 }
 
 void EasyLayer::randomizeTimeSketcher()
 {
-    if (!on(400) || on(401) || on(419) || !(on(255) || on(6092)))
+    if (!on(kDozizOvadaOn) || on(kDozizOvadaLock) || on(kTimeSketcherLock) ||
+        !(on(kTimeSketcherOn) || on(kTimeScatterType2On)))
         return;
     using enum Draw;
     static constexpr DrawSpec kSketcher[] = {
-        {421, Scaled, 0.84, 0.08}, {422, Scaled, 0.58, 0.01}, {423, Scaled, 0.72, 0.2},  {424, Scaled, 0.56, 0.22},
-        {425, Scaled, 0.66, 0.03}, {426, Scaled, 0.82, 0.04}, {427, Scaled, 0.7, 0.24},  {428, Scaled, 0.54, 0.38},
-        {429, Scaled, 0.8, 0.1},   {430, Scaled, 0.56, 0.42}, {431, Scaled, 0.78, 0.12}, {432, Scaled, 0.72, 0.18},
-        {433, Scaled, 0.62, 0.02}, {434, Scaled, 0.72, 0.01}, {435, Scaled, 0.52, 0},    {436, Scaled, 0.64, 0.3},
-        {437, Scaled, 0.84, 0.14}, {256, Scaled, 1, 0},       {438, Scaled, 0.64, 0.01}, {258, Scaled, 0.76, 0.12},
-        {200, Scaled, 0.56, 0.22}, {257, Scaled, 0.78, 0.1},  {439, Scaled, 0.76, 0.12}, {440, Scaled, 0.58, 0.04}};
+        {kTimeSketcherDirection, Scaled, 0.84, 0.08},  {kTimeSketcherDelay, Scaled, 0.58, 0.01},
+        {kTimeSketcherDensity, Scaled, 0.72, 0.2},     {kTimeSketcherPitch, Scaled, 0.56, 0.22},
+        {kTimeSketcherPeriod, Scaled, 0.66, 0.03},     {kTimeSketcherTime, Scaled, 0.82, 0.04},
+        {kTimeSketcherDecay, Scaled, 0.7, 0.24},       {kTimeSketcherLevel, Scaled, 0.54, 0.38},
+        {kTimeSketcherPan, Scaled, 0.8, 0.1},          {kTimeSketcherSpread, Scaled, 0.56, 0.42},
+        {kTimeSketcherJitter, Scaled, 0.78, 0.12},     {kTimeSketcherForward, Scaled, 0.72, 0.18},
+        {kTimeSketcherBackward, Scaled, 0.62, 0.02},   {kTimeSketcherSize, Scaled, 0.72, 0.01},
+        {kTimeSketcherFeedback, Scaled, 0.52, 0},      {kTimeSketcherMix, Scaled, 0.64, 0.3},
+        {kTimeSketcherGrainCount, Scaled, 0.84, 0.14}, {kTimeSketcherScatterDirection, Scaled, 1, 0},
+        {kTimeSketcherDelayTime, Scaled, 0.64, 0.01},  {kTimeSketcherDensityMod, Scaled, 0.76, 0.12},
+        {kTimeSketcherPitchShift, Scaled, 0.56, 0.22}, {kTimeSketcherPeriodMod, Scaled, 0.78, 0.1},
+        {kTimeSketcherDecayCurve, Scaled, 0.76, 0.12}, {kTimeSketcherLevelVariation, Scaled, 0.58, 0.04}};
     run(kSketcher);
 }
 
 void EasyLayer::randomizeAmbience()
 {
-    if (!active(6021, 383))
+    if (!active(kAmbienceOn, kAmbienceLock))
         return;
     using enum Draw;
-    static constexpr DrawSpec kAmbience[] = {
-        {224, Scaled, 0.52, 0.46}, {225, Scaled, 0.52, 0.46}, {226, Scaled, 0.72, 0.04}, {227, Scaled, 0.7, 0.28},
-        {228, Scaled, 0.7, 0.16},  {395, Scaled, 0.34, 0.42}, {238, Scaled, 0.88, 0.08}, {239, Scaled, 1, 0},
-        {6047, Plain, 1, 20},      {6048, Scaled, 0.6, 0.08}, {6049, Scaled, 0.75, 0.25}, {6050, Scaled, 0.5, 0.25}};
-    run(kAmbience);
+    static constexpr DrawSpec kAmbienceDraws[] = {
+        {kAmbienceL, Scaled, 0.52, 0.46},         {kAmbienceR, Scaled, 0.52, 0.46},
+        {kAmbienceDelay, Scaled, 0.72, 0.04},     {kAmbienceWidth, Scaled, 0.7, 0.28},
+        {kAmbience, Scaled, 0.7, 0.16},           {kAmbienceGain, Scaled, 0.34, 0.42},
+        {kAmbienceDeep, Scaled, 0.88, 0.08},      {kAmbienceAlgorithm, Scaled, 1, 0},
+        {kAmbiencePreDelay, Plain, 1, 20},        {kAmbienceDamping, Scaled, 0.6, 0.08},
+        {kAmbienceCrossfeed, Scaled, 0.75, 0.25}, {kAmbienceERBalance, Scaled, 0.5, 0.25}};
+    run(kAmbienceDraws);
 }
 
 // Both reverbs; unscaled (its own button, "Reverb Fast") with the louder gain ranges,
@@ -610,31 +776,37 @@ void EasyLayer::randomizeAmbience()
 void EasyLayer::randomizeReverb(bool scaled)
 {
     const ScopedFlag gainMode(reverbGainMode_, !scaled);
-    const bool a = active(114, 246);
-    const bool b = active(190, 6030);
+    const bool a = active(kReverbOn, kReverbLock);
+    const bool b = active(kFinishReverbOn, kReverbBLock);
     const double f = modeFactor();
     for (const std::uint32_t id : kStateParamIds) {
-        if (!((a && isReverbAParam(id)) || (b && isReverbBParam(id))) || within(id, 128, 131) ||
-            within(id, 6122, 6125))
+        if (!((a && isReverbAParam(id)) || (b && isReverbBParam(id))) || within(id, kReverbEQ250, kReverbEQ8k) ||
+            within(id, kReverbBEQ250, kReverbBEQ8k))
             continue;
         switch (id) {
-        case 115: case 191: drawScaled(id, 0.24, 0.38); break;
-        case 117:
-            if (on(6031))
+        case kReverbDryWet:
+        case kFinishReverbMix: drawScaled(id, 0.24, 0.38); break;
+        case kReverbPreDelay:
+            if (on(kReverbATempoSync))
                 writeSyncStep(id, draw());
             else
                 drawPlain(id, 1.0, 40.0);
             break;
-        case 126: case 6120: drawPlain(id, 35.0, 220.0); break;
-        case 127: case 6121: drawPlain(id, 6500.0, 16500.0); break;
-        case 133: drawPlain(id, 3.0, 20.0); break;
-        case 149: drawPlain(id, 8.0, 80.0); break;
-        case 150: drawPlain(id, 30.0, 70.0); break;
-        case 152: drawPlain(id, 65.0, 105.0); break;
-        case 183: case 6046: writePlain(id, (reverbGainMode_ ? 4.0 : 1.0) + 2.0 * draw()); break;
-        case 184: case 229: writePlain(id, (reverbGainMode_ ? 2.0 : 0.0) + 2.0 * draw()); break;
-        case 194: drawPlain(id, 1.0, 40.0); break;
-        case 6034: case 6035: write(id, draw()); break;
+        case kReverbLowCut:
+        case kReverbBLowCut: drawPlain(id, 35.0, 220.0); break;
+        case kReverbHighCut:
+        case kReverbBHighCut: drawPlain(id, 6500.0, 16500.0); break;
+        case kTailBuildUp: drawPlain(id, 3.0, 20.0); break;
+        case kEchoTime: drawPlain(id, 8.0, 80.0); break;
+        case kERLevel: drawPlain(id, 30.0, 70.0); break;
+        case kTailLevel: drawPlain(id, 65.0, 105.0); break;
+        case kReverbAInputGain:
+        case kReverbBInputGain: writePlain(id, (reverbGainMode_ ? 4.0 : 1.0) + 2.0 * draw()); break;
+        case kRevOutA:
+        case kRevOutB: writePlain(id, (reverbGainMode_ ? 2.0 : 0.0) + 2.0 * draw()); break;
+        case kFinishReverbPreDelay: drawPlain(id, 1.0, 40.0); break;
+        case kReverbAPanorama:
+        case kReverbBPanorama: write(id, draw()); break;
         default: {
             const double u = draw();
             write(id, scaled ? std::clamp(value(id) + (u - 0.5) * f, 0.0, 1.0) : u);
@@ -648,25 +820,31 @@ void EasyLayer::randomizeReverb(bool scaled)
 
 void EasyLayer::randomizeTrigger()
 {
-    if (on(385))
+    if (on(kTriggerLock))
         return;
     using enum Draw;
-    static constexpr DrawSpec kTrigger[] = {
-        {353, Scaled, 1, 0},       {354, Scaled, 0.62, 0.14}, {355, Scaled, 0.64, 0.34}, {356, Scaled, 0.7, 0.02},
-        {357, Scaled, 0.55, 0.01}, {358, Scaled, 0.72, 0.02}, {359, Scaled, 0.72, 0.2},  {360, Scaled, 0.76, 0.03}};
+    static constexpr DrawSpec kTrigger[] = {{kTriggerMode, Scaled, 1, 0},
+                                            {kTriggerThreshold, Scaled, 0.62, 0.14},
+                                            {kTriggerSensitivity, Scaled, 0.64, 0.34},
+                                            {kTriggerHold, Scaled, 0.7, 0.02},
+                                            {kEnvelopeAttack, Scaled, 0.55, 0.01},
+                                            {kEnvelopeDecay, Scaled, 0.72, 0.02},
+                                            {kEnvelopeSustain, Scaled, 0.72, 0.2},
+                                            {kEnvelopeRelease, Scaled, 0.76, 0.03}};
     run(kTrigger);
     const double depth = (draw() * 0.7 + 0.22) * 0.5;
-    write(361, draw() > 0.5 ? 0.5 + depth : 0.5 - depth);
+    write(kEnvelopeAmount, draw() > 0.5 ? 0.5 + depth : 0.5 - depth);
 }
 
 void EasyLayer::randomizeDozizOvada()
 {
-    if (on(401) || !on(400))
+    if (on(kDozizOvadaLock) || !on(kDozizOvadaOn))
         return;
     using enum Draw;
-    static constexpr DrawSpec kGroup[] = {{62, Scaled, 0.76, 0.16}, {59, Scaled, 0.76, 0.16},
-                                          {208, Scaled, 0.76, 0.12}, {61, Scaled, 0.72, 0.24},
-                                          {140, Scaled, 0.78, 0.08}, {58, Scaled, 0.54, 0.42}};
+    static constexpr DrawSpec kGroup[] = {
+        {kDozizOvadaTexture, Scaled, 0.76, 0.16},  {kDozizOvadaDensity, Scaled, 0.76, 0.16},
+        {kDozizOvadaTone, Scaled, 0.76, 0.12},     {kDozizOvadaSpread, Scaled, 0.72, 0.24},
+        {kDozizOvadaMovement, Scaled, 0.78, 0.08}, {kDozizOvadaMix, Scaled, 0.54, 0.42}};
     run(kGroup);
     randomizeCloud(true);
     randomizeVariation();
@@ -678,64 +856,79 @@ void EasyLayer::randomizeDozizOvada()
 void EasyLayer::randomizeTransient()
 {
     using enum Draw;
-    if (on(372) && !on(385) && !on(6093)) {
-        static constexpr DrawSpec kTrigger3D[] = {{373, Plain, 20, 70},  {374, Plain, 15, 65}, {375, Plain, 15, 65},
-                                                  {376, Plain, -40, 40}, {377, Plain, 15, 65}, {378, Plain, 25, 75},
-                                                  {379, Plain, 60, 300}};
+    if (on(kSidechain3DTriggerOn) && !on(kTriggerLock) && !on(kTransientLock)) {
+        static constexpr DrawSpec kTrigger3D[] = {
+            {k3DTriggerDepth, Plain, 20, 70},   {k3DTriggerWidth, Plain, 15, 65},
+            {k3DTriggerZDepth, Plain, 15, 65},  {k3DTriggerRotation, Plain, -40, 40},
+            {k3DTriggerTorque, Plain, 15, 65},  {k3DTriggerResponse, Plain, 25, 75},
+            {k3DTriggerRelease, Plain, 60, 300}};
         run(kTrigger3D);
     }
-    if (active(134, 6093)) {
-        static constexpr DrawSpec kShaper[] = {{135, Plain, 0.5, 12}, {136, Plain, 40, 300}, {137, Plain, -42, -16},
-                                               {138, Plain, -4, 4},   {391, Plain, 25, 75},  {392, Plain, 1, 4}};
+    if (active(kTransientOn, kTransientLock)) {
+        static constexpr DrawSpec kShaper[] = {
+            {kTransientAttack, Plain, 0.5, 12},     {kTransientDuration, Plain, 40, 300},
+            {kTransientThreshold, Plain, -42, -16}, {kTransientTone, Plain, -4, 4},
+            {kTransientDepth, Plain, 25, 75},       {kTransientFocus, Plain, 1, 4}};
         run(kShaper);
     }
 }
 
 void EasyLayer::randomizeSoftDuck()
 {
-    if (!active(368, 6098))
+    if (!active(kSelfDuckOn, kSoftDuckLock))
         return;
     using enum Draw;
-    static constexpr DrawSpec kDuck[] = {{370, Plain, -36, -12}, {6100, Plain, 2, 18}, {371, Plain, 80, 450},
-                                         {369, Plain, 15, 65}};
+    static constexpr DrawSpec kDuck[] = {{kSelfDuckThreshold, Plain, -36, -12}, {kSoftDuckAttack, Plain, 2, 18},
+                                         {kSelfDuckRelease, Plain, 80, 450}, {kSelfDuckAmount, Plain, 15, 65}};
     run(kDuck);
 }
 
 void EasyLayer::randomizeCompressor()
 {
-    if (!active(157, 6101))
+    if (!active(kPostCompOn, kCompressorLock))
         return;
     using enum Draw;
-    static constexpr DrawSpec kCompressor[] = {{158, Plain, 1, 5},  {159, Plain, -28, -12}, {160, Plain, 1.5, 5},
-                                               {161, Plain, 3, 25}, {162, Plain, 60, 300},  {185, Plain, -2, 3}};
+    static constexpr DrawSpec kCompressor[] = {
+        {kPostCompModel, Plain, 1, 5},   {kPostCompThreshold, Plain, -28, -12}, {kPostCompRatio, Plain, 1.5, 5},
+        {kPostCompAttack, Plain, 3, 25}, {kPostCompRelease, Plain, 60, 300},    {kWetCompressorInput, Plain, -2, 3}};
     run(kCompressor);
 }
 
 void EasyLayer::randomizePanAlign()
 {
-    if (on(247))
+    if (on(kMotionLock))
         return;
-    if (on(6019) && on(260))
-        for (const std::uint32_t id : {261u, 262u, 263u})
+    if (on(kMotionOn) && on(kPanVariationOn))
+        for (const std::uint32_t id : {kPanVariationFrequency, kPanVariationDepth, kPanVariationAlgorithm})
             write(id, draw());
-    if (on(264))
-        for (const std::uint32_t id : {266u, 268u, 265u, 270u, 269u, 267u})
+    if (on(kAlignVariationOn))
+        for (const std::uint32_t id : {kAlignVariationAlgorithm, kAlignVariationDepth, kAlignVariationLfoShape,
+                                       kAlignVariationShifting, kAlignVariationTimeMicro, kAlignVariationTorque})
             write(id, draw());
 }
 
 void EasyLayer::randomizeVoicesFx()
 {
-    if (!on(400) || !on(204) || on(401) || on(248) || on(6151))
+    if (!on(kDozizOvadaOn) || !on(kVoicesOn) || on(kDozizOvadaLock) || on(kForgeVoicesLock) || on(kVoicesFXLock))
         return;
     const ScopedFlag allowed(voicesWritesAllowed_);
     using enum Draw;
-    static constexpr DrawSpec kVoicesFx[] = {
-        {6061, Plain, 1, 12}, {6062, Plain, 10, 65}, {6063, Plain, 1, 8},    {6128, Plain, 0, 55},
-        {6129, Plain, 1, 8},  {6130, Plain, 0, 10},  {6131, Plain, 5, 65},   {6132, Plain, -3, 3},
-        {6133, Plain, 0, 25}, {6134, Plain, 0, 30},  {6150, Plain, 0, 9},    {6064, Plain, 25, 38},
-        {6065, Plain, 0, 5},  {6066, Plain, 0, 4},   {6067, Plain, 0, 35},   {6145, Plain, 70, 160},
-        {6068, Plain, 5, 35}, {6143, Plain, 70, 400}, {6144, Plain, 55, 90}, {6069, Plain, 80, 400},
-        {6070, Plain, -12, -6}};
+    static constexpr DrawSpec kVoicesFx[] = {{kVoicesDistortionDrive, Plain, 1, 12},
+                                             {kVoicesDistortionAmount, Plain, 10, 65},
+                                             {kVoicesDistortionType, Plain, 1, 8},
+                                             {kVoicesDistortionTwoStep, Plain, 0, 55},
+                                             {kVoicesDistortionIIType, Plain, 1, 8},
+                                             {kVoicesDistortionIIDrive, Plain, 0, 10},
+                                             {kVoicesDistortionIIAmount, Plain, 5, 65},
+                                             {kVoicesDistortionTone, Plain, -3, 3},
+                                             {kVoicesDistortionPhase, Plain, 0, 25},
+                                             {kVoicesDistortionOverride, Plain, 0, 30},
+                                             {kVoicesClipperDrive, Plain, 0, 9},
+                                             {kVoices808SubFrequency, Plain, 25, 38}, {kVoices808SubBoost, Plain, 0, 5},
+                                             {kVoices808BodyBoost, Plain, 0, 4}, {kVoices808Harmonics, Plain, 0, 35},
+                                             {kVoicesBassBodyFrequency, Plain, 70, 160}, {kVoicesAttack, Plain, 5, 35},
+                                             {kVoicesDecay, Plain, 70, 400}, {kVoicesSustain, Plain, 55, 90},
+                                             {kVoicesRelease, Plain, 80, 400}, {kVoicesOutput, Plain, -12, -6}};
     run(kVoicesFx);
 }
 
@@ -743,10 +936,10 @@ void EasyLayer::randomizeVoicesFx()
 void EasyLayer::reverbFast()
 {
     const ScopedFlag bulk(bulkGenerate_);
-    if (!on(246))
-        write(114, 1.0);
-    if (!on(6030))
-        write(190, 1.0);
+    if (!on(kReverbLock))
+        write(kReverbOn, 1.0);
+    if (!on(kReverbBLock))
+        write(kFinishReverbOn, 1.0);
     randomizeReverb(false);
 }
 

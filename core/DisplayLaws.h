@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ParamConversion.h"
+#include "ParamIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,8 +41,8 @@ inline double flagToNorm(std::uint8_t flag) noexcept { return flag != 0 ? 1.0 : 
 inline double sampleRateToNorm(double rate) noexcept { return clampDisplay(rate / 384000.0); }
 inline double tempoToNorm(double bpm) noexcept { return clampDisplay(bpm / 1000.0); }
 inline double tickToNorm(std::uint32_t tick) noexcept { return static_cast<double>(tick % 65536u) / 65535.0; }
-inline double globalOversamplingToNorm(int factor) noexcept { return toNormalized(kParamOsGlobal, factor); }
-inline double saturationOversamplingToNorm(int factor) noexcept { return toNormalized(kParamOsSat, factor); }
+inline double globalOversamplingToNorm(int factor) noexcept { return toNormalized(kOSGlobal, factor); }
+inline double saturationOversamplingToNorm(int factor) noexcept { return toNormalized(kOSSat, factor); }
 
 // Voice delay curve ("Dead Space"): 0.1..120 ms stretched onto 0.1..8000 ms.
 inline double deadSpaceTimeSkew(double ms) noexcept

@@ -1,5 +1,6 @@
 #include "ParamConversion.h"
 
+#include "ParamIds.h"
 #include "ParamTable.h"
 
 #include <algorithm>
@@ -27,14 +28,21 @@ double roundHalfAway(double v) noexcept
 
 bool isOversamplingParam(std::uint32_t id) noexcept
 {
-    return id == kParamOsSat || id == kParamOsGlobal;
+    return id == kOSSat || id == kOSGlobal;
 }
 
 bool isSyncTimeParam(std::uint32_t id) noexcept
 {
     switch (id) {
-    case 6: case 7: case 12: case 13: case 16: case 17: case 21: case 22: case kParamReverbPreDelay:
-        return true;
+    case kMicroDelayL:
+    case kMicroDelayR:
+    case kCloneDelayL:
+    case kCloneDelayR:
+    case kScatterDelayL:
+    case kScatterDelayR:
+    case kWhisperDelayL:
+    case kWhisperDelayR:
+    case kReverbPreDelay: return true;
     default:
         return false;
     }
@@ -43,8 +51,14 @@ bool isSyncTimeParam(std::uint32_t id) noexcept
 bool isPitchSkewParam(std::uint32_t id) noexcept
 {
     switch (id) {
-    case 8: case 9: case 14: case 15: case 18: case 19: case 23: case 24:
-        return true;
+    case kMicroPitchL:
+    case kMicroPitchR:
+    case kClonePitchL:
+    case kClonePitchR:
+    case kScatterPitchL:
+    case kScatterPitchR:
+    case kWhisperPitchL:
+    case kWhisperPitchR: return true;
     default:
         return false;
     }
@@ -52,7 +66,7 @@ bool isPitchSkewParam(std::uint32_t id) noexcept
 
 double syncTimeLimitMs(std::uint32_t id) noexcept
 {
-    return id == kParamReverbPreDelay ? 4000.0 : 120.0;
+    return id == kReverbPreDelay ? 4000.0 : 120.0;
 }
 
 double toNormalized(std::uint32_t id, double plain) noexcept

@@ -12,10 +12,6 @@ inline constexpr double kSyncSplit = 0.78;
 inline constexpr double kSyncBandWidth = 1.0 - kSyncSplit;
 inline constexpr int kSyncStepCount = 7;
 
-inline constexpr std::uint32_t kParamOsSat = 84;
-inline constexpr std::uint32_t kParamOsGlobal = 6116;
-inline constexpr std::uint32_t kParamReverbPreDelay = 117;
-
 bool isOversamplingParam(std::uint32_t id) noexcept;
 bool isSyncTimeParam(std::uint32_t id) noexcept;
 bool isPitchSkewParam(std::uint32_t id) noexcept;

@@ -7,6 +7,7 @@
 #include "MessageProtocol.h"
 #include "MidiEventCursor.h"
 #include "ParamConversion.h"
+#include "ParamIds.h"
 #include "ParamTable.h"
 #include "StreamIo.h"
 
@@ -253,9 +254,9 @@ tresult PLUGIN_API Processor::setActive(TBool state)
     adoptPublishedSettings();
     // Oversampling changes received by message take effect here, never inside process.
     if (const int32 global = pendingGlobalFactor_.exchange(0); global != 0)
-        settings_.storeNormalized(kParamOsGlobal, toNormalized(kParamOsGlobal, global));
+        settings_.storeNormalized(kOSGlobal, toNormalized(kOSGlobal, global));
     if (const int32 saturation = pendingSaturationFactor_.exchange(0); saturation != 0)
-        settings_.storeNormalized(kParamOsSat, toNormalized(kParamOsSat, saturation));
+        settings_.storeNormalized(kOSSat, toNormalized(kOSSat, saturation));
 
     const EngineParams& params = settings_.engineParams();
     const bool sameFactors = engineHost_.factor() == EngineHost::cappedFactor(sampleRate_, params.osGlobal) &&
@@ -455,8 +456,8 @@ tresult PLUGIN_API Processor::getState(IBStream* state)
         if (const int32 factor = pending.load(std::memory_order_relaxed); factor != 0)
             values[static_cast<std::size_t>(stateIndexOf(id))] = toNormalized(id, factor);
     };
-    savePending(kParamOsGlobal, pendingGlobalFactor_);
-    savePending(kParamOsSat, pendingSaturationFactor_);
+    savePending(kOSGlobal, pendingGlobalFactor_);
+    savePending(kOSSat, pendingSaturationFactor_);
     StateBlob blob{};
     encodeProcessorState(values, blob);
     return writeExactly(state, blob.data(), blob.size()) ? kResultOk : kResultFalse;

@@ -6,14 +6,8 @@
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
-// Input EQ: mid gains 40..45, side gains 6000..6005, common gains 6036..6041, mid
-// frequencies 6006..6011, side frequencies 6012..6017. Wet-bus EQ: mid gains 54..57,
-// side gains 6104..6107, mid frequencies 6108..6111, side frequencies 6112..6115.
-constexpr std::uint32_t kInputMidGain = 40, kInputSideGain = 6000, kInputCommonGain = 6036;
-constexpr std::uint32_t kInputMidFrequency = 6006, kInputSideFrequency = 6012;
-constexpr std::uint32_t kPostMidGain = 54, kPostSideGain = 6104;
-constexpr std::uint32_t kPostMidFrequency = 6108, kPostSideFrequency = 6112;
-
+// Each set of band parameters is a run of consecutive IDs starting at its first band's:
+// six bands in the input EQ, four in the wet-bus EQ.
 const double kLog3000 = std::log(3000.0);
 // Where 20 Hz lies on the axis: the low cut's scale starts there.
 const double kLowCutBase = std::log(2.0) / std::log(3000.0);
@@ -26,21 +20,21 @@ EqCurveModel::ParamID EqCurveModel::gainId(int band, bool side) const
 {
     const auto b = static_cast<ParamID>(band);
     if (postMode)
-        return (side ? kPostSideGain : kPostMidGain) + b;
-    return (side ? kInputSideGain : kInputMidGain) + b;
+        return (side ? kPostEQSideGain1 : kWetBusEQ250) + b;
+    return (side ? kSourceSideEQBand1 : kSourceMidEQ60Hz) + b;
 }
 
 EqCurveModel::ParamID EqCurveModel::commonGainId(int band) const
 {
-    return postMode ? 0 : kInputCommonGain + static_cast<ParamID>(band);
+    return postMode ? 0 : kInputEQMidSideCommon60Hz + static_cast<ParamID>(band);
 }
 
 EqCurveModel::ParamID EqCurveModel::frequencyId(int band, bool side) const
 {
     const auto b = static_cast<ParamID>(band);
     if (postMode)
-        return (side ? kPostSideFrequency : kPostMidFrequency) + b;
-    return (side ? kInputSideFrequency : kInputMidFrequency) + b;
+        return (side ? kPostEQSideFrequency1 : kPostEQMidFrequency1) + b;
+    return (side ? kSourceSideEQFrequency1 : kSourceMidEQFrequency1) + b;
 }
 
 bool EqCurveModel::isMidGain(ParamID id) const

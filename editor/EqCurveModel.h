@@ -6,6 +6,7 @@
 #pragma once
 
 #include "../dsp/Biquad.h"
+#include "../core/ParamIds.h"
 
 #include <array>
 #include <cstdint>
@@ -35,9 +36,9 @@ public:
     // The gains common to mid and side (input EQ only; 0 in the wet-bus EQ).
     ParamID commonGainId(int band) const;
     ParamID frequencyId(int band, bool side) const;
-    ParamID sideSwitchId() const { return postMode ? 6103 : 6018; }
-    ParamID lowCutId() const { return postMode ? 52 : 6118; }
-    ParamID highCutId() const { return postMode ? 53 : 6119; }
+    ParamID sideSwitchId() const { return postMode ? kPostEQViewSide : kSourceEQViewMS; }
+    ParamID lowCutId() const { return postMode ? kWetBusLowCut : kEQInLowCut; }
+    ParamID highCutId() const { return postMode ? kWetBusHighCut : kEQInHighCut; }
     bool isMidGain(ParamID id) const;
     bool isSideGain(ParamID id) const;
     // Every parameter the view shows.

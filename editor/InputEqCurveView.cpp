@@ -2,6 +2,7 @@
 
 #include "../core/DisplayParamIds.h"
 #include "../core/ParamConversion.h"
+#include "../core/ParamIds.h"
 #include "../core/ParamTable.h"
 
 #include "vstgui/lib/ccolor.h"
@@ -66,7 +67,7 @@ double InputEqCurveView::engineRate() const
 {
     // The engine runs at the host rate times the oversampling factor in use; its filters
     // are designed at that rate.
-    const double factor = toPlain(kParamOsGlobal, readNormalized(kParamActiveGlobalOs, 0.0f));
+    const double factor = toPlain(kOSGlobal, readNormalized(kParamActiveGlobalOs, 0.0f));
     return EqCurveModel::engineRate(hostRate(), std::isfinite(factor) && factor >= 1.0 ? factor : 1.0);
 }
 

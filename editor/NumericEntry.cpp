@@ -1,6 +1,7 @@
 #include "NumericEntry.h"
 
 #include "../core/ParamConversion.h"
+#include "../core/ParamIds.h"
 #include "../core/ParamTable.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
-
-constexpr std::uint32_t kParamErPoints = 118;
 
 bool isBlank(char c)
 {
@@ -45,7 +44,7 @@ std::optional<double> parseNumericEntry(const char* text, std::uint32_t id)
         return std::nullopt;
 
     value = std::clamp(value, desc.minValue, desc.maxValue);
-    if (id == kParamErPoints)
+    if (id == kERPoints)
         value = std::round(value);
     return toNormalized(id, value);
 }

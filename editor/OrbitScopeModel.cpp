@@ -2,6 +2,7 @@
 
 #include "../core/DisplayParamIds.h"
 #include "../core/ParamConversion.h"
+#include "../core/ParamIds.h"
 #include "../core/ParamTable.h"
 
 #include <algorithm>
@@ -10,19 +11,6 @@
 
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
-
-// Parameters the scope reads besides its display values.
-constexpr std::uint32_t kLoCpu = 6117;             // "Lo-CPU"
-constexpr std::uint32_t kDeadSpaceMode = 100;      // "Dead Space Mode"
-constexpr std::uint32_t kRandomAmount = 92;        // "Random Amount"
-constexpr std::uint32_t kMotionPanRate = 76;       // "Motion Pan Rate"
-constexpr std::uint32_t kSpatialOn = 249;          // "Spatial On"
-constexpr std::uint32_t kPanVariationDepth = 262;  // "Pan Variation Depth"
-constexpr std::uint32_t kPanVariationOn = 260;     // "Pan Variation On"
-constexpr std::uint32_t kMotionPanDryWet = 74;     // "Motion Pan Dry/Wet"
-constexpr std::uint32_t kAudioTriggerOn = 351;     // "Audio Trigger On"
-constexpr std::uint32_t kSidechain3DOn = 372;      // "Sidechain 3D Trigger On"
-constexpr std::uint32_t kPositionL = 33, kPositionR = 34;
 
 constexpr float kGoldenAngle = 2.3999629f;
 
@@ -100,8 +88,8 @@ OrbitScopeModel::Target OrbitScopeModel::satelliteTarget(const ParamReader& read
     auto dev = [&](std::uint32_t id) { return N(id) - defaultNormalized(id); };
     const bool left = n % 2 == 0;
     auto side = [&](std::uint32_t leftId, std::uint32_t rightId) { return left ? leftId : rightId; };
-    const float W = dev(29), Dp = dev(35), Ph = dev(98);
-    const float Dr = 0.25f * dev(31) + dev(30) + 0.25f * dev(32);
+    const float W = dev(kStereoWidth), Dp = dev(kDepth), Ph = dev(kPhaseFine);
+    const float Dr = 0.25f * dev(kDelayDrift) + dev(kHumanize) + 0.25f * dev(kPitchDrift);
 
     Inputs in;
     if (n <= 7) {
@@ -113,91 +101,92 @@ OrbitScopeModel::Target OrbitScopeModel::satelliteTarget(const ParamReader& read
         switch (n / 2) {
         case 0:
             in.base = -0.48f;
-            in.pitch = dev(side(8, 9));
-            in.time = dev(side(6, 7));
-            in.level = dev(2) + 0.5f * dev(side(10, 11));
-            in.strength = N(2) * N(side(10, 11)) * spatialOn;
+            in.pitch = dev(side(kMicroPitchL, kMicroPitchR));
+            in.time = dev(side(kMicroDelayL, kMicroDelayR));
+            in.level = dev(kMicroShiftDryWet) + 0.5f * dev(side(kMicroLevelL, kMicroLevelR));
+            in.strength = N(kMicroShiftDryWet) * N(side(kMicroLevelL, kMicroLevelR)) * spatialOn;
             break;
         case 1:
             in.base = -0.16f;
-            in.pitch = dev(side(14, 15));
-            in.time = dev(side(12, 13));
-            in.level = dev(3);
-            in.strength = N(3) * spatialOn;
+            in.pitch = dev(side(kClonePitchL, kClonePitchR));
+            in.time = dev(side(kCloneDelayL, kCloneDelayR));
+            in.level = dev(kCloneDryWet);
+            in.strength = N(kCloneDryWet) * spatialOn;
             break;
         case 2:
             in.base = 0.16f;
-            in.pitch = dev(side(18, 19));
-            in.time = dev(side(16, 17));
-            in.level = dev(4);
-            in.depth = Dp + 0.25f * dev(20);
-            in.strength = N(4) * spatialOn;
+            in.pitch = dev(side(kScatterPitchL, kScatterPitchR));
+            in.time = dev(side(kScatterDelayL, kScatterDelayR));
+            in.level = dev(kScatterDryWet);
+            in.depth = Dp + 0.25f * dev(kReflectionDecay);
+            in.strength = N(kScatterDryWet) * spatialOn;
             break;
         default:
             in.base = 0.48f;
-            in.pitch = dev(side(23, 24));
-            in.time = dev(side(21, 22));
-            in.level = dev(5);
-            in.depth = Dp + 0.12f * (dev(27) + dev(25) - dev(26) + dev(28));
-            in.strength = N(5) * spatialOn;
+            in.pitch = dev(side(kWhisperPitchL, kWhisperPitchR));
+            in.time = dev(side(kWhisperDelayL, kWhisperDelayR));
+            in.level = dev(kWhisperDryWet);
+            in.depth = Dp + 0.12f * (dev(kTailFollow) + dev(kWhisperBreath) - dev(kWhisperDuck) + dev(kConsonants));
+            in.strength = N(kWhisperDryWet) * spatialOn;
             break;
         }
     } else if (n <= 9) {
         // The Cloud engine: both satellites share their inputs.
         in.base = 0.72f;
-        in.pitch = dev(110) + 0.3f * dev(63);
-        in.spread = dev(112) + 0.3f * W;
-        in.time = dev(108) + 0.25f * dev(103);
-        in.level = dev(102) + 0.5f * dev(230);
-        in.depth = 0.25f * dev(104) + Dp + 0.15f * dev(106);
-        in.phase = 0.3f * dev(111) + Ph;
-        in.drift = 0.4f * dev(109) + Dr + 0.3f * dev(156);
-        in.strength = N(102) * N(101);
+        in.pitch = dev(kCloudPitch) + 0.3f * dev(kPitchShift);
+        in.spread = dev(kGranularStereo) + 0.3f * W;
+        in.time = dev(kCloudStart) + 0.25f * dev(kCloudGrainSize);
+        in.level = dev(kCloudMix) + 0.5f * dev(kCloudLevel);
+        in.depth = 0.25f * dev(kCloudDensity) + Dp + 0.15f * dev(kCloudHold);
+        in.phase = 0.3f * dev(kGranularDirection) + Ph;
+        in.drift = 0.4f * dev(kCloudJitter) + Dr + 0.3f * dev(kCloudSpray);
+        in.strength = N(kCloudMix) * N(kCloudEngineOn);
     } else if (n <= 12) {
-        // The three Forge layers: pitch, detune, L/R and level in fours from 164, delays 251..253.
+        // The three Forge layers: pitch, detune, L/R and level in fours, then their delays.
         const auto k = static_cast<std::uint32_t>(n - 10);
-        const std::uint32_t first = 164 + 4 * k;
+        const std::uint32_t first = kForgeLayer1Pitch + 4 * k;
         in.base = n == 12 ? 1.08f : 0.88f;
-        in.pitch = 0.7f * dev(first) + 0.3f * dev(first + 1) + 0.2f * dev(60);
-        in.spread = dev(first + 2) + 0.4f * dev(61);
-        in.time = dev(251 + k);
-        in.level = dev(first + 3) + 0.5f * dev(58);
-        in.depth = 0.25f * dev(62) + Dp;
-        in.phase = 0.3f * dev(143) + Ph;
-        in.drift = 0.2f * dev(59) + Dr;
-        in.strength = N(first + 3) * N(58) * N(83);
+        in.pitch = 0.7f * dev(first) + 0.3f * dev(first + 1) + 0.2f * dev(kUnisonMasterDetune);
+        in.spread = dev(first + 2) + 0.4f * dev(kDozizOvadaSpread);
+        in.time = dev(kForgeLayer1Delay + k);
+        in.level = dev(first + 3) + 0.5f * dev(kDozizOvadaMix);
+        in.depth = 0.25f * dev(kDozizOvadaTexture) + Dp;
+        in.phase = 0.3f * dev(kUnisonLfoStereoPhase) + Ph;
+        in.drift = 0.2f * dev(kDozizOvadaDensity) + Dr;
+        in.strength = N(first + 3) * N(kDozizOvadaMix) * N(kForgeLayersOn);
     } else if (n == 13) {
         // The spare: every input 0.
     } else if (n <= 17) {
         // Ambience, left and right pairs.
         in.base = n <= 15 ? -0.9f : -1.08f;
-        in.spread = dev(227);
-        in.time = dev(226);
-        in.level = dev(side(224, 225)) + 0.6f * dev(228) + 0.4f * dev(395);
-        in.depth = dev(238);
-        in.phase = 0.25f * dev(239) + Ph;
+        in.spread = dev(kAmbienceWidth);
+        in.time = dev(kAmbienceDelay);
+        in.level = dev(side(kAmbienceL, kAmbienceR)) + 0.6f * dev(kAmbience) + 0.4f * dev(kAmbienceGain);
+        in.depth = dev(kAmbienceDeep);
+        in.phase = 0.25f * dev(kAmbienceAlgorithm) + Ph;
         in.drift = 0.5f * Dr;
-        in.strength = N(228) * N(side(224, 225));
+        in.strength = N(kAmbience) * N(side(kAmbienceL, kAmbienceR));
     } else if (n <= 21) {
         // Motion: the pan pair, then the motion-level pair.
         const bool panPair = n <= 19;
         in.base = panPair ? -0.65f : 0.65f;
-        in.spread = dev(75) + 0.4f * dev(262);
-        in.time = dev(side(80, 81)) + 0.3f * dev(76) + 0.2f * dev(261);
-        in.level = dev(259) + 0.6f * dev(panPair ? 74 : 70);
-        in.depth = 0.3f * dev(77) + 0.2f * dev(78) + 0.2f * dev(79);
-        in.phase = dev(73) + 0.25f * dev(263) + Ph;
-        in.drift = 0.25f * dev(71) + 0.15f * dev(72);
-        in.strength = panPair ? motionAmount : N(70);
+        in.spread = dev(kMotionPanDepth) + 0.4f * dev(kPanVariationDepth);
+        in.time = dev(side(kDelayAlignmentL, kDelayAlignmentR)) + 0.3f * dev(kMotionPanRate) +
+                  0.2f * dev(kPanVariationFrequency);
+        in.level = dev(kMotionGain) + 0.6f * dev(panPair ? kMotionPanDryWet : kTremoloDryWet);
+        in.depth = 0.3f * dev(kMotionResponse) + 0.2f * dev(kPanSelfDuck) + 0.2f * dev(kPanSidechain);
+        in.phase = dev(kTremoloStereoPhase) + 0.25f * dev(kPanVariationAlgorithm) + Ph;
+        in.drift = 0.25f * dev(kTremoloDepth) + 0.15f * dev(kTremoloRate);
+        in.strength = panPair ? motionAmount : N(kTremoloDryWet);
     } else {
         // The 3D trigger.
         in.base = n <= 23 ? -1.28f : 1.28f;
-        in.spread = dev(374);
-        in.time = 0.2f * dev(356);
-        in.level = dev(373) + 0.35f * triggerAmount;
-        in.depth = dev(375) + 0.25f * triggerAmount;
-        in.phase = 0.4f * dev(376);
-        in.drift = 0.2f * dev(377);
+        in.spread = dev(k3DTriggerWidth);
+        in.time = 0.2f * dev(kTriggerHold);
+        in.level = dev(k3DTriggerDepth) + 0.35f * triggerAmount;
+        in.depth = dev(k3DTriggerZDepth) + 0.25f * triggerAmount;
+        in.phase = 0.4f * dev(k3DTriggerRotation);
+        in.drift = 0.2f * dev(k3DTriggerTorque);
         in.strength = triggerAmount;
     }
 
@@ -234,7 +223,7 @@ void OrbitScopeModel::follow(const ParamReader& read, float maxR)
     spatialOn = read(kSpatialOn, 1.0f);
     motionAmount = std::max(read(kPanVariationDepth, 0.35f) * read(kPanVariationOn, 0.0f), read(kMotionPanDryWet, 0.0f));
     triggerAmount = std::max(read(kParamTriggerEnvelope, 0.0f) * read(kAudioTriggerOn, 0.0f),
-                             read(kParamSidechain3DActivity, 0.0f) * read(kSidechain3DOn, 0.0f));
+                             read(kParamSidechain3DActivity, 0.0f) * read(kSidechain3DTriggerOn, 0.0f));
 
     maxR = std::max(maxR, 0.0f);
     for (int n = 0; n < kSatellites; ++n) {

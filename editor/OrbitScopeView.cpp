@@ -1,6 +1,7 @@
 #include "OrbitScopeView.h"
 
 #include "../core/DisplayParamIds.h"
+#include "../core/ParamIds.h"
 
 #include "vstgui/lib/cdrawcontext.h"
 #include "vstgui/lib/cgraphicspath.h"
@@ -14,7 +15,6 @@ using namespace VSTGUI;
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
-constexpr std::uint32_t kLoCpu = 6117;   // "Lo-CPU"
 constexpr double kPi = std::numbers::pi;
 // A change of the picture's values by less than this (about half a pixel or half a
 // colour level) is not worth a redraw.

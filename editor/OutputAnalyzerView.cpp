@@ -3,6 +3,7 @@
 #include "../controller/Controller.h"
 #include "../core/DisplayParamIds.h"
 #include "../core/MessageProtocol.h"
+#include "../core/ParamIds.h"
 
 #include "vstgui/lib/cdrawcontext.h"
 #include "vstgui/lib/cfont.h"
@@ -19,7 +20,6 @@ using Steinberg::Vst::ParamID;
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
-constexpr ParamID kLoCpu = 6117;
 // Stale bars fall by 12 % per tick; below this they draw less than a pixel at any size
 // and count as none, so that the view comes to rest.
 constexpr float kBarFall = 0.88f;

@@ -23,8 +23,6 @@ using Steinberg::Vst::ParamID;
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
-using namespace reverbparam;
-
 constexpr double kTempoFallback = 0.12;
 // Activity below this counts as none.
 constexpr double kActivityFloor = 0.0005;
@@ -37,11 +35,12 @@ constexpr int kRipples = 5;
 
 // Every value the drawing shows: a change of one redraws the panel.
 const std::vector<ParamID> kDrawnParams = {
-    kReverbOn,     kReverbMix,      kLateTailTime,   kPreDelay,       kErPoints,          kRoomSize,
-    kTailModulation, kWidth,        kTailDamping,    kEarlyTimeline,  kTailBuildUp,       kType,
-    kEchoFeedback, kEchoTime,       kErLevel,        kEchoLevel,      kTailLevel,         kFinishOn,
-    kFinishMix,    kFinishSize,     kFinishWidth,    kFinishPreDelay, kFinishBandwidth,   kFinishDamping,
-    kFinishModulation, kFinishAlgorithm, kTempoSync, kPanoramaA,      kPanoramaB,         kParamReverbHostTempo};
+    kReverbOn,         kReverbDryWet,          kLateTailTime,           kReverbPreDelay,      kERPoints,
+    kRoomSize,         kTailModulation,        kReverbWidth,            kTailDamping,         kEarlyTimeline,
+    kTailBuildUp,      kReverbType,            kEchoFeedback,           kEchoTime,            kERLevel,
+    kEchoLevel,        kTailLevel,             kFinishReverbOn,         kFinishReverbMix,     kFinishReverbSize,
+    kFinishReverbWidth, kFinishReverbPreDelay, kFinishReverbBandwidth,  kFinishReverbDamping, kFinishReverbModulation,
+    kFinishReverbAlgorithm, kReverbATempoSync, kReverbAPanorama,        kReverbBPanorama,     kParamReverbHostTempo};
 
 void stroke(CDrawContext* context, CGraphicsPath* path, const CColor& colour, double width)
 {
@@ -126,7 +125,7 @@ void ReverbSpaceView::onRefresh()
         return static_cast<double>(readNormalized(level, 0.0f));
     };
     const double targetA = target(kReverbOn, kParamReverbAActivity);
-    const double targetB = target(kFinishOn, kParamReverbBActivity);
+    const double targetB = target(kFinishReverbOn, kParamReverbBActivity);
 
     const bool wasActive = activityA > kActivityFloor || activityB > kActivityFloor;
     const auto follow = [](double& activity, double goal) {
@@ -318,8 +317,8 @@ void ReverbSpaceView::drawFieldsAndControls(CDrawContext* context, const Style& 
                 kEchoLevel, true},
                style.a, "ECHO A");
     drawHandle(context,
-               {timeToX(lastTimeline.erEnd), baseline - 0.58 * plotHeight * normalizedOf(kErLevel), kEarlyTimeline,
-                kErLevel, true},
+               {timeToX(lastTimeline.erEnd), baseline - 0.58 * plotHeight * normalizedOf(kERLevel), kEarlyTimeline,
+                kERLevel, true},
                style.a, "ER A");
 
     drawSidePanel(context, false, style.a, style);
@@ -328,11 +327,12 @@ void ReverbSpaceView::drawFieldsAndControls(CDrawContext* context, const Style& 
     char line[64];
     std::snprintf(line, sizeof line, "B TAIL [%.2f s]", lastTimeline.tailB);
     drawText(context, line, CRect(r.right - 164, r.bottom - 42, r.right - 18, r.bottom - 25), style.b);
-    drawText(context, ReverbAlgorithmList::itemName(false, static_cast<int>(std::round(plainOf(kType))) - 1),
+    drawText(context, ReverbAlgorithmList::itemName(false, static_cast<int>(std::round(plainOf(kReverbType))) - 1),
          CRect(r.left + 18, r.bottom - 42, r.left + 164, r.bottom - 25), style.a);
 
-    drawValueField(context, CRect(plotLeft, r.top + 29, plotLeft + 248, r.top + 49), kType, "ALGO A", style.a, true);
-    drawValueField(context, CRect(plotRight - 248, r.top + 29, plotRight, r.top + 49), kFinishAlgorithm, "ALGO B",
+    drawValueField(context, CRect(plotLeft, r.top + 29, plotLeft + 248, r.top + 49), kReverbType, "ALGO A", style.a,
+                   true);
+    drawValueField(context, CRect(plotRight - 248, r.top + 29, plotRight, r.top + 49), kFinishReverbAlgorithm, "ALGO B",
                    style.b, true);
     struct BottomField
     {
@@ -340,9 +340,10 @@ void ReverbSpaceView::drawFieldsAndControls(CDrawContext* context, const Style& 
         const char* label;
         bool stepper;
     };
-    constexpr BottomField bottom[] = {
-        {kEchoTime, "DELAY", false}, {kEchoLevel, "DELAY LEVEL", false}, {kEchoFeedback, "FEEDBACK", false},
-        {kErPoints, "ER COUNT", true}};
+    constexpr BottomField bottom[] = {{kEchoTime, "DELAY", false},
+                                      {kEchoLevel, "DELAY LEVEL", false},
+                                      {kEchoFeedback, "FEEDBACK", false},
+                                      {kERPoints, "ER COUNT", true}};
     for (int i = 0; i < 4; ++i) {
         const double left = plotLeft + 150.0 * i;
         drawValueField(context, CRect(left, r.bottom - 59, left + 143, r.bottom - 36), bottom[i].id, bottom[i].label,
@@ -352,7 +353,7 @@ void ReverbSpaceView::drawFieldsAndControls(CDrawContext* context, const Style& 
     drawWidthSlider(context, true, style.b, style);
 
     drawText(context,
-         normalizedOf(kTempoSync) >= 0.5 ? "PRE A: HOST SYNC | drag sets ms"
+         normalizedOf(kReverbATempoSync) >= 0.5 ? "PRE A: HOST SYNC | drag sets ms"
                                          : "TIME MODEL | drag points / values | ALGO: dropdown | values: double click",
          CRect(plotLeft, r.bottom - 27, plotRight - 315, r.bottom - 10), style.label);
     // Last, over everything painted so far, so that they can keep clear of every text.
@@ -384,12 +385,12 @@ void ReverbSpaceView::drawTail(CDrawContext* context, bool finish, const CColor&
 {
     const double t0 = finish ? lastTimeline.preDelayB : lastTimeline.erEnd;
     const double length = finish ? lastTimeline.tailB : lastTimeline.tailA;
-    const bool on = normalizedOf(finish ? kFinishOn : kReverbOn) >= 0.5;
-    const double level = normalizedOf(finish ? kFinishMix : kTailLevel);
-    const double algorithm = plainOf(finish ? kFinishAlgorithm : kType);
-    const double modulation = normalizedOf(finish ? kFinishModulation : kTailModulation);
-    const double damping = normalizedOf(finish ? kFinishDamping : kTailDamping);
-    const double width = normalizedOf(finish ? kFinishWidth : kWidth);
+    const bool on = normalizedOf(finish ? kFinishReverbOn : kReverbOn) >= 0.5;
+    const double level = normalizedOf(finish ? kFinishReverbMix : kTailLevel);
+    const double algorithm = plainOf(finish ? kFinishReverbAlgorithm : kReverbType);
+    const double modulation = normalizedOf(finish ? kFinishReverbModulation : kTailModulation);
+    const double damping = normalizedOf(finish ? kFinishReverbDamping : kTailDamping);
+    const double width = normalizedOf(finish ? kFinishReverbWidth : kReverbWidth);
     const double rate = finish ? 45.0 : 12.0 + 16.0 * (1.0 - lastTimeline.buildUp);
     const double activity = finish ? activityB : activityA;
     const CColor colour = on ? baseColour : withAlpha(baseColour, 100);
@@ -466,14 +467,14 @@ void ReverbSpaceView::drawTailHandles(CDrawContext* context, bool finish, const 
 {
     const double t0 = finish ? lastTimeline.preDelayB : lastTimeline.erEnd;
     const double length = finish ? lastTimeline.tailB : lastTimeline.tailA;
-    const bool on = normalizedOf(finish ? kFinishOn : kReverbOn) >= 0.5;
-    const double level = normalizedOf(finish ? kFinishMix : kTailLevel);
+    const bool on = normalizedOf(finish ? kFinishReverbOn : kReverbOn) >= 0.5;
+    const double level = normalizedOf(finish ? kFinishReverbMix : kTailLevel);
     const CColor colour = on ? baseColour : withAlpha(baseColour, 100);
     drawHandle(context,
-               {timeToX(t0 + kDecayHandleFraction * length), baseline - 0.42 * plotHeight * level, finish ? kFinishSize : kLateTailTime,
-                finish ? kFinishMix : kTailLevel, true},
+               {timeToX(t0 + kDecayHandleFraction * length), baseline - 0.42 * plotHeight * level,
+                finish ? kFinishReverbSize : kLateTailTime, finish ? kFinishReverbMix : kTailLevel, true},
                colour, finish ? "B TIME / MIX" : "A DECAY / LEVEL");
-    const ParamID preDelay = finish ? kFinishPreDelay : kPreDelay;
+    const ParamID preDelay = finish ? kFinishReverbPreDelay : kReverbPreDelay;
     drawHandle(context,
                {timeToX(finish ? lastTimeline.preDelayB : lastTimeline.preDelayA), baseline - (finish ? 33.0 : 16.0),
                 preDelay, preDelay, true},
@@ -482,13 +483,13 @@ void ReverbSpaceView::drawTailHandles(CDrawContext* context, bool finish, const 
 
 void ReverbSpaceView::drawEarlyReflections(CDrawContext* context, const CColor& colour)
 {
-    const int count = static_cast<int>(std::round(plainOf(kErPoints)));
+    const int count = static_cast<int>(std::round(plainOf(kERPoints)));
     if (count <= 0)
         return;
     auto lines = owned(context->createGraphicsPath());
     if (!lines)
         return;
-    const double level = normalizedOf(kErLevel);
+    const double level = normalizedOf(kERLevel);
     for (int i = 0; i < count; ++i) {
         const double f = static_cast<double>(i + 1) / (count + 1);
         const double t = lastTimeline.preDelayA + (lastTimeline.erEnd - lastTimeline.preDelayA) * std::pow(f, 1.28);
@@ -518,10 +519,16 @@ void ReverbSpaceView::drawSidePanel(CDrawContext* context, bool finish, const CC
         ParamID id;
         const char* label;
     };
-    constexpr Row rowsA[] = {{kLateTailTime, "TIME"}, {kRoomSize, "ROOM SIZE"}, {kReverbMix, "MIX"},
-                             {kErLevel, "ER LEVEL"}, {kPanoramaA, "CENTER"}};
-    constexpr Row rowsB[] = {{kFinishSize, "ROOM SIZE"}, {kFinishMix, "MIX"}, {kFinishDamping, "DAMPING"},
-                             {kFinishBandwidth, "BANDWIDTH"}, {kPanoramaB, "CENTER"}};
+    constexpr Row rowsA[] = {{kLateTailTime, "TIME"},
+                             {kRoomSize, "ROOM SIZE"},
+                             {kReverbDryWet, "MIX"},
+                             {kERLevel, "ER LEVEL"},
+                             {kReverbAPanorama, "CENTER"}};
+    constexpr Row rowsB[] = {{kFinishReverbSize, "ROOM SIZE"},
+                             {kFinishReverbMix, "MIX"},
+                             {kFinishReverbDamping, "DAMPING"},
+                             {kFinishReverbBandwidth, "BANDWIDTH"},
+                             {kReverbBPanorama, "CENTER"}};
     for (int i = 0; i < 5; ++i) {
         const Row& row = finish ? rowsB[i] : rowsA[i];
         const double y = r.top + 78.0 + 42.0 * i;
@@ -532,7 +539,7 @@ void ReverbSpaceView::drawSidePanel(CDrawContext* context, bool finish, const CC
         context->setLineWidth(0.7);
         context->drawRect(box, kDrawStroked);
         char value[64];
-        if (row.id == kPanoramaA || row.id == kPanoramaB)
+        if (row.id == kReverbAPanorama || row.id == kReverbBPanorama)
             std::snprintf(value, sizeof value, "[%+6.1f %%]", plainOf(row.id));
         else
             std::snprintf(value, sizeof value, "[%6.2f %s]", plainOf(row.id), findParamDesc(row.id).unit);
@@ -550,10 +557,10 @@ void ReverbSpaceView::drawValueField(CDrawContext* context, const CRect& rect, P
     context->drawRect(rect, kDrawStroked);
     const double plain = plainOf(id);
     char value[96];
-    if (id == kType)
+    if (id == kReverbType)
         std::snprintf(value, sizeof value, "ALGO A [%s] v",
                       ReverbAlgorithmList::itemName(false, static_cast<int>(std::round(plain)) - 1));
-    else if (id == kFinishAlgorithm)
+    else if (id == kFinishReverbAlgorithm)
         std::snprintf(value, sizeof value, "ALGO B [%s] v",
                       ReverbAlgorithmList::itemName(true, static_cast<int>(std::round(plain)) - 1));
     else if (stepper)
@@ -567,7 +574,7 @@ void ReverbSpaceView::drawValueField(CDrawContext* context, const CRect& rect, P
 
 void ReverbSpaceView::drawWidthSlider(CDrawContext* context, bool finish, const CColor& colour, const Style& style)
 {
-    const ParamID id = finish ? kFinishWidth : kWidth;
+    const ParamID id = finish ? kFinishReverbWidth : kReverbWidth;
     const double n = normalizedOf(id);
     // B's slider ends clear of "B TAIL", A's leaves room for B's "MONO" and its own "WIDE".
     const double a = plotRight - (finish ? 165.0 : 377.0);

@@ -21,7 +21,6 @@ using Steinberg::Vst::ParamID;
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
-using namespace reverbparam;
 
 // A handle is grabbed within 15 pixels.
 constexpr double kGrabRadiusSquared = 225.0;
@@ -31,12 +30,12 @@ constexpr double kWidthDragPx = 66.0;
 
 bool isFinishReverbParam(ParamID id)
 {
-    return (id >= kFinishOn + 1 && id <= kFinishModulation) || id == kPanoramaB;
+    return (id >= kFinishReverbMix && id <= kFinishReverbModulation) || id == kReverbBPanorama;
 }
 
 bool isAlgorithmField(ParamID id)
 {
-    return id == kType || id == kFinishAlgorithm;
+    return id == kReverbType || id == kFinishReverbAlgorithm;
 }
 
 // Removes a view from the container it sits in, if any.
@@ -175,22 +174,22 @@ void ReverbSpaceView::applyDrag(const CPoint& where)
         case kLateTailTime:
             nx = toNormalized(kLateTailTime, (t - lastTimeline.erEnd) / kDecayHandleFraction);
             break;
-        case kPreDelay:
-        case kFinishPreDelay:
+        case kReverbPreDelay:
+        case kFinishReverbPreDelay:
             // Milliseconds: a tempo-synchronised pre-delay becomes a free time.
             nx = toNormalized(drag.paramX, 1000.0 * t);
             break;
         case kEchoTime: nx = toNormalized(kEchoTime, 1000.0 * (t - lastTimeline.preDelayA)); break;
-        case kFinishSize: {
-            const double tail = (t - plainOf(kFinishPreDelay) / 1000.0) / kDecayHandleFraction;
-            nx = finishSizeForTail(finishAlgorithmIndex(plainOf(kFinishAlgorithm)), tail);
+        case kFinishReverbSize: {
+            const double tail = (t - plainOf(kFinishReverbPreDelay) / 1000.0) / kDecayHandleFraction;
+            nx = finishSizeForTail(finishAlgorithmIndex(plainOf(kFinishReverbAlgorithm)), tail);
             break;
         }
         default: nx = dragStartValues[0] + dx / kValueDragPx; break;
         }
         ny = dragStartValues[1] - dy / plotHeight;
     } else {
-        const bool widthSlider = drag.paramX == kWidth || drag.paramX == kFinishWidth;
+        const bool widthSlider = drag.paramX == kReverbWidth || drag.paramX == kFinishReverbWidth;
         nx = ny = widthSlider ? dragStartValues[0] + dx / kWidthDragPx : dragStartValues[0] + (dx - dy) / kValueDragPx;
     }
     writeParam(drag.paramX, std::clamp(nx, 0.0, 1.0));
@@ -268,7 +267,7 @@ void ReverbSpaceView::openAlgorithm(const Field& field)
     closeEditors();
     popupOpen = true;
 
-    const bool finish = field.paramId == kFinishAlgorithm;
+    const bool finish = field.paramId == kFinishReverbAlgorithm;
     const auto current = static_cast<std::int32_t>(std::round(plainOf(field.paramId))) - 1;
     // The list covers the whole panel and stays inside it. It lies on top of the whole
     // editor, not in this panel's container, so that it draws over the panel's siblings.

@@ -4,7 +4,9 @@
 // geometry. Plain C++: the view, its tests and the hosted editor tests share it.
 #pragma once
 
+#include "core/DisplayParamIds.h"
 #include "core/ParamConversion.h"
+#include "core/ParamIds.h"
 
 #include <algorithm>
 #include <array>
@@ -12,39 +14,6 @@
 #include <cstdint>
 
 namespace radiruzadir::vadorudeda::vst3 {
-
-// Parameters the time model reads.
-namespace reverbparam {
-inline constexpr std::uint32_t kReverbOn = 114;
-inline constexpr std::uint32_t kReverbMix = 115;
-inline constexpr std::uint32_t kLateTailTime = 116;
-inline constexpr std::uint32_t kPreDelay = 117;
-inline constexpr std::uint32_t kErPoints = 118;
-inline constexpr std::uint32_t kRoomSize = 121;
-inline constexpr std::uint32_t kTailModulation = 122;
-inline constexpr std::uint32_t kWidth = 123;
-inline constexpr std::uint32_t kTailDamping = 125;
-inline constexpr std::uint32_t kEarlyTimeline = 132;
-inline constexpr std::uint32_t kTailBuildUp = 133;
-inline constexpr std::uint32_t kType = 144;
-inline constexpr std::uint32_t kEchoFeedback = 148;
-inline constexpr std::uint32_t kEchoTime = 149;
-inline constexpr std::uint32_t kErLevel = 150;
-inline constexpr std::uint32_t kEchoLevel = 151;
-inline constexpr std::uint32_t kTailLevel = 152;
-inline constexpr std::uint32_t kFinishOn = 190;
-inline constexpr std::uint32_t kFinishMix = 191;
-inline constexpr std::uint32_t kFinishSize = 192;
-inline constexpr std::uint32_t kFinishWidth = 193;
-inline constexpr std::uint32_t kFinishPreDelay = 194;
-inline constexpr std::uint32_t kFinishBandwidth = 195;
-inline constexpr std::uint32_t kFinishDamping = 196;
-inline constexpr std::uint32_t kFinishModulation = 197;
-inline constexpr std::uint32_t kFinishAlgorithm = 250;
-inline constexpr std::uint32_t kTempoSync = 6031;
-inline constexpr std::uint32_t kPanoramaA = 6034;
-inline constexpr std::uint32_t kPanoramaB = 6035;
-}   // namespace reverbparam
 
 // The finish reverb's tail length per algorithm: base + span x size^exponent seconds,
 // size being the normalized "Finish Reverb Size".
@@ -134,19 +103,18 @@ inline double preDelaySeconds(double plainPreDelay, double bpm)
 }
 
 // The timeline from the parameters' normalized values. `normalized(id)` gives a value in
-// 0..1 for every parameter ID and for the display parameter 5393 ("Reverb Host Tempo",
+// 0..1 for every parameter ID and for the display parameter "Reverb Host Tempo" (
 // tempo / 1000).
 template <typename NormalizedOf>
 ReverbTimeline reverbTimeline(NormalizedOf&& normalized)
 {
-    using namespace reverbparam;
     const auto plain = [&](std::uint32_t id) { return toPlain(id, normalized(id)); };
     ReverbTimeline t;
-    t.bpm = std::clamp(1000.0 * normalized(5393), 30.0, 400.0);
-    t.preDelayA = preDelaySeconds(plain(kPreDelay), t.bpm);
-    t.preDelayB = plain(kFinishPreDelay) / 1000.0;
+    t.bpm = std::clamp(1000.0 * normalized(kParamReverbHostTempo), 30.0, 400.0);
+    t.preDelayA = preDelaySeconds(plain(kReverbPreDelay), t.bpm);
+    t.preDelayB = plain(kFinishReverbPreDelay) / 1000.0;
     t.tailA = plain(kLateTailTime);
-    t.tailB = finishTailSeconds(finishAlgorithmIndex(plain(kFinishAlgorithm)), normalized(kFinishSize));
+    t.tailB = finishTailSeconds(finishAlgorithmIndex(plain(kFinishReverbAlgorithm)), normalized(kFinishReverbSize));
     t.erEnd = (1.85 * normalized(kRoomSize) + 0.48) * (0.3 * normalized(kEarlyTimeline)) + t.preDelayA + 0.025;
     t.buildUp = normalized(kTailBuildUp);
     t.axisEnd = std::max({kShortestAxis, t.preDelayA + t.tailA + 1.0, t.tailB + t.preDelayB + 1.0});

@@ -18,8 +18,6 @@ using Steinberg::Vst::ParamID;
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
-constexpr ParamID kTransientOn = 134;
-constexpr ParamID kLoCpu = 6117;
 constexpr const char* kCellLabels[TransientCurveView::kCellCount] = {"DEPTH", "WIDTH", "Z DEPTH", "ROT", "RESP"};
 
 // The activity follows its target by a fifth per tick; below this it shows nothing.
@@ -43,10 +41,9 @@ const CColor kWave(55, 220, 245, 255);
 const CColor kBar(65, 235, 230, 120);
 
 // Every value the drawing shows: a change of one redraws the panel.
-const std::vector<ParamID> kDrawnParams = {
-    TransientCurveView::kAttack, TransientCurveView::kDuration, TransientCurveView::kThreshold,
-    TransientCurveView::kTone,   TransientCurveView::kDepth,    TransientCurveView::kFocus,
-    373, 374, 375, 376, 378, kLoCpu};
+const std::vector<ParamID> kDrawnParams = {kTransientAttack, kTransientDuration, kTransientThreshold, kTransientTone,
+                                           kTransientDepth,  kTransientFocus,    k3DTriggerDepth,     k3DTriggerWidth,
+                                           k3DTriggerZDepth, k3DTriggerRotation, k3DTriggerResponse,  kLoCpu};
 
 bool isCell(std::int32_t handle)
 {
@@ -63,10 +60,10 @@ bool isPoint(std::int32_t handle)
 ParamID xParamOf(std::int32_t handle)
 {
     switch (handle) {
-        case TransientCurveView::kAttackPoint: return TransientCurveView::kAttack;
-        case TransientCurveView::kDurationPoint: return TransientCurveView::kDuration;
-        case TransientCurveView::kToneSlider: return TransientCurveView::kTone;
-        case TransientCurveView::kFocusSlider: return TransientCurveView::kFocus;
+        case TransientCurveView::kAttackPoint: return kTransientAttack;
+        case TransientCurveView::kDurationPoint: return kTransientDuration;
+        case TransientCurveView::kToneSlider: return kTransientTone;
+        case TransientCurveView::kFocusSlider: return kTransientFocus;
         default:
             return isCell(handle) ? TransientCurveView::kCellParams[static_cast<std::size_t>(
                                         handle - TransientCurveView::kFirstCell)]
@@ -76,9 +73,11 @@ ParamID xParamOf(std::int32_t handle)
 
 ParamID yParamOf(std::int32_t handle)
 {
-    return handle == TransientCurveView::kAttackPoint     ? TransientCurveView::kDepth
-           : handle == TransientCurveView::kDurationPoint ? TransientCurveView::kThreshold
-                                                          : 0;
+    if (handle == TransientCurveView::kAttackPoint)
+        return kTransientDepth;
+    if (handle == TransientCurveView::kDurationPoint)
+        return kTransientThreshold;
+    return 0;
 }
 
 void text(CDrawContext* context, const char* string, const CRect& rect, CHoriTxtAlign align = kLeftText)
@@ -153,20 +152,21 @@ bool TransientCurveView::loCpu() const
 
 double TransientCurveView::timeRange() const
 {
-    return std::max(kMinimumRangeMs, static_cast<double>(plain(kDuration)) + plain(kAttack) + 25.0);
+    return std::max(kMinimumRangeMs, static_cast<double>(plain(kTransientDuration)) + plain(kTransientAttack) + 25.0);
 }
 
 CPoint TransientCurveView::handlePoint(std::int32_t handle) const
 {
     const CRect& r = getViewSize();
     const double range = timeRange();
-    const double attack = plain(kAttack);
+    const double attack = plain(kTransientAttack);
     switch (handle) {
-        case kAttackPoint: return {left() + attack / range * plotWidth(), baseline() - read(kDepth) * span()};
+        case kAttackPoint: return {left() + attack / range * plotWidth(), baseline() - read(kTransientDepth) * span()};
         case kDurationPoint:
-            return {left() + (attack + plain(kDuration)) / range * plotWidth(), baseline() - read(kThreshold) * span()};
-        case kToneSlider: return {left() + read(kTone) * plotWidth(), r.top + 48.0};
-        case kFocusSlider: return {left() + read(kFocus) * plotWidth(), r.top + 74.0};
+            return {left() + (attack + plain(kTransientDuration)) / range * plotWidth(),
+                    baseline() - read(kTransientThreshold) * span()};
+        case kToneSlider: return {left() + read(kTransientTone) * plotWidth(), r.top + 48.0};
+        case kFocusSlider: return {left() + read(kTransientFocus) * plotWidth(), r.top + 74.0};
         default: return {};
     }
 }
@@ -184,7 +184,8 @@ std::string TransientCurveView::headerText() const
         return "TRANSIENT BYPASS - LO-CPU / 3D CONTROLS REMAIN ACTIVE";
     char line[160];
     std::snprintf(line, sizeof line, "TRANSIENT / ATTACK %.1f ms / DURATION %.0f ms / TH %+.1f dB / DEPTH %.0f%%",
-                  plain(kAttack), plain(kDuration), plain(kThreshold), plain(kDepth));
+                  plain(kTransientAttack), plain(kTransientDuration), plain(kTransientThreshold),
+                  plain(kTransientDepth));
     return line;
 }
 
@@ -246,9 +247,9 @@ void TransientCurveView::draw(CDrawContext* context)
         context->drawLine(CPoint(left(), y), CPoint(sliderEnd(), y));
         char label[48];
         if (slider == kToneSlider)
-            std::snprintf(label, sizeof label, "TONE [%+.1f dB]", plain(kTone));
+            std::snprintf(label, sizeof label, "TONE [%+.1f dB]", plain(kTransientTone));
         else
-            std::snprintf(label, sizeof label, "FOCUS [%.0f]", plain(kFocus));
+            std::snprintf(label, sizeof label, "FOCUS [%.0f]", plain(kTransientFocus));
         text(context, label, CRect(left(), y - 21, sliderEnd(), y - 4));
     }
 

@@ -9,6 +9,8 @@
 
 #include "DataView.h"
 
+#include "../core/ParamIds.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -29,11 +31,9 @@ public:
         kFirstCell = 4
     };
     static constexpr int kCellCount = 5;
-    // Parameters of the curve points and sliders (x, and y for the points).
-    static constexpr Steinberg::Vst::ParamID kAttack = 135, kDuration = 136, kThreshold = 137, kTone = 138,
-                                             kDepth = 391, kFocus = 392;
     // Parameters of the 3D cells: depth, width, Z depth, rotation, response.
-    static constexpr std::array<Steinberg::Vst::ParamID, kCellCount> kCellParams = {373, 374, 375, 376, 378};
+    static constexpr std::array<Steinberg::Vst::ParamID, kCellCount> kCellParams = {
+        k3DTriggerDepth, k3DTriggerWidth, k3DTriggerZDepth, k3DTriggerRotation, k3DTriggerResponse};
     // The time axis shows at least this many milliseconds.
     static constexpr double kMinimumRangeMs = 250.0;
 

@@ -1,6 +1,7 @@
 #include "TriggerEnvelopeView.h"
 
 #include "../core/DisplayParamIds.h"
+#include "../core/ParamIds.h"
 
 #include "vstgui/lib/cdrawcontext.h"
 #include "vstgui/lib/cfont.h"
@@ -14,8 +15,6 @@ using Steinberg::Vst::ParamID;
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
-constexpr ParamID kLoCpu = 6117;
-constexpr ParamID kAttack = 357, kDecay = 358, kSustain = 359, kRelease = 360;
 
 // The level follows the reported trigger envelope by 22 % per tick; closer than this it
 // has arrived.
@@ -48,7 +47,7 @@ TriggerEnvelopeView::TriggerEnvelopeView(const CRect& size, Controller* controll
     if (mode == kBadge)
         setDrawnParams({kLoCpu});
     else
-        setDrawnParams({kLoCpu, kAttack, kDecay, kSustain, kRelease});
+        setDrawnParams({kLoCpu, kEnvelopeAttack, kEnvelopeDecay, kEnvelopeSustain, kEnvelopeRelease});
 }
 
 TriggerEnvelopeView::~TriggerEnvelopeView() = default;
@@ -88,10 +87,10 @@ void TriggerEnvelopeView::onRefresh()
 std::array<CPoint, 5> TriggerEnvelopeView::envelopePoints() const
 {
     const CRect& r = getViewSize();
-    const float a = readPlain(kAttack, 5.0f);
-    const float d = readPlain(kDecay, 120.0f);
-    const float s = std::clamp(readPlain(kSustain, 65.0f) / 100.0f, 0.0f, 1.0f);
-    const float rl = readPlain(kRelease, 250.0f);
+    const float a = readPlain(kEnvelopeAttack, 5.0f);
+    const float d = readPlain(kEnvelopeDecay, 120.0f);
+    const float s = std::clamp(readPlain(kEnvelopeSustain, 65.0f) / 100.0f, 0.0f, 1.0f);
+    const float rl = readPlain(kEnvelopeRelease, 250.0f);
     const float wA = weight(a, 0.1f), wD = weight(d, 0.1f), wS = 0.4f, wR = weight(rl, 1.0f);
     const double w = barWidth();
     const double total = wA + wD + wS + wR;

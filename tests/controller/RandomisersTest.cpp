@@ -145,7 +145,7 @@ void randomState(SeededHost& host, std::uint32_t seed, int mode)
 
 bool isVoiceDelay(Vst::ParamID id)
 {
-    return vst3::isSyncTimeParam(id) && id != vst3::kParamReverbPreDelay;
+    return vst3::isSyncTimeParam(id) && id != vst3::kReverbPreDelay;
 }
 
 }   // namespace

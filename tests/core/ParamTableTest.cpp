@@ -1,4 +1,5 @@
 #include "core/ParamTable.h"
+#include "ParamIdTitles.h"
 #include "support/ParameterTableData.h"
 
 #include <gtest/gtest.h>
@@ -124,4 +125,18 @@ TEST(ParamTable, TogglesChoicesAndDefaults)
     ASSERT_NE(wave, nullptr);
     EXPECT_EQ(wave->minValue, 0.0);
     EXPECT_EQ(wave->maxValue, 29.0);
+}
+
+// The named IDs cannot drift from the table: each names the parameter whose title it was
+// made from, and together they name every parameter once.
+TEST(ParamTable, EveryNamedIdIsTheTableEntryWithItsTitle)
+{
+    std::set<std::uint32_t> named;
+    for (const auto& [id, title] : paramidtest::kNamedIds) {
+        SCOPED_TRACE(title);
+        ASSERT_GE(stateIndexOf(id), 0);
+        EXPECT_STREQ(findParamDesc(id).title, title);
+        EXPECT_TRUE(named.insert(id).second);
+    }
+    EXPECT_EQ(named.size(), static_cast<std::size_t>(kParamCount));
 }

@@ -7,6 +7,7 @@
 
 #include "core/EngineParams.h"
 #include "core/ParamConversion.h"
+#include "core/ParamIds.h"
 #include "core/ParamTable.h"
 #include "dsp/DspEngine.h"
 #include "editor/EqCurveModel.h"
@@ -338,7 +339,7 @@ TEST(InputEqCurveView, PlottedInputCurveIsTheEnginesConfiguredFilters)
     auto view = makeOwned<InputEqCurveView>(kViewRect, controller.get(), false);
     for (const auto& [id, plain] : settings)
         setPlain(controller, id, plain);
-    controller->setParamNormalized(6230, toNormalized(kParamOsGlobal, 2.0));   // the factor in use
+    controller->setParamNormalized(6230, toNormalized(kOSGlobal, 2.0));   // the factor in use
 
     auto engine = std::make_unique<DspEngine>();
     engine->prepare(96000.0, 256);

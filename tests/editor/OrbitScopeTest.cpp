@@ -3,7 +3,9 @@
 // globe rendered from its texture, and the requests it sends while it shows.
 #include "EditorTestSupport.h"
 
+#include "core/DisplayParamIds.h"
 #include "core/ParamConversion.h"
+#include "core/ParamIds.h"
 #include "core/ParamTable.h"
 #include "editor/OrbitScopeModel.h"
 #include "editor/OrbitScopeView.h"
@@ -39,7 +41,6 @@ struct Params
 };
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr std::uint32_t kPeakL = 319, kPeakR = 320, kWetLevel = 310, kLoCpu = 6117, kMotionPanRate = 76;
 
 // A texture whose columns are red left of splitX, green up to splitX2 and blue beyond.
 SharedPointer<CBitmap> stripedTexture(int width, int height, int splitX, int splitX2)
@@ -72,7 +73,7 @@ TEST(OrbitScopeModel, ActivityRisesWithTheSignalAndFallsInSilence)
     Params params;
     const ParamReader read = params.reader();
     // A peak display value of 60/66 is a level of 3: the activity target is 1.
-    params.values[kPeakL] = 60.0f / 66.0f;
+    params.values[kParamOutputPeakL] = 60.0f / 66.0f;
     for (int tick = 0; tick < 40; ++tick)
         model.advance(read);
     EXPECT_TRUE(model.gate);
@@ -81,7 +82,7 @@ TEST(OrbitScopeModel, ActivityRisesWithTheSignalAndFallsInSilence)
     // Between the thresholds the gate stays as it is: on here, so the activity settles
     // at 1.8 x the strongest value.
     params.values.clear();
-    params.values[kWetLevel] = 0.005f;
+    params.values[kParamScopeWetLevel] = 0.005f;
     for (int tick = 0; tick < 200; ++tick)
         model.advance(read);
     EXPECT_TRUE(model.gate);
@@ -105,7 +106,7 @@ TEST(OrbitScopeModel, ActivityRisesWithTheSignalAndFallsInSilence)
 
     // From off, a value between the thresholds does not open the gate.
     const double phase = model.phase;
-    params.values[kWetLevel] = 0.005f;
+    params.values[kParamScopeWetLevel] = 0.005f;
     for (int tick = 0; tick < 10; ++tick)
         model.advance(read);
     EXPECT_FALSE(model.gate);
@@ -237,7 +238,7 @@ TEST(OrbitScopeModel, NothingLeavesASmallView)
     Params loud;
     for (std::uint32_t id : {2u, 3u, 4u, 5u, 6u, 7u, 12u, 16u, 21u, 29u, 35u, 102u, 103u, 108u, 224u, 226u, 259u, 373u})
         loud.values[id] = 1.0f;
-    loud.values[kPeakL] = 1.0f;
+    loud.values[kParamOutputPeakL] = 1.0f;
     for (const Size s : {Size{520, 520, 230}, Size{460, 460, 200}, Size{300, 300, 120}, Size{200, 120, 36},
                          Size{40, 40, 0}, Size{0, 0, 0}}) {
         EXPECT_EQ(OrbitScopeModel::maxRadius(s.width, s.height), s.maxR) << s.width << " x " << s.height;

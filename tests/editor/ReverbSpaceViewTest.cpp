@@ -31,8 +31,6 @@ using Steinberg::Vst::ParamID;
 
 namespace {
 
-using namespace reverbparam;
-
 // Counts the view's redraw requests.
 class CountingReverbSpaceView : public ReverbSpaceView
 {
@@ -151,13 +149,15 @@ protected:
 TEST_F(ReverbSpaceViewTest, DrawRegistersTheHandlesAndFieldsTheMouseFinds)
 {
     // Handles and fields in the order the mouse searches them.
-    const std::vector<ParamID> handles = {kFinishSize, kFinishPreDelay, kLateTailTime, kPreDelay, kEchoTime,
-                                          kEarlyTimeline, kLateTailTime, kRoomSize, kReverbMix, kErLevel,
-                                          kPanoramaA, kFinishSize, kFinishMix, kFinishDamping, kFinishBandwidth,
-                                          kPanoramaB, kEchoTime, kEchoLevel, kEchoFeedback, kWidth, kFinishWidth};
-    const std::vector<ParamID> fields = {kLateTailTime, kRoomSize, kReverbMix, kErLevel, kPanoramaA, kFinishSize,
-                                         kFinishMix, kFinishDamping, kFinishBandwidth, kPanoramaB, kType,
-                                         kFinishAlgorithm, kEchoTime, kEchoLevel, kEchoFeedback, kErPoints};
+    const std::vector<ParamID> handles = {kFinishReverbSize, kFinishReverbPreDelay, kLateTailTime, kReverbPreDelay,
+                                          kEchoTime, kEarlyTimeline, kLateTailTime, kRoomSize, kReverbDryWet, kERLevel,
+                                          kReverbAPanorama, kFinishReverbSize, kFinishReverbMix, kFinishReverbDamping,
+                                          kFinishReverbBandwidth, kReverbBPanorama, kEchoTime, kEchoLevel,
+                                          kEchoFeedback, kReverbWidth, kFinishReverbWidth};
+    const std::vector<ParamID> fields = {kLateTailTime, kRoomSize, kReverbDryWet, kERLevel, kReverbAPanorama,
+                                         kFinishReverbSize, kFinishReverbMix, kFinishReverbDamping,
+                                         kFinishReverbBandwidth, kReverbBPanorama, kReverbType, kFinishReverbAlgorithm,
+                                         kEchoTime, kEchoLevel, kEchoFeedback, kERPoints};
     for (const CRect& size : {CRect(0, 0, 1337, 344), CRect(0, 0, 1120, 300)}) {
         place(size);
         ASSERT_EQ(view->handles().size(), handles.size());
@@ -174,7 +174,7 @@ TEST_F(ReverbSpaceViewTest, DrawRegistersTheHandlesAndFieldsTheMouseFinds)
             EXPECT_TRUE(layout.rectInside(field.rect)) << field.paramId;
     }
     // The pre-delay handle of A sits on the time axis at the pre-delay.
-    const auto& pre = handleOf(kPreDelay);
+    const auto& pre = handleOf(kReverbPreDelay);
     EXPECT_NEAR(pre.x, view->timeToX(view->timeline().preDelayA), 1e-9);
     EXPECT_NEAR(pre.y, view->geometry().baseline() - 16.0, 1e-9);
 }
@@ -233,7 +233,7 @@ TEST_F(ReverbSpaceViewTest, EveryValueThePanelShowsRedrawsIt)
 TEST_F(ReverbSpaceViewTest, ActivityFollowsTheReportsAndFadesWhenTheyStop)
 {
     controller->setParamNormalized(kReverbOn, 1.0);
-    controller->setParamNormalized(kFinishOn, 0.0);
+    controller->setParamNormalized(kFinishReverbOn, 0.0);
     controller->setParamNormalized(5394, 0.8);
     controller->setParamNormalized(5395, 0.8);
     double tickValue = 0.0;
@@ -274,9 +274,10 @@ TEST_F(ReverbSpaceViewTest, ActivityFollowsTheReportsAndFadesWhenTheyStop)
 TEST_F(ReverbSpaceViewTest, ActivityRedrawsOnlyWhereItShows)
 {
     // Both reverbs on, with long tails and full levels, so that their pictures are large.
-    for (const auto& [id, value] : {std::pair{kReverbOn, 1.0}, {kFinishOn, 1.0}, {kTailLevel, 1.0}, {kFinishMix, 1.0},
-                                    {kErLevel, 1.0}, {kTailModulation, 1.0}, {kFinishModulation, 1.0}, {5394, 1.0},
-                                    {5395, 1.0}})
+    for (const auto& [id, value] : {std::pair<ParamID, double>{kReverbOn, 1.0}, {kFinishReverbOn, 1.0},
+                                    {kTailLevel, 1.0}, {kFinishReverbMix, 1.0}, {kERLevel, 1.0}, {kTailModulation, 1.0},
+                                    {kFinishReverbModulation, 1.0}, {kParamReverbAActivity, 1.0},
+                                    {kParamReverbBActivity, 1.0}})
         controller->setParamNormalized(id, value);
     tick();
     std::vector<std::uint32_t> previous = draw();
@@ -314,12 +315,12 @@ TEST_F(ReverbSpaceViewTest, TimeHandlesFollowTheInverseAxisAndTailModel)
         double expectedPlain;
     };
     const Case cases[] = {
-        {kPreDelay, [](const ReverbTimeline&) { return 0.2; }, 200.0},
-        {kFinishPreDelay, [](const ReverbTimeline&) { return 0.05; }, 50.0},
+        {kReverbPreDelay, [](const ReverbTimeline&) { return 0.2; }, 200.0},
+        {kFinishReverbPreDelay, [](const ReverbTimeline&) { return 0.05; }, 50.0},
         {kEchoTime, [](const ReverbTimeline& t) { return t.preDelayA + 0.5; }, 500.0},
         {kLateTailTime, [](const ReverbTimeline& t) { return t.erEnd + 0.28 * 3.0; }, 3.0},
         // "B TIME / MIX" at the pre-delay plus 0.28 of "Long"'s shortest tail: no size.
-        {kFinishSize, [](const ReverbTimeline& t) { return t.preDelayB + 0.28 * 7.0; }, 0.0},
+        {kFinishReverbSize, [](const ReverbTimeline& t) { return t.preDelayB + 0.28 * 7.0; }, 0.0},
     };
     for (const Case& c : cases) {
         draw();
@@ -350,11 +351,11 @@ TEST_F(ReverbSpaceViewTest, ValueHandlesAndSlidersFollowTheMouse)
         double change;
     };
     const Case cases[] = {
-        {kRoomSize, 50.0, 0.0, 0.25},         // side row: 200 px for the range, right raises
-        {kFinishMix, 0.0, -20.0, 0.1},        // up raises
+        {kRoomSize, 50.0, 0.0, 0.25},               // side row: 200 px for the range, right raises
+        {kFinishReverbMix, 0.0, -20.0, 0.1},        // up raises
         {kEchoFeedback, 30.0, -10.0, 0.2},
-        {kWidth, -33.0, 0.0, -0.5},           // width slider: 66 px for the range
-        {kFinishWidth, 400.0, 0.0, 1.0},      // clamped
+        {kReverbWidth, -33.0, 0.0, -0.5},           // width slider: 66 px for the range
+        {kFinishReverbWidth, 400.0, 0.0, 1.0},      // clamped
     };
     for (const Case& c : cases) {
         draw();
@@ -369,10 +370,10 @@ TEST_F(ReverbSpaceViewTest, ValueHandlesAndSlidersFollowTheMouse)
     }
     // Pressing on the field itself grabs its value handle.
     draw();
-    const auto& box = fieldOf(kErLevel);
-    const double before = controller->getParamNormalized(kErLevel);
+    const auto& box = fieldOf(kERLevel);
+    const double before = controller->getParamNormalized(kERLevel);
     dragFromTo(box.rect.getCenter(), box.rect.getCenter() + CPoint(20.0, 0.0));
-    EXPECT_NEAR(controller->getParamNormalized(kErLevel), before + 0.1, 1e-6);
+    EXPECT_NEAR(controller->getParamNormalized(kERLevel), before + 0.1, 1e-6);
 }
 
 TEST_F(ReverbSpaceViewTest, DragKeepsItsAxisAndOnlyItsOwnParameters)
@@ -416,13 +417,13 @@ TEST_F(ReverbSpaceViewTest, DragKeepsItsAxisAndOnlyItsOwnParameters)
     EXPECT_EQ(view->onMouseDown(empty, kLeft), kMouseEventNotHandled);
     EXPECT_EQ(view->onMouseDown(down, CButtonState(kLButton | kRButton)), kMouseEventNotHandled);
     draw();
-    const auto& pre = handleOf(kFinishPreDelay);
+    const auto& pre = handleOf(kFinishReverbPreDelay);
     CPoint grab = view->toView(CPoint(pre.x, pre.y));
     ASSERT_EQ(view->onMouseDown(grab, kLeft), kMouseEventHandled);
     container->removeView(view);
     view = nullptr;
-    ASSERT_FALSE(editsOf(kFinishPreDelay).empty());
-    EXPECT_EQ(editsOf(kFinishPreDelay).back().kind, Edit::End);
+    ASSERT_FALSE(editsOf(kFinishReverbPreDelay).empty());
+    EXPECT_EQ(editsOf(kFinishReverbPreDelay).back().kind, Edit::End);
 }
 
 TEST_F(ReverbSpaceViewTest, ViewsSmallerThanTheMarginsEditWithFiniteValues)
@@ -458,8 +459,9 @@ TEST_F(ReverbSpaceViewTest, NoTwoTextsOverlap)
     };
     const Setting settings[] = {
         {"defaults", {}},
-        {"tails together", {{kLateTailTime, 0.3}, {kFinishSize, 0.3}, {kTailLevel, 0.6}, {kFinishMix, 0.6}}},
-        {"host sync", {{kTempoSync, 1.0}, {kFinishPreDelay, 0.0}, {kPreDelay, 0.0}}},
+        {"tails together",
+         {{kLateTailTime, 0.3}, {kFinishReverbSize, 0.3}, {kTailLevel, 0.6}, {kFinishReverbMix, 0.6}}},
+        {"host sync", {{kReverbATempoSync, 1.0}, {kFinishReverbPreDelay, 0.0}, {kReverbPreDelay, 0.0}}},
     };
     for (const CRect size : {CRect(0, 0, 1120, 300), CRect(0, 0, 1337, 344), CRect(0, 0, 668.5, 172)}) {
         for (const Setting& setting : settings) {
@@ -491,14 +493,14 @@ TEST_F(ReverbSpaceViewTest, ErCountStepsAndWraps)
     };
     const Case cases[] = {{1.0, true, 32.0}, {32.0, false, 1.0}, {8.0, true, 7.0}, {8.0, false, 9.0}};
     for (const Case& c : cases) {
-        controller->setParamNormalized(kErPoints, toNormalized(kErPoints, c.start));
+        controller->setParamNormalized(kERPoints, toNormalized(kERPoints, c.start));
         draw();
-        const auto& box = fieldOf(kErPoints);
+        const auto& box = fieldOf(kERPoints);
         const std::size_t before = controller.handler().edits.size();
         CPoint at = view->toView(CPoint(box.rect.getCenter().x + (c.leftHalf ? -30.0 : 30.0), box.rect.getCenter().y));
         EXPECT_EQ(view->onMouseDown(at, kLeft), kMouseEventHandled);
         view->onMouseUp(at, kLeft);
-        EXPECT_NEAR(plain(kErPoints), c.expected, 1e-9) << c.start;
+        EXPECT_NEAR(plain(kERPoints), c.expected, 1e-9) << c.start;
         const auto& edits = controller.handler().edits;
         ASSERT_EQ(edits.size(), before + 3);   // one complete gesture
         EXPECT_EQ(edits[before].kind, Edit::Begin);
@@ -508,7 +510,7 @@ TEST_F(ReverbSpaceViewTest, ErCountStepsAndWraps)
 
 TEST_F(ReverbSpaceViewTest, AlgorithmListOpensOverTheEditorAndReportsTheChoice)
 {
-    const auto& algoA = fieldOf(kType);
+    const auto& algoA = fieldOf(kReverbType);
     // A double click on an algorithm field opens the list too, not a text entry.
     CPoint at = view->toView(algoA.rect.getCenter());
     EXPECT_EQ(view->onMouseDown(at, CButtonState(kLButton | kDoubleClick)),
@@ -550,7 +552,7 @@ TEST_F(ReverbSpaceViewTest, AlgorithmListOpensOverTheEditorAndReportsTheChoice)
     KeyboardEvent ret(EventType::KeyDown);
     ret.virt = VirtualKey::Return;
     list->onKeyboardEvent(ret);
-    EXPECT_NEAR(plain(kType), 16.0, 1e-9);
+    EXPECT_NEAR(plain(kReverbType), 16.0, 1e-9);
     EXPECT_FALSE(view->isPopupOpen());
     tick();   // the next refresh takes the closed list away
     EXPECT_EQ(view->getAlgorithmList(), nullptr);
@@ -560,7 +562,7 @@ TEST_F(ReverbSpaceViewTest, AlgorithmListOpensOverTheEditorAndReportsTheChoice)
     // The finish list: one column of six; a click in its title band chooses nothing.
     draw();
     const std::size_t edits = controller.handler().edits.size();
-    CPoint algoB = view->toView(fieldOf(kFinishAlgorithm).rect.getCenter());
+    CPoint algoB = view->toView(fieldOf(kFinishReverbAlgorithm).rect.getCenter());
     view->onMouseDown(algoB, kLeft);
     list = view->getAlgorithmList();
     ASSERT_NE(list, nullptr);
@@ -577,7 +579,8 @@ TEST_F(ReverbSpaceViewTest, AlgorithmListOpensOverTheEditorAndReportsTheChoice)
 
     // No item under the pointer: Down picks the second item, Up the last.
     CPoint away = list->getPanel().getTopLeft() - CPoint(5.0, 5.0);
-    auto probe = makeOwned<ReverbAlgorithmList>(list->getViewSize(), true, 2, fieldOf(kFinishAlgorithm).rect, nullptr);
+    auto probe =
+        makeOwned<ReverbAlgorithmList>(list->getViewSize(), true, 2, fieldOf(kFinishReverbAlgorithm).rect, nullptr);
     probe->onMouseMoved(away, CButtonState());
     EXPECT_EQ(probe->getHover(), -1);
     KeyboardEvent down(EventType::KeyDown);
@@ -588,7 +591,7 @@ TEST_F(ReverbSpaceViewTest, AlgorithmListOpensOverTheEditorAndReportsTheChoice)
 
 TEST_F(ReverbSpaceViewTest, EditorsCloseWithTheView)
 {
-    CPoint at = view->toView(fieldOf(kFinishAlgorithm).rect.getCenter());
+    CPoint at = view->toView(fieldOf(kFinishReverbAlgorithm).rect.getCenter());
     view->onMouseDown(at, kLeft);
     ASSERT_NE(view->getAlgorithmList(), nullptr);
     // The view leaves the editor while its list is open: the list goes with it.

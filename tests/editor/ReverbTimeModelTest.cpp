@@ -60,7 +60,6 @@ TEST(ReverbTimeModel, FinishTailModelAndItsInverse)
 
 TEST(ReverbTimeModel, TimelineFromTheParameters)
 {
-    using namespace reverbparam;
     // Normalized values by ID; every other parameter at its default.
     const auto timelineOf = [](std::map<std::uint32_t, double> values) {
         return reverbTimeline([&](std::uint32_t id) {
@@ -81,23 +80,24 @@ TEST(ReverbTimeModel, TimelineFromTheParameters)
 
     // A tempo step of the pre-delay: 1 beat (step 5, "1/4") at 120 bpm is 0.5 s; a tempo
     // display of 0 reads as 30 bpm, 2 s per beat.
-    EXPECT_NEAR(timelineOf({{kPreDelay, toNormalized(kPreDelay, -5.0)}}).preDelayA, 0.5, 1e-9);
-    const ReverbTimeline slow = timelineOf({{kPreDelay, toNormalized(kPreDelay, -5.0)}, {5393, 0.0}});
+    EXPECT_NEAR(timelineOf({{kReverbPreDelay, toNormalized(kReverbPreDelay, -5.0)}}).preDelayA, 0.5, 1e-9);
+    const ReverbTimeline slow = timelineOf({{kReverbPreDelay, toNormalized(kReverbPreDelay, -5.0)}, {5393, 0.0}});
     EXPECT_DOUBLE_EQ(slow.bpm, 30.0);
     EXPECT_NEAR(slow.preDelayA, 2.0, 1e-9);
-    EXPECT_NEAR(timelineOf({{kPreDelay, toNormalized(kPreDelay, -7.0)}, {5393, 1.0}}).preDelayA, 60.0 / 400.0 * 4.0,
-                1e-9);
+    EXPECT_NEAR(timelineOf({{kReverbPreDelay, toNormalized(kReverbPreDelay, -7.0)}, {5393, 1.0}}).preDelayA,
+                60.0 / 400.0 * 4.0, 1e-9);
 
     // No early timeline: the reflections end 25 ms after the pre-delay.
     const ReverbTimeline tight = timelineOf({{kEarlyTimeline, 0.0}});
     EXPECT_NEAR(tight.erEnd, tight.preDelayA + 0.025, 1e-12);
 
     // The longest finish tail sets the axis; short tails leave it at 5 s.
-    const ReverbTimeline longest = timelineOf({{kFinishSize, 1.0}, {kFinishPreDelay, 1.0}});
+    const ReverbTimeline longest = timelineOf({{kFinishReverbSize, 1.0}, {kFinishReverbPreDelay, 1.0}});
     EXPECT_NEAR(longest.tailB, 32.0, 1e-9);
     EXPECT_NEAR(longest.axisEnd, 32.0 + longest.preDelayB + 1.0, 1e-9);
-    const ReverbTimeline shortest = timelineOf(
-        {{kFinishAlgorithm, toNormalized(kFinishAlgorithm, 6.0)}, {kFinishSize, 0.0}, {kLateTailTime, 0.0}});
+    const ReverbTimeline shortest = timelineOf({{kFinishReverbAlgorithm, toNormalized(kFinishReverbAlgorithm, 6.0)},
+                                                {kFinishReverbSize, 0.0},
+                                                {kLateTailTime, 0.0}});
     EXPECT_DOUBLE_EQ(shortest.axisEnd, 5.0);
 }
 

@@ -83,8 +83,8 @@ TEST_F(TransientViewTest, TimeAxisSpansAttackPlusDurationAndAtLeast250ms)
                           {0.1, 5.0, 250.0, "250 ms"},
                           {40.0, 300.0, 365.0, "365 ms"}};
     for (const Case& c : cases) {
-        setPlain(TransientCurveView::kAttack, c.attack);
-        setPlain(TransientCurveView::kDuration, c.duration);
+        setPlain(kTransientAttack, c.attack);
+        setPlain(kTransientDuration, c.duration);
         EXPECT_NEAR(view->timeRange(), c.range, 1e-3) << c.attack << " + " << c.duration;
         const std::string axis = view->axisText();
         EXPECT_EQ(axis.rfind(c.end), axis.size() - std::string(c.end).size()) << axis;
@@ -101,7 +101,7 @@ TEST_F(TransientViewTest, DraggingThePointsFollowsThePointerOnTheRangeFrozenAtMo
     // Attack 1.5 ms and duration 140 ms: a range of 250 ms. The duration point dragged
     // to the right edge and up: attack + duration end at the edge of the range of the
     // mouse down (though the range grows meanwhile), the threshold rises with the pointer.
-    const double threshold = controller->getParamNormalized(TransientCurveView::kThreshold);
+    const double threshold = controller->getParamNormalized(kTransientThreshold);
     const CPoint start = point(TransientCurveView::kDurationPoint);
     EXPECT_EQ(down(start + CPoint(3, -2)), kMouseEventHandled);
     EXPECT_EQ(view->getActiveHandle(), TransientCurveView::kDurationPoint);
@@ -110,27 +110,27 @@ TEST_F(TransientViewTest, DraggingThePointsFollowsThePointerOnTheRangeFrozenAtMo
     move(CPoint(left() + width() + 3, start.y - 20 - 2));
     up(CPoint(left() + width() + 3, start.y - 22));
     // (The view reads its values in single precision.)
-    EXPECT_NEAR(plain(TransientCurveView::kAttack) + plain(TransientCurveView::kDuration), 250.0, 1e-4);
-    EXPECT_NEAR(controller->getParamNormalized(TransientCurveView::kThreshold), threshold + 20.0 / span(), 1e-6);
+    EXPECT_NEAR(plain(kTransientAttack) + plain(kTransientDuration), 250.0, 1e-4);
+    EXPECT_NEAR(controller->getParamNormalized(kTransientThreshold), threshold + 20.0 / span(), 1e-6);
     using G = std::tuple<Edit::Kind, ParamID>;
     const auto kinds = gestures();
     ASSERT_GE(kinds.size(), 6u);
-    EXPECT_EQ(kinds[0], G(Edit::Begin, TransientCurveView::kDuration));
-    EXPECT_EQ(kinds[1], G(Edit::Begin, TransientCurveView::kThreshold));
-    EXPECT_EQ(kinds[kinds.size() - 2], G(Edit::End, TransientCurveView::kDuration));
-    EXPECT_EQ(kinds.back(), G(Edit::End, TransientCurveView::kThreshold));
+    EXPECT_EQ(kinds[0], G(Edit::Begin, kTransientDuration));
+    EXPECT_EQ(kinds[1], G(Edit::Begin, kTransientThreshold));
+    EXPECT_EQ(kinds[kinds.size() - 2], G(Edit::End, kTransientDuration));
+    EXPECT_EQ(kinds.back(), G(Edit::End, kTransientThreshold));
     EXPECT_EQ(view->getActiveHandle(), TransientCurveView::kNone);
 
     // The attack point: milliseconds on the axis, the depth upwards.
-    setPlain(TransientCurveView::kAttack, 10.0);
-    setPlain(TransientCurveView::kDuration, 100.0);
+    setPlain(kTransientAttack, 10.0);
+    setPlain(kTransientDuration, 100.0);
     const CPoint attack = point(TransientCurveView::kAttackPoint);
-    const double depth = controller->getParamNormalized(TransientCurveView::kDepth);
+    const double depth = controller->getParamNormalized(kTransientDepth);
     down(attack);
     move(CPoint(attack.x + width() * 20.0 / 250.0, attack.y + 10));
     up(CPoint(attack.x, attack.y));
-    EXPECT_NEAR(plain(TransientCurveView::kAttack), 30.0, 1e-4);
-    EXPECT_NEAR(controller->getParamNormalized(TransientCurveView::kDepth), depth - 10.0 / span(), 1e-6);
+    EXPECT_NEAR(plain(kTransientAttack), 30.0, 1e-4);
+    EXPECT_NEAR(controller->getParamNormalized(kTransientDepth), depth - 10.0 / span(), 1e-6);
 }
 
 TEST_F(TransientViewTest, SlidersJumpToThePointerAndCellsFollowRightOrUp)
@@ -149,9 +149,8 @@ TEST_F(TransientViewTest, SlidersJumpToThePointerAndCellsFollowRightOrUp)
     const double rotation = controller->getParamNormalized(376);
     const Case cases[] = {
         // A click on the tone track away from its handle sets the tone there at once.
-        {"tone track", CPoint(left() + 0.2 * width(), y2 + 5), CPoint(0, 0), TransientCurveView::kTone, 0.2},
-        {"focus dragged", CPoint(left() + 0.9 * width(), y3 - 4), CPoint(-0.3 * width(), 40), TransientCurveView::kFocus,
-         0.6},
+        {"tone track", CPoint(left() + 0.2 * width(), y2 + 5), CPoint(0, 0), kTransientTone, 0.2},
+        {"focus dragged", CPoint(left() + 0.9 * width(), y3 - 4), CPoint(-0.3 * width(), 40), kTransientFocus, 0.6},
         // 180 pixels right or up make the full range.
         {"rotation cell", cell.getCenter(), CPoint(18, -18), 376, rotation + 0.2},
     };
@@ -191,18 +190,18 @@ TEST_F(TransientViewTest, GesturesEndOnEveryWayOut)
     down(focus);
     auto g = gestures();
     ASSERT_EQ(g.size(), 5u);
-    EXPECT_EQ(g[2], G(Edit::End, TransientCurveView::kTone));
-    EXPECT_EQ(g[3], G(Edit::Begin, TransientCurveView::kFocus));
+    EXPECT_EQ(g[2], G(Edit::End, kTransientTone));
+    EXPECT_EQ(g[3], G(Edit::Begin, kTransientFocus));
 
     // A move without the left button alone ends it; so do cancel and removal.
     move(focus + CPoint(10, 0), CButtonState(kLButton | kRButton));
-    EXPECT_EQ(gestures().back(), G(Edit::End, TransientCurveView::kFocus));
+    EXPECT_EQ(gestures().back(), G(Edit::End, kTransientFocus));
     EXPECT_EQ(view->getActiveHandle(), TransientCurveView::kNone);
     down(point(TransientCurveView::kAttackPoint));
     view->onMouseCancel();
     g = gestures();
-    EXPECT_EQ(g[g.size() - 2], G(Edit::End, TransientCurveView::kAttack));
-    EXPECT_EQ(g.back(), G(Edit::End, TransientCurveView::kDepth));
+    EXPECT_EQ(g[g.size() - 2], G(Edit::End, kTransientAttack));
+    EXPECT_EQ(g.back(), G(Edit::End, kTransientDepth));
     down(view->cellRect(0).getCenter());
     container->removeView(view);
     view = nullptr;

@@ -6,6 +6,7 @@
 #include "host/PluginHost.h"
 
 #include "core/ParamConversion.h"
+#include "core/ParamIds.h"
 #include "core/ParamTable.h"
 #include "core/PolyphaseOversampler.h"
 
@@ -70,7 +71,7 @@ protected:
         EXPECT_EQ(plugin->setup(48000, kBlock), kResultOk);
         EXPECT_EQ(plugin->activate(true), kResultOk);
         auto runner = std::make_unique<ProcessRunner>(*plugin, kBlock);
-        runner->setParameter(model::kParamOsGlobal, model::toNormalized(model::kParamOsGlobal, factor));
+        runner->setParameter(model::kOSGlobal, model::toNormalized(model::kOSGlobal, factor));
         EXPECT_EQ(runner->process(nullptr, nullptr, nullptr, nullptr, 0), kResultOk);
         EXPECT_EQ(plugin->activate(false), kResultOk);
         EXPECT_EQ(plugin->activate(true), kResultOk);

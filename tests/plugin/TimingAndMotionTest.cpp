@@ -6,6 +6,7 @@
 
 #include "core/DisplayParamIds.h"
 #include "core/ParamConversion.h"
+#include "core/ParamIds.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ protected:
         EXPECT_EQ(plugin->setup(kRate, kBlock), kResultOk);
         EXPECT_EQ(plugin->activate(true), kResultOk);
         auto runner = std::make_unique<ProcessRunner>(*plugin, kBlock);
-        runner->setParameter(model::kParamOsGlobal, model::toNormalized(model::kParamOsGlobal, factor));
+        runner->setParameter(model::kOSGlobal, model::toNormalized(model::kOSGlobal, factor));
         for (const auto& [id, plain] : values)
             runner->setParameter(id, model::toNormalized(id, plain));
         EXPECT_EQ(runner->process(nullptr, nullptr, nullptr, nullptr, 0), kResultOk);

@@ -4,6 +4,7 @@
 // events beyond the block or in blocks that cannot be processed still arrive.
 #include "core/MidiEventCursor.h"
 #include "core/ParamConversion.h"
+#include "core/ParamIds.h"
 #include "core/Processor.h"
 
 #include "pluginterfaces/base/funknownimpl.h"
@@ -110,7 +111,7 @@ public:
         data_.inputEvents = &events_;
         data_.inputParameterChanges = &changes_;
         int32 index = 0, point = 0;
-        changes_.addParameterData(kParamOsGlobal, index)->addPoint(0, toNormalized(kParamOsGlobal, factor), point);
+        changes_.addParameterData(kOSGlobal, index)->addPoint(0, toNormalized(kOSGlobal, factor), point);
         run(0);
         changes_.clearQueue();
         EXPECT_EQ(processor_->setActive(false), kResultOk);

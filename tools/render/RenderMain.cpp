@@ -6,6 +6,7 @@
 
 #include "core/EngineHost.h"
 #include "core/ParamConversion.h"
+#include "core/ParamIds.h"
 #include "host/PluginHost.h"
 
 #include "pluginterfaces/vst/vstspeaker.h"
@@ -301,8 +302,8 @@ int main(int argc, char** argv)
     // applies the oversampling factors, as after a latency change in a DAW.
     std::vector<render::ParameterSetting> settings = o.settings;
     if (o.oversampling > 0)
-        settings.push_back({vst3::kParamOsGlobal, "OS GLOBAL", static_cast<double>(o.oversampling),
-                            vst3::toNormalized(vst3::kParamOsGlobal, o.oversampling)});
+        settings.push_back({vst3::kOSGlobal, "OS GLOBAL", static_cast<double>(o.oversampling),
+                            vst3::toNormalized(vst3::kOSGlobal, o.oversampling)});
     for (const auto& s : settings) {
         runner.setParameter(s.id, s.normalized);
         plugin->controller()->setParamNormalized(s.id, s.normalized);

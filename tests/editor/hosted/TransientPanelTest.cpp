@@ -6,6 +6,7 @@
 #include "HostedEditor.h"
 
 #include "core/ParamConversion.h"
+#include "core/ParamIds.h"
 #include "host/LiveAudio.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,9 @@ using namespace Steinberg;
 using namespace radiruzadir::vadorudeda;
 using namespace radiruzadir::vadorudeda::testhost;
 using std::chrono::milliseconds;
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 namespace {
-
-constexpr Vst::ParamID kAttack = 135, kDuration = 136, kThreshold = 137, kTone = 138;
-constexpr Vst::ParamID kLoCpu = 6117;
 
 class TransientPanelTest : public HostedEditorTest
 {
@@ -50,7 +49,7 @@ protected:
     double axisWidth() const { return panel.width - 36.0; }
     double baseline() const { return panel.top + panel.height - 30.0; }
     double span() const { return panel.height - 162.0; }
-    double range() const { return std::max(250.0, plain(kAttack) + plain(kDuration) + 25.0); }
+    double range() const { return std::max(250.0, plain(kTransientAttack) + plain(kTransientDuration) + 25.0); }
 
     // The pixels of a design rect of a capture.
     std::vector<std::uint32_t> region(const std::vector<std::uint32_t>& pixels, const DesignRect& rect) const
@@ -83,10 +82,10 @@ protected:
 
 TEST_F(TransientPanelTest, DraggingTheDurationPointEditsDurationAndThresholdThroughTheHost)
 {
-    const double duration = plain(kDuration);
-    const double threshold = normalized(kThreshold);
+    const double duration = plain(kTransientDuration);
+    const double threshold = normalized(kTransientThreshold);
     const double frozenRange = range();
-    const double x = axisLeft() + (plain(kAttack) + duration) / frozenRange * axisWidth();
+    const double x = axisLeft() + (plain(kTransientAttack) + duration) / frozenRange * axisWidth();
     const double y = baseline() - threshold * span();
     int windowX = 0, windowY = 0;
     toWindow(x, y, windowX, windowY);
@@ -101,13 +100,13 @@ TEST_F(TransientPanelTest, DraggingTheDurationPointEditsDurationAndThresholdThro
     window->mouseButton(1, false);
     ASSERT_TRUE(window->pumpUntil(
         [&] {
-            const auto edits = editsOf(kThreshold);
+            const auto edits = editsOf(kTransientThreshold);
             return !edits.empty() && edits.back().kind == ComponentHandler::Edit::End;
         },
         milliseconds(3000)));
 
     // One gesture each, the values rising with the pointer (right and up).
-    for (const Vst::ParamID id : {kDuration, kThreshold}) {
+    for (const Vst::ParamID id : {kTransientDuration, kTransientThreshold}) {
         SCOPED_TRACE(id);
         const auto edits = editsOf(id);
         ASSERT_GE(edits.size(), 3u);
@@ -123,21 +122,22 @@ TEST_F(TransientPanelTest, DraggingTheDurationPointEditsDurationAndThresholdThro
     // 40 window pixels right and 20 up: the milliseconds of that stretch of the axis,
     // the threshold by that share of the span.
     const double right = 40.0 / zoom(), up = 20.0 / zoom();
-    EXPECT_NEAR(plain(kDuration), duration + right / axisWidth() * frozenRange, 1.0 / zoom() / axisWidth() * frozenRange);
-    EXPECT_NEAR(normalized(kThreshold), threshold + up / span(), 1.0 / zoom() / span());
-    EXPECT_TRUE(editsOf(kAttack).empty());
+    EXPECT_NEAR(plain(kTransientDuration), duration + right / axisWidth() * frozenRange,
+                1.0 / zoom() / axisWidth() * frozenRange);
+    EXPECT_NEAR(normalized(kTransientThreshold), threshold + up / span(), 1.0 / zoom() / span());
+    EXPECT_TRUE(editsOf(kTransientAttack).empty());
 }
 
 TEST_F(TransientPanelTest, ClickOnTheToneTrackSetsTheToneAtOnce)
 {
     clickAt(axisLeft() + 0.25 * axisWidth(), panel.top + 48.0 + 4.0);
-    const auto edits = editsOf(kTone);
+    const auto edits = editsOf(kTransientTone);
     ASSERT_EQ(edits.size(), 3u);
     EXPECT_EQ(edits[0].kind, ComponentHandler::Edit::Begin);
     EXPECT_EQ(edits[1].kind, ComponentHandler::Edit::Perform);
     EXPECT_EQ(edits[2].kind, ComponentHandler::Edit::End);
     EXPECT_NEAR(edits[1].value, 0.25, 1.0 / zoom() / axisWidth());
-    EXPECT_NEAR(plain(kTone), -6.0, 24.0 / zoom() / axisWidth());
+    EXPECT_NEAR(plain(kTransientTone), -6.0, 24.0 / zoom() / axisWidth());
 }
 
 TEST_F(TransientPanelTest, LoCpuNoticesAppearAndGo)

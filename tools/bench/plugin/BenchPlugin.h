@@ -5,6 +5,7 @@
 #include "host/PluginHost.h"
 
 #include "core/ParamConversion.h"
+#include "core/ParamIds.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,7 +51,7 @@ inline std::unique_ptr<HostedPlugin> startedPlugin(
     plugin->activate(true);
     {
         ProcessRunner runner(*plugin, kBenchBlock);
-        runner.setParameter(vst3::kParamOsGlobal, vst3::toNormalized(vst3::kParamOsGlobal, factor));
+        runner.setParameter(vst3::kOSGlobal, vst3::toNormalized(vst3::kOSGlobal, factor));
         for (auto [id, plain] : plainValues)
             runner.setParameter(id, vst3::toNormalized(id, plain));
         runner.process(nullptr, nullptr, nullptr, nullptr, 0);
