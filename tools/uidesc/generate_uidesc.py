@@ -486,7 +486,7 @@ def place_rows(rows):
     wide as the widest (its extra width shared among a row's columns), a column's panels
     as wide as the column, and the last panel of each column reaches the row's bottom,
     so that the panels' edges line up and no hole is left between them."""
-    specs = []
+    row_layouts = []
     for row in rows:
         columns = []
         for column in row:
@@ -494,14 +494,14 @@ def place_rows(rows):
             ch = sum(p.height for p in column) + GAP * (len(column) - 1)
             columns.append((column, cw, ch))
         row_w = sum(cw for _, cw, _ in columns) + GAP * (len(columns) - 1)
-        specs.append((columns, row_w, max(ch for _, _, ch in columns)))
-    page_w = max(row_w for _, row_w, _ in specs)
+        row_layouts.append((columns, row_w, max(ch for _, _, ch in columns)))
+    page_w = max(row_w for _, row_w, _ in row_layouts)
     if page_w > CENTRE_W:
         raise ValueError("row too wide")
-    if sum(row_h for _, _, row_h in specs) + GAP * (len(specs) - 1) > PAGE_H:
+    if sum(row_h for _, _, row_h in row_layouts) + GAP * (len(row_layouts) - 1) > PAGE_H:
         raise ValueError("page too tall")
     placed, y = [], 0
-    for columns, row_w, row_h in specs:
+    for columns, row_w, row_h in row_layouts:
         extra, x = page_w - row_w, 0
         for i, (column, cw, _) in enumerate(columns):
             width = cw + extra // len(columns) + (1 if i < extra % len(columns) else 0)
