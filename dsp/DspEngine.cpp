@@ -318,15 +318,20 @@ bool DspEngine::blockIsIdle(bool wetBusEqActive) const noexcept
     return triggerGainIsOne && dryNotDelayed && alignDepth <= 1e-6f;
 }
 
-void DspEngine::processChunk(const BlockIo& io) noexcept
+void DspEngine::startChunk(bool wetBusEqActive) noexcept
 {
     // The post compressor's position is latched once after each reset.
     if (!postCompLatched) {
         postCompAfterReverb = settings.comp1MasterMixPostReverb;
         postCompLatched = true;
     }
-    const bool wetBusEqActive = wetBusEqIsActive();
     lastBlockIdle = blockIsIdle(wetBusEqActive);
+}
+
+void DspEngine::processChunk(const BlockIo& io) noexcept
+{
+    const bool wetBusEqActive = wetBusEqIsActive();
+    startChunk(wetBusEqActive);
     if (lastBlockIdle) {
         processIdle(io);
         return;

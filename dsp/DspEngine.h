@@ -325,6 +325,9 @@ struct DspEngine
 private:
     void clearProcessingState() noexcept;
     void sanitizeSettings() noexcept;
+    // What every chunk does first, processed or skipped: latches the post compressor's
+    // position once after a reset and decides whether the chunk takes the dry-only path.
+    void startChunk(bool wetBusEqActive) noexcept;
     void processChunk(const BlockIo& io) noexcept;
     bool blockIsIdle(bool wetBusEqActive) const noexcept;
     bool wetBusEqIsActive() const noexcept;

@@ -47,11 +47,7 @@ void DspEngine::skipSilence(int n, bool sc1On) noexcept
         BlockIo io;
         io.n = std::min(length, n - start);
         io.sc1On = sc1On;
-        if (!postCompLatched) {
-            postCompAfterReverb = settings.comp1MasterMixPostReverb;
-            postCompLatched = true;
-        }
-        lastBlockIdle = blockIsIdle(wetBusEqIsActive());
+        startChunk(wetBusEqIsActive());
         if (lastBlockIdle)
             continue;   // the dry-only path runs nothing that moves by itself
         BlockValues v;
