@@ -15,7 +15,7 @@ using namespace voicetest;
 namespace {
 
 // The ambience alone at full amount, its delay at 10 ms, algorithm 1, no pre-delay.
-const Settings kAmbienceAlone = {{kAmbienceAmount, 100}, {kAmbienceDelay, 10}, {kAmbienceDamping, 0},
+const Settings kAmbienceAlone = {{kAmbience, 100}, {kAmbienceDelay, 10}, {kAmbienceDamping, 0},
                                  {kAmbienceWidth, 100}};
 
 Settings with(const Settings& a, const Settings& b)
@@ -67,7 +67,7 @@ TEST(AmbienceStage, TapsEarlyLateAndDeepGroups)
         in.left[i] = static_cast<float>(amplitude * std::exp(-0.5 * t * t));
     }
     for (const Case& c : cases) {
-        EngineRunner e(isolated(with(kAmbienceAlone, {{kAmbienceErBalance, c.er}, {kAmbienceDeep, c.deep},
+        EngineRunner e(isolated(with(kAmbienceAlone, {{kAmbienceERBalance, c.er}, {kAmbienceDeep, c.deep},
                                                       {kAmbienceCrossfeed, c.crossfeed}})));
         const Stereo out = e.run(in);
         const double deepMs = 22.436 + 12.0 * c.deep / 100.0;

@@ -5,6 +5,7 @@
 // output per mode, and released by "Lo-CPU".
 #include "EngineFixture.h"
 
+#include "core/ParamIds.h"
 #include "dsp/AudioTrigger.h"
 
 #include <gtest/gtest.h>
@@ -19,34 +20,17 @@ using radiruzadir::vadorudeda::vst3::AudioTrigger;
 
 namespace {
 
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 constexpr double kRate = 48000.0;
 constexpr double kPerMs = kRate / 1000.0;
-
-enum : unsigned {
-    kWetMix = 0,
-    kMonoSafe = 37,
-    kPhaseGuard = 38,
-    kDryMix = 189,
-    kTriggerOn = 351,
-    kTriggerSource = 352,
-    kTriggerMode = 353,
-    kThreshold = 354,
-    kSensitivity = 355,
-    kHold = 356,
-    kAttack = 357,
-    kDecay = 358,
-    kSustain = 359,
-    kRelease = 360,
-    kAmount = 361,
-    kLoCpu = 6117,
-};
 
 enum Mode { kFollow = 1, kGate, kPulse, kRetrigger, kRandom };
 
 // Attack 2 ms, decay 40 ms to a 50 % sustain, hold 30 ms, release 60 ms; threshold
 // -30 dB at 65 % sensitivity (0.031).
-const std::vector<Setting> kEnvelope = {{kTriggerOn, 1}, {kThreshold, -30}, {kSensitivity, 65}, {kAttack, 2},
-                                        {kDecay, 40},    {kSustain, 50},    {kHold, 30},        {kRelease, 60}};
+const std::vector<Setting> kEnvelope = {{kAudioTriggerOn, 1}, {kTriggerThreshold, -30}, {kTriggerSensitivity, 65}, {kEnvelopeAttack, 2},
+                                        {kEnvelopeDecay, 40},    {kEnvelopeSustain, 50},    {kTriggerHold, 30},        {kEnvelopeRelease, 60}};
 
 EngineParams triggerSettings(int mode, std::initializer_list<Setting> extra = {})
 {
@@ -122,7 +106,7 @@ TEST(AudioTrigger, EnvelopeTimingPerModeOnAClickTrain)
                           Case{kPulse, {0, 300, 600, 900}}}) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode);
         // At -20 dB the gate closes some 45 ms after each click.
-        const TriggerRun r = runTrigger(triggerSettings(c.mode, {{kThreshold, -20}}), clicks);
+        const TriggerRun r = runTrigger(triggerSettings(c.mode, {{kTriggerThreshold, -20}}), clicks);
         // Note starts: where the envelope turns from falling or resting to rising.
         std::vector<std::size_t> starts;
         for (std::size_t i = 2; i < n; ++i)
@@ -170,7 +154,7 @@ TEST(AudioTrigger, EnvelopeTimingPerModeOnAClickTrain)
 TEST(AudioTrigger, RandomTriggerLevelsAndChaos)
 {
     const TriggerRun r =
-        runTrigger(triggerSettings(kRandom, {{kThreshold, -20}}), clickTrain(150.0, static_cast<std::size_t>(2 * kRate)));
+        runTrigger(triggerSettings(kRandom, {{kTriggerThreshold, -20}}), clickTrain(150.0, static_cast<std::size_t>(2 * kRate)));
     EXPECT_GE(r.chaos.size(), 5u);
     EXPECT_GE(*r.chaos.begin(), 1);
     EXPECT_LE(*r.chaos.rbegin(), 50);
@@ -188,7 +172,7 @@ TEST(AudioTrigger, RandomTriggerLevelsAndChaos)
 TEST(AudioTrigger, ThresholdHysteresisAndSensitivity)
 {
     for (float sensitivity : {0.0f, 65.0f, 100.0f}) {
-        const EngineParams s = triggerSettings(kGate, {{kSensitivity, sensitivity}, {kThreshold, -24}});
+        const EngineParams s = triggerSettings(kGate, {{kTriggerSensitivity, sensitivity}, {kTriggerThreshold, -24}});
         const float threshold = std::pow(10.0f, -24.0f / 20.0f) * (2.2f - 1.88f * sensitivity / 100.0f);
         AudioTrigger t;
         t.prepare(kRate);
@@ -211,9 +195,9 @@ TEST(AudioTrigger, ThresholdHysteresisAndSensitivity)
 // Switched off (or under "Lo-CPU") the trigger releases with 30 ms and then rests at 0.
 TEST(AudioTrigger, ReleasesWhenSwitchedOff)
 {
-    for (const Setting& off : {Setting{kTriggerOn, 0}, Setting{kLoCpu, 1}}) {
-        const EngineParams on = triggerSettings(kFollow, {{kAttack, 0.1f}});
-        const EngineParams s = triggerSettings(kFollow, {{kAttack, 0.1f}, off});
+    for (const Setting& off : {Setting{kAudioTriggerOn, 0}, Setting{kLoCpu, 1}}) {
+        const EngineParams on = triggerSettings(kFollow, {{kEnvelopeAttack, 0.1f}});
+        const EngineParams s = triggerSettings(kFollow, {{kEnvelopeAttack, 0.1f}, off});
         AudioTrigger t;
         t.prepare(kRate);
         t.reset();
@@ -264,7 +248,7 @@ TEST(AudioTrigger, SidechainKeyGatesOrDucksTheOutput)
                          Case{kPulse, 100, 0.5, 0.04, 0.0}, Case{kFollow, 100, 1.0, 1.0, 0.0},
                          Case{kFollow, -100, 0.0, 0.0, 1.0}}) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", amount " << c.amount);
-        EngineRunner e(triggerSettings(c.mode, {{kAmount, c.amount}, {kTriggerSource, 2}, {kWetMix, 0},
+        EngineRunner e(triggerSettings(c.mode, {{kEnvelopeAmount, c.amount}, {kTriggerSource, 2}, {kWetMix, 0},
                                                 {kDryMix, 100}, {kMonoSafe, 0}, {kPhaseGuard, 0}}));
         const Stereo out = e.run(tone, 0, {&key, nullptr, nullptr});
         EXPECT_FALSE(e.engine->lastBlockWasIdle());
@@ -284,7 +268,7 @@ TEST(AudioTrigger, LoCpuReleasesTheTriggerInTheEngine)
     tone.left = tone.right = sine(300.0, kRate, n, 0.1);
     Stereo key(n);   // the key keeps the trigger open throughout
     key.left = key.right = sine(300.0, kRate, n, 0.5);
-    EngineParams p = triggerSettings(kFollow, {{kAmount, -100}, {kTriggerSource, 2}, {kWetMix, 0}, {kDryMix, 100},
+    EngineParams p = triggerSettings(kFollow, {{kEnvelopeAmount, -100}, {kTriggerSource, 2}, {kWetMix, 0}, {kDryMix, 100},
                                                {kMonoSafe, 0}, {kPhaseGuard, 0}});
     EngineRunner e(p);
     Stereo out(n);

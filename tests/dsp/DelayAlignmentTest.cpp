@@ -4,6 +4,7 @@
 // depth), and the 64-sample latency delay.
 #include "EngineFixture.h"
 
+#include "core/ParamIds.h"
 #include "dsp/DelayAlignment.h"
 #include "dsp/DspEngine.h"
 
@@ -18,26 +19,9 @@ using radiruzadir::vadorudeda::vst3::DelayAlignment;
 
 namespace {
 
-constexpr double kRate = 48000.0;
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
-enum : unsigned {
-    kWetMix = 0,
-    kMonoSafe = 37,
-    kPhaseGuard = 38,
-    kDelayAlignmentL = 80,
-    kDelayAlignmentR = 81,
-    kDryMix = 189,
-    kAlignVariationOn = 264,
-    kAlignVariationShape = 265,
-    kAlignVariationAlgorithm = 266,
-    kAlignVariationTorque = 267,
-    kAlignVariationDepth = 268,
-    kAlignVariationTime = 269,
-    kAlignVariationShifting = 270,
-    kAlignVarSafe = 350,
-    kMotionOn = 6019,
-    kMicroOn = 6042,
-};
+constexpr double kRate = 48000.0;
 
 // The glide coefficient the engine uses: a one-pole with time constant ms.
 float glideCoef(float ms)
@@ -176,8 +160,8 @@ TEST(DelayAlignment, VariationMovesTheDelayWithinItsDepth)
         SCOPED_TRACE(testing::Message() << "shape " << c.shape << ", algorithm " << c.algorithm);
         EngineRunner e(paramsWith({{kWetMix, 0}, {kDryMix, 100}, {kDelayAlignmentL, 5}, {kDelayAlignmentR, 5},
                                    {kMotionOn, 1}, {kAlignVariationOn, 1}, {kAlignVarSafe, 1},
-                                   {kAlignVariationDepth, 8}, {kAlignVariationTime, 400},
-                                   {kAlignVariationShape, static_cast<float>(c.shape)},
+                                   {kAlignVariationDepth, 8}, {kAlignVariationTimeMicro, 400},
+                                   {kAlignVariationLfoShape, static_cast<float>(c.shape)},
                                    {kAlignVariationAlgorithm, static_cast<float>(c.algorithm)},
                                    {kAlignVariationTorque, c.torque * 100.0f}, {kAlignVariationShifting, 50},
                                    {kMonoSafe, 0}, {kPhaseGuard, 0}}));

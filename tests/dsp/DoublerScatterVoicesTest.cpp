@@ -16,7 +16,7 @@ using radiruzadir::vadorudeda::vst3::fastSin;
 
 namespace {
 
-const Settings kMicroAlone = {{kMicroOn, 1}, {kMicroDryWet, 100}};
+const Settings kMicroAlone = {{kMicroOn, 1}, {kMicroShiftDryWet, 100}};
 const Settings kCloneAlone = {{kCloneOn, 1}, {kCloneDryWet, 100}};
 const Settings kScatterAlone = {{kScatterDryWet, 100}};
 
@@ -102,7 +102,7 @@ TEST(ScatterVoices, DelaysAreMultiplesOfTheScatterTimeScaledByDepth)
         // Short windows ("Low Latency Mode") keep the detuned voices' own delay small.
         EngineRunner e(isolated(join(kScatterAlone, {{kScatterDelayL, 40}, {kScatterDelayR, 25}, {kScatterPitchL, 0},
                                                      {kScatterPitchR, 0}, {kReflectionDecay, 100}, {kDepth, depth},
-                                                     {kLowLatency, 1}})));
+                                                     {kLowLatencyMode, 1}})));
         const std::size_t at = 100;
         const Stereo out = e.run(impulses(samplesOf(400), {at}));
         for (auto [channel, ms] : {std::pair{&out.left, 40.0}, {&out.right, 25.0}}) {
@@ -126,7 +126,7 @@ TEST(ScatterVoices, LongestTimesAreHeldByTheirLines)
 {
     EngineRunner e(isolated(join(kScatterAlone, {{kScatterDelayL, -7}, {kScatterDelayR, -7}, {kScatterPitchL, 0},
                                                  {kScatterPitchR, 0}, {kReflectionDecay, 100}, {kDepth, 100},
-                                                 {kLowLatency, 1}}),
+                                                 {kLowLatencyMode, 1}}),
                             20.0f));
     const std::size_t at = 100;
     const Stereo out = e.run(impulses(samplesOf(10400), {at}), 4096);
@@ -248,7 +248,7 @@ TEST(DoublerVoices, MicroDoublersStartAgainFromEmptyLines)
     Stereo tone(n);
     tone.left = tone.right = sine(440.0, kRate, n, 0.3);
     e.run(tone);                                       // the lines fill with the tone
-    e.apply(isolated(join(on, {{kMicroDryWet, 0}}))); // off: the voices stop
+    e.apply(isolated(join(on, {{kMicroShiftDryWet, 0}}))); // off: the voices stop
     const Stereo silence(samplesOf(100));
     e.run(silence);
     e.apply(isolated(on)); // on again, with silence coming in

@@ -2,6 +2,7 @@
 // the dry-only path against the full chain, chunking of over-long blocks, the status
 // values on known signals and the output guard.
 #include "EngineFixture.h"
+#include "core/ParamIds.h"
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -14,41 +15,9 @@ using namespace enginetest;
 
 namespace {
 
-constexpr double kRate = 48000.0;
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
-// IDs used here.
-enum : unsigned {
-    kWetMix = 0,
-    kWetOutput = 1,
-    kPositionL = 33,
-    kDelayAlignmentL = 80,
-    kDelayAlignmentR = 81,
-    kTremoloDryWet = 70,
-    kMotionPanDryWet = 74,
-    kTransientOn = 134,
-    kAudioTriggerOn = 351,
-    kEnvelopeAmount = 361,
-    kPositionR = 34,
-    kDepth = 35,
-    kMonoSafe = 37,
-    kPhaseGuard = 38,
-    kWetBusLowCut = 52,
-    kOsSat = 84,
-    kEasyAlgorithm = 86,
-    kPhaseFine = 98,
-    kPostCompOn = 157,
-    kPostCompThreshold = 159,
-    kPostCompRatio = 160,
-    kComp1ExternalSc = 163,
-    kDryMix = 189,
-    kSpatialRotation = 6044,
-    kPostEqOn = 6095,
-    kLoCpu = 6117,
-    kEqInLowCut = 6118,
-    kDryInputSend = 6138,
-    kComp1PostReverb = 6154,
-    kMicroOn = 6042,
-};
+constexpr double kRate = 48000.0;
 
 using Settings = std::vector<Setting>;
 
@@ -108,7 +77,7 @@ TEST(DspEngineChain, IdlePathSoundsLikeTheFullChain)
     // The wet stages run on the full chain (transient shaper, motion, the trigger at no
     // gain) and must not change what the dry path gives.
     const Settings common = {{kWetMix, 0},         {kDryInputSend, 50},     {kDryMix, 80},
-                             {kOsSat, 2},          {kSpatialRotation, 30},  {kDelayAlignmentL, 3},
+                             {kOSSat, 2},          {kSpatial3DRotation, 30},  {kDelayAlignmentL, 3},
                              {kDelayAlignmentR, 7.5f}, {kTransientOn, 1},   {kAudioTriggerOn, 1},
                              {kEnvelopeAmount, 0}, {kTremoloDryWet, 100},   {kMotionPanDryWet, 100}};
     const std::size_t n = 48000;
@@ -156,8 +125,8 @@ TEST(DspEngineChain, InputCutsShapeOnlyTheWetChain)
     const std::size_t n = 48000;
     const Stereo in = mono(sum(sine(150.0, kRate, n, 0.25), sine(3000.0, kRate, n, 0.25)));
     auto measure = [&](float dryMix, float wetMix, float lowCut) {
-        EngineRunner e(with({{kDryMix, dryMix}, {kWetMix, wetMix}, {kWetOutput, 0}, {kSpatialRotation, 45},
-                             {kEqInLowCut, lowCut}},
+        EngineRunner e(with({{kDryMix, dryMix}, {kWetMix, wetMix}, {kWetOutput, 0}, {kSpatial3DRotation, 45},
+                             {kEQInLowCut, lowCut}},
                             kNoSideLimit));
         const Stereo out = e.run(in);
         return std::pair{amplitudeAt(out.left, 150.0), amplitudeAt(out.left, 3000.0)};
@@ -184,7 +153,7 @@ TEST(DspEngineChain, WholeMixStagesActOnTheDrySignal)
         const Stereo in = mono(sine(150.0, kRate, n, 0.25));
         for (float postEq : {0.0f, 1.0f}) {
             EngineRunner e(
-                with({{kWetMix, 50}, {kDryMix, 100}, {kWetBusLowCut, 1000}, {kPostEqOn, postEq}}, kQuietWetBus));
+                with({{kWetMix, 50}, {kDryMix, 100}, {kWetBusLowCut, 1000}, {kPostEQOn, postEq}}, kQuietWetBus));
             const double a = amplitudeAt(e.run(in).left, 150.0);
             if (postEq > 0)
                 EXPECT_LT(testsupport::toDb(a / 0.25), -28.0);
@@ -218,8 +187,8 @@ TEST(DspEngineChain, PostCompressorPositionAndSidechain)
     const Stereo silentKey = mono(std::vector<float>(n, 0.0f));
     auto level = [&](float dryMix, float rotation, bool late, const Sidechains& sc) {
         EngineRunner e(with({{kPostCompOn, 1}, {kPostCompThreshold, -40}, {kPostCompRatio, 20},
-                             {kComp1ExternalSc, 1}, {kComp1PostReverb, late ? 1.0f : 0.0f}, {kWetMix, 100},
-                             {kWetOutput, 0}, {kDryMix, dryMix}, {kSpatialRotation, rotation}},
+                             {kComp1ExternalSC, 1}, {kComp1MasterMixPostReverb, late ? 1.0f : 0.0f}, {kWetMix, 100},
+                             {kWetOutput, 0}, {kDryMix, dryMix}, {kSpatial3DRotation, rotation}},
                             kQuietWetBus));
         return rmsOf(e.run(dryTone, 0, sc).left, n / 2);
     };
@@ -240,8 +209,8 @@ TEST(DspEngineChain, SaturationTouchesOnlyTheWetBus)
 {
     const std::size_t n = 48000;
     auto thirdHarmonic = [&](float dryMix, float wetMix, float rotation, double amplitude, float osSat) {
-        EngineRunner e(with({{kDryMix, dryMix}, {kWetMix, wetMix}, {kWetOutput, 0}, {kSpatialRotation, rotation},
-                             {kOsSat, osSat}},
+        EngineRunner e(with({{kDryMix, dryMix}, {kWetMix, wetMix}, {kWetOutput, 0}, {kSpatial3DRotation, rotation},
+                             {kOSSat, osSat}},
                             kQuietWetBus));
         const Stereo out = e.run(mono(sine(1000.0, kRate, n, amplitude)));
         return amplitudeAt(out.left, 3000.0) / amplitudeAt(out.left, 1000.0);
@@ -265,7 +234,7 @@ TEST(DspEngineChain, DryPathDelays)
     };
     for (const Case c : {Case{1, 0.5f, 1, 24}, Case{1, -0.5f, 1, 0}, Case{1, 0, 2, 64}, Case{0, 0, 2, 64},
                          Case{1, 0.25f, 2, 76}}) {
-        EngineRunner e(with({{kWetMix, c.wetMix}, {kDryMix, 100}, {kPhaseFine, c.phaseFine}, {kOsSat, c.osSat}},
+        EngineRunner e(with({{kWetMix, c.wetMix}, {kDryMix, 100}, {kPhaseFine, c.phaseFine}, {kOSSat, c.osSat}},
                             kNoSideLimit));
         const Stereo out = e.run(impulse);
         EXPECT_EQ(peakIndex(out.left), 100 + c.delay) << c.wetMix << " " << c.phaseFine << " " << c.osSat;
@@ -277,7 +246,7 @@ TEST(DspEngineChain, DryPathDelays)
 // same chunks given one by one; the whole block's status combines the chunks'.
 TEST(DspEngineChain, OverLongBlocksRunAsChunks)
 {
-    const auto settings = with({{kSpatialRotation, 30}, {kOsSat, 2}, {kPhaseFine, 0.2f}, {kPostCompOn, 1}});
+    const auto settings = with({{kSpatial3DRotation, 30}, {kOSSat, 2}, {kPhaseFine, 0.2f}, {kPostCompOn, 1}});
     EngineRunner whole(settings, kRate, 64);
     EngineRunner pieces(settings, kRate, 64);
     const int length = 3 * 64 + 5;
@@ -347,10 +316,10 @@ TEST(DspEngineStatus, ValuesOnKnownSignals)
     // correlation, which reaches 1 once both sources sit in the centre.
     {
         const Stereo in = mono(sine(750.0, kRate, n, 0.5));
-        EngineRunner spread(with({{kSpatialRotation, 45}, {kDepth, 50}, {kWetOutput, 0}}, kNoSideLimit));
+        EngineRunner spread(with({{kSpatial3DRotation, 45}, {kDepth, 50}, {kWetOutput, 0}}, kNoSideLimit));
         spread.run(in);
         EngineRunner centred(
-            with({{kSpatialRotation, 45}, {kDepth, 50}, {kPositionL, 0}, {kPositionR, 0}}, kNoSideLimit));
+            with({{kSpatial3DRotation, 45}, {kDepth, 50}, {kPositionL, 0}, {kPositionR, 0}}, kNoSideLimit));
         centred.run(in);
         const auto& s = spread.engine->status;
         EXPECT_TRUE(s.wetAudible);
@@ -387,8 +356,8 @@ TEST(DspEngineGuard, LoudBlocksAreScaledOrClamped)
 // after a reset (the voices' pitch shifters keep the pitch in force).
 TEST(DspEngineGuard, NonFiniteBlockRecoversAtOnce)
 {
-    const auto good = with({{kSpatialRotation, 45}, {kWetOutput, 0}, {kWetBusLowCut, 200}, {kPostCompOn, 1},
-                            {kPhaseFine, 0.3f}, {kOsSat, 2}});
+    const auto good = with({{kSpatial3DRotation, 45}, {kWetOutput, 0}, {kWetBusLowCut, 200}, {kPostCompOn, 1},
+                            {kPhaseFine, 0.3f}, {kOSSat, 2}});
     EngineParams bad = good;
     bad.wetOutput = std::numeric_limits<float>::quiet_NaN();
 

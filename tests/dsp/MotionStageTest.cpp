@@ -4,6 +4,7 @@
 // modes and its bypass.
 #include "EngineFixture.h"
 
+#include "core/ParamIds.h"
 #include "dsp/MotionStage.h"
 
 #include <gtest/gtest.h>
@@ -19,28 +20,12 @@ using radiruzadir::vadorudeda::vst3::MotionStage;
 
 namespace {
 
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 constexpr double kRate = 48000.0;
 
-enum : unsigned {
-    kTremoloDryWet = 70,
-    kTremoloDepth = 71,
-    kTremoloRate = 72,
-    kTremoloStereoPhase = 73,
-    kPanDryWet = 74,
-    kPanDepth = 75,
-    kPanRate = 76,
-    kResponse = 77,
-    kPanSelfDuck = 78,
-    kMotionGain = 259,
-    kPanVariationOn = 260,
-    kTrigger3DDepth = 373,
-    kMotionOn = 6019,
-    kMotionDryWetIn = 6020,
-    kTriggerToMotion = 6051,
-};
-
 // Neutral motion: nothing moves until a case turns it on.
-const std::vector<Setting> kStill = {{kTremoloDryWet, 0}, {kPanDryWet, 0}, {kMotionGain, 0}, {kResponse, 0},
+const std::vector<Setting> kStill = {{kTremoloDryWet, 0}, {kMotionPanDryWet, 0}, {kMotionGain, 0}, {kMotionResponse, 0},
                                      {kPanSelfDuck, 0},   {kPanVariationOn, 0}, {kMotionOn, 1}, {kMotionDryWetIn, 1}};
 
 EngineParams settingsWith(std::initializer_list<Setting> extra)
@@ -113,7 +98,7 @@ double leadOf(const std::vector<float>& left, const std::vector<float>& right, s
 // once "Motion On" is off and the stage has faded out.
 TEST(MotionStage, StillStagePassesTheSum)
 {
-    const EngineParams s = settingsWith({{kTremoloRate, 19}, {kPanRate, 7}, {kTremoloDepth, 100}});
+    const EngineParams s = settingsWith({{kTremoloRate, 19}, {kMotionPanRate, 7}, {kTremoloDepth, 100}});
     const Stereo g = gains(s, 4800, 1.0f);
     EXPECT_EQ(peakOf(g.left), 1.0f);
     EXPECT_EQ(*std::min_element(g.left.begin(), g.left.end()), 1.0f);
@@ -177,18 +162,18 @@ TEST(MotionStage, TremoloDepthRateAndStereoPhase)
 TEST(MotionStage, PanPosition)
 {
     for (float position : {-1.0f, -0.6f, -0.2f, 0.0f, 0.35f, 0.8f, 1.0f}) {
-        const Stereo g = gains(settingsWith({{kPanDryWet, 100}, {kPanDepth, 0}, {kTrigger3DDepth, 100}}), 4800,
+        const Stereo g = gains(settingsWith({{kMotionPanDryWet, 100}, {kMotionPanDepth, 0}, {k3DTriggerDepth, 100}}), 4800,
                                0.0f, position);
         const double l = g.left.back(), r = g.right.back();
         EXPECT_NEAR(std::hypot(l, r), std::sqrt(2.0), 0.002) << position;
         const double measured = std::atan2(r, l) / (2.0 * std::numbers::pi) / 0.125 - 1.0;
         EXPECT_NEAR(measured, position, 0.01) << position;
     }
-    const Stereo centre = gains(settingsWith({{kPanDryWet, 100}, {kPanDepth, 0}}), 4800, 0.0f, 0.0f);
+    const Stereo centre = gains(settingsWith({{kMotionPanDryWet, 100}, {kMotionPanDepth, 0}}), 4800, 0.0f, 0.0f);
     EXPECT_NEAR(centre.left.back(), 1.0, 0.002);
     EXPECT_NEAR(centre.right.back(), 1.0, 0.002);
     // Half wet: halfway between the unpanned and the panned gains.
-    const Stereo half = gains(settingsWith({{kPanDryWet, 50}, {kPanDepth, 0}, {kTrigger3DDepth, 100}}), 4800,
+    const Stereo half = gains(settingsWith({{kMotionPanDryWet, 50}, {kMotionPanDepth, 0}, {k3DTriggerDepth, 100}}), 4800,
                               0.0f, -1.0f);
     EXPECT_NEAR(half.left.back(), (1.0 + std::sqrt(2.0)) / 2.0, 0.002);
     EXPECT_NEAR(half.right.back(), 0.5, 0.002);
@@ -206,7 +191,7 @@ TEST(MotionStage, AutoPanSwingAndRate)
     for (const Case c : {Case{2, 1.0f, 0.968, 0.82088}, Case{2, 0.0f, 0.45, 0.62}, Case{0.5, 1.0f, 0.968, 0.82088}}) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, activity " << c.activity);
         const std::size_t n = static_cast<std::size_t>(kRate * (0.5 + 5.0 / c.rate));
-        const Stereo g = gains(settingsWith({{kPanDryWet, 100}, {kPanDepth, 100}, {kPanRate, c.rate}}), n,
+        const Stereo g = gains(settingsWith({{kMotionPanDryWet, 100}, {kMotionPanDepth, 100}, {kMotionPanRate, c.rate}}), n,
                                c.activity);
         std::vector<float> position(n);
         for (std::size_t i = 0; i < n; ++i)

@@ -3,6 +3,7 @@
 // exact silence, the engine's dry-only path takes over once nothing wet is left, and a
 // tail that has died away leaves the output at exactly 0.
 #include "EngineFixture.h"
+#include "core/ParamIds.h"
 
 #include <gtest/gtest.h>
 
@@ -14,27 +15,10 @@ using radiruzadir::vadorudeda::vst3::EngineStatus;
 
 namespace {
 
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
-
-enum : unsigned {
-    kWetMix = 0,
-    kMonoSafe = 37,
-    kPhaseGuard = 38,
-    kReverbOn = 114,
-    kReverbDryWet = 115,
-    kLateTailTime = 116,
-    kEchoTime = 149,   // the echo, shortest, dies with the tail
-    kDryMix = 189,
-    kFinishReverbOn = 190,
-    kFinishReverbMix = 191,
-    kFinishReverbSize = 192,
-    kFinishReverbAlgorithm = 250,
-    kSpatialOn = 249,
-    kMotionOn = 6019,
-    kAmbienceOn = 6021,
-    kLoCpu = 6117,
-};
 
 // Nothing wet but the reverbs; the mix passes the whole-mix stages untouched.
 const std::vector<Setting> kReverbsOnly = {{kSpatialOn, 0}, {kMotionOn, 0}, {kAmbienceOn, 0}, {kMonoSafe, 0},

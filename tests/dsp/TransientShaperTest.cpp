@@ -4,6 +4,7 @@
 // engine: the detector's sources and "Lo-CPU" fading it out.
 #include "EngineFixture.h"
 
+#include "core/ParamIds.h"
 #include "dsp/TransientShaper.h"
 #include "support/SignalAnalysis.h"
 
@@ -17,19 +18,10 @@ using radiruzadir::vadorudeda::vst3::TransientShaper;
 
 namespace {
 
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 constexpr double kRate = 48000.0;
 constexpr std::size_t kHitPeriod = 19200;   // 400 ms
-
-enum : unsigned {
-    kTransientOn = 134,
-    kTransientThreshold = 137,
-    kTransientTone = 138,
-    kTransientDuration = 136,
-    kTransientDepth = 391,
-    kTransientFocus = 392,
-    kLoCpu = 6117,
-    kTransientDetector = 6127,
-};
 
 // Hits every 400 ms: a tone at freq with a 0.5 ms rise and a 20 ms decay.
 std::vector<float> drum(double freq, std::size_t n, double amplitude = 0.5)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "EngineFixture.h"
+#include "core/ParamIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,64 +14,9 @@
 namespace voicetest {
 
 using namespace enginetest;
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 constexpr double kRate = 48000.0;
-
-// IDs used by the voice, whisper and ambience tests.
-enum : unsigned {
-    kWetMix = 0,
-    kWetOutput = 1,
-    kMicroDryWet = 2,
-    kCloneDryWet = 3,
-    kScatterDryWet = 4,
-    kWhisperDryWet = 5,
-    kMicroDelayL = 6,
-    kMicroDelayR = 7,
-    kMicroPitchL = 8,
-    kMicroPitchR = 9,
-    kCloneDelayL = 12,
-    kCloneDelayR = 13,
-    kClonePitchL = 14,
-    kClonePitchR = 15,
-    kScatterDelayL = 16,
-    kScatterDelayR = 17,
-    kScatterPitchL = 18,
-    kScatterPitchR = 19,
-    kReflectionDecay = 20,
-    kWhisperDelayL = 21,
-    kWhisperDelayR = 22,
-    kWhisperPitchL = 23,
-    kWhisperPitchR = 24,
-    kWhisperBreath = 25,
-    kWhisperDuck = 26,
-    kStereoWidth = 29,
-    kHumanize = 30,
-    kDelayDrift = 31,
-    kPitchDrift = 32,
-    kDepth = 35,
-    kTrueDual = 36,
-    kMonoSafe = 37,
-    kPhaseGuard = 38,
-    kStripLowCut = 46,
-    kStripHighCut = 47,
-    kLowLatency = 82,
-    kRandomAmount = 92,
-    kDeadSpace = 100,
-    kDryMix = 189,
-    kWhisperAlgorithm = 201,
-    kAmbienceWidth = 227,
-    kAmbienceDelay = 226,
-    kAmbienceAmount = 228,
-    kAmbienceDeep = 238,
-    kMotionOn = 6019,
-    kMicroOn = 6042,
-    kCloneOn = 6043,
-    kAmbienceDamping = 6048,
-    kAmbienceCrossfeed = 6049,
-    kAmbienceErBalance = 6050,
-    kWhisperDecay = 6170,
-    kWhisperRelease = 6171,
-};
 
 using Settings = std::vector<Setting>;
 
@@ -78,8 +24,8 @@ using Settings = std::vector<Setting>;
 // depth and motion neutral, no drift, and no stage on.
 inline const Settings kIsolatedWetBus = {
     {kWetMix, 100},  {kWetOutput, 0}, {kDryMix, 0},     {kMonoSafe, 0},     {kPhaseGuard, 0},
-    {kTrueDual, 1},  {kStereoWidth, 50}, {kDepth, 0},   {kMotionOn, 0},     {kMicroOn, 0},
-    {kHumanize, 0},  {kDelayDrift, 0}, {kPitchDrift, 0}, {kStripLowCut, 20}, {kStripHighCut, 20000},
+    {kTrueDualLR, 1},  {kStereoWidth, 50}, {kDepth, 0},   {kMotionOn, 0},     {kMicroOn, 0},
+    {kHumanize, 0},  {kDelayDrift, 0}, {kPitchDrift, 0}, {kMicroCloneLowCut, 20}, {kMicroCloneHighCut, 20000},
 };
 
 // kIsolatedWetBus, then `extra` (later entries win), at the given host tempo.

@@ -4,6 +4,7 @@
 #include "EditorTestSupport.h"
 
 #include "core/ParamConversion.h"
+#include "core/ParamIds.h"
 #include "core/ProcessorState.h"
 #include "editor/InputEqCurveView.h"
 #include "editor/KnobFace.h"
@@ -33,6 +34,8 @@ using namespace radiruzadir::vadorudeda::vst3;
 using namespace radiruzadir::vadorudeda::editortest;
 
 namespace {
+
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 // Records the threads that change notices of a parameter arrive on, as the editor's
 // controls receive them.
@@ -226,7 +229,6 @@ TEST_F(ControllerEditorTest, ChangesMadeOnAnotherThreadBeforeAnyEditorWaitForThe
 {
     // A host loads a project on a worker thread while its UI thread (which initialized the
     // controller) opens the first editor: no control may be told on the worker.
-    constexpr Vst::ParamID kWetMix = 0;
     Vst::Parameter* wetMix = controller->getParameterObject(kWetMix);
     ASSERT_NE(wetMix, nullptr);
     auto recorder = Steinberg::owned(new NoticeRecorder());
@@ -241,7 +243,6 @@ TEST_F(ControllerEditorTest, ChangesMadeOnAnotherThreadBeforeAnyEditorWaitForThe
 
 TEST_F(ControllerEditorTest, ChangesMadeOnAnotherThreadReachTheControlsOnTheEditorsThread)
 {
-    constexpr Vst::ParamID kWetMix = 0;
     IPtr<IPlugView> view = Steinberg::owned(controller->createView("editor"));   // asked for on this thread
     ASSERT_TRUE(view);
     Vst::Parameter* wetMix = controller->getParameterObject(kWetMix);

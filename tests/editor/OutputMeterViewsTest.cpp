@@ -5,6 +5,7 @@
 // data goes stale, Lo-CPU, and that they stop redrawing once nothing changes.
 #include "EditorTestSupport.h"
 
+#include "core/ParamIds.h"
 #include "editor/OutputAnalyzerView.h"
 #include "editor/StereoPeakMeterView.h"
 #include "plugin/ControllerTestSupport.h"
@@ -24,7 +25,8 @@ using std::chrono::milliseconds;
 
 namespace {
 
-constexpr Vst::ParamID kLoCpu = 6117;
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 const CButtonState kLeft(kLButton);
 
 // A view of the given type in the editor, its controller connected to a peer that

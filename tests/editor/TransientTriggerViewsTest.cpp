@@ -5,7 +5,9 @@
 // while it publishes, and coming to rest after), and the Lo-CPU notices.
 #include "EditorTestSupport.h"
 
+#include "core/DisplayParamIds.h"
 #include "core/ParamConversion.h"
+#include "core/ParamIds.h"
 #include "editor/TransientCurveView.h"
 #include "editor/TriggerEnvelopeView.h"
 
@@ -25,16 +27,15 @@ using std::chrono::milliseconds;
 
 namespace {
 
-constexpr ParamID kTransientOn = 134;
-constexpr ParamID kLoCpu = 6117;
-constexpr ParamID kPublicationTick = 5396;
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 const CButtonState kLeft(kLButton);
 
 class ViewsTest : public ViewInEditorTest
 {
 protected:
     // The processor's publication: its tick advances with every one.
-    void publish() { controller->setParamNormalized(kPublicationTick, (++publications % 65536) / 65535.0); }
+    void publish() { controller->setParamNormalized(vst3::kParamReverbActivityTick, (++publications % 65536) / 65535.0); }
     void setPlain(ParamID id, double plain) { controller->setParamNormalized(id, toNormalized(id, plain)); }
     double plain(ParamID id) const { return toPlain(id, controller->getParamNormalized(id)); }
     std::vector<std::tuple<Edit::Kind, ParamID>> gestures() const

@@ -3,6 +3,7 @@
 // "Auto Phase Align" delaying the dry path by the doublers' latency (its drive follows
 // the dry level) and with the defaults alone.
 #include "HostDriving.h"
+#include "core/ParamIds.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,12 @@ using namespace radiruzadir::vadorudeda::testhost;
 
 namespace {
 
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 constexpr double kRate = 48000.0;
 constexpr int kMaxBlock = 4096;
 constexpr int kReferenceBlock = 512;
 constexpr double kLimitDb = -80.0;
-
-enum : Vst::ParamID {
-    kAutoPhaseAlign = 97,
-};
 
 using Plain = std::vector<std::pair<Vst::ParamID, double>>;
 

@@ -7,6 +7,8 @@
 #include "core/DisplayLaws.h"
 #include "core/ParamConversion.h"
 #include "core/ParamTable.h"
+#include "core/ParamIds.h"
+#include "core/DisplayParamIds.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +26,10 @@ namespace model = radiruzadir::vadorudeda::vst3;
 
 namespace {
 
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr Vst::ParamID kEasyAlgorithm = 86;
-constexpr Vst::ParamID kAlgorithmInfo = 304;
 
 // A distinct value for every state index, with the awkward ones a state may hold.
 std::vector<double> distinctValues(double seed)
@@ -175,7 +177,7 @@ TEST_F(ProcessorState, RefusedBlobsChangeNothing)
     const auto both = [&] {
         runners[0]->process(in.data(), in.data(), outL.data(), outR.data(), 512);
         runners[1]->process(in.data(), in.data(), twinL.data(), twinR.data(), 512);
-        if (const double v = publishedValue(*runners[0], kAlgorithmInfo); v >= 0.0)
+        if (const double v = publishedValue(*runners[0], model::kParamAlgorithmInfo); v >= 0.0)
             algorithmInfo = v;
     };
     for (int b = 0; b < 4; ++b)
@@ -245,7 +247,7 @@ TEST_F(ProcessorState, LoadedStateReachesTheEngineAtTheNextBlock)
     ProcessRunner runner(*plugin, 1600);
     std::vector<float> in(1600, 0.1f), outL(1600), outR(1600);
     runner.process(in.data(), in.data(), outL.data(), outR.data(), 1600);
-    const double initial = publishedValue(runner, kAlgorithmInfo);
+    const double initial = publishedValue(runner, model::kParamAlgorithmInfo);
 
     std::vector<double> values = distinctValues(0.2);
     values[static_cast<std::size_t>(model::stateIndexOf(kEasyAlgorithm))] = algorithmValue(21);
@@ -254,7 +256,7 @@ TEST_F(ProcessorState, LoadedStateReachesTheEngineAtTheNextBlock)
     EXPECT_EQ(saved(*plugin), blob);   // before any block
 
     runner.process(in.data(), in.data(), outL.data(), outR.data(), 1600);
-    EXPECT_DOUBLE_EQ(publishedValue(runner, kAlgorithmInfo), model::algorithmInfoToNorm(21));
+    EXPECT_DOUBLE_EQ(publishedValue(runner, model::kParamAlgorithmInfo), model::algorithmInfoToNorm(21));
     EXPECT_NE(initial, model::algorithmInfoToNorm(21));
 
     // The host's automation in the same block as the adoption wins over the state.
@@ -262,7 +264,7 @@ TEST_F(ProcessorState, LoadedStateReachesTheEngineAtTheNextBlock)
     ASSERT_EQ(load(*plugin, stateBlob(values)), kResultOk);
     runner.setParameter(kEasyAlgorithm, algorithmValue(4));
     runner.process(in.data(), in.data(), outL.data(), outR.data(), 1600);
-    EXPECT_DOUBLE_EQ(publishedValue(runner, kAlgorithmInfo), model::algorithmInfoToNorm(4));
+    EXPECT_DOUBLE_EQ(publishedValue(runner, model::kParamAlgorithmInfo), model::algorithmInfoToNorm(4));
 
     // Stopped: taken at activation.
     ASSERT_EQ(plugin->activate(false), kResultOk);
@@ -270,7 +272,7 @@ TEST_F(ProcessorState, LoadedStateReachesTheEngineAtTheNextBlock)
     ASSERT_EQ(load(*plugin, stateBlob(values)), kResultOk);
     ASSERT_EQ(plugin->activate(true), kResultOk);
     runner.process(in.data(), in.data(), outL.data(), outR.data(), 1600);
-    EXPECT_DOUBLE_EQ(publishedValue(runner, kAlgorithmInfo), model::algorithmInfoToNorm(40));
+    EXPECT_DOUBLE_EQ(publishedValue(runner, model::kParamAlgorithmInfo), model::algorithmInfoToNorm(40));
     plugin->activate(false);
 }
 
@@ -296,7 +298,7 @@ TEST_F(ProcessorState, LoadingWhileTheAudioThreadRuns)
         std::vector<float> in(64, 0.2f), outL(64), outR(64);
         while (!stop.load()) {
             runner.process(in.data(), in.data(), outL.data(), outR.data(), 64);
-            const double info = publishedValue(runner, kAlgorithmInfo);
+            const double info = publishedValue(runner, model::kParamAlgorithmInfo);
             if (info >= 0.0 && info != model::algorithmInfoToNorm(5) && info != model::algorithmInfoToNorm(9))
                 foreign.fetch_add(1);
             blocks.fetch_add(1);

@@ -7,6 +7,7 @@
 
 #include "core/ParamConversion.h"
 
+#include "core/ParamIds.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
@@ -25,13 +26,7 @@ namespace model = radiruzadir::vadorudeda::vst3;
 
 namespace {
 
-constexpr Vst::ParamID kDryMix = 189;
-constexpr Vst::ParamID kAux2Source = 6137;   // "VOC IN Host AUX 2 Source": the dry path plays sidechain 2
-constexpr Vst::ParamID kOsGlobal = 6116;
-constexpr Vst::ParamID kOsSat = 84;
-constexpr Vst::ParamID kMonoSafe = 37;
-constexpr Vst::ParamID kPhaseGuard = 38;
-constexpr Vst::ParamID kMicroOn = 6042;   // the micro doublers, the one wet stage on by default
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 std::vector<float> testSignal(std::size_t n, double frequency = 0.013)
 {
@@ -192,8 +187,8 @@ TEST_F(ProcessorTest, LatencyPerOversamplingFactor)
         SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.global) + "x, saturation " +
                      std::to_string(c.saturation) + "x");
         auto runner = start(c.rate, 512);
-        sendParameters(*runner, {{kOsGlobal, model::toNormalized(kOsGlobal, c.global)},
-                                 {kOsSat, model::toNormalized(kOsSat, c.saturation)},
+        sendParameters(*runner, {{kOSGlobal, model::toNormalized(kOSGlobal, c.global)},
+                                 {kOSSat, model::toNormalized(kOSSat, c.saturation)},
                                  {kMicroOn, 0.0}});
         restart(*plugin);
         EXPECT_EQ(processor().getLatencySamples(), c.latency);
@@ -217,8 +212,8 @@ TEST_F(ProcessorTest, OversamplingChangesTakeEffectOnlyAtActivation)
     std::vector<float> impulse(1024, 0.0f);
     impulse[50] = 1.0f;
 
-    runner->setParameter(kOsGlobal, 1.0);   // 8x
-    runner->setParameter(kOsSat, 1.0);      // 8x
+    runner->setParameter(kOSGlobal, 1.0);   // 8x
+    runner->setParameter(kOSSat, 1.0);      // 8x
     const std::vector<float> during = render(*runner, impulse, 512);
     EXPECT_EQ(processor().getLatencySamples(), 0u);
     EXPECT_EQ(during, impulse);   // still the untouched 1x path
@@ -274,7 +269,7 @@ TEST_F(ProcessorTest, MonoInputSoundsLikeTheSameSignalOnBothChannels)
         ASSERT_EQ(mono->data().inputs[0].numChannels, 1);
         for (auto* p : {plugin.get(), second.get()}) {
             auto& runner = p == plugin.get() ? *stereo : *mono;
-            sendParameters(runner, {{kOsGlobal, model::toNormalized(kOsGlobal, factor)}});
+            sendParameters(runner, {{kOSGlobal, model::toNormalized(kOSGlobal, factor)}});
             restart(*p);
         }
         std::vector<float> stereoR, monoR;
@@ -296,7 +291,7 @@ TEST_F(ProcessorTest, DeactivatedSidechainIsIgnored)
         SCOPED_TRACE(std::to_string(factor) + "x");
         ASSERT_EQ(plugin->component()->activateBus(Vst::kAudio, Vst::kInput, 2, true), kResultOk);
         auto runner = start(48000, 1024);
-        sendParameters(*runner, {{kAux2Source, 1.0}, {kOsGlobal, model::toNormalized(kOsGlobal, factor)}});
+        sendParameters(*runner, {{kVocINHostAux2Source, 1.0}, {kOSGlobal, model::toNormalized(kOSGlobal, factor)}});
         restart(*plugin);
         const int latency = static_cast<int>(processor().getLatencySamples());
         runner->setSidechain(2, vocal.data(), vocal.data());
@@ -321,8 +316,8 @@ TEST_F(ProcessorTest, OddBuffersAreSilenceNeverACrash)
         auto runner = start(48000, 256);
         // The vocal bus feeds the dry path; the side limiter stays off so that each output
         // channel shows its own input channel.
-        sendParameters(*runner, {{kAux2Source, 1.0},
-                                 {kOsGlobal, model::toNormalized(kOsGlobal, factor)},
+        sendParameters(*runner, {{kVocINHostAux2Source, 1.0},
+                                 {kOSGlobal, model::toNormalized(kOSGlobal, factor)},
                                  {kMonoSafe, 0.0},
                                  {kPhaseGuard, 0.0}});
         restart(*plugin);
@@ -399,7 +394,7 @@ TEST_F(ProcessorTest, DenormalsAreFlushedAndTheCallersStateRestored)
     const unsigned original = _mm_getcsr();
     for (int factor : {1, 4}) {
         auto runner = start(48000, 256);
-        sendParameters(*runner, {{kOsGlobal, model::toNormalized(kOsGlobal, factor)}});
+        sendParameters(*runner, {{kOSGlobal, model::toNormalized(kOSGlobal, factor)}});
         restart(*plugin);
         const std::vector<float> tiny(1024, 1e-39f);   // denormal
         const unsigned callerState = 0x1F80u | 0x6000u;   // all exceptions masked, round toward zero
@@ -448,7 +443,7 @@ TEST_F(ProcessorTest, ReactivationReplaysTheSameOutput)
         SCOPED_TRACE(c.name);
         auto configured = [&](HostedPlugin& instance) {
             auto runner = start(48000, 1024, &instance);
-            runner->setParameter(kOsGlobal, model::toNormalized(kOsGlobal, c.factor));
+            runner->setParameter(kOSGlobal, model::toNormalized(kOSGlobal, c.factor));
             for (auto [id, normalized] : c.values)
                 runner->setParameter(id, normalized);
             EXPECT_EQ(runner->process(nullptr, nullptr, nullptr, nullptr, 0), kResultOk);

@@ -3,6 +3,7 @@
 // response is the same at every rate and oversampling factor.
 #include "HostDriving.h"
 
+#include "core/ParamIds.h"
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -18,28 +19,11 @@ using namespace radiruzadir::vadorudeda::testhost;
 
 namespace {
 
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 
-enum : Vst::ParamID {
-    kWetMix = 0,
-    kWetOutput = 1,
-    kMonoSafe = 37,
-    kPhaseGuard = 38,
-    kReverbOn = 114,
-    kReverbDryWet = 115,
-    kLateTailTime = 116,
-    kTailDamping = 125,
-    kReverbHighCut = 127,
-    kDryMix = 189,
-    kFinishReverbOn = 190,
-    kFinishReverbMix = 191,
-    kFinishReverbSize = 192,
-    kSpatialOn = 249,
-    kFinishReverbAlgorithm = 250,
-    kMotionOn = 6019,
-    kAmbienceOn = 6021,
-};
 constexpr int kPlateAlgorithm = 6;
 
 using Plain = std::vector<std::pair<Vst::ParamID, double>>;

@@ -5,6 +5,7 @@
 // every quarter second (far below anything audible, 400 dB under the phrase), so both
 // renders take the same path everywhere else.
 #include "HostDriving.h"
+#include "core/ParamIds.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,10 @@ using namespace radiruzadir::vadorudeda::testhost;
 
 namespace {
 
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 constexpr double kRate = 48000.0;
 constexpr int kMaxBlock = 1024;
-
-enum : Vst::ParamID {
-    kCloneDryWet = 3,
-    kTremoloDryWet = 70,
-    kDeadSpaceMode = 100,
-    kPanVariationOn = 260,
-};
 
 using Plain = std::vector<std::pair<Vst::ParamID, double>>;
 

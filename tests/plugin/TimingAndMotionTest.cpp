@@ -21,45 +21,12 @@ namespace model = radiruzadir::vadorudeda::vst3;
 
 namespace {
 
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
 
 using Plain = std::vector<std::pair<Vst::ParamID, double>>;
-
-enum : Vst::ParamID {
-    kWetMix = 0,
-    kWetOutput = 1,
-    kPositionL = 33,
-    kPositionR = 34,
-    kDepth = 35,
-    kMonoSafe = 37,
-    kPhaseGuard = 38,
-    kTremoloDryWet = 70,
-    kTremoloDepth = 71,
-    kTremoloRate = 72,
-    kPanDryWet = 74,
-    kPanDepth = 75,
-    kPanRate = 76,
-    kPanVariationOn = 260,
-    kPanVariationFrequency = 261,
-    kPanVariationDepth = 262,
-    kPanVariationAlgorithm = 263,
-    kDelayAlignmentL = 80,
-    kDelayAlignmentR = 81,
-    kOsSat = 84,
-    kAutoPhaseAlign = 97,
-    kPhaseFine = 98,
-    kDryMix = 189,
-    kSpatialOn = 249,
-    kMotionGain = 259,
-    kTriggerOn = 351,
-    kTriggerSource = 352,
-    kTriggerMode = 353,
-    kEnvelopeAmount = 361,
-    kMotionOn = 6019,
-    kMotionDryWetIn = 6020,
-    kAmbienceOn = 6021,
-};
 
 // No voices, ambience or spatial stage; the mix passes the whole-mix stages untouched.
 const Plain kPlainPaths = {{kSpatialOn, 0}, {kAmbienceOn, 0}, {kDepth, 0},     {kPositionL, -100},
@@ -176,12 +143,12 @@ TEST_F(TimingAndMotion, DryAndWetPathsNull)
                                                          {kMotionDryWetIn, 0},
                                                          {kMotionGain, -6},
                                                          {kTremoloDryWet, 0},
-                                                         {kPanDryWet, 0},
+                                                         {kMotionPanDryWet, 0},
                                                          {kAutoPhaseAlign, 1},
                                                          {kPhaseFine, c.phaseFine},
                                                          {kWetMix, 100},
                                                          {kDryMix, 100.0 * (1.0 - g)},
-                                                         {kOsSat, static_cast<double>(c.osSat)}}));
+                                                         {kOSSat, static_cast<double>(c.osSat)}}));
         const auto [outL, outR] = render(*runner, in);
         const double residual = rms(outL, 4096, n) / rms(in, 4096 - latency(), n - latency());
         if (c.nulls)
@@ -247,8 +214,8 @@ TEST_F(TimingAndMotion, TremoloAndPanMoveTheOutput)
     EXPECT_LE(cycles, 10);
     plugin->activate(false);
 
-    auto panning = start(1, with(kPlainPaths, {{kMotionOn, 1}, {kMotionDryWetIn, 0}, {kPanDryWet, 100},
-                                               {kPanDepth, 100}, {kPanRate, 3}, {kWetMix, 100}, {kDryMix, 0}}));
+    auto panning = start(1, with(kPlainPaths, {{kMotionOn, 1}, {kMotionDryWetIn, 0}, {kMotionPanDryWet, 100},
+                                               {kMotionPanDepth, 100}, {kMotionPanRate, 3}, {kWetMix, 100}, {kDryMix, 0}}));
     double low = 1.0, high = 0.0;
     int publications = 0;
     render(*panning, tone, nullptr, [&](ProcessRunner& r) {
@@ -277,7 +244,7 @@ TEST_F(TimingAndMotion, SidechainKeyOpensTheTrigger)
         if (i >= 24000)
             key[i] = static_cast<float>(0.5 * std::sin(0.02 * i));
     }
-    auto runner = start(1, with(kPlainPaths, {{kTriggerOn, 1}, {kTriggerSource, 2}, {kTriggerMode, 1},
+    auto runner = start(1, with(kPlainPaths, {{kAudioTriggerOn, 1}, {kTriggerSource, 2}, {kTriggerMode, 1},
                                               {kEnvelopeAmount, 100}, {kWetMix, 0}, {kDryMix, 100}}));
     double envelope = 0.0;
     const auto [outL, outR] = render(*runner, tone, &key, [&](ProcessRunner& r) {
@@ -300,8 +267,8 @@ TEST_F(TimingAndMotion, PanVariationStepShapesMoveThePan)
         tone[i] = static_cast<float>(0.2 * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(i) / kRate));
     // The balance in dB per 20 ms over the second half.
     auto balance = [&](bool variationOn, int algorithm) {
-        auto runner = start(1, with(kPlainPaths, {{kMotionOn, 1}, {kMotionDryWetIn, 0}, {kPanDryWet, 100},
-                                                  {kPanDepth, 100}, {kPanRate, 0.01}, {kWetMix, 100}, {kDryMix, 0},
+        auto runner = start(1, with(kPlainPaths, {{kMotionOn, 1}, {kMotionDryWetIn, 0}, {kMotionPanDryWet, 100},
+                                                  {kMotionPanDepth, 100}, {kMotionPanRate, 0.01}, {kWetMix, 100}, {kDryMix, 0},
                                                   {kPanVariationOn, variationOn ? 1.0 : 0.0},
                                                   {kPanVariationFrequency, 3}, {kPanVariationDepth, 100},
                                                   {kPanVariationAlgorithm, static_cast<double>(algorithm)}}));

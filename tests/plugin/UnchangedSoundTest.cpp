@@ -12,6 +12,7 @@
 #include "host/PluginHost.h"
 
 #include "core/ParamConversion.h"
+#include "core/ParamIds.h"
 #include "support/VocalSignals.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,8 @@ namespace model = radiruzadir::vadorudeda::vst3;
 
 namespace {
 
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 constexpr std::size_t kSkipped = 4800;    // 100 ms of start-up
@@ -37,22 +40,6 @@ constexpr std::size_t kCompared = 14400;  // 300 ms per case
 constexpr double kLimitDb = -120.0;
 
 const std::string kReferencePath = std::string(TEST_DATA_DIR) + "/unchanged-sound.flac";
-
-enum : Vst::ParamID {
-    kCloneDryWet = 3,
-    kScatterDryWet = 4,
-    kTremoloDryWet = 70,
-    kForgeLayersOn = 83,
-    kCloudEngineOn = 101,
-    kTransientOn = 134,
-    kPostCompOn = 157,
-    kVoicesOn = 204,
-    kSliceRepeatOn = 231,
-    kPanVariationOn = 260,
-    kAudioTriggerOn = 351,
-    kDozizOvadaOn = 400,
-    kComp2VocalOn = 6155,
-};
 
 using Plain = std::vector<std::pair<Vst::ParamID, double>>;
 

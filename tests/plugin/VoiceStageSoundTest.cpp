@@ -3,6 +3,7 @@
 // zipping, and the stages sound the same at every oversampling factor.
 #include "HostDriving.h"
 
+#include "core/ParamIds.h"
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -20,35 +21,14 @@ namespace ts = testsupport;
 
 namespace {
 
-using Plain = std::vector<std::pair<Vst::ParamID, double>>;
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
-enum : Vst::ParamID {
-    kWetMix = 0,
-    kWetOutput = 1,
-    kMicroDryWet = 2,
-    kCloneDryWet = 3,
-    kScatterDryWet = 4,
-    kWhisperDryWet = 5,
-    kMicroDelayL = 6,
-    kCloneDelayL = 12,
-    kScatterDelayL = 16,
-    kWhisperDelayL = 21,
-    kTrueDual = 36,
-    kMonoSafe = 37,
-    kPhaseGuard = 38,
-    kDryMix = 189,
-    kAmbienceDelay = 226,
-    kAmbienceAmount = 228,
-    kAmbienceDeep = 238,
-    kAmbienceAlgorithm = 239,
-    kMotionOn = 6019,
-    kAmbiencePreDelay = 6047,
-};
+using Plain = std::vector<std::pair<Vst::ParamID, double>>;
 
 // The wet path alone, with no stage sounding until a case switches its own on.
 const Plain kWetPathOnly = {{kDryMix, 0},       {kWetMix, 100},      {kWetOutput, 0},       {kMotionOn, 0},
-                            {kMonoSafe, 0},     {kPhaseGuard, 0},    {kMicroDryWet, 0},     {kCloneDryWet, 0},
-                            {kScatterDryWet, 0}, {kWhisperDryWet, 0}, {kAmbienceAmount, 0}};
+                            {kMonoSafe, 0},     {kPhaseGuard, 0},    {kMicroShiftDryWet, 0},     {kCloneDryWet, 0},
+                            {kScatterDryWet, 0}, {kWhisperDryWet, 0}, {kAmbience, 0}};
 
 struct Rendering
 {
@@ -114,13 +94,13 @@ TEST(VoiceStageSound, AutomatedDelayLengthsDoNotZip)
         bool opposite = false;
     };
     const Case cases[] = {
-        {"Micro Delay L", {{kMicroDryWet, 100}}, kMicroDelayL, 5.0, 40.0, 200.0},
+        {"Micro Delay L", {{kMicroShiftDryWet, 100}}, kMicroDelayL, 5.0, 40.0, 200.0},
         {"Clone Delay L", {{kCloneDryWet, 100}}, kCloneDelayL, 10.0, 45.0, 200.0},
         {"Scatter Delay L", {{kScatterDryWet, 100}}, kScatterDelayL, 8.0, 40.0, 200.0},
-        {"Whisper Delay L", {{kWhisperDryWet, 100}, {kTrueDual, 1}}, kWhisperDelayL, 18.0, 60.0, 1000.0, true},
-        {"Ambience Delay", {{kAmbienceAmount, 100}}, kAmbienceDelay, 20.0, 100.0, 200.0},
-        {"Ambience Pre-delay", {{kAmbienceAmount, 100}}, kAmbiencePreDelay, 0.0, 50.0, 200.0},
-        {"Ambience Deep", {{kAmbienceAmount, 100}}, kAmbienceDeep, 0.0, 100.0, 200.0},
+        {"Whisper Delay L", {{kWhisperDryWet, 100}, {kTrueDualLR, 1}}, kWhisperDelayL, 18.0, 60.0, 1000.0, true},
+        {"Ambience Delay", {{kAmbience, 100}}, kAmbienceDelay, 20.0, 100.0, 200.0},
+        {"Ambience Pre-delay", {{kAmbience, 100}}, kAmbiencePreDelay, 0.0, 50.0, 200.0},
+        {"Ambience Deep", {{kAmbience, 100}}, kAmbienceDeep, 0.0, 100.0, 200.0},
     };
     const Rendering r;
     const double settleSeconds = 0.5, sweepSeconds = 2.0;
@@ -178,7 +158,7 @@ TEST(VoiceStageSound, StagesSoundAlikeAtEveryOversamplingFactor)
     };
     const Case cases[] = {
         {"whisper", {{kWhisperDryWet, 100}}, 12500.0},
-        {"ambience", {{kAmbienceAmount, 100}}, 16000.0},
+        {"ambience", {{kAmbience, 100}}, 16000.0},
     };
     const double rate = 48000.0;
     // Long enough that the noise of the whisper's breath measures the same in its

@@ -4,6 +4,7 @@
 #include "host/PluginHost.h"
 
 #include "core/ParamConversion.h"
+#include "core/ParamIds.h"
 
 #include <gtest/gtest.h>
 
@@ -18,33 +19,12 @@ namespace model = radiruzadir::vadorudeda::vst3;
 
 namespace {
 
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
 
 using Plain = std::vector<std::pair<Vst::ParamID, double>>;
-
-enum : Vst::ParamID {
-    kWetMix = 0,
-    kWetOutput = 1,
-    kMicroDryWet = 2,
-    kMicroDelayL = 6,
-    kMicroDelayR = 7,
-    kMicroPitchL = 8,
-    kMicroPitchR = 9,
-    kStereoWidth = 29,
-    kHumanize = 30,
-    kDelayDrift = 31,
-    kPitchDrift = 32,
-    kDepth = 35,
-    kTrueDual = 36,
-    kMonoSafe = 37,
-    kPhaseGuard = 38,
-    kStripLowCut = 46,
-    kStripHighCut = 47,
-    kDryMix = 189,
-    kMotionOn = 6019,
-    kMicroOn = 6042,
-};
 
 class VoiceStages : public ::testing::Test
 {
@@ -122,10 +102,10 @@ TEST_F(VoiceStages, DefaultSettingsSoundTheMicroDoublers)
 // and 333.3 ms at 90 BPM, heard as the delay of an impulse through the doublers alone.
 TEST_F(VoiceStages, SynchronisedDelaysFollowTheHostTempo)
 {
-    set({{kDryMix, 0},         {kWetMix, 100},      {kWetOutput, 0},    {kTrueDual, 1},    {kStereoWidth, 50},
-         {kDepth, 0},          {kMotionOn, 0},      {kMonoSafe, 0},     {kPhaseGuard, 0},  {kMicroDryWet, 100},
+    set({{kDryMix, 0},         {kWetMix, 100},      {kWetOutput, 0},    {kTrueDualLR, 1},    {kStereoWidth, 50},
+         {kDepth, 0},          {kMotionOn, 0},      {kMonoSafe, 0},     {kPhaseGuard, 0},  {kMicroShiftDryWet, 100},
          {kMicroPitchL, 0},    {kMicroPitchR, 0},   {kHumanize, 0},     {kDelayDrift, 0},  {kPitchDrift, 0},
-         {kStripLowCut, 20},   {kStripHighCut, 20000}, {kMicroDelayL, -3}, {kMicroDelayR, -4}});
+         {kMicroCloneLowCut, 20},   {kMicroCloneHighCut, 20000}, {kMicroDelayL, -3}, {kMicroDelayR, -4}});
     for (double tempo : {120.0, 90.0}) {
         runner->setTempo(tempo);
         const auto [left, right] = impulse(24000, 100);

@@ -5,6 +5,7 @@
 // editor animates, and hosts that attach to an unmapped window, remove the view at once
 // or resize it while it opens.
 #include "HostedEditor.h"
+#include "core/ParamIds.h"
 #include "core/ParamTable.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
@@ -29,7 +30,7 @@ using std::chrono::milliseconds;
 
 namespace {
 
-constexpr Vst::ParamID kWetMix = 0;
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 struct Editor
 {
@@ -380,7 +381,6 @@ TEST_F(EditorLifecycleTest, HostsThatAttachUnmappedRemoveAtOnceOrResizeWhileOpen
 // with no editor, or a preset with the same factors, asks for nothing.
 TEST_F(EditorLifecycleTest, PresetWithOtherOversamplingAsksForARestartOnceLoaded)
 {
-    constexpr Vst::ParamID kOsGlobal = 6116;
     auto plugin = newInstance();
     ASSERT_TRUE(plugin);
     ASSERT_EQ(plugin->setup(48000.0, 512), kResultOk);
@@ -389,7 +389,7 @@ TEST_F(EditorLifecycleTest, PresetWithOtherOversamplingAsksForARestartOnceLoaded
 
     MemoryStream saved;
     ASSERT_EQ(plugin->component()->getState(&saved), kResultOk);
-    const auto index = std::find(kStateParamIds.begin(), kStateParamIds.end(), kOsGlobal) - kStateParamIds.begin();
+    const auto index = std::find(kStateParamIds.begin(), kStateParamIds.end(), kOSGlobal) - kStateParamIds.begin();
     const std::size_t offset = 4 + 8 * static_cast<std::size_t>(index);
     ASSERT_GE(saved.bytes.size(), offset + 8);
     auto stateAt = [&](double osGlobal, double wetMix) {

@@ -6,6 +6,7 @@
 // Screenshots go to build/screenshots/.
 #include "HostedEditor.h"
 #include "core/ParamConversion.h"
+#include "core/ParamIds.h"
 #include "host/LiveAudio.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,7 @@ using std::chrono::milliseconds;
 
 namespace {
 
-// Wet-bus EQ parameters.
-constexpr Vst::ParamID kPostMidGain1k = 55, kPostSideGain1k = 6105, kPostMidFrequency1k = 6109;
-constexpr Vst::ParamID kWetBusLowCut = 52, kPostSideSwitch = 6103;
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 class LiveViewsTest : public HostedEditorTest
 {
@@ -172,7 +171,7 @@ TEST_F(LiveViewsTest, PostEqCurveFollowsItsSettings)
         EXPECT_NEAR(midCurveDbAt(postPlotX(f)), 0.0, 1.0) << f << " Hz, flat";
 
     // +12 dB at 1 kHz; a low cut at 1600 Hz pulls 60 Hz below the plot.
-    setParameter(kPostMidGain1k, 12.0);
+    setParameter(kWetBusEQ1kHz, 12.0);
     window->pump(milliseconds(200));
     EXPECT_NEAR(midCurveDbAt(postPlotX(1000.0)), 12.0, 1.0);
     EXPECT_NEAR(midCurveDbAt(postPlotX(60.0)), 0.0, 1.0);
@@ -194,7 +193,7 @@ TEST_F(LiveViewsTest, DraggingABandPointOrACutEditsThroughTheHostGesture)
     HostedEditorTest::toWindow(postPlotX(1000.0), plot.centreY(), x, y);
     edits.clear();
     drag(x, y, x + 30, y - 20);
-    const auto gain = editsOf(kPostMidGain1k), frequency = editsOf(kPostMidFrequency1k);
+    const auto gain = editsOf(kWetBusEQ1kHz), frequency = editsOf(kPostEQMidFrequency2);
     ASSERT_GE(gain.size(), 3u);
     ASSERT_GE(frequency.size(), 3u);
     EXPECT_EQ(gain.front().kind, ComponentHandler::Edit::Begin);
@@ -209,9 +208,9 @@ TEST_F(LiveViewsTest, DraggingABandPointOrACutEditsThroughTheHostGesture)
     EXPECT_EQ(begins, 2);   // one gesture per parameter, nothing else edited
     EXPECT_EQ(ends, 2);
     const double z = zoom();
-    EXPECT_NEAR(plainOf(kPostMidGain1k), 20.0 / z * 24.0 / plot.height, 24.0 / plot.height / z * 1.5);
+    EXPECT_NEAR(plainOf(kWetBusEQ1kHz), 20.0 / z * 24.0 / plot.height, 24.0 / plot.height / z * 1.5);
     const double expectedFrequency = 1000.0 * std::pow(3000.0, 30.0 / z / plot.width);
-    EXPECT_NEAR(std::log(plainOf(kPostMidFrequency1k) / expectedFrequency), 0.0, std::log(3000.0) * 1.5 / z / plot.width);
+    EXPECT_NEAR(std::log(plainOf(kPostEQMidFrequency2) / expectedFrequency), 0.0, std::log(3000.0) * 1.5 / z / plot.width);
 
     // The low cut marker lies at the left end while off: drag it to the middle, then
     // back into the off zone.
@@ -238,8 +237,8 @@ TEST_F(LiveViewsTest, MidSideButtonSwapsTheGainKnobs)
 {
     openEditor();
     // The mid and the side gain at 1 kHz share one place in the panel: turn them apart.
-    setParameter(kPostMidGain1k, 12.0);
-    setParameter(kPostSideGain1k, -12.0);
+    setParameter(kWetBusEQ1kHz, 12.0);
+    setParameter(kPostEQSideGain2, -12.0);
     window->pump(milliseconds(200));
     const auto knob = layout.find("view", "control-tag", "WetBusEQ1kHz_55", "BT8Knob");
     ASSERT_TRUE(knob);
@@ -263,7 +262,7 @@ TEST_F(LiveViewsTest, MidSideButtonSwapsTheGainKnobs)
         window->pump(milliseconds(150));
     };
     click();
-    const auto switched = editsOf(kPostSideSwitch);
+    const auto switched = editsOf(kPostEQViewSide);
     ASSERT_EQ(switched.size(), 3u);
     EXPECT_EQ(switched[0].kind, ComponentHandler::Edit::Begin);
     EXPECT_EQ(switched[1].kind, ComponentHandler::Edit::Perform);

@@ -4,6 +4,7 @@
 // panel animated by the reverbs while audio runs.
 #include "HostedEditor.h"
 
+#include "core/ParamIds.h"
 #include "editor/ReverbTimeModel.h"
 #include "host/LiveAudio.h"
 
@@ -17,6 +18,8 @@ using namespace radiruzadir::vadorudeda::testhost;
 using std::chrono::milliseconds;
 
 namespace {
+
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 class ReverbFieldTest : public HostedEditorTest
 {
@@ -106,9 +109,8 @@ protected:
 
 TEST_F(ReverbFieldTest, DraggingThePreDelayHandleEditsItThroughTheHostGesture)
 {
-    constexpr Vst::ParamID kPreDelay = 117;
     const vst3::ReverbTimeline before = timeline();
-    const double start = controller()->getParamNormalized(kPreDelay);
+    const double start = controller()->getParamNormalized(kReverbPreDelay);
     const vst3::TimeAxis axis = geometry.axis(before.axisEnd);
     pointAt(axis.toX(before.preDelayA), geometry.baseline() - 16.0);
     window->mouseButton(1, true);
@@ -121,10 +123,10 @@ TEST_F(ReverbFieldTest, DraggingThePreDelayHandleEditsItThroughTheHostGesture)
     window->pointerPosition(rootX, rootY);
     window->mouseButton(1, false);
     ASSERT_TRUE(window->pumpUntil(
-        [&] { return !editsOf(kPreDelay).empty() && editsOf(kPreDelay).back().kind == ComponentHandler::Edit::End; },
+        [&] { return !editsOf(kReverbPreDelay).empty() && editsOf(kReverbPreDelay).back().kind == ComponentHandler::Edit::End; },
         milliseconds(2000)));
 
-    const auto edits = editsOf(kPreDelay);
+    const auto edits = editsOf(kReverbPreDelay);
     ASSERT_GE(edits.size(), 3u);
     EXPECT_EQ(edits.front().kind, ComponentHandler::Edit::Begin);
     EXPECT_EQ(edits.back().kind, ComponentHandler::Edit::End);
@@ -142,18 +144,17 @@ TEST_F(ReverbFieldTest, DraggingThePreDelayHandleEditsItThroughTheHostGesture)
     int windowX = 0, windowY = 0;
     window->position(windowX, windowY);
     const double releaseX = layoutXOfWindow(rootX - windowX);
-    const double lowest = vst3::toNormalized(kPreDelay, 1000.0 * axis.toTime(releaseX - 0.5 / zoom() / geometry.scale));
-    const double highest = vst3::toNormalized(kPreDelay, 1000.0 * axis.toTime(releaseX + 0.5 / zoom() / geometry.scale));
+    const double lowest = vst3::toNormalized(kReverbPreDelay, 1000.0 * axis.toTime(releaseX - 0.5 / zoom() / geometry.scale));
+    const double highest = vst3::toNormalized(kReverbPreDelay, 1000.0 * axis.toTime(releaseX + 0.5 / zoom() / geometry.scale));
     EXPECT_GE(last, lowest - 1e-6);
     EXPECT_LE(last, highest + 1e-6);
-    EXPECT_GT(vst3::toPlain(kPreDelay, last), 1000.0 * before.preDelayA + 5.0);
-    EXPECT_DOUBLE_EQ(controller()->getParamNormalized(kPreDelay), last);
+    EXPECT_GT(vst3::toPlain(kReverbPreDelay, last), 1000.0 * before.preDelayA + 5.0);
+    EXPECT_DOUBLE_EQ(controller()->getParamNormalized(kReverbPreDelay), last);
 }
 
 TEST_F(ReverbFieldTest, AlgorithmListOpensOnClickAndChoosesWithTheKeyboard)
 {
-    constexpr Vst::ParamID kFinishAlgorithm = 250;
-    ASSERT_NEAR(vst3::toPlain(kFinishAlgorithm, controller()->getParamNormalized(kFinishAlgorithm)), 3.0, 1e-9)
+    ASSERT_NEAR(vst3::toPlain(kFinishReverbAlgorithm, controller()->getParamNormalized(kFinishReverbAlgorithm)), 3.0, 1e-9)
         << "the finish reverb starts on \"Long\"";
     const double algoB = geometry.plotRight() - 124.0;
     const double algoY = 39.0;
@@ -168,21 +169,21 @@ TEST_F(ReverbFieldTest, AlgorithmListOpensOnClickAndChoosesWithTheKeyboard)
     type({"Down", "Escape"});
     const PixelDifference afterEscape = compare(settledCapture(), closed, width);
     EXPECT_EQ(afterEscape.count, 0) << "the list did not close: " << afterEscape;
-    EXPECT_TRUE(editsOf(kFinishAlgorithm).empty());
+    EXPECT_TRUE(editsOf(kFinishReverbAlgorithm).empty());
 
     // Open again, two down from "Long" and Return: "Hall", in one gesture.
     clickLayout(algoB, algoY);
     type({"Down", "Down", "Return"});
-    const auto edits = editsOf(kFinishAlgorithm);
+    const auto edits = editsOf(kFinishReverbAlgorithm);
     ASSERT_EQ(edits.size(), 3u);
     EXPECT_EQ(edits[0].kind, ComponentHandler::Edit::Begin);
     EXPECT_EQ(edits[1].kind, ComponentHandler::Edit::Perform);
-    EXPECT_NEAR(edits[1].value, vst3::toNormalized(kFinishAlgorithm, 5.0), 1e-9);
+    EXPECT_NEAR(edits[1].value, vst3::toNormalized(kFinishReverbAlgorithm, 5.0), 1e-9);
     EXPECT_EQ(edits[2].kind, ComponentHandler::Edit::End);
-    EXPECT_NEAR(controller()->getParamNormalized(kFinishAlgorithm), vst3::toNormalized(kFinishAlgorithm, 5.0), 1e-9);
+    EXPECT_NEAR(controller()->getParamNormalized(kFinishReverbAlgorithm), vst3::toNormalized(kFinishReverbAlgorithm, 5.0), 1e-9);
     // The list is gone and has the keys no more.
     type({"Down", "Return"});
-    EXPECT_EQ(editsOf(kFinishAlgorithm).size(), 3u);
+    EXPECT_EQ(editsOf(kFinishReverbAlgorithm).size(), 3u);
 }
 
 TEST_F(ReverbFieldTest, AlgorithmListsAndTheEntryBoxStayInsideTheirField)
@@ -218,7 +219,6 @@ TEST_F(ReverbFieldTest, AlgorithmListsAndTheEntryBoxStayInsideTheirField)
 
 TEST_F(ReverbFieldTest, TypedValuesAreTakenOnReturnAndRefusedWhenTheyDoNotParse)
 {
-    constexpr Vst::ParamID kEchoTime = 149;   // "DELAY", in ms
     // The values the host was sent since the last look (the first click of the double
     // click grabs the field's value handle and sends the value it has).
     std::size_t seen = 0;
