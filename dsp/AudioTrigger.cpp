@@ -36,11 +36,11 @@ void AudioTrigger::updateCoefficients(const EngineParams& s) noexcept
 
 float AudioTrigger::detect(float t, float key, bool sc1On, const EngineParams& s) noexcept
 {
-    // 1. The key.
+    // The key.
     const float x = s.triggerSource == 2 ? (sc1On ? key : 0.0f) : t;
     const float a = std::isfinite(x) ? std::fabs(x) : 0.0f;
 
-    // 2. Off: release and rest.
+    // Off: release and rest.
     if (!s.audioTriggerOn || s.loCpu) {
         output += (0.0f - output) * coef[kOffFall];
         if (output < 1e-6f) {
@@ -51,18 +51,18 @@ float AudioTrigger::detect(float t, float key, bool sc1On, const EngineParams& s
         return output;
     }
 
-    // 3, 4. Level against the threshold.
+    // Level against the threshold.
     envelopeFast += (a - envelopeFast) * (envelopeFast < a ? coef[kFastUp] : coef[kFastDown]);
     envelopeSlow += (a - envelopeSlow) * (envelopeSlow < a ? coef[kSlowUp] : coef[kSlowDown]);
     const float keyLevel = 0.36f * envelopeSlow + 0.64f * envelopeFast;
 
-    // 5. The gate, with hysteresis.
+    // The gate, with hysteresis.
     const bool wasOpen = gate > 0.5f;
     const bool open = wasOpen ? keyLevel > 0.72f * threshold : keyLevel >= threshold;
     const bool rising = open && !wasOpen;
     gate = open ? 1.0f : 0.0f;
 
-    // 7. FOLLOW: the level itself, smoothed by the envelope's attack and release.
+    // FOLLOW: the level itself, smoothed by the envelope's attack and release.
     const int mode = s.triggerMode;
     if (mode == kFollow) {
         const float w = clamp01((keyLevel - 0.6f * threshold) / std::max(3.4f * threshold, 1e-6f));
@@ -71,7 +71,7 @@ float AudioTrigger::detect(float t, float key, bool sc1On, const EngineParams& s
         return clamp01(output);
     }
 
-    // 8. A note starts on a rising edge (PULSE only from rest or release).
+    // A note starts on a rising edge (PULSE only from rest or release).
     if (rising && (mode != kPulse || stage == kIdle || stage == kRelease)) {
         stage = kAttack;
         holdCounter = holdSamples;
@@ -86,7 +86,7 @@ float AudioTrigger::detect(float t, float key, bool sc1On, const EngineParams& s
         }
     }
 
-    // 9. The envelope by stage.
+    // The envelope by stage.
     if (stage == kIdle) {
         if (mode == kGate && open)
             stage = kAttack;
@@ -123,7 +123,7 @@ float AudioTrigger::detect(float t, float key, bool sc1On, const EngineParams& s
         }
     }
 
-    // 10. RANDOM TRIGGER shapes the note with its chaos waveform (which a silent
+    // RANDOM TRIGGER shapes the note with its chaos waveform (which a silent
     // envelope need not read).
     float shape = 1.0f;
     if (mode == kRandom) {
@@ -133,7 +133,7 @@ float AudioTrigger::detect(float t, float key, bool sc1On, const EngineParams& s
             shape = 0.62f + 0.38f * std::fabs(variationWave(chaosIndex, chaosPhase, 7));
     }
 
-    // 11.
+    // The note's level, shaped.
     return clamp01(output * level * shape);
 }
 

@@ -20,6 +20,15 @@ namespace {
 
 constexpr float kWetDrive = 1.08f;
 
+// The reported depth: how much each source of distance weighs in it (the wet voices, the
+// "Depth" setting, Reverb A's space, the cloud's stereo, Reverb B's size and the 3D trigger).
+constexpr float kDepthOfVoices = 0.14f;
+constexpr float kDepthOfSetting = 0.34f;
+constexpr float kDepthOfReverbA = 0.3f;
+constexpr float kDepthOfCloud = 0.22f;
+constexpr float kDepthOfReverbB = 0.12f;
+constexpr float kDepthOf3DTrigger = 0.08f;
+
 }   // namespace
 
 void DspEngine::saturateWetBus(int n) noexcept
@@ -535,9 +544,10 @@ void DspEngine::runBlockStages(const BlockIo& io, const BlockValues& v, const Bl
         const float voices = clamp01(std::max({s.microShiftDryWet, s.scatterDryWet, s.whisperDryWet}));
         const float reverbA = s.reverbOn ? s.tailSpace * s.reverbDryWet : 0.0f;
         const float cloud = s.cloudEngineOn ? s.granularStereo * s.cloudMix : 0.0f;
-        const float reverbB = s.finishReverbOn ? 0.12f * s.finishReverbMix * s.finishReverbSize : 0.0f;
-        const float trigger3D = s.sidechain3dTriggerOn ? 0.08f * status.sidechain3DActivity : 0.0f;
-        status.depth = clamp01(0.14f * voices + 0.34f * s.depth + 0.3f * reverbA + 0.22f * cloud + reverbB + trigger3D);
+        const float reverbB = s.finishReverbOn ? kDepthOfReverbB * s.finishReverbMix * s.finishReverbSize : 0.0f;
+        const float trigger3D = s.sidechain3dTriggerOn ? kDepthOf3DTrigger * status.sidechain3DActivity : 0.0f;
+        status.depth = clamp01(kDepthOfVoices * voices + kDepthOfSetting * s.depth + kDepthOfReverbA * reverbA +
+                              kDepthOfCloud * cloud + reverbB + trigger3D);
     }
     status.inputAudible = totals.dryPeak > 5e-4f && status.inputRms > 8e-5f;
     status.wetAudible = wetPeak > 2e-4f && status.wetLevel > 5e-5f;

@@ -199,7 +199,7 @@ void MotionStage::apply(float& sumL, float& sumR, float wetInL, float wetInR) no
         oR = lerp(oR, mv.panGainR * mono, mv.panDryWet);
     }
 
-    // 8, 9.
+    // The stage's gain and on-fade: its level for the trigger and what it adds to the sum.
     const float gain = mv.gain, onFade = mv.onFade;
     level = gain * (oL + oR) / 2.0f * onFade;
     sumL += (gain * oL - mL) * onFade;

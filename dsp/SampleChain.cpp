@@ -16,58 +16,76 @@
 
 namespace radiruzadir::vadorudeda::vst3 {
 
+namespace {
+
+// How far "Random Amount" drifts the delay times, in octaves at full drift: the doublers',
+// the scatter voices' (the right one no shorter than its base over kScatterRightMinScale)
+// and the whisper's (its two sides in opposite directions).
+constexpr float kDoublerDriftOctaves = 0.82f;
+constexpr float kScatterDriftOctaves = 0.58f;
+constexpr float kScatterRightMinScale = 0.55f;
+constexpr float kWhisperDriftOctaves = 0.35f;
+
+// The 3D trigger's attack: from this slow time at "Trigger 3D Response" 0 to this fast one at 1.
+constexpr float kTrigger3DSlowAttackMs = 28.0f;
+constexpr float kTrigger3DFastAttackMs = 1.2f;
+
+}   // namespace
+
 void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
 {
     const EngineParams& s = settings;
     const double fs = sampleRate;
 
-    // 1. Drift.
+    // Slow random drift, scaled by "Dead Space Mode" and "Random Amount".
     const float b = s.deadSpaceMode ? clamp01(s.randomAmount) : 0.0f;
     drift.update(io.n, b, fs);
     const float* d = drift.outputs;
 
-    // 2, 3. Drifted voice times (tempo-synchronised values are already milliseconds).
+    // The voices' delay times, drifted (tempo-synchronised values are already milliseconds).
     v.random = b;
     auto voiceTime = [](float ms, float exponent, float high) {
         return std::clamp(ms * std::exp2(exponent), 0.05f, high);
     };
-    v.microMs[0] = voiceTime(s.microDelayL, 0.82f * b * d[0], kMaxVoiceDelayMs);
-    v.microMs[1] = voiceTime(s.microDelayR, 0.82f * b * d[1], kMaxVoiceDelayMs);
-    v.cloneMs[0] = voiceTime(s.cloneDelayL, 0.82f * b * d[1], kMaxVoiceDelayMs);
-    v.cloneMs[1] = voiceTime(s.cloneDelayR, 0.82f * b * d[0], kMaxVoiceDelayMs);
-    const float scatterScale = std::exp2(0.58f * b * (d[0] + d[1]) / 2.0f);
+    v.microMs[0] = voiceTime(s.microDelayL, kDoublerDriftOctaves * b * d[0], kMaxVoiceDelayMs);
+    v.microMs[1] = voiceTime(s.microDelayR, kDoublerDriftOctaves * b * d[1], kMaxVoiceDelayMs);
+    v.cloneMs[0] = voiceTime(s.cloneDelayL, kDoublerDriftOctaves * b * d[1], kMaxVoiceDelayMs);
+    v.cloneMs[1] = voiceTime(s.cloneDelayR, kDoublerDriftOctaves * b * d[0], kMaxVoiceDelayMs);
+    const float scatterScale = std::exp2(kScatterDriftOctaves * b * (d[0] + d[1]) / 2.0f);
     v.scatterMs[0] = std::clamp(s.scatterDelayL * scatterScale, 0.05f, kMaxScatterDelayMs);
-    v.scatterMs[1] = std::clamp(s.scatterDelayR / std::max(0.55f, scatterScale), 0.05f, kMaxScatterDelayMs);
-    v.whisperMs[0] = voiceTime(s.whisperDelayL, 0.35f * b * d[2], kMaxVoiceDelayMs);
-    v.whisperMs[1] = voiceTime(s.whisperDelayR, -0.35f * b * d[2], kMaxVoiceDelayMs);
+    v.scatterMs[1] = std::clamp(s.scatterDelayR / std::max(kScatterRightMinScale, scatterScale), 0.05f, kMaxScatterDelayMs);
+    v.whisperMs[0] = voiceTime(s.whisperDelayL, kWhisperDriftOctaves * b * d[2], kMaxVoiceDelayMs);
+    v.whisperMs[1] = voiceTime(s.whisperDelayR, -kWhisperDriftOctaves * b * d[2], kMaxVoiceDelayMs);
 
-    // 4. Drifted reverb shape.
+    // Reverb A's shape, drifted.
     v.roomSize = clamp01(s.roomSize + 0.14f * b * d[5]);
     v.tailSpace = clamp01(s.tailSpace + 0.2f * b * d[6]);
     v.tailModulation = clamp01(s.tailModulation + 0.16f * b * std::fabs(d[7]));
     v.lateTail = std::clamp(s.lateTailTime * std::exp2(0.38f * b * d[5]), 0.08f, 20.0f);
 
-    // 5. Wet gain and scatter reflections.
+    // Wet gain and the gains of the scatter voices' two reflections.
     v.wetGain = dbToGain(s.wetOutput) * s.wetMix;
     v.reflA = 0.72f * s.reflectionDecay;
     v.reflB = 0.52f * s.reflectionDecay * s.reflectionDecay;
 
-    // 6. Trigger coefficients (and the motion smoothers' targets).
+    // Trigger coefficients (and the motion smoothers' targets).
     trigger.updateCoefficients(s);
     motion.beginBlock(s);
-    v.trigger3DAttack = smootherCoefFromMs(fs, std::max(28.0f + (1.2f - 28.0f) * s.trigger3dResponse, 0.05f));
+    const float trigger3DAttackMs =
+        kTrigger3DSlowAttackMs + (kTrigger3DFastAttackMs - kTrigger3DSlowAttackMs) * s.trigger3dResponse;
+    v.trigger3DAttack = smootherCoefFromMs(fs, std::max(trigger3DAttackMs, 0.05f));
     v.trigger3DRelease = smootherCoefFromMs(fs, std::max(s.trigger3dRelease, 0.05f));
 
-    // 7. Spatial rotation.
+    // Spatial rotation.
     spatial.beginBlock(s);
 
-    // 8. Coefficients of the whisper envelopes, self-duck and variation smoothing.
+    // Coefficients of the whisper envelopes, self-duck and variation smoothing.
     whisper.beginBlock(s);
     v.selfDuckAttack = smootherCoefFromMs(fs, s.softDuckAttack);
     v.selfDuckRelease = smootherCoefFromMs(fs, s.selfDuckRelease);
     v.variationCoef = smootherCoefFromMs(fs, 20.0f);
 
-    // 9. Gains.
+    // Gains.
     v.transientThreshold = dbToGain(s.transientThreshold);
     v.toneGain = dbToGain(s.transientTone);
     v.ambienceGain = dbToGain(s.ambienceGain);
@@ -76,22 +94,22 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     v.wetCompIn = dbToGain(s.wetCompressorInput);
     v.duckThreshold = std::max(1e-6f, dbToGain(s.selfDuckThreshold));
 
-    // 10. Sends.
+    // Sends.
     v.drySendTarget = clamp01(s.dryInputSend);
     v.layersFxTarget = clamp01(s.voiceLayersFx);
     v.voicesSend = clamp01(s.vocSendVoices);
     v.layersSend = clamp01(s.vocSendLayers);
 
-    // 11. Stage targets.
+    // Stage targets.
     v.microTarget = s.spatialOn && s.microOn ? s.microShiftDryWet : 0.0f;
     v.whisperTarget = s.spatialOn && s.whisperOn ? s.whisperDryWet : 0.0f;
 
-    // 12. Wet output boost of the doublers and whisper.
+    // Wet output boost of the doublers and whisper.
     const float w = clamp01(std::max(0.0f, s.wetOutput) / 6.0f);
     v.doublerBoost = 1.0f + 1.15f * w;
     v.whisperBoost = 1.0f + 0.85f * w;
 
-    // 13, 14. Creative rack.
+    // Creative rack.
     v.rackActive = s.forgeLayersOn || s.voicesOn ||
                    (s.dozizOvadaOn && (s.cloudEngineOn || s.sliceRepeatOn || s.timeSketcherOn || s.timeScatterType2On));
     rack.updateBlock(s);
@@ -156,31 +174,31 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
     const float rotationStep = (std::fabs(s.trigger3dRotation) * 1.4f + 0.025f) * rotationSign / fs;
 
     for (int i = 0; i < io.n; ++i) {
-        // 1. Events due at this sample.
+        // Events due at this sample.
         if (eventCallback)
             eventCallback(eventContext);
 
-        // 2. Quality.
+        // Quality: "Lo-CPU" fades the costly detail out.
         qualityFade += ((s.loCpu ? 0.0f : 1.0f) - qualityFade) * smoothCoef;
         if (s.loCpu && qualityFade < 1e-6f)
             qualityFade = 0.0f;
         const bool transientOn = s.transientOn && qualityFade > 0.0f;
 
-        // 3. Main input and the smoothed sends.
+        // Main input and the smoothed sends.
         const float inL = readSample(io.inL, i);
         const float inR = io.mono ? inL : readSample(io.inR, i);
         drySend += (v.drySendTarget - drySend) * smoothCoef;
         layersFx += (v.layersFxTarget - layersFx) * smoothCoef;
         aux2Source += ((aux2Selected ? 1.0f : 0.0f) - aux2Source) * smoothCoef;
 
-        // 4. The "Comp2 Vocal Input SC" pair.
+        // The "Comp2 Vocal Input SC" pair.
         float s2L = 0.0f, s2R = 0.0f;
         if (io.sc2On) {
             s2L = readSample(io.sc2L, i);
             s2R = io.sc2R ? readSample(io.sc2R, i) : s2L;
         }
 
-        // 5. Vocal compressor ("Comp2") on that pair, keyed by its own bus as it arrives.
+        // Vocal compressor ("Comp2") on that pair, keyed by its own bus as it arrives.
         const float g2 = vocalCompSwitch.process(s.comp2VocalOn && io.sc2On ? s.comp2Mix : 0.0f);
         if (vocalCompSwitch.isActive()) {
             const bool useSide = s.comp2SidechainEffect && io.sc2On;
@@ -191,11 +209,11 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             s2R = lerp(s2R, cR, g2);
         }
 
-        // 6. The vocal signal.
+        // The vocal signal: the main input or that pair.
         const float vocalL = lerp(inL, s2L, aux2Source);
         const float vocalR = lerp(inR, s2R, aux2Source);
 
-        // 7. Voices synth, keyed by the first two sidechains.
+        // Voices synth, keyed by the first two sidechains.
         float voicesL = 0.0f, voicesR = 0.0f;
         {
             float keyL = 0.0f, keyR = 0.0f;
@@ -213,10 +231,10 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             rack.processVoices(vocalL * send, vocalR * send, s, voicesL, voicesR, keyL, keyR);
         }
 
-        // 8.
+        // Smoothed "Morph Vox Pre FX": how much of the Voices synth feeds the wet input.
         morphPreFx += ((s.morphVoxPreFx ? 1.0f : 0.0f) - morphPreFx) * smoothCoef;
 
-        // 9. Dry path.
+        // Dry path.
         float dryL = inL, dryR = inR;
         if (aux2Selected) {
             dryL = io.sc2On ? readSample(io.sc2L, i) : 0.0f;
@@ -228,13 +246,13 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         dryBufR[i] = dryR;
         totals.dryPeak = std::max(totals.dryPeak, std::max(std::fabs(dryL), std::fabs(dryR)));
 
-        // 10. Wet input, from the main input whatever feeds the dry path.
+        // Wet input, from the main input whatever feeds the dry path.
         float xL = inL * drySend + voicesL * morphPreFx;
         float xR = inR * drySend + voicesR * morphPreFx;
         if (monoWetInput)
             xL = xR = (xL + xR) / 2.0f;
 
-        // 11. Input cuts and EQ in mid/side.
+        // Input cuts and EQ in mid/side.
         float mid = inputLowPassMid.process(inputHighPassMid.process((xL + xR) / 2.0f));
         float side = inputLowPassSide.process(inputHighPassSide.process((xL - xR) / 2.0f));
         if (s.sourceEqToDirect) {
@@ -244,7 +262,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         float wetInL = mid + side;
         float wetInR = mid - side;
 
-        // 12. Detectors on the wet-input mid.
+        // Detectors on the wet-input mid.
         const float m = (wetInL + wetInR) / 2.0f;
         totals.dryEnergy += (static_cast<double>(dryL) * dryL + static_cast<double>(dryR) * dryR) / 2.0;
         totals.sumAbs += std::fabs(m);
@@ -261,7 +279,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         const float onset = clamp01((fast - prevFastEnv) / (slow + 1e-4f) * 4.0f);
         prevFastEnv = fast;
 
-        // 14 (read first: the transient shaper may listen to it). Key signal.
+        // Key signal (the first sidechain), read before the transient shaper, which may listen to it.
         float kL = 0.0f, kR = 0.0f, key = 0.0f;
         if (io.sc1On) {
             kL = readSample(io.sc1L, i);
@@ -269,7 +287,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             key = (kL + kR) / 2.0f;
         }
 
-        // 13. Transient shaper, listening to the wet input, the previous wet output or the
+        // Transient shaper, listening to the wet input, the previous wet output or the
         // first sidechain.
         TransientShaper::Sample transient;
         if (transientOn) {
@@ -281,7 +299,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
 
         const float keyEnvOut = keyEnv.process(key);
 
-        // 15. Trigger input.
+        // Trigger input: the dry key and the sources of the previous sample.
         dryKeyMix += ((s.triggerDryKey ? 1.0f : 0.0f) - dryKeyMix) * smoothCoef;
         float t = 0.0f;
         if (s.audioTriggerOn && !s.loCpu) {
@@ -303,7 +321,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
                 t /= count;
         }
 
-        // 16. Audio trigger and its links.
+        // Audio trigger and its links.
         const float trig = trigger.detect(t, key, io.sc1On, s);
         totals.triggerPeak = std::max(totals.triggerPeak, trig);
         triggerEnvelope = std::clamp(trig * s.envelopeAmount * qualityFade, -1.0f, 1.0f);
@@ -312,7 +330,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         const float linkAmbience = s.triggerLinkAmbience ? triggerEnvelope : 0.0f;
         const float linkReverb = s.triggerLinkReverb ? triggerEnvelope : 0.0f;
 
-        // 17. 3D trigger.
+        // 3D trigger and its rotation.
         {
             const float src = io.sc1On ? keyEnvOut : clamp01(0.35f * slow + 0.65f * fast);
             const float target =
@@ -328,8 +346,8 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         const float zScale =
             std::clamp(sidechain3D * 0.55f * s.trigger3dZDepth + linkSpatial * 0.34f + 1.0f, 0.18f, 2.4f);
 
-        // 28 (its controls). The motion's modulation needs only controls known by now; it
-        // moves the effect sum once that is made, below.
+        // Motion's modulation: it needs only controls known by now; it moves the effect
+        // sum once that is made, below.
         {
             MotionStage::Inputs motionIn;
             motionIn.onset = onset;
@@ -342,7 +360,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             motion.modulate(motionIn, s, totals.motionPan);
         }
 
-        // 18. Micro doublers.
+        // Micro doublers.
         const float gMicro = doublerSwitch.process(v.microTarget);
         if (doublerSwitch.takeActivated()) {
             restartMicroVoices();
@@ -359,7 +377,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
                      s.microLevelR;
         }
 
-        // 19. Clone doublers.
+        // Clone doublers.
         // Voices that start again after a stretch without running read stale lines: they
         // start afresh and their mix waits until the lines hold their longest read.
         const float cloneTarget = s.spatialOn && s.cloneOn ? s.cloneDryWet : 0.0f;
@@ -382,7 +400,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
                                          0.55f * s.humanize, true);
         }
 
-        // 20. Scatter voices.
+        // Scatter voices.
         const float scatterTarget = s.spatialOn && s.scatterOn ? s.scatterDryWet : 0.0f;
         scatterMix += ((scatterHold > 0 ? 0.0f : scatterTarget) - scatterMix) * smoothCoef;
         const bool scatterRuns = scatterTarget > 1e-6f || scatterMix > 1e-6f;
@@ -408,7 +426,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             scatterR = w * (outR[0] + v.reflA * outR[1] + v.reflB * outR[2]);
         }
 
-        // 21. Whisper.
+        // Whisper.
         const float gWhisper = whisperSwitch.process(v.whisperTarget);
         const float delayMs[2] = {std::min(zScale * v.whisperMs[0], kMaxVoiceDelayMs),
                                   std::min(zScale * v.whisperMs[1], kMaxVoiceDelayMs)};
@@ -425,7 +443,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
                             whisperR);
         }
 
-        // 22. Ambience.
+        // Ambience.
         const float ambienceTarget =
             s.ambienceOn ? clamp01(sidechain3D * 0.22f * s.trigger3dDepth + linkAmbience * 0.28f + s.ambienceAmount)
                          : 0.0f;
@@ -449,7 +467,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             ambienceLevel = 0.0f;
         }
 
-        // 23. Creative rack.
+        // Creative rack.
         rackFade += ((v.rackActive ? 1.0f : 0.0f) - rackFade) * smoothCoef;
         float rackL = 0.0f, rackR = 0.0f;
         if (v.rackActive || rackFade > 1e-6f) {
@@ -494,16 +512,16 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             rackHeld[0] = rackHeld[1] = 0.0f;
         }
 
-        // 24. Doubler sums.
+        // Doubler sums.
         float dL = cloneL * cloneMix + gMicro * microL + scatterL * scatterMix;
         float dR = cloneR * cloneMix + gMicro * microR + scatterR * scatterMix;
 
-        // 25. Transient tone: the tone filter runs on every sample and the transient gate
+        // Transient tone: the tone filter runs on every sample and the transient gate
         // blends its boost in at attacks.
         if (transientOn)
             transientShaper.tone(dL, dR, transient.toneGate, qualityFade);
 
-        // 26. Spatial stage.
+        // Spatial stage.
         const float gSp = spatialSwitch.process(s.spatialOn ? 1.0f : 0.0f);
         const float baseL = gWhisper * whisperL * v.whisperBoost + v.doublerBoost * dL;
         const float baseR = gWhisper * whisperR * v.whisperBoost + v.doublerBoost * dR;
@@ -513,14 +531,14 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         if (spatialSwitch.isActive())
             spatial.process(baseL, baseR, wetInL, wetInR, gSp, smoothCoef, spatialL, spatialR);
 
-        // 27. The effect sum.
+        // The effect sum.
         float L = spatialL + gAmb * ambL + rackL;
         float R = spatialR + gAmb * ambR + rackR;
 
-        // 28, 29. Motion.
+        // Motion: the modulation set above moves the effect sum.
         motion.apply(L, R, wetInL, wetInR);
 
-        // 30. True dual width.
+        // True dual width.
         if (s.trueDualLR && (std::fabs(triggerEnvelope) > 1e-5f || sidechain3D > 1e-5f)) {
             const float k =
                 std::clamp(sidechain3D * 0.45f * s.trigger3dWidth + triggerEnvelope * 0.3f + 1.0f, 0.25f, 2.0f);
@@ -530,7 +548,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             R = mm - ss;
         }
 
-        // 31. Rotation balance.
+        // Rotation balance.
         {
             const float extra =
                 triggerEnvelope != 0.0f ? fastSin(rotationPhase * 0.37f) * 0.18f * triggerEnvelope : 0.0f;
@@ -541,7 +559,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
                 R *= std::sqrt(std::max(0.0f, 1.0f + bal));
         }
 
-        // 32. Position.
+        // Position.
         if (!s.trueDualLR) {
             const float pL = positionMatrix[0] * L + positionMatrix[1] * R;
             const float pR = positionMatrix[2] * L + positionMatrix[3] * R;
@@ -549,7 +567,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             R = pR;
         }
 
-        // 33. Stereo width.
+        // Stereo width.
         if (gSp > 0.0f) {
             float k = 2.0f * clamp01(sidechain3D * 0.32f * s.trigger3dWidth + linkSpatial * 0.24f + s.stereoWidth);
             if (gSp < 1.0f)
@@ -560,7 +578,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             R = mm - ss;
         }
 
-        // 34. Depth.
+        // Depth.
         {
             const float depth = clamp01(sidechain3D * 0.44f * s.trigger3dDepth + linkSpatial * 0.24f + s.depth);
             const float g = 1.0f - 0.18f * depth;
@@ -568,10 +586,10 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             R *= g;
         }
 
-        // 35. Reverb A.
+        // Reverb A.
         processReverbA(L, R, wetInL, wetInR, linkReverb, io, i, v, totals);
 
-        // 36. Post compressor, early position ("Comp1", keyed by "Comp1 Sidechain").
+        // Post compressor, early position ("Comp1", keyed by "Comp1 Sidechain").
         if (!postCompAfterReverb) {
             const float gC = postCompSwitch.process(v.postCompEnabled ? 1.0f : 0.0f);
             if (postCompSwitch.isActive()) {
@@ -589,7 +607,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             }
         }
 
-        // 37. Self duck on the dry level.
+        // Self duck on the dry level.
         if (s.selfDuckOn && s.selfDuckAmount > 1e-4f) {
             const float p = std::max(std::fabs(dryL), std::fabs(dryR));
             const float x = clamp01((p - v.duckThreshold) / std::max(3.0f * v.duckThreshold, 1e-6f));
@@ -601,12 +619,12 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             duckEnvelope *= 0.9995f;
         }
 
-        // 38. Correlation powers of the wet signal.
+        // Correlation powers of the wet signal.
         corrPowerL = 0.995f * corrPowerL + 0.004999995f * L * L;
         corrPowerR = 0.995f * corrPowerR + 0.004999995f * R * R;
         corrCross = 0.995f * corrCross + 0.004999995f * L * R;
 
-        // 39. Trigger gain on the wet and the dry signal.
+        // Trigger gain on the wet and the dry signal.
         if (s.audioTriggerOn && qualityFade > 0.0f) {
             const float value = s.envelopeAmount >= 0.0f ? trig : 1.0f - trig;
             const float g = lerp(1.0f, value, std::fabs(s.envelopeAmount) * qualityFade);
@@ -616,7 +634,8 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             dryBufR[i] *= g;
         }
 
-        // 40.
+        // The wet pair out to the block stages; its mid is the transient shaper's
+        // "previous wet output" source at the next sample.
         wetBufL[i] = L;
         wetBufR[i] = R;
         prevWetMid = (L + R) / 2.0f;

@@ -25,44 +25,44 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
         return;
     const double fs = sampleRate;
 
-    // 1, 2: the raw copy and the effective copy.
+    // The raw copy and the effective copy.
     if (params != &rawSettings)
         rawSettings = *params;
     sanitizeSettings();
     EngineParams& s = settings;
 
-    // 3: low-CPU caps, seen by every later reader.
+    // Low-CPU caps, seen by every later reader.
     if (s.loCpu) {
         s.cloudQuality = 0;
         s.cloudGrainCount = std::min(s.cloudGrainCount, 12);
         s.timeSketcherGrainCount = std::min(s.timeSketcherGrainCount, 8);
     }
 
-    // 4: delay-alignment glide.
+    // Delay-alignment glide.
     const double glideMs = s.motionOn && s.alignVariationOn && s.alignVarSafe ? 12.0 : 4.0;
     alignSmoothCoef = smootherCoefFromSamples(fs * glideMs / 1000.0);
 
-    // 5: interpolation of both reverbs (the voices and the whisper follow "Lo-CPU" in
+    // Interpolation of both reverbs (the voices and the whisper follow "Lo-CPU" in
     // their own configuration below).
     reverbA.interpolationTarget = s.loCpu ? 1.0f : 0.0f;
     reverbB.interpolationTarget = s.loCpu ? 1.0f : 0.0f;
 
-    // 6, 7: ambience taps and damping corner.
+    // Ambience taps and damping corner.
     ambience.configure(s);
 
-    // 8: the creative rack's modules.
+    // The creative rack's modules.
     rack.applySettings(s);
 
-    // 9: pitch-shifter windows ("Low Latency Mode"); the doubler and scatter voices'
+    // Pitch-shifter windows ("Low Latency Mode"); the doubler and scatter voices'
     // windows, interpolation and tone strips are set with them.
     whisper.configure(s);
     configureVoices();
 
-    // 10: saturation factor (a change clears the histories).
+    // Saturation factor (a change clears the histories).
     saturatorL.setFactor(s.osSat);
     saturatorR.setFactor(s.osSat);
 
-    // 11: input EQ, mid and side (each bank recomputes only on a change).
+    // Input EQ, mid and side (each bank recomputes only on a change).
     {
         const float common[6] = {s.inputEqCommon60Hz,   s.inputEqCommon350Hz,  s.inputEqCommon750Hz,
                                  s.inputEqCommon1500Hz, s.inputEqCommon3200Hz, s.inputEqCommon7000Hz};
@@ -85,13 +85,13 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
         sourceEqSide.setSixBand(sideGains, sideFreqs);
     }
 
-    // 12: input cuts (pass-through at 0 Hz and at 30 kHz and above).
+    // Input cuts (pass-through at 0 Hz and at 30 kHz and above).
     designHighPass(inputHighPassMid, fs, s.eqInLowCut, kButterworthQ);
     designHighPass(inputHighPassSide, fs, s.eqInLowCut, kButterworthQ);
     designLowPass(inputLowPassMid, fs, s.eqInHighCut, kButterworthQ);
     designLowPass(inputLowPassSide, fs, s.eqInHighCut, kButterworthQ);
 
-    // 13: wet-bus strips, mid and side, and Reverb A's output strips (the doubler strips
+    // Wet-bus strips, mid and side, and Reverb A's output strips (the doubler strips
     // are set with their stages).
     {
         const std::array<float, 4> midGains = {s.wetBusEq250, s.wetBusEq1000, s.wetBusEq3500, s.wetBusEq8000};
@@ -109,13 +109,13 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
         reverbA.outputStrips.set(s.reverbLowCut, s.reverbHighCut, reverbGains, reverbFreqs);
     }
 
-    // 14: Reverb A (the pre-delay already in milliseconds).
+    // Reverb A (the pre-delay already in milliseconds).
     reverbA.configure(s.reverbType, s.reverbPreDelay, s.erPoints, s.earlyTimeline, s.tailBuildUp, s.reverbDensity,
                       s.reverbDiffusion, s.reverbModRate, s.reverbWidth, s.reverbDecorrelation, s.tailDamping,
                       s.reverbLowDecay, s.reverbHighDecay, s.echoFeedback, s.echoTime, s.erLevel, s.echoLevel,
                       s.erToTail, s.echoToTail);
 
-    // 15: the finish reverb's EQ.
+    // The finish reverb's EQ.
     {
         const std::array<float, 4> gains = {s.reverbBEq250, s.reverbBEq1000, s.reverbBEq3500, s.reverbBEq8000};
         const std::array<float, 4> freqs = {FilterStrip::kDefaultFreqsHz[0], FilterStrip::kDefaultFreqsHz[1],
@@ -124,14 +124,14 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
         finishEqR.set(s.reverbBLowCut, s.reverbBHighCut, gains, freqs);
     }
 
-    // 16: Reverb B.
+    // Reverb B.
     reverbB.configure(s.finishReverbSize, s.finishReverbWidth, s.finishReverbPreDelay, s.finishReverbBandwidth,
                       s.finishReverbDamping, s.finishReverbModulation, s.finishReverbAlgorithm);
 
-    // 17: transient gates, tone and focus band.
+    // Transient gates, tone and focus band.
     transientShaper.configure(fs, s);
 
-    // 18: position gains, equal power: the left source turns from fully left (-1) to the
+    // Position gains, equal power: the left source turns from fully left (-1) to the
     // centre, the right source from the centre to fully right (+1).
     {
         const float l = std::isnan(s.positionL) ? 0.0f : std::clamp(s.positionL, -1.0f, 0.0f);

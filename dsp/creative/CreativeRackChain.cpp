@@ -69,7 +69,7 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
     advancePhase(movementPhase, (0.72f * movementAmount + 0.025f) / fs);
     const float movementLfo = fastSin(movementPhase);
 
-    // 5 to 11. The four engines.
+    // The four engines.
     float L = 0.0f, R = 0.0f;
     if (modulesActive)
         processModules(inL, inR, inputLevel, onset, m, movementLfo, p, L, R);

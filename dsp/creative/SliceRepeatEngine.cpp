@@ -440,7 +440,7 @@ void SliceRepeatEngine::process(const float* inL, const float* inR, float* outL,
             triggerCountdown += std::max(period, 1.0);
         }
 
-        // 4 to 6. Voices, DC-blocked; the wet signal is also the feedback.
+        // Voices, DC-blocked; the wet signal is also the feedback.
         float accL = 0.0f, accR = 0.0f;
         playVoices(accL, accR);
         const float wetL = dcState[0].process(accL);

@@ -293,7 +293,7 @@ void TimeScatterEngine::process(const float* inL, const float* inR, float* outL,
         feedbackL = wetL * wetGain;
         feedbackR = wetR * wetGain;
 
-        // 6 to 8. DC blocker, equal-power mix with the dry input, output gain.
+        // DC blocker, equal-power mix with the dry input, output gain.
         const float yL = dcL.process(feedbackL);
         const float yR = dcR.process(feedbackR);
         mixSmoothed += (mixTarget - mixSmoothed) * mixCoef;

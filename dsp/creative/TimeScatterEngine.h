@@ -120,7 +120,7 @@ private:
     // Where a new voice starts reading, in samples; steps the scan.
     double startPosition() noexcept;
     void spawn(int slot, double start) noexcept;
-    // Step 3 of a sample: every voice moved on by one sample and read; returns the sum of
+    // One sample of the voices: every voice moved on by one sample and read; returns the sum of
     // their amounts (the weight) and adds their output to wetL/wetR.
     float processVoices(int cap, double lo, double hi, float& wetL, float& wetR) noexcept;
 };

@@ -87,7 +87,7 @@ void TimeSketcherEngine::process(float inL, float inR, float sizeArg, float dens
 {
     const float fs = static_cast<float>(sampleRate);
 
-    // 1. Controls.
+    // Controls.
     density = clamp01(density);
     follow = clamp01(follow);
     pulseDepth = clamp01(pulseDepth);
@@ -109,7 +109,7 @@ void TimeSketcherEngine::process(float inL, float inR, float sizeArg, float dens
     glide(spread, clamp01(spreadArg), 0.0018f);
     glide(cents, 100.0f * limit(pitchSemitones, -36.0f, 36.0f), 0.0014f);
 
-    // 2. History (frozen: the grains keep re-reading the past).
+    // History (frozen: the grains keep re-reading the past).
     freezeFlag = freeze;
     if (!freeze) {
         lastInL = finiteOr(inL, 0.0f);
@@ -118,26 +118,26 @@ void TimeSketcherEngine::process(float inL, float inR, float sizeArg, float dens
         historyR.write(lastInR);
     }
 
-    // 3. How many grains play.
+    // How many grains play.
     const float active = clamp01((0.38f * levelEnvelope + 0.62f) * density + 0.1f * onsetHold * follow);
     const int playing = std::clamp(static_cast<int>(std::lround(active * static_cast<float>(count - 1))) + 1, 1, count);
 
-    // 4. Read centre; a strong onset pulls the grains toward the recent past. Each grain
+    // Read centre; a strong onset pulls the grains toward the recent past. Each grain
     // takes the centre when it starts or restarts and keeps it while it sounds.
     const float span = longHistory ? 11000.0f : 8000.0f;
     const float base = std::max(span - 1.2f * sizeMs, 1.0f) * position + 0.25f;
     const float pull = limit(follow * onsetHold * 0.82f, 0.0f, 0.82f);
     const float centre = base + (std::max(0.32f * sizeMs, 0.25f) - base) * pull;
 
-    // 5. The grains.
+    // The grains.
     float accL = 0.0f, accR = 0.0f;
     const float energy = processGrains(count, playing, density, centre, span, accL, accR);
 
-    // 6. Energy normalisation.
+    // Energy normalisation.
     const float g = energy > 0.000001f ? 1.0f / std::sqrt(std::max(energy, 1.0f)) : 0.0f;
     float wetL = g * accL, wetR = g * accR;
 
-    // 7. Pitch, blended with the unshifted grains.
+    // Pitch, blended with the unshifted grains.
     const float semis = std::fabs(cents) * 0.01f;
     const float windowMs = shifterWindowMs(semis, lowLatency);
     shifterL.setWindow(windowMs);
@@ -150,7 +150,7 @@ void TimeSketcherEngine::process(float inL, float inR, float sizeArg, float dens
     const float yL = (1.0f - mix) * pL + mix * wetL;
     const float yR = (1.0f - mix) * pR + mix * wetR;
 
-    // 8. Pulse.
+    // Pulse.
     pulsePhase += pulseRateHz / fs;
     pulsePhase -= std::floor(pulsePhase);
     const float u = 0.5f - 0.5f * fastCos(pulsePhase);
@@ -159,7 +159,7 @@ void TimeSketcherEngine::process(float inL, float inR, float sizeArg, float dens
                                          clamp01(1.16f * pulseDepth)
                             : 1.0f;
 
-    // 9. Input-level dynamics.
+    // Input-level dynamics.
     const float dyn = 1.0f + (0.78f * levelEnvelope + 0.22f - 1.0f) * follow;
     *outL = yL * dyn * pulse;
     *outR = yR * dyn * pulse;

@@ -119,7 +119,7 @@ private:
 
     void placeGrains(int count) noexcept;
 
-    // Step 5 of a sample: the grains, summed into accL/accR; returns their energy.
+    // The grains of one sample, summed into accL/accR; returns their energy.
     float processGrains(int count, int playing, float density, float centre, float span, float& accL,
                         float& accR) noexcept;
 };

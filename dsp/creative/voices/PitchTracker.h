@@ -78,7 +78,7 @@ struct PitchTracker
     float autoTune = 1.0f;
 
 private:
-    // The autocorrelation analysis of one hop, steps 5 to 14.
+    // The autocorrelation analysis of one hop: the period, its confidence and the note decision.
     Decision analyse() noexcept;
     // The gate and weak-correlation paths: count silence, stop the note at `limit`.
     Decision countSilence(std::int32_t limit, bool forget) noexcept;
