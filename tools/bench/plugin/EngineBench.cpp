@@ -4,11 +4,14 @@
 // stage with rotation, position, width and depth, the post compressor keyed by its
 // sidechain, Reverb A's return compressor, self-duck, oversampled wet-bus saturation,
 // phase alignment, wet-bus EQ and the side limiter, the voices, whisper and ambience,
-// both reverbs and the creative rack), and with the rack's three Forge layers and formant filters
-// on (the rest at the defaults). Reported as processing time per host sample
-// ("per_sample") and as processing time per second of audio at 48 kHz ("realtime": 4.3ms
-// there is 0.43 % of real time). Arguments: factor, stages (0 default, 1 all on, 2 the
-// Forge layers and formant filters).
+// both reverbs and the creative rack), with the rack's three Forge layers and formant filters
+// on (the rest at the defaults), and with everything on at once: every stage of the all-on
+// row plus the rack's four time engines (Cloud, Slice Repeat, Time Sketcher and Time
+// Scatter) at their defaults. Reported as processing time per host sample ("per_sample"),
+// as processing time per second of audio at 48 kHz ("realtime": 4.3ms there is 0.43 % of
+// real time) and per 512-sample block ("per_block": a block lasts 10.67 ms at 48 kHz).
+// Arguments: factor, stages (0 default, 1 all on, 2 the Forge layers and formant filters,
+// 3 everything on).
 //
 // EngineStage runs one stage alone at 1x against a baseline of the default settings with
 // "Motion On" off; a stage's cost is its row minus the baseline.
@@ -51,9 +54,26 @@ const std::vector<std::pair<Vst::ParamID, double>> kForgeLayers = {
     {6172, 5}, {6179, 50}, {6180, -50},           // formant shifter, throat, vowel
 };
 
+// Switched on with the all-on row's stages for everything on: the rack's four time
+// engines, each at its defaults.
+const std::vector<std::pair<Vst::ParamID, double>> kTimeEngines = {
+    {model::kDozizOvadaOn, 1}, {model::kCloudEngineOn, 1}, {model::kSliceRepeatOn, 1},
+    {model::kTimeSketcherOn, 1}, {model::kTimeScatterType2On, 1},
+};
+
+// Untimed processing before the everything-on row is measured.
+constexpr double kTimeEnginesWarmUpSeconds = 4.0;
+
+std::vector<std::pair<Vst::ParamID, double>> everythingOn()
+{
+    auto values = kAllStages;
+    values.insert(values.end(), kTimeEngines.begin(), kTimeEngines.end());
+    return values;
+}
+
 // Processes two seconds of input in a loop, one block per iteration, with all three
-// sidechains playing.
-void runBlocks(benchmark::State& state, HostedPlugin& plugin)
+// sidechains playing; the first `warmUpSeconds` of it untimed.
+void runBlocks(benchmark::State& state, HostedPlugin& plugin, double warmUpSeconds = 0.0)
 {
     const int length = 2 * static_cast<int>(kRate) / kBlock * kBlock;
     std::vector<float> inL(length), inR(length), side(length), outL(kBlock), outR(kBlock);
@@ -65,26 +85,35 @@ void runBlocks(benchmark::State& state, HostedPlugin& plugin)
     }
     ProcessRunner runner(plugin, kBlock);
     int position = 0;
-    for (auto _ : state) {
+    auto block = [&] {
         for (int s = 1; s <= 3; ++s)
             runner.setSidechain(s, side.data() + position, side.data() + position);
         runner.process(inL.data() + position, inR.data() + position, outL.data(), outR.data(), kBlock);
         benchmark::DoNotOptimize(outL.data());
         benchmark::ClobberMemory();
         position = (position + kBlock) % length;
-    }
+    };
+    for (int b = static_cast<int>(warmUpSeconds * kRate) / kBlock; b > 0; --b)
+        block();
+    for (auto _ : state)
+        block();
     const double samples = static_cast<double>(state.iterations()) * kBlock;
     const auto kPerUnit = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
     state.counters["per_sample"] = perSampleCounter(state);
     state.counters["realtime"] = benchmark::Counter(samples / kRate, kPerUnit);
+    state.counters["per_block"] = benchmark::Counter(static_cast<double>(state.iterations()), kPerUnit);
     plugin.activate(false);
 }
 
 void Engine(benchmark::State& state)
 {
     const int factor = static_cast<int>(state.range(0));
-    const bool allStages = state.range(1) == 1;
-    const auto& values = allStages ? kAllStages : state.range(1) == 2 ? kForgeLayers : decltype(kAllStages){};
+    const int stages = static_cast<int>(state.range(1));
+    const bool allStages = stages == 1 || stages == 3;
+    const auto values = stages == 1   ? kAllStages
+                        : stages == 2 ? kForgeLayers
+                        : stages == 3 ? everythingOn()
+                                      : decltype(kAllStages){};
     auto plugin = startedPlugin(factor, 3, values);
     if (!plugin) {
         state.SkipWithError("cannot start the plug-in");
@@ -95,7 +124,9 @@ void Engine(benchmark::State& state)
         state.SkipWithError("the oversampling factors did not take effect");
         return;
     }
-    runBlocks(state, *plugin);
+    // The time engines play at their steady cost once their histories hold what they
+    // read and their voices have started.
+    runBlocks(state, *plugin, stages == 3 ? kTimeEnginesWarmUpSeconds : 0.0);
 }
 
 // One stage on at a time, at 1x.
@@ -207,6 +238,6 @@ void EngineSilent(benchmark::State& state)
 BENCHMARK(EngineSilent)->ArgName("factor")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Engine)
     ->ArgNames({"factor", "stages"})
-    ->ArgsProduct({{1, 2, 4, 8}, {0, 1, 2}})
+    ->ArgsProduct({{1, 2, 4, 8}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(EngineStage)->ArgName("stage")->DenseRange(0, static_cast<int>(kStageRows.size()) - 1)->Unit(benchmark::kMicrosecond);
