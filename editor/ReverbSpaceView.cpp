@@ -52,9 +52,23 @@ void stroke(CDrawContext* context, CGraphicsPath* path, const CColor& colour, do
     context->drawGraphicsPath(path, CDrawContext::kPathStroked);
 }
 
+CRect boxOf(const LayoutBox& box)
+{
+    return {box.left, box.top, box.right, box.bottom};
+}
+
 // A handle's label keeps this far from the handle's centre (clear of its disc).
-constexpr double kLabelGap = 8.0;
-constexpr double kLabelHeight = 17.0;
+constexpr double kLabelGap = 9.0;
+constexpr double kLabelHeight = 20.0;
+// The side columns: their left edges' distance from the panel's edges, their width, the
+// top of their first row and the rows' pitch (a label over a value box).
+constexpr double kSideInset = 18.0;
+constexpr double kSideWidth = 148.0;
+constexpr double kSideFirstRow = 76.0;
+constexpr double kSideRowPitch = 50.0;
+// A width slider's track and the room for "MONO" and "WIDE" at its ends.
+constexpr double kSliderLength = 132.0;
+constexpr double kSliderEndText = 52.0;
 
 }   // namespace
 
@@ -71,6 +85,8 @@ ReverbSpaceView::ReverbSpaceView(const CRect& size, Controller* controller) : Da
     setMouseEnabled(true);
     setTransparency(true);
     setDrawnParams(kDrawnParams);
+    // Condensed, so that the values fit their boxes at a legible size.
+    textFont = makeOwned<CFontDesc>("DejaVu Sans Condensed", ReverbFieldGeometry::kTextSize);
 }
 
 ReverbSpaceView::~ReverbSpaceView() noexcept
@@ -203,7 +219,7 @@ void ReverbSpaceView::draw(CDrawContext* context)
     CDrawContext::Transform toViewTransform(
         *context, CGraphicsTransform(layout.scale, 0.0, 0.0, layout.scale, view.left, view.top));
     context->setDrawMode(kAntiAliasing);
-    context->setFont(kNormalFontSmall);
+    context->setFont(textFont);
 
     // The static pieces come from their layers when those still show this draw's values;
     // painting them registers the handles and fields again.
@@ -219,7 +235,7 @@ void ReverbSpaceView::draw(CDrawContext* context)
     const auto staticPiece = [&](int index, const auto& paint) {
         const auto painter = [&](CDrawContext& layer) {
             layer.setDrawMode(kAntiAliasing);
-            layer.setFont(kNormalFontSmall);
+            layer.setFont(textFont);
             paint(&layer);
         };
         if (!cacheable || !staticLayers[static_cast<std::size_t>(index)].draw(context, r, painter)) {
@@ -290,8 +306,8 @@ void ReverbSpaceView::forgetGlowLayers()
 void ReverbSpaceView::drawTitlesAndGrid(CDrawContext* context, const Style& style)
 {
     const CRect r = layoutRect();
-    drawText(context, "REVERB  /  REFLECTION FIELD", CRect(r.left + 18, r.top + 10, r.left + 380, r.top + 30), style.label);
-    drawText(context, "ER A + TAIL A / B | AUDIO-REACTIVE", CRect(r.right - 380, r.top + 10, r.right - 18, r.top + 30),
+    drawText(context, "REVERB  /  REFLECTION FIELD", CRect(r.left + 18, r.top + 10, r.left + 380, r.top + 32), style.label);
+    drawText(context, "ER A + TAIL A / B | AUDIO-REACTIVE", CRect(r.right - 380, r.top + 10, r.right - 18, r.top + 32),
          style.label, kRightText);
     drawGrid(context, style);
 }
@@ -324,16 +340,16 @@ void ReverbSpaceView::drawFieldsAndControls(CDrawContext* context, const Style& 
     drawSidePanel(context, false, style.a, style);
     drawSidePanel(context, true, style.b, style);
 
+    // Below the side columns: A's algorithm and B's tail length.
     char line[64];
     std::snprintf(line, sizeof line, "B TAIL [%.2f s]", lastTimeline.tailB);
-    drawText(context, line, CRect(r.right - 164, r.bottom - 42, r.right - 18, r.bottom - 25), style.b);
+    drawText(context, line, CRect(r.right - kSideInset - kSideWidth, r.bottom - 44, r.right - kSideInset, r.bottom - 24),
+             style.b);
     drawText(context, ReverbAlgorithmList::itemName(false, static_cast<int>(std::round(plainOf(kReverbType))) - 1),
-         CRect(r.left + 18, r.bottom - 42, r.left + 164, r.bottom - 25), style.a);
+             CRect(r.left + kSideInset, r.bottom - 44, r.left + kSideInset + kSideWidth, r.bottom - 24), style.a);
 
-    drawValueField(context, CRect(plotLeft, r.top + 29, plotLeft + 248, r.top + 49), kReverbType, "ALGO A", style.a,
-                   true);
-    drawValueField(context, CRect(plotRight - 248, r.top + 29, plotRight, r.top + 49), kFinishReverbAlgorithm, "ALGO B",
-                   style.b, true);
+    drawValueField(context, boxOf(layout.algorithmField(false)), kReverbType, "ALGO A", style.a, true);
+    drawValueField(context, boxOf(layout.algorithmField(true)), kFinishReverbAlgorithm, "ALGO B", style.b, true);
     struct BottomField
     {
         ParamID id;
@@ -344,18 +360,16 @@ void ReverbSpaceView::drawFieldsAndControls(CDrawContext* context, const Style& 
                                       {kEchoLevel, "DELAY LEVEL", false},
                                       {kEchoFeedback, "FEEDBACK", false},
                                       {kERPoints, "ER COUNT", true}};
-    for (int i = 0; i < 4; ++i) {
-        const double left = plotLeft + 150.0 * i;
-        drawValueField(context, CRect(left, r.bottom - 59, left + 143, r.bottom - 36), bottom[i].id, bottom[i].label,
-                       style.a, bottom[i].stepper);
-    }
+    for (int i = 0; i < 4; ++i)
+        drawValueField(context, boxOf(layout.bottomField(i)), bottom[i].id, bottom[i].label, style.a,
+                       bottom[i].stepper);
     drawWidthSlider(context, false, style.a, style);
     drawWidthSlider(context, true, style.b, style);
 
     drawText(context,
          normalizedOf(kReverbATempoSync) >= 0.5 ? "PRE A: HOST SYNC | drag sets ms"
                                          : "TIME MODEL | drag points / values | ALGO: dropdown | values: double click",
-         CRect(plotLeft, r.bottom - 27, plotRight - 315, r.bottom - 10), style.label);
+         CRect(plotLeft, baseline + 66, plotRight, baseline + 86), style.label);
     // Last, over everything painted so far, so that they can keep clear of every text.
     drawHandleLabels(context);
 }
@@ -363,7 +377,7 @@ void ReverbSpaceView::drawFieldsAndControls(CDrawContext* context, const Style& 
 void ReverbSpaceView::drawGrid(CDrawContext* context, const Style& style)
 {
     context->setLineWidth(1.0);
-    const double top = 50.0;
+    const double top = ReverbFieldGeometry::kPlotTop;
     for (const double t : {0.0, 0.05, 0.25, 1.0, 5.0, 10.0, 20.0}) {
         if (t > axisEnd)
             continue;
@@ -375,7 +389,7 @@ void ReverbSpaceView::drawGrid(CDrawContext* context, const Style& style)
             std::snprintf(label, sizeof label, "%.0f ms", t * 1000.0);
         else
             std::snprintf(label, sizeof label, "%.0f s", t);
-        drawText(context, label, CRect(x - 25, baseline + 5, x + 25, baseline + 22), style.label, kCenterText);
+        drawText(context, label, CRect(x - 32, baseline + 5, x + 32, baseline + 25), style.label, kCenterText);
     }
     context->setFrameColor(style.grid);
     context->drawLine(CPoint(plotLeft, baseline), CPoint(plotRight, baseline));
@@ -512,8 +526,9 @@ void ReverbSpaceView::drawEarlyReflections(CDrawContext* context, const CColor& 
 void ReverbSpaceView::drawSidePanel(CDrawContext* context, bool finish, const CColor& colour, const Style& style)
 {
     const CRect r = layoutRect();
-    const double x = finish ? r.right - 164.0 : r.left + 18.0;
-    drawText(context, finish ? "B  /  FINISH" : "A  /  EARLY + LATE", CRect(x, r.top + 44, x + 148, r.top + 64), colour);
+    const double x = finish ? r.right - kSideInset - kSideWidth : r.left + kSideInset;
+    drawText(context, finish ? "B  /  FINISH" : "A  /  EARLY + LATE", CRect(x, r.top + 44, x + kSideWidth, r.top + 66),
+             colour);
     struct Row
     {
         ParamID id;
@@ -531,9 +546,9 @@ void ReverbSpaceView::drawSidePanel(CDrawContext* context, bool finish, const CC
                              {kReverbBPanorama, "CENTER"}};
     for (int i = 0; i < 5; ++i) {
         const Row& row = finish ? rowsB[i] : rowsA[i];
-        const double y = r.top + 78.0 + 42.0 * i;
-        drawText(context, row.label, CRect(x, y, x + 148, y + 14), style.label);
-        const CRect box(x, y + 15, x + 148, y + 33);
+        const double y = r.top + kSideFirstRow + kSideRowPitch * i;
+        drawText(context, row.label, CRect(x, y, x + kSideWidth, y + 18), style.label);
+        const CRect box(x, y + 20, x + kSideWidth, y + 44);
         addField({box, row.id, false});
         context->setFrameColor(withAlpha(colour, 85));
         context->setLineWidth(0.7);
@@ -544,7 +559,7 @@ void ReverbSpaceView::drawSidePanel(CDrawContext* context, bool finish, const CC
         else
             std::snprintf(value, sizeof value, "[%6.2f %s]", plainOf(row.id), findParamDesc(row.id).unit);
         drawText(context, value, box, colour);
-        drawHandle(context, {x + 136.0, y + 24.0, row.id, row.id, false}, colour, "");
+        drawHandle(context, {x + kSideWidth - 12.0, box.getCenter().y, row.id, row.id, false}, colour, "");
     }
 }
 
@@ -576,15 +591,16 @@ void ReverbSpaceView::drawWidthSlider(CDrawContext* context, bool finish, const 
 {
     const ParamID id = finish ? kFinishReverbWidth : kReverbWidth;
     const double n = normalizedOf(id);
-    // B's slider ends clear of "B TAIL", A's leaves room for B's "MONO" and its own "WIDE".
-    const double a = plotRight - (finish ? 165.0 : 377.0);
-    const double e = a + 132.0;
-    const double y = layout.height - 34.0;
+    // At the bottom: A's slider at the plot's left, B's at its right, each with room for
+    // its "MONO" and "WIDE".
+    const double a = finish ? plotRight - kSliderEndText - kSliderLength : plotLeft + kSliderEndText;
+    const double e = a + kSliderLength;
+    const double y = layout.sliderY();
     const double m = (a + e) / 2.0;
     const double u = n * 66.0;
     char label[48];
     std::snprintf(label, sizeof label, "WIDTH %s [%3.0f%%]", finish ? "B" : "A", plainOf(id));
-    drawText(context, label, CRect(a, y - 22, e, y - 8), colour, kCenterText);
+    drawText(context, label, CRect(a, y - 26, e, y - 8), colour, kCenterText);
 
     context->setFrameColor(withAlpha(colour, 48));
     context->setLineWidth(1.0);
@@ -597,8 +613,8 @@ void ReverbSpaceView::drawWidthSlider(CDrawContext* context, bool finish, const 
     context->drawLine(CPoint(m - u, y - 3), CPoint(m - u, y + 3));
     context->drawLine(CPoint(m + u, y - 3), CPoint(m + u, y + 3));
     drawHandle(context, {m + u, y, id, id, false}, colour, "");
-    drawText(context, "MONO", CRect(a - 48, y - 7, a - 4, y + 7), style.label, kRightText);
-    drawText(context, "WIDE", CRect(e + 4, y - 7, e + 48, y + 7), style.label);
+    drawText(context, "MONO", CRect(a - kSliderEndText, y - 10, a - 4, y + 10), style.label, kRightText);
+    drawText(context, "WIDE", CRect(e + 4, y - 10, e + kSliderEndText, y + 10), style.label);
 }
 
 void ReverbSpaceView::drawHandle(CDrawContext* context, const DragHandle& handle, const CColor& colour,
@@ -661,13 +677,13 @@ void ReverbSpaceView::drawHandleLabels(CDrawContext* context)
 {
     // Right of the handle, left of it, then above and below on either side; the first
     // place inside the plot that meets no text drawn so far (else the first).
-    const CRect plot(plotLeft, 50.0, plotRight, baseline);
+    const CRect plot(plotLeft, ReverbFieldGeometry::kPlotTop, plotRight, baseline);
     for (std::int32_t i = 0; i < labelCount; ++i) {
         const HandleLabel& label = labelList[static_cast<std::size_t>(i)];
         const double width = context->getStringWidth(label.text) + 2.0;
         const double x = label.at.x;
         const double y = label.at.y;
-        const double mid = y - 1.5;   // the label's box was y - 10 .. y + 7
+        const double mid = y - 1.5;   // level with the handle, a little up
         struct Place
         {
             CRect box;

@@ -194,6 +194,9 @@ private:
     double lastHeartbeat = -1.0;
     std::int32_t heartbeatStill = 0;
 
+    // The font of every text (in layout pixels).
+    VSTGUI::SharedPointer<VSTGUI::CFontDesc> textFont;
+
     // Time model and geometry of the last draw.
     ReverbTimeline lastTimeline;
     double axisEnd = 25.0;

@@ -225,10 +225,16 @@ void ReverbSpaceView::openNumeric(const Field& field)
 
     char initial[48];
     std::snprintf(initial, sizeof initial, "%.3f", plainOf(field.paramId));
-    auto* edit = new CTextEdit(toView(field.rect), this, static_cast<std::int32_t>(field.paramId), initial);
+    // Over the field, half a screen pixel in from its edges: the box's frame is drawn on
+    // whole screen pixels, and would otherwise spill over the field's edge.
+    const double halfPixel = 0.5 / std::max(frame->getZoom(), 0.01);
+    CRect box = toView(field.rect);
+    box.inset(halfPixel, halfPixel);
+    auto* edit = new CTextEdit(box, this, static_cast<std::int32_t>(field.paramId), initial);
     edit->setMin(0.0f);
     edit->setMax(1.0f);
-    edit->setFont(kNormalFontSmall);
+    // The field's own text size, as the panel shows it.
+    edit->setFont(makeOwned<CFontDesc>(textFont->getName(), ReverbFieldGeometry::kTextSize * layout.scale));
     edit->setBackColor(CColor(6, 17, 27, 255));
     const bool finish = isFinishReverbParam(field.paramId);
     edit->setFontColor(finish ? CColor(255, 185, 105, 255) : CColor(100, 244, 255, 255));

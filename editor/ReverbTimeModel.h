@@ -121,14 +121,30 @@ ReverbTimeline reverbTimeline(NormalizedOf&& normalized)
     return t;
 }
 
+// A rect of the panel's layout, in layout pixels.
+struct LayoutBox
+{
+    double left = 0, top = 0, right = 0, bottom = 0;
+    double centreX() const { return (left + right) / 2.0; }
+    double centreY() const { return (top + bottom) / 2.0; }
+};
+
 // The panel's geometry, in layout pixels with the origin at the view's top left. The
-// layout needs at least 1337 x 344 pixels; a smaller view shows it scaled down as a whole
+// layout needs at least 1337 x 470 pixels; a smaller view shows it scaled down as a whole
 // (never stretched), so that rows, fields and sliders keep their places and nothing
-// overlaps. Margins leave a plot of at least one pixel.
+// overlaps. Margins leave a plot of at least one pixel. The side columns hang from the
+// top, the rows of value fields, width sliders and the hint from the bottom.
 struct ReverbFieldGeometry
 {
     static constexpr double kLayoutWidth = 1337.0;
-    static constexpr double kLayoutHeight = 344.0;
+    static constexpr double kLayoutHeight = 470.0;
+    // Every text's font size: 16 layout pixels stay 9 window pixels high where the editor
+    // opens at about 0.69 of its design and the panel shows the layout at about 0.84.
+    static constexpr double kTextSize = 16.0;
+    static constexpr double kPlotTop = 62.0;
+    // Width and pitch of the value fields below the plot.
+    static constexpr double kBottomFieldWidth = 196.0;
+    static constexpr double kBottomFieldPitch = 206.0;
 
     double scale = 1.0;   // view pixels per layout pixel
     double width = kLayoutWidth;
@@ -147,9 +163,25 @@ struct ReverbFieldGeometry
 
     double plotLeft() const { return 178.0; }
     double plotRight() const { return plotLeft() + std::max(width - 356.0, 1.0); }
-    double baseline() const { return height - 85.0; }
-    double plotHeight() const { return std::max(height - 144.0, 1.0); }
+    double baseline() const { return height - 150.0; }
+    double plotHeight() const { return std::max(baseline() - kPlotTop, 1.0); }
     TimeAxis axis(double end) const { return {plotLeft(), plotRight(), end}; }
+
+    // The algorithm fields above the plot: A's at its left, B's at its right.
+    LayoutBox algorithmField(bool finish) const
+    {
+        const double left = finish ? plotRight() - 248.0 : plotLeft();
+        return {left, 34.0, left + 248.0, 58.0};
+    }
+    // The value fields below the plot (delay, delay level, feedback, ER count).
+    LayoutBox bottomField(int index) const
+    {
+        const double left = plotLeft() + kBottomFieldPitch * index;
+        return {left, baseline() + 32.0, left + kBottomFieldWidth, baseline() + 58.0};
+    }
+    // The y of the width sliders' lines, at the bottom below the value fields and the hint
+    // (and below the algorithm fields however small the view).
+    double sliderY() const { return height - 28.0; }
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -273,7 +273,10 @@ TEST_F(ReverbSpaceViewTest, ActivityFollowsTheReportsAndFadesWhenTheyStop)
 
 TEST_F(ReverbSpaceViewTest, ActivityRedrawsOnlyWhereItShows)
 {
-    // Both reverbs on, with long tails and full levels, so that their pictures are large.
+    // At the layout's own size (one view pixel per layout pixel); both reverbs on, with
+    // long tails and full levels, so that their pictures are large.
+    constexpr double kWidth = ReverbFieldGeometry::kLayoutWidth, kHeight = ReverbFieldGeometry::kLayoutHeight;
+    place(CRect(0, 0, kWidth, kHeight));
     for (const auto& [id, value] : {std::pair<ParamID, double>{kReverbOn, 1.0}, {kFinishReverbOn, 1.0},
                                     {kTailLevel, 1.0}, {kFinishReverbMix, 1.0}, {kERLevel, 1.0}, {kTailModulation, 1.0},
                                     {kFinishReverbModulation, 1.0}, {kParamReverbAActivity, 1.0},
@@ -283,7 +286,7 @@ TEST_F(ReverbSpaceViewTest, ActivityRedrawsOnlyWhereItShows)
     std::vector<std::uint32_t> previous = draw();
     const CRect area = view->getAnimatedArea();
     ASSERT_FALSE(area.isEmpty());
-    EXPECT_LT(area.getWidth() * area.getHeight(), 0.75 * 1337.0 * 344.0) << "the animation covers the whole panel";
+    EXPECT_LT(area.getWidth() * area.getHeight(), 0.75 * kWidth * kHeight) << "the animation covers the whole panel";
 
     double heartbeat = 0.0;
     for (int frame = 0; frame < 40; ++frame) {
@@ -297,7 +300,8 @@ TEST_F(ReverbSpaceViewTest, ActivityRedrawsOnlyWhereItShows)
         ASSERT_EQ(current.size(), previous.size());
         int outside = 0;
         for (std::size_t i = 0; i < current.size(); ++i) {
-            const CPoint pixel(static_cast<double>(i % 1337) + 0.5, static_cast<double>(i / 1337) + 0.5);
+            const auto columns = static_cast<std::size_t>(kWidth);
+            const CPoint pixel(static_cast<double>(i % columns) + 0.5, static_cast<double>(i / columns) + 0.5);
             if (current[i] != previous[i] && !area.pointInside(pixel))
                 ++outside;
         }
@@ -463,7 +467,7 @@ TEST_F(ReverbSpaceViewTest, NoTwoTextsOverlap)
          {{kLateTailTime, 0.3}, {kFinishReverbSize, 0.3}, {kTailLevel, 0.6}, {kFinishReverbMix, 0.6}}},
         {"host sync", {{kReverbATempoSync, 1.0}, {kFinishReverbPreDelay, 0.0}, {kReverbPreDelay, 0.0}}},
     };
-    for (const CRect size : {CRect(0, 0, 1120, 300), CRect(0, 0, 1337, 344), CRect(0, 0, 668.5, 172)}) {
+    for (const CRect size : {CRect(0, 0, 1122, 394), CRect(0, 0, 1337, 470), CRect(0, 0, 668.5, 235)}) {
         for (const Setting& setting : settings) {
             for (const auto& [id, value] : setting.values)
                 controller->setParamNormalized(id, value);
@@ -609,9 +613,13 @@ TEST_F(ReverbSpaceViewTest, TypedEntryOpensOverTheFieldAndIsDroppedWithoutReturn
               kMouseDownEventHandledButDontNeedMovedOrUpEvents);
     CTextEdit* edit = view->getTextEdit();
     ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(edit->getViewSize(), view->toView(delay.rect));
-    EXPECT_DOUBLE_EQ(edit->getViewSize().getWidth(), delay.rect.getWidth() * view->geometry().scale);
-    EXPECT_DOUBLE_EQ(edit->getViewSize().getHeight(), delay.rect.getHeight() * view->geometry().scale);
+    // The field's own box, half a screen pixel in from its edges (where its frame goes).
+    const double pixel = 1.0 / editor->frame()->getZoom();
+    CRect expected = view->toView(delay.rect);
+    expected.inset(pixel / 2, pixel / 2);
+    EXPECT_EQ(edit->getViewSize(), expected);
+    EXPECT_DOUBLE_EQ(edit->getViewSize().getWidth(), delay.rect.getWidth() * view->geometry().scale - pixel);
+    EXPECT_DOUBLE_EQ(edit->getViewSize().getHeight(), delay.rect.getHeight() * view->geometry().scale - pixel);
     EXPECT_EQ(edit->getText(), "260.000");
     EXPECT_EQ(edit->getTag(), static_cast<int32_t>(kEchoTime));
     EXPECT_EQ(editor->frame()->getFocusView(), edit);

@@ -103,18 +103,18 @@ TEST(ReverbTimeModel, TimelineFromTheParameters)
 
 TEST(ReverbTimeModel, GeometryFitsAnySize)
 {
-    const ReverbFieldGeometry full = ReverbFieldGeometry::fit(1337.0, 344.0);
+    const ReverbFieldGeometry full = ReverbFieldGeometry::fit(1337.0, 470.0);
     EXPECT_DOUBLE_EQ(full.scale, 1.0);
     EXPECT_DOUBLE_EQ(full.plotRight() - full.plotLeft(), 1337.0 - 356.0);
-    EXPECT_DOUBLE_EQ(full.plotHeight(), 200.0);
-    EXPECT_DOUBLE_EQ(full.baseline(), 344.0 - 85.0);
+    EXPECT_DOUBLE_EQ(full.plotHeight(), 258.0);
+    EXPECT_DOUBLE_EQ(full.baseline(), 470.0 - 150.0);
     // Larger views keep the scale and widen the plot.
-    EXPECT_DOUBLE_EQ(ReverbFieldGeometry::fit(1600.0, 400.0).scale, 1.0);
-    // The editor's panel (1120 x 300): the whole layout, scaled down, never stretched.
-    const ReverbFieldGeometry panel = ReverbFieldGeometry::fit(1120.0, 300.0);
-    EXPECT_NEAR(panel.scale, 1120.0 / 1337.0, 1e-12);
-    EXPECT_NEAR(panel.width, 1337.0, 1e-9);
-    EXPECT_GE(panel.height, 344.0);
+    EXPECT_DOUBLE_EQ(ReverbFieldGeometry::fit(1600.0, 500.0).scale, 1.0);
+    // The editor's panel (1122 x 394): the whole layout, scaled down, never stretched.
+    const ReverbFieldGeometry panel = ReverbFieldGeometry::fit(1122.0, 394.0);
+    EXPECT_NEAR(panel.scale, 394.0 / 470.0, 1e-12);
+    EXPECT_GE(panel.width, 1337.0);
+    EXPECT_NEAR(panel.height, 470.0, 1e-9);
     // Degenerate sizes: a plot of at least one pixel, finite everywhere.
     for (const auto& [w, h] : {std::pair{356.0, 144.0}, {0.0, 0.0}, {1.0, 1.0}, {5000.0, 2.0}}) {
         const ReverbFieldGeometry g = ReverbFieldGeometry::fit(w, h);

@@ -23,26 +23,33 @@ DESIGN_W, DESIGN_H = 2320, 1100
 PAGE_TAG = 90000          # the page selector: a control of the editor only, no parameter
 
 # Geometry of the knob grid (design pixels). A page whose panels leave room uses a larger
-# grid; the side columns use the small one.
+# grid; the side columns use their own. Every grid's texts are at least 13 design pixels
+# high, so that they stay legible (9 pixels) at the default size of about 0.69.
 class Grid:
     def __init__(self, name, cell_w, cell_h, knob, label_h, label_font, value_font):
         self.name, self.cell_w, self.cell_h, self.knob = name, cell_w, cell_h, knob
         self.label_h, self.label_font, self.value_font = label_h, label_font, value_font
 
 
-GRIDS = [Grid("large", 92, 102, 56, 16, "LabelLarge", "ValueLarge"),
-         Grid("medium", 80, 89, 48, 15, "LabelMedium", "ValueMedium"),
-         Grid("small", 68, 76, 40, 13, "Label", "Value")]
-SMALL = GRIDS[-1]
-GRID = SMALL
+GRIDS = [Grid("large", 96, 100, 52, 19, "LabelLarge", "ValueLarge"),
+         Grid("medium", 86, 90, 46, 18, "LabelMedium", "ValueMedium"),
+         Grid("small", 78, 80, 40, 17, "Label", "Value"),
+         Grid("compact", 76, 74, 34, 17, "Label", "Value")]
+# The side columns: seven knobs across their 540 pixels.
+SIDE = Grid("side", 74, 80, 40, 17, "Label", "Value")
+# The global knobs in the header: small enough to stay inside its glass.
+HEADER = Grid("header", 74, 70, 30, 16, "Label", "Value")
+GRID = SIDE
 PAD_X, PAD_BOTTOM = 10, 8
 HEADER_H = 30
-BUTTON_H, BUTTON_ROW = 20, 26
+VALUE_OVERHANG = 8
+BUTTON_H, BUTTON_ROW = 22, 28
 GAP = 10
 
 LEFT_X, LEFT_W = 16, 540
 CENTRE_X, CENTRE_W = 572, 1176
 RIGHT_X, RIGHT_W = 1764, 540
+TABS_X, TABS_W = 436, 1316
 TOP_Y = 84
 PAGE_H = DESIGN_H - TOP_Y - 12
 
@@ -125,7 +132,16 @@ class Panel:
 
 
 def button_width(text):
-    return max(58, int(len(text) * 6.4) + 18)
+    return max(58, text_width(text) + 18)
+
+
+def header_button_width(text):
+    return max(44, text_width(text) + 14)
+
+
+def text_width(text):
+    # About the width of a text in the buttons' bold 13-pixel font: capitals are wider.
+    return int(sum(8.8 if ch.isupper() else 7.0 for ch in text))
 
 
 # Short labels; everything else shows its parameter title.
@@ -260,7 +276,8 @@ PAGES = [
          [Panel("ALIGN VARIATION", 6, [265, 266, 267, 268, 269, 270], buttons=[350], header=[on(264)])]],
     ]),
     ("REVERB", [
-        [[Panel("REFLECTION FIELD", 14, view={"name": "ReverbSpace", "h": 300, "art": "ReverbArtwork"})]],
+        # The field on the page's width (1122) at its layout's aspect (1337 x 470).
+        [[Panel("REFLECTION FIELD", 14, view={"name": "ReverbSpace", "h": 394, "art": "ReverbArtwork"})]],
         [[Panel("REVERB A", 14,
                 [115, 144, 116, 117, 6032, 118, 119, 120, 121, 122, 145, 123, 124, 125, 146, 147,
                  132, 133, 148, 149, 150, 151, 152, 153, 154, 155, 6034, 183, 184, 126, 127, 128,
@@ -294,19 +311,21 @@ PAGES = [
                 header=[on(351), lock(385), rnd(386)], view={"name": "TriggerEnvelope", "h": 120, "w": 300})]],
     ]),
     ("DOZIZ OVADA", [
-        [[Panel("DOZIZ OVADA", 7, [58, 59, 61, 62, 140, 208, 6090], header=[on(400), lock(401), rnd(402)])],
-         [Panel("FORGE LAYERS", 9, [164, 165, 166, 167, 251, 6172, 6179, 6180, None,
-                                     168, 169, 170, 171, 252, None, None, None, None,
-                                     172, 173, 174, 175, 253],
+        [[Panel("DOZIZ OVADA", 4, [58, 59, 61, 62, 140, 208, 6090], header=[on(400), lock(401), rnd(402)])],
+         # One row per layer, each ending with one of the formant filter's knobs.
+         [Panel("FORGE LAYERS", 6, [164, 165, 166, 167, 251, 6172,
+                                     168, 169, 170, 171, 252, 6179,
+                                     172, 173, 174, 175, 253, 6180],
                 buttons=[6202], header=[on(83), lock(243), rnd(186)])]],
-        [[Panel("CLOUD", 16, [102, 230, 103, 104, 393, 199, 105, 106, 107, 108, 207, 109, 156, 142, 6079, 182,
-                              110, 240, 6075, 111, 112, 180, 68, 66, 6078, 6077, 241, 242,
-                              6080, 6083, 6086, 6081, 6084, 6087, 6082, 6085, 6088],
+        # The grains, then the engine and its feedback, then the three layers at the right.
+        [[Panel("CLOUD", 13, [102, 230, 103, 104, 393, 199, 105, 106, 107, 108, 207, 109, 156,
+                              142, 6079, 182, 110, 240, 6075, 111, 112, 180, 68, 66, 6078, 6077,
+                              241, 242, None, None, 6080, 6083, 6086, 6081, 6084, 6087, 6082, 6085, 6088],
                 buttons=[113, 6076], header=[on(101), lock(245), rnd(202)])]],
-        [[Panel("SLICE REPEAT", 8, [414, 408, 198, 236, 233, 234, 235, 403, 404, 405, 406, 407, 64, 409,
+        [[Panel("SLICE REPEAT", 6, [414, 408, 198, 236, 233, 234, 235, 403, 404, 405, 406, 407, 64, 409,
                                     410, 411, 412, 413, 415, 416, 417, 418, 67],
                 buttons=[232, 6091], header=[on(231), lock(381), rnd(382)])],
-         [Panel("TIME SKETCHER", 8, [436, 428, 421, 422, 438, 423, 258, 424, 200, 425, 257, 426, 427, 439,
+         [Panel("TIME SKETCHER", 6, [436, 428, 421, 422, 438, 423, 258, 424, 200, 425, 257, 426, 427, 439,
                                      429, 430, 431, 432, 433, 434, 435, 437, 440, 256],
                 buttons=[6092], header=[on(255), lock(419), rnd(420)])]],
     ]),
@@ -383,7 +402,9 @@ class Writer:
         self.view(depth, **{"class": "CKnob", "custom-view-name": "BT8Knob", "control-tag": tag_name(pid),
                             "origin": pt(x + (g.cell_w - g.knob) / 2, knob_y), "size": pt(g.knob, g.knob),
                             "transparent": "true", "tooltip": PARAMS[pid]["title"]})
-        self.value(depth, pid, x, knob_y + g.knob + 2, g.cell_w, g.label_h + 1)
+        # A value may be wider than its cell (an algorithm's name): it reaches into the
+        # gaps beside the knob rather than being cut off.
+        self.value(depth, pid, x - VALUE_OVERHANG, knob_y + g.knob + 2, g.cell_w + 2 * VALUE_OVERHANG, g.label_h + 1)
 
     def value(self, depth, pid, x, y, w, h):
         self.view(depth, **{"class": "CParamDisplay", "control-tag": tag_name(pid), "origin": pt(x, y),
@@ -419,13 +440,13 @@ def emit_panel(w, depth, panel, x, y, width=None, height=None):
         w.view(d, **{"class": "CView", "custom-view-name": panel.icon, "origin": pt(PAD_X, 4),
                      "size": pt(22, 22)})
         title_x += 26
-    w.label(d, title_x, 6, 300, 18, panel.title, font="Title", color="TitleText", align="left")
+    w.label(d, title_x, 5, 300, 20, panel.title, font="Title", color="TitleText", align="left")
     # Header switches from the right edge leftwards.
     hx = width - PAD_X
     for pid, text in reversed(panel.header):
-        bw = max(40, int(len(text) * 6.6) + 14)
+        bw = header_button_width(text)
         hx -= bw
-        w.button(d, pid, hx, 6, bw, 18, text, header=True)
+        w.button(d, pid, hx, 5, bw, 20, text, header=True)
         hx -= 5
     cy = HEADER_H
     if panel.view:
@@ -477,7 +498,7 @@ def layout_page(rows):
         except ValueError:
             continue
         finally:
-            GRID = SMALL
+            GRID = SIDE
     raise SystemExit(f"page does not fit: {[p.title for row in rows for col in row for p in col]}")
 
 
@@ -543,15 +564,15 @@ def generate():
         w.add(2, f'<bitmap {attrs(name=name, path=name + ".png")}/>')
     w.add(1, "</bitmaps>")
     w.add(1, "<fonts>")
-    w.add(2, '<font name="Label" font-name="DejaVu Sans Condensed" size="10"/>')
-    w.add(2, '<font name="Value" font-name="DejaVu Sans Condensed" size="10" bold="true"/>')
-    w.add(2, '<font name="LabelMedium" font-name="DejaVu Sans Condensed" size="11"/>')
-    w.add(2, '<font name="ValueMedium" font-name="DejaVu Sans Condensed" size="11" bold="true"/>')
-    w.add(2, '<font name="LabelLarge" font-name="DejaVu Sans Condensed" size="12"/>')
-    w.add(2, '<font name="ValueLarge" font-name="DejaVu Sans Condensed" size="12" bold="true"/>')
-    w.add(2, '<font name="Button" font-name="DejaVu Sans Condensed" size="10" bold="true"/>')
-    w.add(2, '<font name="Title" font-name="DejaVu Sans" size="12" bold="true"/>')
-    w.add(2, '<font name="Tab" font-name="DejaVu Sans" size="12" bold="true"/>')
+    w.add(2, '<font name="Label" font-name="DejaVu Sans Condensed" size="13"/>')
+    w.add(2, '<font name="Value" font-name="DejaVu Sans Condensed" size="13" bold="true"/>')
+    w.add(2, '<font name="LabelMedium" font-name="DejaVu Sans Condensed" size="14"/>')
+    w.add(2, '<font name="ValueMedium" font-name="DejaVu Sans Condensed" size="14" bold="true"/>')
+    w.add(2, '<font name="LabelLarge" font-name="DejaVu Sans Condensed" size="15"/>')
+    w.add(2, '<font name="ValueLarge" font-name="DejaVu Sans Condensed" size="15" bold="true"/>')
+    w.add(2, '<font name="Button" font-name="DejaVu Sans Condensed" size="13" bold="true"/>')
+    w.add(2, '<font name="Title" font-name="DejaVu Sans" size="14" bold="true"/>')
+    w.add(2, '<font name="Tab" font-name="DejaVu Sans Condensed" size="14" bold="true"/>')
     w.add(1, "</fonts>")
     w.add(1, "<colors>")
     for name, rgba in [("LabelText", "#8fbfd0ff"), ("ValueText", "#e2f2faff"), ("TitleText", "#2cc6f5ff"),
@@ -589,16 +610,19 @@ def generate():
     w.view(d, **{"class": "CView", "custom-view-name": "BrandLogo", "origin": pt(LEFT_X + 6, 12), "size": pt(380, 58)})
     w.used.update({("view", "BrandLogo"), ("view", "ModuleGlassLight")})
     names = [title for title, rows in PAGES]
-    w.view(d, **{"class": "CSegmentButton", "control-tag": "EditorPage", "origin": pt(CENTRE_X, 24),
-                 "size": pt(CENTRE_W, 34), "segment-names": ",".join(names), "style": "horizontal",
+    # Wider than the centre column, so that every page's name fits its tab.
+    w.view(d, **{"class": "CSegmentButton", "control-tag": "EditorPage", "origin": pt(TABS_X, 24),
+                 "size": pt(TABS_W, 34), "segment-names": ",".join(names), "style": "horizontal",
                  "selection-mode": "Single", "font": "Tab", "text-color": "TabText",
                  "text-color-highlighted": "TabTextOn", "gradient": "TabOff", "gradient-highlighted": "TabOn",
                  "frame-color": "TabFrame", "frame-width": "1", "round-radius": "5"})
     # Global settings at the right.
     gx = RIGHT_X
+    GRID = HEADER
     for pid in (6116, 84):
         w.knob(d, pid, gx, 6, LABELS[pid])
         gx += GRID.cell_w
+    GRID = SIDE
     w.button(d, 6117, gx + 12, 14, 120, 22, LABELS[6117])
     w.button(d, 82, gx + 12, 42, 120, 22, LABELS[82])
     w.view(d, **{"class": "CView", "custom-view-name": "CpuTriggerStatus", "origin": pt(gx + 144, 46), "size": pt(RIGHT_X + RIGHT_W - gx - 150, 16)})
@@ -628,7 +652,7 @@ def generate():
         GRID = grid
         for panel, x, y, width, height in placed:
             emit_panel(w, 2, panel, x, y, width, height)
-        GRID = SMALL
+        GRID = SIDE
         w.add(1, "</template>")
     w.add(0, "</vstgui-ui-description>")
     return w

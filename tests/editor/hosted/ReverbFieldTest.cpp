@@ -98,8 +98,11 @@ protected:
     }
 
     // The bottom value field of a parameter ("DELAY" is the first), in layout pixels.
-    double bottomFieldX(int index) const { return geometry.plotLeft() + 150.0 * index + 71.5; }
-    double bottomFieldY() const { return geometry.height - 47.5; }
+    double bottomFieldX(int index) const { return geometry.bottomField(index).centreX(); }
+    double bottomFieldY() const { return geometry.bottomField(0).centreY(); }
+    // The middle of an algorithm field.
+    double algorithmFieldX(bool finish) const { return geometry.algorithmField(finish).centreX(); }
+    double algorithmFieldY() const { return geometry.algorithmField(false).centreY(); }
 
     DesignRect field;
     vst3::ReverbFieldGeometry geometry;
@@ -156,8 +159,8 @@ TEST_F(ReverbFieldTest, AlgorithmListOpensOnClickAndChoosesWithTheKeyboard)
 {
     ASSERT_NEAR(vst3::toPlain(kFinishReverbAlgorithm, controller()->getParamNormalized(kFinishReverbAlgorithm)), 3.0, 1e-9)
         << "the finish reverb starts on \"Long\"";
-    const double algoB = geometry.plotRight() - 124.0;
-    const double algoY = 39.0;
+    const double algoB = algorithmFieldX(true);
+    const double algoY = algorithmFieldY();
     int width = 0, height = 0;
     window->size(width, height);
     const auto closed = settledCapture();
@@ -199,8 +202,8 @@ TEST_F(ReverbFieldTest, AlgorithmListsAndTheEntryBoxStayInsideTheirField)
         }
         const auto closed = settledCapture();
         // Both algorithm lists: inside the panel, so inside the editor too.
-        for (const double algoX : {geometry.plotLeft() + 124.0, geometry.plotRight() - 124.0}) {
-            clickLayout(algoX, 39.0);
+        for (const double algoX : {algorithmFieldX(false), algorithmFieldX(true)}) {
+            clickLayout(algoX, algorithmFieldY());
             EXPECT_TRUE(changedOnlyInside(compare(settledCapture(), closed, width), field))
                 << "the list of the field at " << algoX << (smallest ? ", smallest size" : "");
             type({"Escape"});
@@ -208,8 +211,8 @@ TEST_F(ReverbFieldTest, AlgorithmListsAndTheEntryBoxStayInsideTheirField)
         }
         // The typed entry covers its value box and no more (its neighbours stay visible).
         clickLayout(bottomFieldX(1), bottomFieldY(), 2);
-        const DesignRect box = designRectOf(bottomFieldX(1) - 71.5, geometry.height - 59.0, bottomFieldX(1) + 71.5,
-                                            geometry.height - 36.0);
+        const vst3::LayoutBox delayLevel = geometry.bottomField(1);
+        const DesignRect box = designRectOf(delayLevel.left, delayLevel.top, delayLevel.right, delayLevel.bottom);
         EXPECT_TRUE(changedOnlyInside(compare(settledCapture(), closed, width), box))
             << "the entry box of \"DELAY LEVEL\"" << (smallest ? ", smallest size" : "");
         type({"Escape"});
@@ -278,7 +281,7 @@ TEST_F(ReverbFieldTest, OpenEditorsCloseWhenThePageChanges)
 
     // The algorithm list open, then the typed entry: both go when another page shows,
     // and coming back finds the panel as it was, still working.
-    clickLayout(geometry.plotLeft() + 124.0, 39.0);
+    clickLayout(algorithmFieldX(false), algorithmFieldY());
     clickPageTab(otherPage);
     clickPageTab(reverbPage);
     EXPECT_EQ(compare(settledCapture(), closed, width).count, 0) << "the list outlived its page";

@@ -39,7 +39,8 @@ public:
 
     bool empty() const { return views_.empty(); }
     const std::vector<LayoutView>& views() const { return views_; }
-    // Other elements by element name ("bitmap", "control-tag", "template"): their attributes.
+    // Other elements by element name ("bitmap", "control-tag", "font", "template"): their
+    // attributes.
     std::vector<std::map<std::string, std::string>> elements(const std::string& name) const
     {
         std::vector<std::map<std::string, std::string>> found;
@@ -102,7 +103,7 @@ private:
             const bool isTemplate = tag.rfind("template ", 0) == 0;
             const bool isView = tag.rfind("view ", 0) == 0;
             const std::string element = tag.substr(0, tag.find(' '));
-            if (!isTemplate && !isView && element != "bitmap" && element != "control-tag")
+            if (!isTemplate && !isView && element != "bitmap" && element != "control-tag" && element != "font")
                 continue;
             std::map<std::string, std::string> attributes;
             std::size_t a = tag.find(' ');
