@@ -3,6 +3,7 @@
 // and the random draw. The controller runs in this process with a recording peer in
 // place of the processor.
 #include "controller/Controller.h"
+#include "core/ParamIds.h"
 #include "host/PluginHost.h"
 
 #include "pluginterfaces/base/funknownimpl.h"
@@ -21,6 +22,8 @@ using radiruzadir::vadorudeda::testhost::ComponentHandler;
 using radiruzadir::vadorudeda::vst3::Controller;
 
 namespace {
+
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 // Stands in for the processor's connection point and records what reaches it.
 class RecordingPeer : public U::Implements<U::Directly<Vst::IConnectionPoint>>
@@ -134,15 +137,15 @@ TEST_F(ControllerServices, OversamplingEditSendsBothFactorsAndRestartsLatency)
     // The host still sees the whole gesture.
     ASSERT_GE(handler->edits.size(), 3u);
     EXPECT_EQ(handler->edits.back().kind, ComponentHandler::Edit::End);
-    EXPECT_EQ(handler->edits.back().id, 6116u);
+    EXPECT_EQ(handler->edits.back().id, kOSGlobal);
 
     // Other parameters send nothing; a refused message asks for no restart.
     peer->received.clear();
     handler->restarts.clear();
-    edit(0, 0.3);
+    edit(kWetMix, 0.3);
     EXPECT_TRUE(peer->received.empty());
     peer->answer = kResultFalse;
-    edit(84, 0.0);
+    edit(kOSSat, 0.0);
     EXPECT_EQ(peer->received.size(), 1u);
     EXPECT_TRUE(handler->restarts.empty());
 
@@ -150,11 +153,11 @@ TEST_F(ControllerServices, OversamplingEditSendsBothFactorsAndRestartsLatency)
     peer->answer = kResultOk;
     peer->received.clear();
     controller->disconnect(peer);
-    edit(84, 1.0);
+    edit(kOSSat, 1.0);
     EXPECT_TRUE(handler->restarts.empty());
     controller->connect(peer);
     controller->setComponentHandler(nullptr);
-    edit(84, 1.0);
+    edit(kOSSat, 1.0);
     EXPECT_TRUE(peer->received.empty());
 }
 

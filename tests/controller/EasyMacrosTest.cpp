@@ -2,6 +2,7 @@
 // its weight times the scaled change of the macro.
 #include "EasyLayerFixture.h"
 
+#include "core/ParamIds.h"
 #include "core/ProcessorState.h"
 
 #include <atomic>
@@ -14,6 +15,8 @@ using namespace radiruzadir::vadorudeda::vst3;
 using namespace radiruzadir::vadorudeda::testhost;
 
 namespace {
+
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 using Weights = std::map<Vst::ParamID, double>;
 
@@ -33,9 +36,9 @@ protected:
             if (!findParamDesc(id).isToggle)
                 set(id, 0.5);
         everyModuleOn();
-        set(99, 1.0);
-        setPlain(86, 14.0);
-        edit(85, 1.0);   // refreshes the macro cache
+        set(kAlgorithmAmount, 1.0);
+        setPlain(kEasyAlgorithm, 14.0);
+        edit(kEasyMode, 1.0);   // refreshes the macro cache
     }
 
     static constexpr double kIntensity = 0.75 * 0.75;
@@ -64,118 +67,139 @@ protected:
 
 TEST_F(EasyMacros, EachMacroMovesItsParametersByTheirWeights)
 {
-    expectMove(87, {{29, 0.35},  {30, 0.35},  {31, 0.35},  {228, 0.5},  {150, 0.5},  {152, 0.5},  {119, 0.5},
-                    {191, 0.5},  {2, 0.5},    {3, 0.5},    {4, 0.45},   {5, 0.45},   {62, 0.5},   {59, 0.5},
-                    {104, 0.6},  {393, 0.6},  {102, 0.6},  {213, 0.5},  {218, 0.5},  {223, 0.5},  {167, 0.5},
-                    {171, 0.5},  {175, 0.5},  {58, 0.5},   {414, 0.9},  {406, 0.5},  {408, 0.5},  {423, 0.5},
-                    {428, 0.5},  {436, 0.5},  {355, 0.35}, {361, 0.35}, {391, 0.35}, {136, 0.35}, {369, 0.3},
-                    {160, 0.25}, {159, 0.25}});
+    expectMove(kEasyMass, {{kStereoWidth, 0.35}, {kHumanize, 0.35}, {kDelayDrift, 0.35}, {kAmbience, 0.5},
+                           {kERLevel, 0.5}, {kTailLevel, 0.5}, {kReverbDensity, 0.5}, {kFinishReverbMix, 0.5},
+                           {kMicroShiftDryWet, 0.5}, {kCloneDryWet, 0.5}, {kScatterDryWet, 0.45},
+                           {kWhisperDryWet, 0.45}, {kDozizOvadaTexture, 0.5}, {kDozizOvadaDensity, 0.5},
+                           {kCloudDensity, 0.6}, {kCloudGrainCount, 0.6}, {kCloudMix, 0.6}, {kForgeVoice1Level, 0.5},
+                           {kForgeVoice2Level, 0.5}, {kForgeVoice3Level, 0.5}, {kForgeLayer1Level, 0.5},
+                           {kForgeLayer2Level, 0.5}, {kForgeLayer3Level, 0.5}, {kDozizOvadaMix, 0.5}, {kSliceMix, 0.9},
+                           {kSliceDensity, 0.5}, {kSliceLevel, 0.5}, {kTimeSketcherDensity, 0.5},
+                           {kTimeSketcherLevel, 0.5}, {kTimeSketcherMix, 0.5}, {kTriggerSensitivity, 0.35},
+                           {kEnvelopeAmount, 0.35}, {kTransientDepth, 0.35}, {kTransientDuration, 0.35},
+                           {kSelfDuckAmount, 0.3}, {kPostCompRatio, 0.25}, {kPostCompThreshold, 0.25}});
 
     const double o = kIntensity;
-    expectMove(88, {{29, 0.6 * o},   {30, 0.2 * o},   {31, 0.15 * o},  {6, 0.18 * o},   {7, 0.22 * o},
-                    {12, 0.2 * o},   {13, 0.25 * o},  {16, 0.3 * o},   {17, 0.35 * o},  {21, 0.2 * o},
-                    {22, 0.25 * o},  {27, 0.3 * o},   {121, 0.55 * o}, {132, 0.55 * o}, {123, 0.55 * o},
-                    {116, 0.55 * o}, {117, 0.05 * o}, {149, 0.15 * o}, {192, 0.55 * o}, {193, 0.55 * o},
-                    {194, 0.08 * o}, {227, 0.4 * o},  {238, 0.4 * o},  {6047, 0.1 * o}, {112, 0.35 * o},
-                    {109, 0.35 * o}, {241, 0.1 * o},  {405, 0.25},     {409, 0.4},      {422, 0.25},
-                    {430, 0.5}});
-    EXPECT_NEAR(plain(6032), plain(117), 1e-6);
+    expectMove(kEasySpace, {{kStereoWidth, 0.6 * o}, {kHumanize, 0.2 * o}, {kDelayDrift, 0.15 * o},
+                            {kMicroDelayL, 0.18 * o}, {kMicroDelayR, 0.22 * o}, {kCloneDelayL, 0.2 * o},
+                            {kCloneDelayR, 0.25 * o}, {kScatterDelayL, 0.3 * o}, {kScatterDelayR, 0.35 * o},
+                            {kWhisperDelayL, 0.2 * o}, {kWhisperDelayR, 0.25 * o}, {kTailFollow, 0.3 * o},
+                            {kRoomSize, 0.55 * o}, {kEarlyTimeline, 0.55 * o}, {kReverbWidth, 0.55 * o},
+                            {kLateTailTime, 0.55 * o}, {kReverbPreDelay, 0.05 * o}, {kEchoTime, 0.15 * o},
+                            {kFinishReverbSize, 0.55 * o}, {kFinishReverbWidth, 0.55 * o},
+                            {kFinishReverbPreDelay, 0.08 * o}, {kAmbienceWidth, 0.4 * o}, {kAmbienceDeep, 0.4 * o},
+                            {kAmbiencePreDelay, 0.1 * o}, {kGranularStereo, 0.35 * o}, {kCloudJitter, 0.35 * o},
+                            {kCloudDelay, 0.1 * o}, {kSliceDelay, 0.25}, {kSliceTime, 0.4}, {kTimeSketcherDelay, 0.25},
+                            {kTimeSketcherSpread, 0.5}});
+    EXPECT_NEAR(plain(kReverbAFreePreDelay), plain(kReverbPreDelay), 1e-6);
 
-    expectMove(89, {{75, 0.4},  {76, 0.4},  {71, 0.4},  {72, 0.4},  {73, 0.3},  {262, 0.4},  {261, 0.4},
-                    {6044, 0.6}, {140, 0.4}, {122, 0.4}, {145, 0.4}, {197, 0.4}, {411, 0.4},  {257, 0.4},
-                    {258, 0.4}, {268, 0.4}, {269, 0.4}, {267, 0.4}, {355, 0.35}, {361, 0.35}, {391, 0.35},
-                    {136, 0.35}});
+    expectMove(kEasyMotion, {{kMotionPanDepth, 0.4}, {kMotionPanRate, 0.4}, {kTremoloDepth, 0.4}, {kTremoloRate, 0.4},
+                             {kTremoloStereoPhase, 0.3}, {kPanVariationDepth, 0.4}, {kPanVariationFrequency, 0.4},
+                             {kSpatial3DRotation, 0.6}, {kDozizOvadaMovement, 0.4}, {kTailModulation, 0.4},
+                             {kReverbModRate, 0.4}, {kFinishReverbModulation, 0.4}, {kSliceRate, 0.4},
+                             {kTimeSketcherPeriodMod, 0.4}, {kTimeSketcherDensityMod, 0.4}, {kAlignVariationDepth, 0.4},
+                             {kAlignVariationTimeMicro, 0.4}, {kAlignVariationTorque, 0.4}, {kTriggerSensitivity, 0.35},
+                             {kEnvelopeAmount, 0.35}, {kTransientDepth, 0.35}, {kTransientDuration, 0.35}});
 
     const double t = 0.35 / 3.0;
-    expectMove(90, {{48, -0.35},   {49, -0.1},    {50, 0.15},    {51, 0.35},    {6036, -0.35}, {6037, -0.21},
-                    {6038, -0.07}, {6039, 0.07},  {6040, 0.21},  {6041, 0.35},  {54, -0.35},   {6104, -0.35},
-                    {55, -t},      {6105, -t},    {56, t},       {6106, t},     {57, 0.35},    {6107, 0.35},
-                    {125, -0.4},   {128, -0.25},  {131, 0.25},   {196, -0.4},   {6122, -0.25}, {6125, 0.25},
-                    {6048, -0.4},  {208, 0.4},    {6061, 0.25},  {6130, 0.25},  {6066, 0.25}});
+    expectMove(kSpectralColor, {{kMicroCloneEQ250, -0.35}, {kMicroCloneEQ1kHz, -0.1}, {kMicroCloneEQ3p5kHz, 0.15},
+                                {kMicroCloneEQ8kHz, 0.35}, {kInputEQMidSideCommon60Hz, -0.35},
+                                {kInputEQMidSideCommon350Hz, -0.21}, {kInputEQMidSideCommon750Hz, -0.07},
+                                {kInputEQMidSideCommon1p5kHz, 0.07}, {kInputEQMidSideCommon3p2kHz, 0.21},
+                                {kInputEQMidSideCommon7kHz, 0.35}, {kWetBusEQ250, -0.35}, {kPostEQSideGain1, -0.35},
+                                {kWetBusEQ1kHz, -t}, {kPostEQSideGain2, -t}, {kWetBusEQ3p5kHz, t},
+                                {kPostEQSideGain3, t}, {kWetBusEQ8kHz, 0.35}, {kPostEQSideGain4, 0.35},
+                                {kTailDamping, -0.4}, {kReverbEQ250, -0.25}, {kReverbEQ8k, 0.25},
+                                {kFinishReverbDamping, -0.4}, {kReverbBEQ250, -0.25}, {kReverbBEQ8k, 0.25},
+                                {kAmbienceDamping, -0.4}, {kDozizOvadaTone, 0.4}, {kVoicesDistortionDrive, 0.25},
+                                {kVoicesDistortionIIDrive, 0.25}, {kVoices808BodyBoost, 0.25}});
 
     // "Easy Chaos" combines Space (scaled by 1.7 x "Random Amount") and Motion (1.4 x), and
     // the slice, sketcher, colour and dynamics groups; nothing of Mass's own or Colour's own.
     reset();
-    edit(91, 0.7);
+    edit(kEasyChaos, 0.7);
     const double chaosSpace = 1.7 * 0.5 * kIntensity;
     const double chaosMotion = 1.4 * 0.5;
-    for (const auto& [id, w] : Weights{{29, 0.6 * chaosSpace}, {121, 0.55 * chaosSpace}, {75, 0.4 * chaosMotion},
-                                       {6044, 0.6 * chaosMotion}, {414, 0.5}, {405, 0.25}, {411, 0.4},
-                                       {208, 0.4}, {6061, 0.25}, {355, 0.35}, {160, 0.25}, {228, 0.0}, {48, 0.0}})
+    for (const auto& [id, w] : Weights{{kStereoWidth, 0.6 * chaosSpace}, {kRoomSize, 0.55 * chaosSpace},
+                                       {kMotionPanDepth, 0.4 * chaosMotion}, {kSpatial3DRotation, 0.6 * chaosMotion},
+                                       {kSliceMix, 0.5}, {kSliceDelay, 0.25}, {kSliceRate, 0.4}, {kDozizOvadaTone, 0.4},
+                                       {kVoicesDistortionDrive, 0.25}, {kTriggerSensitivity, 0.35},
+                                       {kPostCompRatio, 0.25}, {kAmbience, 0.0}, {kMicroCloneEQ250, 0.0}})
         EXPECT_NEAR(value(id), 0.5 + w * 0.1, 1e-12) << "Easy Chaos, parameter " << id;
 }
 
 TEST_F(EasyMacros, MovesFollowTheModeTheCacheAndTheLimits)
 {
     // Easy Mode off: only the cache follows; back on, only the change from there applies.
-    edit(85, 0.0);
-    edit(87, 0.9);
-    EXPECT_EQ(value(29), 0.5);
-    edit(85, 1.0);
-    edit(87, 0.8);
-    EXPECT_NEAR(value(29), 0.5 - 0.35 * 0.05, 1e-12);
+    edit(kEasyMode, 0.0);
+    edit(kEasyMass, 0.9);
+    EXPECT_EQ(value(kStereoWidth), 0.5);
+    edit(kEasyMode, 1.0);
+    edit(kEasyMass, 0.8);
+    EXPECT_NEAR(value(kStereoWidth), 0.5 - 0.35 * 0.05, 1e-12);
 
     // A move below 1e-9 does nothing; with "Algorithm Amount" at 0 nothing reaches the host.
     auto before = values();
-    edit(87, 0.8 + 5e-10);
+    edit(kEasyMass, 0.8 + 5e-10);
     EXPECT_EQ(changedSince(before), (std::set<Vst::ParamID>{87}));
-    set(99, 0.0);
+    set(kAlgorithmAmount, 0.0);
     before = values();
     handler->edits.clear();
-    edit(87, 0.2);
+    edit(kEasyMass, 0.2);
     EXPECT_EQ(changedSince(before), (std::set<Vst::ParamID>{87}));
     EXPECT_EQ(handler->edits.size(), 3u);
-    set(99, 1.0);
+    set(kAlgorithmAmount, 1.0);
 
     // Micro Blast scales a move by 0.2 and Dead Space by 1 (instead of 0.5).
-    set(237, 1.0);
-    edit(87, 0.4);
-    EXPECT_NEAR(value(29), 0.4825 + 0.35 * 0.2 * 0.2, 1e-12);
-    set(237, 0.0);
-    set(100, 1.0);
-    edit(87, 0.5);
-    EXPECT_NEAR(value(29), 0.4965 + 0.35 * 0.1, 1e-12);
-    set(100, 0.0);
+    set(kMicroBlastMode, 1.0);
+    edit(kEasyMass, 0.4);
+    EXPECT_NEAR(value(kStereoWidth), 0.4825 + 0.35 * 0.2 * 0.2, 1e-12);
+    set(kMicroBlastMode, 0.0);
+    set(kDeadSpaceMode, 1.0);
+    edit(kEasyMass, 0.5);
+    EXPECT_NEAR(value(kStereoWidth), 0.4965 + 0.35 * 0.1, 1e-12);
+    set(kDeadSpaceMode, 0.0);
 
     // Values clamp at 1, and moving back does not restore what was clamped.
-    set(2, 0.98);
-    edit(87, 1.0);
-    EXPECT_EQ(value(2), 1.0);
-    edit(87, 0.5);
-    EXPECT_NEAR(value(2), 1.0 - 0.5 * 0.25, 1e-12);
+    set(kMicroShiftDryWet, 0.98);
+    edit(kEasyMass, 1.0);
+    EXPECT_EQ(value(kMicroShiftDryWet), 1.0);
+    edit(kEasyMass, 0.5);
+    EXPECT_NEAR(value(kMicroShiftDryWet), 1.0 - 0.5 * 0.25, 1e-12);
 
     // A synced delay is not moved; a free one is never pushed into the tempo steps.
-    setPlain(7, -2.0);
-    set(6, 0.77);
-    const double synced = value(7);
-    edit(88, 0.0);
-    edit(88, 1.0);
-    EXPECT_EQ(value(7), synced);
-    EXPECT_LT(value(6), kSyncSplit);
-    EXPECT_GT(plain(6), 100.0);
+    setPlain(kMicroDelayR, -2.0);
+    set(kMicroDelayL, 0.77);
+    const double synced = value(kMicroDelayR);
+    edit(kEasySpace, 0.0);
+    edit(kEasySpace, 1.0);
+    EXPECT_EQ(value(kMicroDelayR), synced);
+    EXPECT_LT(value(kMicroDelayL), kSyncSplit);
+    EXPECT_GT(plain(kMicroDelayL), 100.0);
 }
 
 TEST_F(EasyMacros, VoicesParametersKeepTheirLocks)
 {
     // "Voices FX Lock" protects the distortion and body values; the voice levels still move.
-    set(6151, 1.0);
-    edit(90, 0.9);
-    EXPECT_EQ(value(6061), 0.5);
-    EXPECT_EQ(value(6130), 0.5);
-    EXPECT_EQ(value(6066), 0.5);
-    EXPECT_NEAR(value(208), 0.5 + 0.4 * 0.2, 1e-12);
+    set(kVoicesFXLock, 1.0);
+    edit(kSpectralColor, 0.9);
+    EXPECT_EQ(value(kVoicesDistortionDrive), 0.5);
+    EXPECT_EQ(value(kVoicesDistortionIIDrive), 0.5);
+    EXPECT_EQ(value(kVoices808BodyBoost), 0.5);
+    EXPECT_NEAR(value(kDozizOvadaTone), 0.5 + 0.4 * 0.2, 1e-12);
     handler->edits.clear();
-    edit(87, 0.9);
-    EXPECT_NEAR(value(213), 0.5 + 0.5 * 0.2, 1e-12);
+    edit(kEasyMass, 0.9);
+    EXPECT_NEAR(value(kForgeVoice1Level), 0.5 + 0.5 * 0.2, 1e-12);
     expectWellFormedGestures(87);
 
     // "Forge Voices Lock" keeps every Voices value where it is.
-    set(6151, 0.0);
-    set(248, 1.0);
+    set(kVoicesFXLock, 0.0);
+    set(kForgeVoicesLock, 1.0);
     const auto before = values();
-    edit(87, 0.3);
-    edit(90, 0.3);
-    for (const Vst::ParamID id : {213u, 218u, 223u, 6061u, 6130u, 6066u})
+    edit(kEasyMass, 0.3);
+    edit(kSpectralColor, 0.3);
+    for (const Vst::ParamID id : {kForgeVoice1Level, kForgeVoice2Level, kForgeVoice3Level, kVoicesDistortionDrive,
+                                 kVoicesDistortionIIDrive, kVoices808BodyBoost})
         EXPECT_EQ(value(id), before[static_cast<std::size_t>(stateIndexOf(id))]) << id;
 }
 
@@ -187,10 +211,10 @@ TEST_F(EasyMacros, AProjectLoadedOnAWorkerWhileTheUserMovesMacrosIsWhatTheNextEd
         StateValues state{};
         const auto now = values();
         std::copy(now.begin(), now.end(), state.begin());
-        state[static_cast<std::size_t>(stateIndexOf(87))] = mass;
-        state[static_cast<std::size_t>(stateIndexOf(249))] = spatialOn ? 1.0 : 0.0;
-        state[static_cast<std::size_t>(stateIndexOf(6045))] = toNormalized(6045, 5.0);
-        for (const Vst::ParamID id : {6042u, 6043u, 441u, 442u})
+        state[static_cast<std::size_t>(stateIndexOf(kEasyMass))] = mass;
+        state[static_cast<std::size_t>(stateIndexOf(kSpatialOn))] = spatialOn ? 1.0 : 0.0;
+        state[static_cast<std::size_t>(stateIndexOf(kSpatialRememberedModules))] = toNormalized(kSpatialRememberedModules, 5.0);
+        for (const Vst::ParamID id : {kMicroOn, kCloneOn, kScatterOn, kWhisperOn})
             state[static_cast<std::size_t>(stateIndexOf(id))] = spatialOn ? 1.0 : 0.0;
         StateBlob blob{};
         encodeProcessorState(state, blob);
@@ -211,9 +235,9 @@ TEST_F(EasyMacros, AProjectLoadedOnAWorkerWhileTheUserMovesMacrosIsWhatTheNextEd
             load(loads++ % 2 ? busy : quiet);
     });
     for (int step = 0; step < 400 || loads < 20; ++step) {
-        edit(87, (step % 10) / 10.0);
+        edit(kEasyMass, (step % 10) / 10.0);
         if (step % 25 == 0)
-            edit(249, step % 50 ? 1.0 : 0.0);
+            edit(kSpatialOn, step % 50 ? 1.0 : 0.0);
     }
     stop = true;
     worker.join();
@@ -221,12 +245,12 @@ TEST_F(EasyMacros, AProjectLoadedOnAWorkerWhileTheUserMovesMacrosIsWhatTheNextEd
     // The last project, loaded on the worker: the next move of "Easy Mass" starts from its
     // 0.2, and switching "Spatial On" on brings back the switches it kept.
     std::thread([&] { load(quiet); }).join();
-    const double reverbB = value(191);
-    edit(87, 0.3);
-    EXPECT_NEAR(value(191), reverbB + 0.5 * 0.5 * 0.1, 1e-12);
-    edit(249, 1.0);
-    EXPECT_EQ(value(6042), 1.0);
-    EXPECT_EQ(value(6043), 0.0);
-    EXPECT_EQ(value(441), 1.0);
-    EXPECT_EQ(value(442), 0.0);
+    const double reverbB = value(kFinishReverbMix);
+    edit(kEasyMass, 0.3);
+    EXPECT_NEAR(value(kFinishReverbMix), reverbB + 0.5 * 0.5 * 0.1, 1e-12);
+    edit(kSpatialOn, 1.0);
+    EXPECT_EQ(value(kMicroOn), 1.0);
+    EXPECT_EQ(value(kCloneOn), 0.0);
+    EXPECT_EQ(value(kScatterOn), 1.0);
+    EXPECT_EQ(value(kWhisperOn), 0.0);
 }

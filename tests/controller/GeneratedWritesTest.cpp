@@ -2,6 +2,7 @@
 // momentary buttons, and the edits that leave the latency alone. The controller runs in
 // this process with a recording component handler in place of the host.
 #include "EasyLayerFixture.h"
+#include "core/ParamIds.h"
 
 #include <cmath>
 #include <limits>
@@ -14,6 +15,8 @@ using namespace radiruzadir::vadorudeda::vst3;
 using namespace radiruzadir::vadorudeda::testhost;
 
 namespace {
+
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 using GeneratedWrites = EasyLayerFixture;
 
@@ -35,12 +38,12 @@ void expectEdits(const std::vector<Edit>& actual, const std::vector<Edit>& expec
 TEST_F(GeneratedWrites, EachIsOneCompleteGestureThatBypassesTheControllersHooks)
 {
     everyModuleOn();
-    set(351, 1.0);   // "Audio Trigger On"
+    set(kAudioTriggerOn, 1.0);
     handler->edits.clear();
 
     // Turning "Lo-CPU" on releases the trigger and remembers it: two generated writes inside
     // the user's gesture, each a gesture of its own, none through performEdit or endEdit.
-    edit(6117, 1.0);
+    edit(kLoCpu, 1.0);
     expectEdits(handler->edits, {{Edit::Begin, 6117, 0},
                                  {Edit::Perform, 6117, 1.0},
                                  {Edit::Begin, 6142, 0},
@@ -55,27 +58,27 @@ TEST_F(GeneratedWrites, EachIsOneCompleteGestureThatBypassesTheControllersHooks)
 
     // A generated pre-delay carries its tempo-sync switch and free time along: a step turns
     // sync on and keeps the free time, a time turns it off and becomes the free time.
-    setPlain(6032, 18.0);
+    setPlain(kReverbAFreePreDelay, 18.0);
     handler->edits.clear();
-    controller->applyGeneratedValue(117, toNormalized(117, -2.0));
+    controller->applyGeneratedValue(kReverbPreDelay, toNormalized(kReverbPreDelay, -2.0));
     expectEdits(handler->edits, {{Edit::Begin, 117, 0},
-                                 {Edit::Perform, 117, toNormalized(117, -2.0)},
+                                 {Edit::Perform, 117, toNormalized(kReverbPreDelay, -2.0)},
                                  {Edit::End, 117, 0},
                                  {Edit::Begin, 6031, 0},
                                  {Edit::Perform, 6031, 1.0},
                                  {Edit::End, 6031, 0}});
-    EXPECT_NEAR(plain(6032), 18.0, 1e-9);
+    EXPECT_NEAR(plain(kReverbAFreePreDelay), 18.0, 1e-9);
     handler->edits.clear();
-    controller->applyGeneratedValue(117, toNormalized(117, 250.0));
+    controller->applyGeneratedValue(kReverbPreDelay, toNormalized(kReverbPreDelay, 250.0));
     ASSERT_EQ(handler->edits.size(), 9u);
-    EXPECT_EQ(handler->edits[4].id, 6031u);
+    EXPECT_EQ(handler->edits[4].id, kReverbATempoSync);
     EXPECT_EQ(handler->edits[4].value, 0.0);
-    EXPECT_EQ(handler->edits[7].id, 6032u);
-    EXPECT_NEAR(plain(6032), 250.0, 1e-6);
+    EXPECT_EQ(handler->edits[7].id, kReverbAFreePreDelay);
+    EXPECT_NEAR(plain(kReverbAFreePreDelay), 250.0, 1e-6);
 
     // A value the parameter already holds is not sent again.
     handler->edits.clear();
-    controller->applyGeneratedValue(0, value(0));
+    controller->applyGeneratedValue(kWetMix, value(kWetMix));
     EXPECT_TRUE(handler->edits.empty());
     EXPECT_EQ(controller->performEdits, 1);
     EXPECT_EQ(controller->endEdits, 1);
@@ -93,42 +96,43 @@ TEST_F(GeneratedWrites, SkipOrLimitWhatSwitchesLocksAndSafeRangesForbid)
         double x;
         std::optional<double> written;   // nothing when the write is skipped
     } cases[] = {
-        {"oversampling selector", {}, 6116, 1.0, std::nullopt},
-        {"Voices parameter outside a Voices handler", {}, 209, 0.9, std::nullopt},
-        {"Voices On outside a Voices handler", {{204, 0.0}}, 204, 1.0, std::nullopt},
-        {"Comp2 unlocked", {}, 6158, 0.3, 0.3},
-        {"Comp2 locked", {{6196, 1.0}}, 6158, 0.3, std::nullopt},
-        {"transient shaper on", {}, 137, 0.3, 0.3},
-        {"transient shaper off", {{134, 0.0}}, 137, 0.3, std::nullopt},
-        {"post EQ locked", {{6096, 1.0}}, 6105, 0.3, std::nullopt},
-        {"finish reverb off", {{190, 0.0}}, 6123, 0.3, std::nullopt},
-        {"self duck locked", {{6098, 1.0}}, 370, 0.3, std::nullopt},
-        {"compressor off", {{157, 0.0}}, 185, 0.3, std::nullopt},
-        {"input EQ cut with the input EQ off", {{39, 0.0}}, 6118, 0.3, std::nullopt},
-        {"reverb panorama at its centre", {}, 6034, 0.9, 0.5},
-        {"finish reverb panorama at its centre", {}, 6035, 0.1, 0.5},
-        {"panorama of a locked reverb", {{246, 1.0}}, 6034, 0.9, std::nullopt},
-        {"alignment shift at its centre", {}, 270, 0.1, 0.5},
-        {"alignment shift with motion locked", {{247, 1.0}}, 270, 0.1, std::nullopt},
-        {"reverb input gain above its range", {}, 183, dB(183, 10.0), dB(183, 4.0)},
-        {"reverb input gain below its range", {}, 183, dB(183, -5.0), dB(183, 1.0)},
-        {"finish reverb input gain", {}, 6046, dB(6046, 9.0), dB(6046, 4.0)},
-        {"reverb output gain", {}, 184, dB(184, -3.0), dB(184, 0.0)},
-        {"reverb gain of a switched-off reverb", {{114, 0.0}}, 183, dB(183, 2.0), std::nullopt},
-        {"output gain of a locked finish reverb", {{6030, 1.0}}, 229, dB(229, 1.0), std::nullopt},
-        {"value above 1", {}, 0, 1.7, 1.0},
-        {"value below 0", {}, 0, -3.0, 0.0},
-        {"value not finite", {}, 0, nan, std::nullopt},
+        {"oversampling selector", {}, kOSGlobal, 1.0, std::nullopt},
+        {"Voices parameter outside a Voices handler", {}, kForgeVoice1Pitch, 0.9, std::nullopt},
+        {"Voices On outside a Voices handler", {{kVoicesOn, 0.0}}, kVoicesOn, 1.0, std::nullopt},
+        {"Comp2 unlocked", {}, kComp2Threshold, 0.3, 0.3},
+        {"Comp2 locked", {{kComp2VocalLock, 1.0}}, kComp2Threshold, 0.3, std::nullopt},
+        {"transient shaper on", {}, kTransientThreshold, 0.3, 0.3},
+        {"transient shaper off", {{kTransientOn, 0.0}}, kTransientThreshold, 0.3, std::nullopt},
+        {"post EQ locked", {{kPostEQLock, 1.0}}, kPostEQSideGain2, 0.3, std::nullopt},
+        {"finish reverb off", {{kFinishReverbOn, 0.0}}, kReverbBEQ1k, 0.3, std::nullopt},
+        {"self duck locked", {{kSoftDuckLock, 1.0}}, kSelfDuckThreshold, 0.3, std::nullopt},
+        {"compressor off", {{kPostCompOn, 0.0}}, kWetCompressorInput, 0.3, std::nullopt},
+        {"input EQ cut with the input EQ off", {{kSourceEQToDirect, 0.0}}, kEQInLowCut, 0.3, std::nullopt},
+        {"reverb panorama at its centre", {}, kReverbAPanorama, 0.9, 0.5},
+        {"finish reverb panorama at its centre", {}, kReverbBPanorama, 0.1, 0.5},
+        {"panorama of a locked reverb", {{kReverbLock, 1.0}}, kReverbAPanorama, 0.9, std::nullopt},
+        {"alignment shift at its centre", {}, kAlignVariationShifting, 0.1, 0.5},
+        {"alignment shift with motion locked", {{kMotionLock, 1.0}}, kAlignVariationShifting, 0.1, std::nullopt},
+        {"reverb input gain above its range", {}, kReverbAInputGain, dB(kReverbAInputGain, 10.0), dB(kReverbAInputGain, 4.0)},
+        {"reverb input gain below its range", {}, kReverbAInputGain, dB(kReverbAInputGain, -5.0), dB(kReverbAInputGain, 1.0)},
+        {"finish reverb input gain", {}, kReverbBInputGain, dB(kReverbBInputGain, 9.0), dB(kReverbBInputGain, 4.0)},
+        {"reverb output gain", {}, kRevOutA, dB(kRevOutA, -3.0), dB(kRevOutA, 0.0)},
+        {"reverb gain of a switched-off reverb", {{kReverbOn, 0.0}},
+                                                  kReverbAInputGain, dB(kReverbAInputGain, 2.0), std::nullopt},
+        {"output gain of a locked finish reverb", {{kReverbBLock, 1.0}}, kRevOutB, dB(kRevOutB, 1.0), std::nullopt},
+        {"value above 1", {}, kWetMix, 1.7, 1.0},
+        {"value below 0", {}, kWetMix, -3.0, 0.0},
+        {"value not finite", {}, kWetMix, nan, std::nullopt},
         {"display parameter", {}, 5000, 0.3, std::nullopt},
         {"filter cut outside a bulk run", {}, 126, 0.3, 0.3},
     };
     for (const auto& c : cases) {
         everyModuleOn();
         set({6158, 137, 6105, 6123, 370, 185, 6118, 6034, 6035, 270, 0, 126}, 0.6);
-        setPlain(183, 3.0);
-        setPlain(184, 1.0);
-        setPlain(6046, 3.0);
-        setPlain(229, 1.5);
+        setPlain(kReverbAInputGain, 3.0);
+        setPlain(kRevOutA, 1.0);
+        setPlain(kReverbBInputGain, 3.0);
+        setPlain(kRevOutB, 1.5);
         for (const auto& [id, v] : c.setup)
             set(id, v);
         const double before = value(c.id);
@@ -179,7 +183,8 @@ TEST_F(GeneratedWrites, EditsThatLeaveTheLatencyAloneAskForNoRestart)
     // "Wet Mix", "DOZIZ OVADA Mix", "Low Latency Mode", "Forge Layers On", "Auto Phase
     // Align", "Phase Fine": none of them changes the processing latency, and a restart
     // makes many hosts reactivate the plug-in.
-    for (const Vst::ParamID id : {0u, 58u, 82u, 83u, 97u, 98u})
+    for (const Vst::ParamID id : {kWetMix, kDozizOvadaMix, kLowLatencyMode, kForgeLayersOn, kAutoPhaseAlign,
+                                 kPhaseFine})
         for (const double v : {0.0, 0.4, 1.0})
             edit(id, v);
     everyModuleOn();

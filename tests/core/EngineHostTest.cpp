@@ -3,6 +3,7 @@
 // dispatch, and the scope keep-alive with the engine's scope switch (neither is visible
 // from outside the plug-in until the display parameters are published).
 #include "core/EngineHost.h"
+#include "core/ParamIds.h"
 #include "core/ScopeKeepAlive.h"
 #include "EngineParamsLayout.h"
 
@@ -19,11 +20,13 @@ using namespace radiruzadir::vadorudeda::vst3;
 
 namespace {
 
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 EngineParams paramsWith(int globalFactor, int saturationFactor)
 {
     EngineParams p;
-    applyParamValue(p, 6116, static_cast<float>(globalFactor));
-    applyParamValue(p, 84, static_cast<float>(saturationFactor));
+    applyParamValue(p, kOSGlobal, static_cast<float>(globalFactor));
+    applyParamValue(p, kOSSat, static_cast<float>(saturationFactor));
     return p;
 }
 
@@ -107,7 +110,7 @@ TEST(EngineHost, ReportedLatencyIsTheMeasuredDelay)
         SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.global) + "x, saturation " +
                      std::to_string(c.saturation) + "x");
         EngineParams p = paramsWith(c.global, c.saturation);
-        applyParamValue(p, 6042, 0.0f);   // "Micro On" off: the impulse passes the dry path alone
+        applyParamValue(p, kMicroOn, 0.0f);   // "Micro On" off: the impulse passes the dry path alone
         auto host = preparedHost(c.rate, 256, p);
         EXPECT_EQ(host->latencySamples(), c.latency);
         std::vector<float> impulse(1024, 0.0f);
@@ -126,7 +129,7 @@ TEST(EngineHost, ReportedLatencyIsTheMeasuredDelay)
 TEST(EngineHost, InactiveSidechainStartsAgainFromSilence)
 {
     EngineParams p = paramsWith(4, 1);
-    applyParamValue(p, 6137, 1.0f);   // "VOC IN Host AUX 2 Source": the dry path plays sidechain 2
+    applyParamValue(p, kVocINHostAux2Source, 1.0f);   // "VOC IN Host AUX 2 Source": the dry path plays sidechain 2
     auto host = preparedHost(48000, 512, p);
     const std::vector<float> loud(512, 0.8f), silence(512, 0.0f);
     std::vector<float> outL(512), outR(512);

@@ -2,6 +2,7 @@
 // every parameter lands in its own field by its store rule and touches nothing else,
 // the fixed fields hold their values, and a fresh record holds every table default.
 #include "core/EngineParams.h"
+#include "core/ParamIds.h"
 #include "core/ParamTable.h"
 #include "EngineParamsLayout.h"
 
@@ -21,6 +22,8 @@ using radiruzadir::vadorudeda::testdata::loadEngineParamsLayout;
 using radiruzadir::vadorudeda::testdata::readField;
 
 namespace {
+
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 // The store rules, written out independently of the record's dispatch.
 float referencePercent(float v) { return v / 100.0f; }
@@ -202,8 +205,8 @@ TEST(EngineParams, StoreRuleCases)
         EXPECT_EQ(p.*c.field, c.expected) << "ID " << c.id << " plain " << c.plain;
     }
     // The six single-precision percentages multiply by 0.01f; elsewhere it is a division.
-    applyParamValue(p, 6034, 5.0f);
-    applyParamValue(p, 0, 5.0f);
+    applyParamValue(p, kReverbAPanorama, 5.0f);
+    applyParamValue(p, kWetMix, 5.0f);
     EXPECT_EQ(p.reverbAPanorama, 5.0f * 0.01f);
     EXPECT_EQ(p.wetMix, 5.0f / 100.0f);
     EXPECT_NE(p.reverbAPanorama, p.wetMix);

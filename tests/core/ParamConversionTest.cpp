@@ -1,5 +1,6 @@
 #include "core/DisplayLaws.h"
 #include "core/ParamConversion.h"
+#include "core/ParamIds.h"
 #include "core/ParamTable.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 using namespace radiruzadir::vadorudeda::vst3;
 
 namespace {
+
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -35,9 +38,11 @@ TEST(ParamConversion, Classes)
     EXPECT_TRUE(isOversamplingParam(84));
     EXPECT_TRUE(isOversamplingParam(6116));
     EXPECT_FALSE(isOversamplingParam(85));
-    for (std::uint32_t id : {6u, 7u, 12u, 13u, 16u, 17u, 21u, 22u, 117u})
+    for (std::uint32_t id : {kMicroDelayL, kMicroDelayR, kCloneDelayL, kCloneDelayR, kScatterDelayL, kScatterDelayR,
+                            kWhisperDelayL, kWhisperDelayR, kReverbPreDelay})
         EXPECT_TRUE(isSyncTimeParam(id)) << id;
-    for (std::uint32_t id : {8u, 9u, 14u, 15u, 18u, 19u, 23u, 24u})
+    for (std::uint32_t id : {kMicroPitchL, kMicroPitchR, kClonePitchL, kClonePitchR, kScatterPitchL, kScatterPitchR,
+                            kWhisperPitchL, kWhisperPitchR})
         EXPECT_TRUE(isPitchSkewParam(id)) << id;
     int syncCount = 0, skewCount = 0;
     for (std::uint32_t id = 0; id < 7000; ++id) {
@@ -139,27 +144,27 @@ TEST(ParamConversion, ToPlain)
         else
             EXPECT_NEAR(p, c.expected, c.tolerance) << "id " << c.id << " normalized " << c.in;
     }
-    EXPECT_LT(toPlain(6, 0.7799), 120.0);
-    EXPECT_GT(toPlain(6, 0.7799), 119.0);
+    EXPECT_LT(toPlain(kMicroDelayL, 0.7799), 120.0);
+    EXPECT_GT(toPlain(kMicroDelayL, 0.7799), 119.0);
 }
 
 TEST(ParamConversion, RoundTrips)
 {
     // Steps come back as themselves, factors as their quantised factor, times above
     // the limit as the limit.
-    for (std::uint32_t id : {6u, 117u})
+    for (std::uint32_t id : {kMicroDelayL, kReverbPreDelay})
         for (int k = 1; k <= 7; ++k)
             EXPECT_EQ(toPlain(id, toNormalized(id, -k)), -k) << id << " step " << k;
     const std::pair<double, double> factors[] = {{1, 1}, {2, 2}, {3, 2}, {4, 4}, {5, 4}, {6, 4}, {7, 4}, {8, 8}};
     for (auto [in, out] : factors) {
-        EXPECT_EQ(toPlain(84, toNormalized(84, in)), out);
-        EXPECT_EQ(toPlain(6116, toNormalized(6116, in)), out);
+        EXPECT_EQ(toPlain(kOSSat, toNormalized(kOSSat, in)), out);
+        EXPECT_EQ(toPlain(kOSGlobal, toNormalized(kOSGlobal, in)), out);
     }
-    EXPECT_EQ(toPlain(6, toNormalized(6, 4000)), 120.0);
-    EXPECT_EQ(toPlain(6, toNormalized(6, 120)), 120.0);
-    EXPECT_EQ(toPlain(117, toNormalized(117, 4000)), 4000.0);
+    EXPECT_EQ(toPlain(kMicroDelayL, toNormalized(kMicroDelayL, 4000)), 120.0);
+    EXPECT_EQ(toPlain(kMicroDelayL, toNormalized(kMicroDelayL, 120)), 120.0);
+    EXPECT_EQ(toPlain(kReverbPreDelay, toNormalized(kReverbPreDelay, 4000)), 4000.0);
     for (double t : {0.1, 1.0, 7.5, 33.3, 119.9})
-        EXPECT_NEAR(toPlain(6, toNormalized(6, t)), t, t * 1e-12) << t;
+        EXPECT_NEAR(toPlain(kMicroDelayL, toNormalized(kMicroDelayL, t)), t, t * 1e-12) << t;
 
     // Every parameter's default survives the trip (choices exactly, the rest to rounding).
     for (std::uint32_t id : kStateParamIds) {

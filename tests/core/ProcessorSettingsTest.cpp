@@ -2,6 +2,7 @@
 // exchange that hands complete settings records from the message thread to the audio
 // thread. The tempo is not observable from outside the plug-in until it is published.
 #include "core/ParamConversion.h"
+#include "core/ParamIds.h"
 #include "core/ParamTable.h"
 #include "core/ProcessorSettings.h"
 #include "core/SnapshotExchange.h"
@@ -20,6 +21,8 @@
 using namespace radiruzadir::vadorudeda::vst3;
 
 namespace {
+
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 using radiruzadir::vadorudeda::testdata::sameFields;
 
@@ -52,7 +55,7 @@ TEST(ProcessorSettings, HostValuesOfUnknownIdsOrNotFiniteAreIgnored)
 
     // A known ID keeps the host's value as it comes; the plain value is clamped.
     EXPECT_TRUE(s->storeNormalized(189, 1.7));
-    EXPECT_EQ(s->normalized(stateIndexOf(189)), 1.7);
+    EXPECT_EQ(s->normalized(stateIndexOf(kDryMix)), 1.7);
     EXPECT_EQ(s->engineParams().dryMix, 1.0f);
     EXPECT_TRUE(s->storeNormalized(189, 0.25));
     EXPECT_EQ(s->engineParams().dryMix, 0.25f);
@@ -78,7 +81,7 @@ TEST(ProcessorSettings, AdoptedRecordKeepsTheHostTempo)
     auto s = std::make_unique<ProcessorSettings>();
     s->takeTempo(97.0);
     EngineParams published;
-    applyParamValue(published, 189, 30.0f);
+    applyParamValue(published, kDryMix, 30.0f);
     s->adopt(published);
     EXPECT_EQ(s->engineParams().dryMix, 0.3f);
     EXPECT_EQ(s->engineParams().hostTempo, 97.0f);

@@ -3,6 +3,7 @@
 // (64 x F engine samples), the delay of the upsampled audio, and land on the first
 // engine sample of that host sample. A full queue releases every note.
 #include "core/EngineHost.h"
+#include "core/ParamIds.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,12 @@ using namespace radiruzadir::vadorudeda::vst3;
 
 namespace {
 
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 std::unique_ptr<EngineHost> hostAt(int factor, int maxBlock = 1024)
 {
     EngineParams p;
-    applyParamValue(p, 6116, static_cast<float>(factor));
+    applyParamValue(p, kOSGlobal, static_cast<float>(factor));
     auto host = std::make_unique<EngineHost>();
     host->prepare(48000, maxBlock, p);
     return host;

@@ -3,6 +3,7 @@
 // tie settings together; then what one application derives from them.
 #include "EngineFixture.h"
 #include "core/EngineParamsLayout.h"
+#include "core/ParamIds.h"
 #include "core/ParamTable.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@ namespace vst3 = radiruzadir::vadorudeda::vst3;
 namespace testdata = radiruzadir::vadorudeda::testdata;
 
 namespace {
+
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 // The settings the engine holds inside their parameter range.
 const std::set<unsigned> kRangeClamped = {
@@ -206,8 +209,10 @@ TEST_F(EngineSettings, ReverbPreDelayFollowsTheSyncSwitch)
 TEST_F(EngineSettings, RulesThatTieSettingsTogether)
 {
     // "Motion On" off switches the alignment variation off and parks its shape.
-    EngineParams p = paramsWith({{6019, 0}, {264, 1}, {350, 1}, {97, 1}, {98, 0.7f}, {268, 12}, {265, 7}, {266, 33},
-                                 {267, 90}, {269, 1500}, {270, -40}});
+    EngineParams p = paramsWith({{kMotionOn, 0}, {kAlignVariationOn, 1}, {kAlignVarSafe, 1}, {kAutoPhaseAlign, 1},
+                                 {kPhaseFine, 0.7f}, {kAlignVariationDepth, 12}, {kAlignVariationLfoShape, 7},
+                                 {kAlignVariationAlgorithm, 33}, {kAlignVariationTorque, 90},
+                                 {kAlignVariationTimeMicro, 1500}, {kAlignVariationShifting, -40}});
     const EngineParams& e = effective(p);
     EXPECT_FALSE(e.alignVariationOn);
     EXPECT_FALSE(e.alignVarSafe);
@@ -232,15 +237,16 @@ TEST_F(EngineSettings, RulesThatTieSettingsTogether)
     }
 
     // "Cloud Rate" below 1 Hz reaches the stages as 1 Hz.
-    EXPECT_EQ(effective(paramsWith({{199, 0.5f}})).cloudRate, 1.0f);
+    EXPECT_EQ(effective(paramsWith({{kCloudRate, 0.5f}})).cloudRate, 1.0f);
 
     // Low-CPU caps.
-    const EngineParams& lo = effective(paramsWith({{6117, 1}, {393, 36}, {437, 36}, {6079, 2}}));
+    const EngineParams& lo = effective(paramsWith({{kLoCpu, 1}, {kCloudGrainCount, 36}, {kTimeSketcherGrainCount, 36},
+                                                   {kCloudQuality, 2}}));
     EXPECT_EQ(lo.cloudGrainCount, 12);
     EXPECT_EQ(lo.timeSketcherGrainCount, 8);
     EXPECT_EQ(lo.cloudQuality, 0);
     EXPECT_TRUE(lo.loCpu);
-    EXPECT_EQ(effective(paramsWith({{393, 36}})).cloudGrainCount, 36);
+    EXPECT_EQ(effective(paramsWith({{kCloudGrainCount, 36}})).cloudGrainCount, 36);
 
     // The raw copy stays as given.
     EngineParams raw;
@@ -253,31 +259,31 @@ TEST_F(EngineSettings, RulesThatTieSettingsTogether)
 
 TEST_F(EngineSettings, AmbienceTapsAndDamping)
 {
-    apply(paramsWith({{239, 1}, {226, 10}, {6047, 0}, {238, 0}}));
+    apply(paramsWith({{kAmbienceAlgorithm, 1}, {kAmbienceDelay, 10}, {kAmbiencePreDelay, 0}, {kAmbienceDeep, 0}}));
     const float expected[8] = {6.23f, 10.28f, 15.20f, 6.19f, 12.29f, 16.38f, 22.44f, 25.32f};
     for (int k = 0; k < 8; ++k)
         EXPECT_NEAR(engine->ambience.tapMs[k], expected[k], 0.01f) << k;
     EXPECT_NEAR(engine->ambience.spread[0], 0.618034f, 1e-6f);
     EXPECT_NEAR(engine->ambience.spread[1], 0.41421357f, 1e-6f);
 
-    apply(paramsWith({{239, 1}, {226, 120}, {6047, 60}, {238, 100}}));
+    apply(paramsWith({{kAmbienceAlgorithm, 1}, {kAmbienceDelay, 120}, {kAmbiencePreDelay, 60}, {kAmbienceDeep, 100}}));
     EXPECT_NEAR(engine->ambience.tapMs[6], 253.2f, 0.05f);
     EXPECT_EQ(engine->ambience.tapMs[7], 258.0f);
 
     // Damping corner: 20 kHz at 0 %, 400 Hz at 100 %.
     for (auto [damping, corner] : {std::pair{0.0f, 20000.0}, {100.0f, 400.0}}) {
-        apply(paramsWith({{6048, damping}}));
+        apply(paramsWith({{kAmbienceDamping, damping}}));
         EXPECT_NEAR(engine->ambience.dampCoef, 1.0 - std::exp(-2.0 * M_PI * corner / 48000.0), 1e-6) << damping;
     }
 }
 
 TEST_F(EngineSettings, PositionGains)
 {
-    apply(paramsWith({{33, -100}, {34, 100}}));
+    apply(paramsWith({{kPositionL, -100}, {kPositionR, 100}}));
     const float hard[4] = {1.0f, 0.0f, 0.0f, 1.0f};
     for (int k = 0; k < 4; ++k)
         EXPECT_NEAR(engine->positionMatrix[k], hard[k], 1e-6f) << k;
-    apply(paramsWith({{33, 0}, {34, 0}}));
+    apply(paramsWith({{kPositionL, 0}, {kPositionR, 0}}));
     for (int k = 0; k < 4; ++k)
         EXPECT_NEAR(engine->positionMatrix[k], 0.7078f, 1e-4f) << k;
 }
@@ -286,7 +292,7 @@ TEST_F(EngineSettings, PositionGains)
 // the focus band lies between 2162 Hz and 7400 Hz, measured on the designed sections.
 TEST_F(EngineSettings, TransientFiltersFollowFocusAndTone)
 {
-    apply(paramsWith({{392, 4}, {138, 12}}));
+    apply(paramsWith({{kTransientFocus, 4}, {kTransientTone, 12}}));
     auto gainDb = [](vst3::Biquad section, double freq) {
         const auto x = sine(freq, 48000.0, 48000, 1.0);
         std::vector<float> y(x.size());

@@ -176,8 +176,8 @@ TEST_F(ControllerEditorTest, KnobsTakeStepsDefaultsAndFacesFromTheirParameters)
         EXPECT_FLOAT_EQ(knob->getKnobRange(), 260.0f);
     }
     const auto id = 0u;
-    EXPECT_FLOAT_EQ(verifiedKnob(0)->getDefaultValue(), static_cast<float>(toNormalized(id, 70.0)));
-    EXPECT_FLOAT_EQ(verifiedKnob(6116)->getDefaultValue(), static_cast<float>(toNormalized(6116u, 1.0)));
+    EXPECT_FLOAT_EQ(verifiedKnob(kWetMix)->getDefaultValue(), static_cast<float>(toNormalized(id, 70.0)));
+    EXPECT_FLOAT_EQ(verifiedKnob(kOSGlobal)->getDefaultValue(), static_cast<float>(toNormalized(kOSGlobal, 1.0)));
 }
 
 TEST_F(ControllerEditorTest, CurveViewsAndKnobFacesGetTheirBitmaps)

@@ -4,6 +4,7 @@
 #include "EditorTestSupport.h"
 
 #include "core/ParamConversion.h"
+#include "core/ParamIds.h"
 #include "editor/DataView.h"
 
 
@@ -30,6 +31,8 @@ void PrintTo(const CRect& r, std::ostream* out)
 }   // namespace VSTGUI
 
 namespace {
+
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 // A data view that sends a request of its own on every tick while it shows (the
 // editor's live views send theirs through the same controller), and records the
@@ -158,11 +161,11 @@ TEST_F(DataViewTest, RedrawsOnlyWhatChangedWhileShowing)
     };
     const Case cases[] = {
         {"nothing changed", [] {}, false, {}},
-        {"a drawn parameter changed", [&] { controller->setParamNormalized(0, 0.25); }, false, {whole}},
-        {"another parameter changed", [&] { controller->setParamNormalized(1, 0.25); }, false, {}},
+        {"a drawn parameter changed", [&] { controller->setParamNormalized(kWetMix, 0.25); }, false, {whole}},
+        {"another parameter changed", [&] { controller->setParamNormalized(kWetOutput, 0.25); }, false, {}},
         {"a part moved", [&] { probe->nextPart = CRect(10, 5, 30, 25); }, false, {CRect(30, 25, 50, 45)}},
         {"a part beyond the view", [&] { probe->nextPart = CRect(90, 50, 150, 90); }, false, {CRect(110, 70, 120, 80)}},
-        {"hidden, a drawn parameter changed", [&] { controller->setParamNormalized(0, 0.5); }, true, {}},
+        {"hidden, a drawn parameter changed", [&] { controller->setParamNormalized(kWetMix, 0.5); }, true, {}},
         {"hidden, a part moved", [&] { probe->nextPart = CRect(0, 0, 10, 10); }, true, {}},
     };
     for (const Case& c : cases) {
@@ -181,10 +184,10 @@ TEST_F(DataViewTest, ReadsFallBackWithoutControllerOrFiniteValue)
 {
     EXPECT_FLOAT_EQ(probe->readNormalized(0, 0.3f), 0.7f);   // "Wet Mix" at its default, 70 %
     EXPECT_FLOAT_EQ(probe->readPlain(1, 99.0f), -3.0f);      // "Wet Output" at its default, -3 dB
-    controller->setParamNormalized(1, 0.25);
-    EXPECT_FLOAT_EQ(probe->readPlain(1, 99.0f), static_cast<float>(toPlain(1, 0.25)));
-    controller->setParamNormalized(0, std::nan(""));
-    if (std::isnan(controller->getParamNormalized(0))) {
+    controller->setParamNormalized(kWetOutput, 0.25);
+    EXPECT_FLOAT_EQ(probe->readPlain(1, 99.0f), static_cast<float>(toPlain(kWetOutput, 0.25)));
+    controller->setParamNormalized(kWetMix, std::nan(""));
+    if (std::isnan(controller->getParamNormalized(kWetMix))) {
         EXPECT_FLOAT_EQ(probe->readNormalized(0, 0.3f), 0.3f);
         EXPECT_FLOAT_EQ(probe->readPlain(0, 12.0f), 12.0f);
     }
@@ -202,7 +205,7 @@ TEST_F(DataViewTest, GestureEndsWhenTheViewGoesAway)
     probe->beginParamEdit(1);
     probe->writeParam(0, 0.25);
     probe->writeParam(1, 0.75);
-    EXPECT_DOUBLE_EQ(controller->getParamNormalized(0), 0.25);
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(kWetMix), 0.25);
     EXPECT_TRUE(probe->isEditingParam(1));
     container->removeView(probe);   // destroys it in the middle of the drag
     probe = nullptr;
@@ -225,7 +228,7 @@ TEST_F(DataViewTest, ClickEditIsOneCompleteGesture)
     EXPECT_EQ(edits[1].kind, Edit::Perform);
     EXPECT_DOUBLE_EQ(edits[1].value, 1.0);
     EXPECT_EQ(edits[2].kind, Edit::End);
-    EXPECT_DOUBLE_EQ(controller->getParamNormalized(36), 1.0);
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(kTrueDualLR), 1.0);
     probe->endParamEdit(36);   // no open gesture: nothing
     EXPECT_EQ(edits.size(), 3u);
 }

@@ -33,6 +33,8 @@ using std::chrono::milliseconds;
 
 namespace {
 
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 using Edit = testhost::ComponentHandler::Edit;
 
 // A view of the size the layout gives the post EQ, at the origin.
@@ -117,9 +119,9 @@ TEST(InputEqCurveView, CommonGainIsAddedAndADragWritesTheBandsOwnShare)
     CPoint to(plot.left + plot.getWidth() * EqCurveModel::frequencyToX(500.0), plot.getCenter().y - 3.0 * plot.getHeight() / 24.0);
     EXPECT_EQ(view->onMouseMoved(to, left()), kMouseEventHandled);
     EXPECT_EQ(view->onMouseUp(to, left()), kMouseEventHandled);
-    EXPECT_NEAR(plainOf(controller, 41), -3.0, 1e-4);
-    EXPECT_NEAR(plainOf(controller, 6007), 500.0, 0.01);
-    EXPECT_NEAR(plainOf(controller, 6037), 6.0, 1e-9) << "the common gain stays";
+    EXPECT_NEAR(plainOf(controller, kSourceMidEQ350Hz), -3.0, 1e-4);
+    EXPECT_NEAR(plainOf(controller, kSourceMidEQFrequency2), 500.0, 0.01);
+    EXPECT_NEAR(plainOf(controller, kInputEQMidSideCommon350Hz), 6.0, 1e-9) << "the common gain stays";
 
     // One gesture per parameter: gain and frequency begin, frequency then gain per move, end.
     const std::vector<std::tuple<Edit::Kind, Vst::ParamID>> expected = {
@@ -191,7 +193,8 @@ TEST(InputEqCurveView, MidSideSwitchShowsTheGainKnobsOfTheEditedChannel)
     root->addView(panel);
     // The panel's knobs: the four mid and side gains sharing places, and one other.
     std::map<Vst::ParamID, CKnob*> knobs;
-    for (const Vst::ParamID id : {54u, 55u, 56u, 57u, 6104u, 6105u, 6106u, 6107u, 52u}) {
+    for (const Vst::ParamID id : {kWetBusEQ250, kWetBusEQ1kHz, kWetBusEQ3p5kHz, kWetBusEQ8kHz, kPostEQSideGain1,
+                                 kPostEQSideGain2, kPostEQSideGain3, kPostEQSideGain4, kWetBusLowCut}) {
         auto* knob = new CKnob(CRect(0, 200, 40, 240), nullptr, static_cast<int32_t>(id), nullptr, nullptr);
         knobs[id] = knob;
         panel->addView(knob);
@@ -217,7 +220,7 @@ TEST(InputEqCurveView, MidSideSwitchShowsTheGainKnobsOfTheEditedChannel)
     expectShown(true, "after the button");
 
     // The host (automation) switches back: within a tick.
-    controller->setParamNormalized(6103, 0.0);
+    controller->setParamNormalized(kPostEQViewSide, 0.0);
     editor->window->pump(milliseconds(120));
     expectShown(false, "after automation");
 }
@@ -282,14 +285,15 @@ TEST(InputEqCurveView, PlottedWetBusCurveIsThePluginsMeasuredResponse)
 
     // Both channels shaped differently, both cuts on, band frequencies moved.
     const std::map<Vst::ParamID, double> settings = {
-        {54, 6.0},     {55, -9.0},     {56, 4.5},     {57, -3.0},     {6108, 180.0}, {6109, 1300.0},
-        {6104, -6.0},  {6105, 9.0},    {6106, -4.0},  {6107, 8.0},    {6113, 700.0}, {6115, 11000.0},
-        {52, 70.0},    {53, 14000.0},
+        {kWetBusEQ250, 6.0}, {kWetBusEQ1kHz, -9.0}, {kWetBusEQ3p5kHz, 4.5}, {kWetBusEQ8kHz, -3.0},
+        {kPostEQMidFrequency1, 180.0}, {kPostEQMidFrequency2, 1300.0}, {kPostEQSideGain1, -6.0},
+        {kPostEQSideGain2, 9.0}, {kPostEQSideGain3, -4.0}, {kPostEQSideGain4, 8.0}, {kPostEQSideFrequency2, 700.0},
+        {kPostEQSideFrequency4, 11000.0}, {kWetBusLowCut, 70.0}, {kWetBusHighCut, 14000.0},
     };
     // In both runs: "Mono Safe" and "Phase Guard" off (they would hold the side back), and
     // the wet voices all but silent ("Wet Mix" at 0.01 %, which keeps the wet-bus EQ
     // working): their drifting delays and pitches would blur a sine's measured level.
-    const std::map<Vst::ParamID, double> both = {{37, 0.0}, {38, 0.0}, {0, 0.01}};
+    const std::map<Vst::ParamID, double> both = {{kMonoSafe, 0.0}, {kPhaseGuard, 0.0}, {kWetMix, 0.01}};
     TestController controller;
     auto view = makeOwned<InputEqCurveView>(kViewRect, controller.get(), true);
     for (const auto& [id, plain] : settings)
@@ -331,9 +335,11 @@ TEST(InputEqCurveView, PlottedInputCurveIsTheEnginesConfiguredFilters)
     // The input EQ shapes the wet chain's input: measured on the engine's own sections
     // after it applied the settings (at 2x, where the engine runs at 96 kHz).
     const std::map<Vst::ParamID, double> settings = {
-        {40, 5.0},    {41, -7.0},   {43, 10.0},   {45, -4.0},   {6036, 3.0},  {6039, 4.0},  {6008, 900.0},
-        {6000, -8.0}, {6002, 6.0},  {6004, 12.0}, {6013, 500.0}, {6016, 4200.0},
-        {6118, 55.0}, {6119, 9000.0},
+        {kSourceMidEQ60Hz, 5.0}, {kSourceMidEQ350Hz, -7.0}, {kSourceMidEQ1p5kHz, 10.0}, {kSourceMidEQ7kHz, -4.0},
+        {kInputEQMidSideCommon60Hz, 3.0}, {kInputEQMidSideCommon1p5kHz, 4.0}, {kSourceMidEQFrequency3, 900.0},
+        {kSourceSideEQBand1, -8.0}, {kSourceSideEQBand3, 6.0}, {kSourceSideEQBand5, 12.0},
+        {kSourceSideEQFrequency2, 500.0}, {kSourceSideEQFrequency5, 4200.0}, {kEQInLowCut, 55.0},
+        {kEQInHighCut, 9000.0},
     };
     TestController controller;
     auto view = makeOwned<InputEqCurveView>(kViewRect, controller.get(), false);

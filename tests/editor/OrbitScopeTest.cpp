@@ -26,6 +26,8 @@ using std::chrono::milliseconds;
 
 namespace {
 
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 // Parameter values as the controller would hold them (normalized); a missing one gives
 // the reader's fallback, as a missing controller does.
 struct Params
@@ -188,18 +190,18 @@ TEST(OrbitScopeModel, EachModuleMovesItsOwnSatellites)
     };
     const std::set<int> even = {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24};
     const Case cases[] = {
-        {8, 1.0f, {0}},                        // "Micro Pitch L"
-        {15, 0.0f, {3}},                       // "Clone Pitch R"
-        {20, 1.0f, {4, 5}},                    // "Reflection Decay": the scatter voices' depth
-        {110, 1.0f, {8, 9}},                   // "Cloud Pitch"
-        {168, 1.0f, {11}},                     // "Forge Layer 2 Pitch"
-        {253, 1.0f, {12}},                     // "Forge Layer 3 Delay"
-        {226, 1.0f, {14, 15, 16, 17}},         // "Ambience Delay"
-        {224, 0.2f, {14, 16}},                 // "Ambience L"
-        {80, 1.0f, {18, 20}},                  // "Delay Alignment L"
-        {374, 1.0f, {22, 23, 24, 25}},         // "3D Trigger Width"
-        {29, 0.2f, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},   // "Stereo Width": the voices and the Cloud
-        {33, 0.5f, even},                      // "Position L": every left satellite
+        {kMicroPitchL, 1.0f, {0}},
+        {kClonePitchR, 0.0f, {3}},
+        {kReflectionDecay, 1.0f, {4, 5}},   // the scatter voices' depth
+        {kCloudPitch, 1.0f, {8, 9}},
+        {kForgeLayer2Pitch, 1.0f, {11}},
+        {kForgeLayer3Delay, 1.0f, {12}},
+        {kAmbienceDelay, 1.0f, {14, 15, 16, 17}},
+        {kAmbienceL, 0.2f, {14, 16}},
+        {kDelayAlignmentL, 1.0f, {18, 20}},
+        {k3DTriggerWidth, 1.0f, {22, 23, 24, 25}},
+        {kStereoWidth, 0.2f, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},   // the voices and the Cloud
+        {kPositionL, 0.5f, even},   // every left satellite
     };
     const Params defaults;
     OrbitScopeModel model;
@@ -236,7 +238,9 @@ TEST(OrbitScopeModel, NothingLeavesASmallView)
     };
     // Every module far from its defaults and a loud signal push the satellites outwards.
     Params loud;
-    for (std::uint32_t id : {2u, 3u, 4u, 5u, 6u, 7u, 12u, 16u, 21u, 29u, 35u, 102u, 103u, 108u, 224u, 226u, 259u, 373u})
+    for (std::uint32_t id : {kMicroShiftDryWet, kCloneDryWet, kScatterDryWet, kWhisperDryWet, kMicroDelayL,
+                            kMicroDelayR, kCloneDelayL, kScatterDelayL, kWhisperDelayL, kStereoWidth, kDepth, kCloudMix,
+                            kCloudGrainSize, kCloudStart, kAmbienceL, kAmbienceDelay, kMotionGain, k3DTriggerDepth})
         loud.values[id] = 1.0f;
     loud.values[kParamOutputPeakL] = 1.0f;
     for (const Size s : {Size{520, 520, 230}, Size{460, 460, 200}, Size{300, 300, 120}, Size{200, 120, 36},

@@ -147,7 +147,7 @@ TEST_F(TransientViewTest, SlidersJumpToThePointerAndCellsFollowRightOrUp)
     const double y2 = point(TransientCurveView::kToneSlider).y;
     const double y3 = point(TransientCurveView::kFocusSlider).y;
     const CRect cell = view->cellRect(3);
-    const double rotation = controller->getParamNormalized(376);
+    const double rotation = controller->getParamNormalized(k3DTriggerRotation);
     const Case cases[] = {
         // A click on the tone track away from its handle sets the tone there at once.
         {"tone track", CPoint(left() + 0.2 * width(), y2 + 5), CPoint(0, 0), kTransientTone, 0.2},
@@ -282,7 +282,7 @@ TEST_F(TriggerViewTest, EnvelopeShapeFollowsItsFourTimes)
         double y;
     };
     for (const Case c : {Case{0.0, bottom}, Case{100.0, peak}, Case{50.0, (bottom + peak) / 2.0}}) {
-        setPlain(359, c.sustain);
+        setPlain(kEnvelopeSustain, c.sustain);
         const auto p = view->envelopePoints();
         EXPECT_DOUBLE_EQ(p[2].y, c.y) << c.sustain;
         EXPECT_DOUBLE_EQ(p[3].y, c.y) << c.sustain;
@@ -293,9 +293,9 @@ TEST_F(TriggerViewTest, EnvelopeShapeFollowsItsFourTimes)
             EXPECT_LT(p[i].x, p[i + 1].x);
     }
     // A 20000 times longer attack widens its segment only some five times.
-    setPlain(357, 0.1);
+    setPlain(kEnvelopeAttack, 0.1);
     const auto shortAttack = view->envelopePoints();
-    setPlain(357, 2000.0);
+    setPlain(kEnvelopeAttack, 2000.0);
     const auto longAttack = view->envelopePoints();
     const double ratio = (longAttack[1].x - longAttack[0].x) / (shortAttack[1].x - shortAttack[0].x);
     EXPECT_GT(ratio, 3.0);

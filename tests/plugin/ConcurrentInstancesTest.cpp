@@ -3,6 +3,7 @@
 // workers do: each gives exactly what it gives when it runs alone, so no instance
 // shares anything mutable with another.
 #include "HostDriving.h"
+#include "core/ParamIds.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@ using namespace Steinberg;
 using namespace radiruzadir::vadorudeda::testhost;
 
 namespace {
+
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 struct Setting
 {
@@ -29,15 +32,20 @@ std::vector<Setting> eightSettings()
 {
     std::vector<std::pair<Vst::ParamID, double>> everything = everyStageOn();
     std::vector<std::pair<Vst::ParamID, double>> everythingLoCpu = everything;
-    everythingLoCpu.push_back({6117, 1});
+    everythingLoCpu.push_back({kLoCpu, 1});
     return {
         {"defaults", 48000, 256, 1, 1, {}},
         {"every stage, 2x", 48000, 512, 2, 2, everything},
-        {"both reverbs and ambience, 4x", 44100, 128, 4, 1, {{114, 1}, {190, 1}, {6021, 1}, {0, 100}}},
-        {"Cloud and Slice Repeat", 48000, 300, 1, 2, {{400, 1}, {101, 1}, {231, 1}, {58, 100}, {189, 0}}},
-        {"Time Sketcher engines, 2x", 96000, 256, 2, 1, {{400, 1}, {255, 1}, {6092, 1}, {58, 100}}},
-        {"Voices synth and Forge layers, 8x", 48000, 64, 8, 8, {{400, 1}, {204, 1}, {83, 1}, {6071, 1}, {6072, 1}}},
-        {"voices with Dead Space", 44100, 1000, 1, 1, {{441, 1}, {442, 1}, {6043, 1}, {100, 1}, {237, 1}}},
+        {"both reverbs and ambience, 4x", 44100, 128, 4, 1, {{kReverbOn, 1}, {kFinishReverbOn, 1}, {kAmbienceOn, 1},
+                                                             {kWetMix, 100}}},
+        {"Cloud and Slice Repeat", 48000, 300, 1, 2, {{kDozizOvadaOn, 1}, {kCloudEngineOn, 1}, {kSliceRepeatOn, 1},
+                                                      {kDozizOvadaMix, 100}, {kDryMix, 0}}},
+        {"Time Sketcher engines, 2x", 96000, 256, 2, 1, {{kDozizOvadaOn, 1}, {kTimeSketcherOn, 1},
+                                                         {kTimeScatterType2On, 1}, {kDozizOvadaMix, 100}}},
+        {"Voices synth and Forge layers, 8x", 48000, 64, 8, 8, {{kDozizOvadaOn, 1}, {kVoicesOn, 1}, {kForgeLayersOn, 1},
+                                                                {kVoicesDistortionOn, 1}, {kVoices808BassOn, 1}}},
+        {"voices with Dead Space", 44100, 1000, 1, 1, {{kScatterOn, 1}, {kWhisperOn, 1}, {kCloneOn, 1},
+                                                       {kDeadSpaceMode, 1}, {kMicroBlastMode, 1}}},
         {"every stage, Lo-CPU, 4x", 96000, 512, 4, 4, everythingLoCpu},
     };
 }

@@ -3,6 +3,7 @@
 #include "ControllerTestSupport.h"
 
 #include "core/ParamConversion.h"
+#include "core/ParamIds.h"
 #include "core/ParamTable.h"
 #include "support/ParameterTableData.h"
 
@@ -20,6 +21,8 @@ using namespace radiruzadir::vadorudeda::testhost;
 
 namespace {
 
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 constexpr int32 kAutomate = Vst::ParameterInfo::kCanAutomate;
 constexpr int32 kReadOnly = Vst::ParameterInfo::kIsReadOnly;
 constexpr int32 kList = Vst::ParameterInfo::kIsList;
@@ -27,14 +30,21 @@ constexpr int32 kHidden = Vst::ParameterInfo::kIsHidden;
 
 // Parameters with whole-number steps (toggles have 1 unless listed).
 const std::map<Vst::ParamID, int32> kStepCounts = {
-    {84, 3},    {6116, 3},  {86, 47},   {118, 31},  {142, 3},   {144, 15},  {158, 4},   {394, 4},
-    {198, 15},  {201, 9},   {236, 7},   {256, 2},   {263, 49},  {266, 49},  {265, 19},  {352, 1},
-    {353, 4},   {392, 3},   {393, 35},  {437, 35},  {396, 2},   {6052, 29}, {6053, 29}, {6054, 29},
-    {6063, 11}, {6129, 11}, {6079, 2},  {6086, 5},  {6087, 5},  {6088, 5},  {6127, 2},  {6140, 5},
-    {6073, 0}};
-const std::set<Vst::ParamID> kHiddenFromHost = {60,  63,  65,  69,  139, 141,  143,  176,
-                                                177, 178, 179, 181, 254, 6073, 6074, 6142};
-const std::set<Vst::ParamID> kNotAutomatable = {84, 6116, 6073, 6074, 6142};
+    {kOSSat, 3}, {kOSGlobal, 3}, {kEasyAlgorithm, 47}, {kERPoints, 31}, {kCloudWindow, 3}, {kReverbType, 15},
+    {kPostCompModel, 4}, {kSelfCompModel, 4}, {kSliceRepeat, 15}, {kWhisperAlgorithm, 9}, {kSliceStutter, 7},
+    {kTimeSketcherScatterDirection, 2}, {kPanVariationAlgorithm, 49}, {kAlignVariationAlgorithm, 49},
+    {kAlignVariationLfoShape, 19}, {kTriggerSource, 1}, {kTriggerMode, 4}, {kTransientFocus, 3}, {kCloudGrainCount, 35},
+    {kTimeSketcherGrainCount, 35}, {kVariationScope, 2}, {kVoxVoice1Wave, 29}, {kVoxVoice2Wave, 29},
+    {kVoxVoice3Wave, 29}, {kVoicesDistortionType, 11}, {kVoicesDistortionIIType, 11}, {kCloudQuality, 2},
+    {kCloudLayer1Direction, 5}, {kCloudLayer2Direction, 5}, {kCloudLayer3Direction, 5}, {kTransientDetector, 2},
+    {kVoicesTrackingCharacter, 5}, {kCloudMidiFollow, 0}};
+const std::set<Vst::ParamID> kHiddenFromHost = {kUnisonMasterDetune, kPitchShift, kPitchAlignment, kGrainJitter,
+                                               kUnisonLfoOn, kUnisonLfoRate, kUnisonLfoStereoPhase, kUnisonL4Voices,
+                                               kUnisonL4Detune, kUnisonL4Width, kUnisonL4Level, kUnisonNoteAnchor,
+                                               kUnisonL4TextureDelay, kCloudMidiFollow, kCloudMidiRoot,
+                                               kLoCpuTriggerRestore};
+const std::set<Vst::ParamID> kNotAutomatable = {kOSSat, kOSGlobal, kCloudMidiFollow, kCloudMidiRoot,
+                                               kLoCpuTriggerRestore};
 const std::set<Vst::ParamID> kDefaultZero = {84, 6116, 6127};
 
 struct DisplayParamRow
@@ -194,7 +204,7 @@ TEST_F(ControllerParameters, MidiControllersMapOntoTheStateList)
     EXPECT_FALSE(assigned(0, 0, -1));
     EXPECT_FALSE(assigned(0, 0, Vst::kAfterTouch));   // 128 and up are not controllers 0..127
     EXPECT_FALSE(assigned(0, 0, Vst::kPitchBend));
-    for (const Vst::ParamID os : {84u, 6116u}) {
+    for (const Vst::ParamID os : {kOSSat, kOSGlobal}) {
         const int index = vst3::stateIndexOf(os);
         EXPECT_FALSE(assigned(0, static_cast<int16>(index / 128), static_cast<int16>(index % 128))) << os;
     }

@@ -2,6 +2,7 @@
 // out, processor state blobs and reply messages as the processor sends them.
 #pragma once
 
+#include "core/ParamIds.h"
 #include "host/PluginHost.h"
 
 #include "public.sdk/source/vst/hosting/hostclasses.h"
@@ -56,7 +57,7 @@ protected:
         return value;
     }
 
-    void setDeadSpaceMode(bool on) const { controller->setParamNormalized(100, on ? 1.0 : 0.0); }
+    void setDeadSpaceMode(bool on) const { controller->setParamNormalized(vst3::kDeadSpaceMode, on ? 1.0 : 0.0); }
 
     // UTF-8 (up to three-byte sequences) into a host string.
     static void widen(const std::string& utf8, Steinberg::Vst::String128 out)

@@ -3,6 +3,7 @@
 // setting plays it as soon as it is loaded, the Cloud's grains sound at their pitch,
 // Slice Repeat's bursts follow the host's tempo and both Time Sketcher engines replay
 // the past.
+#include "core/ParamIds.h"
 #include "host/PluginHost.h"
 
 #include "core/ParamConversion.h"
@@ -21,6 +22,8 @@ namespace model = radiruzadir::vadorudeda::vst3;
 
 namespace {
 
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
 constexpr int kBlocks = 120;   // 0.64 s
@@ -29,14 +32,16 @@ constexpr int kBlocks = 120;   // 0.64 s
 // mix and neutral tone, and the dry path muted so that the wet chain is heard.
 std::vector<std::pair<Vst::ParamID, double>> forgeLayer(double pitch, double formant)
 {
-    return {{83, 1},  {164, pitch}, {165, 0},  {166, 0}, {167, 100}, {171, 0}, {175, 0},
-            {58, 100}, {208, 50},   {140, 0},  {189, 0}, {6172, formant}};
+    return {{kForgeLayersOn, 1}, {kForgeLayer1Pitch, pitch}, {kForgeLayer1Detune, 0}, {kForgeLayer1LR, 0},
+            {kForgeLayer1Level, 100}, {kForgeLayer2Level, 0}, {kForgeLayer3Level, 0}, {kDozizOvadaMix, 100},
+            {kDozizOvadaTone, 50}, {kDozizOvadaMovement, 0}, {kDryMix, 0}, {kLayersFormant, formant}};
 }
 
 // The group on ("DOZIZ OVADA On") with the same output stage, and more settings.
 std::vector<std::pair<Vst::ParamID, double>> creativeGroup(std::vector<std::pair<Vst::ParamID, double>> more)
 {
-    more.insert(more.begin(), {{400, 1}, {58, 100}, {208, 50}, {140, 0}, {189, 0}});
+    more.insert(more.begin(), {{kDozizOvadaOn, 1}, {kDozizOvadaMix, 100}, {kDozizOvadaTone, 50},
+                               {kDozizOvadaMovement, 0}, {kDryMix, 0}});
     return more;
 }
 
@@ -151,7 +156,8 @@ TEST_F(CreativeRackPlugin, CloudSoundsAtItsPitch)
     const auto input = testsupport::makeSine(300.0, kRate, kBlock * kBlocks, 0.2);
     // Cloud at full mix and level, without spray or jitter, switched on or off.
     const auto cloud = [](double on, double pitch) {
-        return creativeGroup({{101, on}, {102, 100}, {230, 100}, {110, pitch}, {156, 0}, {109, 0}});
+        return creativeGroup({{kCloudEngineOn, on}, {kCloudMix, 100}, {kCloudLevel, 100}, {kCloudPitch, pitch},
+                              {kCloudSpray, 0}, {kCloudJitter, 0}});
     };
     const auto pitched = play(*instance(), input, cloud(1, 12));
     const auto off = play(*instance(), input, cloud(0, 12));
@@ -175,8 +181,10 @@ TEST_F(CreativeRackPlugin, SliceBurstsFollowTheHostTempo)
         x = 0.3f * (static_cast<float>(s) / 4294967296.0f - 0.5f);
     }
     // One voice per burst playing one 15 ms slice, fully gated, without scatter or delay.
-    const auto slice = creativeGroup({{231, 1}, {6091, 1}, {236, 5},  {404, 15}, {67, 15},   {198, 1},   {418, 0},
-                                      {406, 0}, {234, 0},  {405, 0},  {414, 100}, {408, 100}, {235, 100}});
+    const auto slice = creativeGroup({{kSliceRepeatOn, 1}, {kSliceTempoSync, 1}, {kSliceStutter, 5}, {kSliceLength, 15},
+                                      {kSliceGrainSize, 15}, {kSliceRepeat, 1}, {kSliceHold, 0}, {kSliceDensity, 0},
+                                      {kSliceScatter, 0}, {kSliceDelay, 0}, {kSliceMix, 100}, {kSliceLevel, 100},
+                                      {kSliceGate, 100}});
     for (double tempo : {120.0, 90.0}) {
         SCOPED_TRACE(tempo);
         const auto out = play(*instance(), noise, slice, tempo);
@@ -216,8 +224,10 @@ TEST_F(CreativeRackPlugin, TimeSketcherEnginesReplayThePast)
         input[i] = static_cast<float>(0.3 * std::sin(testsupport::kTwoPi * 500.0 * static_cast<double>(i) / kRate));
     for (const Case& c : {Case{"Time Sketcher", 255, 1.5, 3.0}, Case{"Time Scatter Type 2", 6092, 0.45, 0.6}}) {
         SCOPED_TRACE(c.name);
-        const auto replayed = play(*instance(), input, creativeGroup({{c.on, 1}, {436, 100}, {428, 100}}));
-        const auto silent = play(*instance(), input, creativeGroup({{c.on, 0}, {436, 100}, {428, 100}}));
+        const auto replayed = play(*instance(), input, creativeGroup({{c.on, 1}, {kTimeSketcherMix, 100},
+                                                                                 {kTimeSketcherLevel, 100}}));
+        const auto silent = play(*instance(), input, creativeGroup({{c.on, 0}, {kTimeSketcherMix, 100},
+                                                                               {kTimeSketcherLevel, 100}}));
         const auto from = static_cast<std::size_t>(c.fromSeconds * kRate), to = static_cast<std::size_t>(c.toSeconds * kRate);
         const double level = testsupport::rms(replayed.data() + from, to - from);
         const double without = testsupport::rms(silent.data() + from, to - from);
@@ -240,7 +250,8 @@ TEST_F(CreativeRackPlugin, TimeSketcherPlaysAtItsPitch)
     // The engine's output alone: the spatial stage (and its doublers) off.
     auto strongestPartial = [&](double semitones) {
         const auto out =
-            play(*instance(), input, creativeGroup({{249, 0}, {255, 1}, {436, 100}, {428, 100}, {424, semitones}}));
+            play(*instance(), input, creativeGroup({{kSpatialOn, 0}, {kTimeSketcherOn, 1}, {kTimeSketcherMix, 100},
+                                                    {kTimeSketcherLevel, 100}, {kTimeSketcherPitch, semitones}}));
         return testsupport::peakFrequency(out.data() + out.size() - window, window, kRate);
     };
     const double unshifted = strongestPartial(0);

@@ -1,6 +1,7 @@
 // The display parameters the processor publishes to the host as output parameter
 // changes, 30 times a second: when (per rate and block size), at which sample, and
 // what they carry.
+#include "core/ParamIds.h"
 #include "host/PluginHost.h"
 
 #include "core/DisplayLaws.h"
@@ -18,6 +19,8 @@ using namespace radiruzadir::vadorudeda::testhost;
 namespace model = radiruzadir::vadorudeda::vst3;
 
 namespace {
+
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 // The display parameters in the order they are published.
 const std::vector<Vst::ParamID> kDisplayIds = {300, 301, 304, 6230, 6231, 5393, 5394, 5395, 5396, 305, 306, 307, 308, 309,
@@ -113,9 +116,9 @@ TEST_F(DisplayPublication, ValuesDescribeTheOutputAndTheEngine)
     ASSERT_EQ(plugin->setup(48000, 800), kResultOk);
     ASSERT_EQ(plugin->activate(true), kResultOk);
     ProcessRunner runner(*plugin, 800);
-    runner.setParameter(6116, model::toNormalized(6116, 4));
-    runner.setParameter(84, model::toNormalized(84, 2));
-    runner.setParameter(86, model::toNormalized(86, 12));   // "Easy Algorithm"
+    runner.setParameter(kOSGlobal, model::toNormalized(kOSGlobal, 4));
+    runner.setParameter(kOSSat, model::toNormalized(kOSSat, 2));
+    runner.setParameter(kEasyAlgorithm, model::toNormalized(kEasyAlgorithm, 12));
     runner.process(nullptr, nullptr, nullptr, nullptr, 0);
     ASSERT_EQ(plugin->activate(false), kResultOk);
     ASSERT_EQ(plugin->activate(true), kResultOk);
@@ -148,8 +151,8 @@ TEST_F(DisplayPublication, ValuesDescribeTheOutputAndTheEngine)
         EXPECT_DOUBLE_EQ(points.at(320).value, model::levelToMeterNorm(peakR)) << b;
         EXPECT_DOUBLE_EQ(points.at(321).value, model::levelToMeterNorm(peakMid)) << b;
         EXPECT_DOUBLE_EQ(points.at(322).value, model::levelToMeterNorm(peakSide)) << b;
-        EXPECT_DOUBLE_EQ(points.at(6230).value, model::toNormalized(6116, 4));
-        EXPECT_DOUBLE_EQ(points.at(6231).value, model::toNormalized(84, 2));
+        EXPECT_DOUBLE_EQ(points.at(6230).value, model::toNormalized(kOSGlobal, 4));
+        EXPECT_DOUBLE_EQ(points.at(6231).value, model::toNormalized(kOSSat, 2));
         EXPECT_DOUBLE_EQ(points.at(5393).value, 0.144);
         EXPECT_DOUBLE_EQ(points.at(304).value, 11.0 / 47.0);
         if (b == 1) {

@@ -23,6 +23,8 @@ namespace model = radiruzadir::vadorudeda::vst3;
 
 namespace {
 
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 constexpr int kBlock = 128;
 
 // Noise with, every few samples, a NaN, an infinity, a denormal or a huge value.
@@ -182,20 +184,25 @@ TEST_F(EngineRobustness, EveryVoiceAlgorithmWithTheStagesOn)
 {
     auto runner = start(1);
     const std::vector<std::pair<std::uint32_t, double>> deepest = {
-        {2, 100},  {3, 100},  {4, 100},  {5, 100},  {228, 100}, {6043, 1}, {441, 1},  {442, 1},  {6021, 1},
-        {6022, 1}, {100, 1},  {92, 100}, {30, 100}, {31, 15},   {32, 30},  {35, 100}, {20, 100}, {238, 100},
-        {226, 120}, {6047, 60}, {6049, 100}, {227, 200}, {224, 150}, {225, 150}, {395, 18}, {25, 100}, {26, 100},
-        {10, 150}, {11, 150}, {8, 120}, {9, -120}, {18, 100}, {19, -100}, {23, 100}, {24, -100}};
+        {kMicroShiftDryWet, 100}, {kCloneDryWet, 100}, {kScatterDryWet, 100}, {kWhisperDryWet, 100}, {kAmbience, 100},
+        {kCloneOn, 1}, {kScatterOn, 1}, {kWhisperOn, 1}, {kAmbienceOn, 1}, {kAmbienceDryWetIn, 1}, {kDeadSpaceMode, 1},
+        {kRandomAmount, 100}, {kHumanize, 100}, {kDelayDrift, 15}, {kPitchDrift, 30}, {kDepth, 100},
+        {kReflectionDecay, 100}, {kAmbienceDeep, 100}, {kAmbienceDelay, 120}, {kAmbiencePreDelay, 60},
+        {kAmbienceCrossfeed, 100}, {kAmbienceWidth, 200}, {kAmbienceL, 150}, {kAmbienceR, 150}, {kAmbienceGain, 18},
+        {kWhisperBreath, 100}, {kWhisperDuck, 100}, {kMicroLevelL, 150}, {kMicroLevelR, 150}, {kMicroPitchL, 120},
+        {kMicroPitchR, -120}, {kScatterPitchL, 100}, {kScatterPitchR, -100}, {kWhisperPitchL, 100},
+        {kWhisperPitchR, -100}};
     for (const auto& [id, plain] : deepest)
         runner->setParameter(id, model::toNormalized(id, plain));
     for (int algorithm = 1; algorithm <= 10; ++algorithm) {
-        runner->setParameter(201, model::toNormalized(201, algorithm));
-        runner->setParameter(239, model::toNormalized(239, algorithm + 10 * (algorithm % 2)));
-        runner->setParameter(82, algorithm % 2 ? 1.0 : 0.0);
-        runner->setParameter(6117, algorithm % 3 == 0 ? 1.0 : 0.0);
+        runner->setParameter(kWhisperAlgorithm, model::toNormalized(kWhisperAlgorithm, algorithm));
+        runner->setParameter(kAmbienceAlgorithm, model::toNormalized(kAmbienceAlgorithm, algorithm + 10 * (algorithm % 2)));
+        runner->setParameter(kLowLatencyMode, algorithm % 2 ? 1.0 : 0.0);
+        runner->setParameter(kLoCpu, algorithm % 3 == 0 ? 1.0 : 0.0);
         // The longest times: 1/1 at the slowest tempo on every voice, or the longest
         // millisecond settings.
-        for (std::uint32_t id : {6u, 7u, 12u, 13u, 16u, 17u, 21u, 22u})
+        for (std::uint32_t id : {kMicroDelayL, kMicroDelayR, kCloneDelayL, kCloneDelayR, kScatterDelayL, kScatterDelayR,
+                                kWhisperDelayL, kWhisperDelayR})
             runner->setParameter(id, algorithm % 2 ? model::toNormalized(id, -7) : 1.0);
         runner->setTempo(algorithm % 2 ? 20.0 : 999.0);
         for (int b = 0; b < 4; ++b)
@@ -212,21 +219,25 @@ TEST_F(EngineRobustness, GranularModulesAtTheirExtremes)
 {
     auto runner = start(1);
     const std::vector<std::pair<std::uint32_t, double>> extremes = {
-        {400, 1},   {58, 100},  {101, 1},   {102, 100},  {230, 150},  {66, 75},   {6078, 100}, {6077, 100},
-        {103, 650}, {104, 100}, {199, 120}, {59, 100},   {393, 36},   {6079, 2},  {110, 36},   {240, 24},
-        {6080, 24}, {6081, -24}, {156, 100}, {109, 100}, {242, 2000}, {241, 500}, {6083, 150}, {6084, 150},
-        {6085, 150}, {231, 1},  {415, 95},  {198, 16},   {406, 100},  {411, 80},  {404, 2000}, {67, 6000},
-        {407, 24},  {408, 150}, {414, 100}, {409, 4000}, {418, 2000}, {234, 100}, {405, 2000}, {417, 1000}};
+        {kDozizOvadaOn, 1}, {kDozizOvadaMix, 100}, {kCloudEngineOn, 1}, {kCloudMix, 100}, {kCloudLevel, 150},
+        {kCloudFeedback, 75}, {kCloudFeedbackBrightness, 100}, {kCloudDiffusion, 100}, {kCloudGrainSize, 650},
+        {kCloudDensity, 100}, {kCloudRate, 120}, {kDozizOvadaDensity, 100}, {kCloudGrainCount, 36}, {kCloudQuality, 2},
+        {kCloudPitch, 36}, {kCloudShift, 24}, {kCloudLayer1Pitch, 24}, {kCloudLayer2Pitch, -24}, {kCloudSpray, 100},
+        {kCloudJitter, 100}, {kCloudTime, 2000}, {kCloudDelay, 500}, {kCloudLayer1Level, 150}, {kCloudLayer2Level, 150},
+        {kCloudLayer3Level, 150}, {kSliceRepeatOn, 1}, {kSliceFeedback, 95}, {kSliceRepeat, 16}, {kSliceDensity, 100},
+        {kSliceRate, 80}, {kSliceLength, 2000}, {kSliceGrainSize, 6000}, {kSlicePitch, 24}, {kSliceLevel, 150},
+        {kSliceMix, 100}, {kSliceTime, 4000}, {kSliceHold, 2000}, {kSliceScatter, 100}, {kSliceDelay, 2000},
+        {kSliceOffset, 1000}};
     for (const auto& [id, plain] : extremes)
         runner->setParameter(id, model::toNormalized(id, plain));
     for (int b = 0; b < 560; ++b) {
         const int phase = b / 80;   // a new combination every 80 blocks
-        runner->setParameter(6076, phase % 2 ? 1.0 : 0.0);    // Cloud History Freeze
-        runner->setParameter(6117, phase % 3 == 1 ? 1.0 : 0.0);   // Lo-CPU
-        runner->setParameter(82, phase % 3 == 2 ? 1.0 : 0.0);     // Low Latency Mode
-        runner->setParameter(6091, phase % 2 ? 0.0 : 1.0);        // Slice Tempo Sync
-        runner->setParameter(236, phase % 2 ? 1.0 : 0.0);         // Slice Stutter: 4 or 1/32 beats
-        runner->setParameter(113, phase == 5 ? 1.0 : 0.0);        // Cloud Reverse
+        runner->setParameter(kCloudHistoryFreeze, phase % 2 ? 1.0 : 0.0);
+        runner->setParameter(kLoCpu, phase % 3 == 1 ? 1.0 : 0.0);
+        runner->setParameter(kLowLatencyMode, phase % 3 == 2 ? 1.0 : 0.0);
+        runner->setParameter(kSliceTempoSync, phase % 2 ? 0.0 : 1.0);
+        runner->setParameter(kSliceStutter, phase % 2 ? 1.0 : 0.0);         // Slice Stutter: 4 or 1/32 beats
+        runner->setParameter(kCloudReverse, phase == 5 ? 1.0 : 0.0);
         runner->setTempo(phase % 2 ? 20.0 : 999.0);
         ASSERT_TRUE(block(*runner, 4.0f)) << "block " << b;
     }

@@ -4,6 +4,7 @@
 // sizes, with separate or in-place buffers, and comparing outputs sample for sample.
 #pragma once
 
+#include "core/ParamIds.h"
 #include "host/PluginHost.h"
 
 #include "core/ParamConversion.h"
@@ -55,12 +56,16 @@ inline StereoSignal vocalLikeSignal(std::size_t n, double rate, std::uint32_t se
 // with its synth, and both Time Sketcher engines.
 inline const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& everyStageOn()
 {
+    using enum vst3::ParamId;
     static const std::vector<std::pair<Steinberg::Vst::ParamID, double>> settings = {
-        {83, 1},   {101, 1},  {114, 1},  {134, 1},  {139, 1},  {157, 1},  {190, 1},  {204, 1},  {231, 1},
-        {249, 1},  {255, 1},  {260, 1},  {264, 1},  {351, 1},  {362, 1},  {368, 1},  {372, 1},  {400, 1},
-        {441, 1},  {442, 1},  {6019, 1}, {6021, 1}, {6042, 1}, {6043, 1}, {6071, 1}, {6072, 1}, {6092, 1},
-        {6095, 1}, {6149, 1}, {6155, 1}, {6166, 1}, {6168, 1}, {163, 1},  {6163, 1}, {36, 1},   {97, 1},
-        {6117, 0}};
+        {kForgeLayersOn, 1}, {kCloudEngineOn, 1}, {kReverbOn, 1}, {kTransientOn, 1}, {kUnisonLfoOn, 1},
+        {kPostCompOn, 1}, {kFinishReverbOn, 1}, {kVoicesOn, 1}, {kSliceRepeatOn, 1}, {kSpatialOn, 1},
+        {kTimeSketcherOn, 1}, {kPanVariationOn, 1}, {kAlignVariationOn, 1}, {kAudioTriggerOn, 1}, {kComp3ReverbABOn, 1},
+        {kSelfDuckOn, 1}, {kSidechain3DTriggerOn, 1}, {kDozizOvadaOn, 1}, {kScatterOn, 1}, {kWhisperOn, 1},
+        {kMotionOn, 1}, {kAmbienceOn, 1}, {kMicroOn, 1}, {kCloneOn, 1}, {kVoicesDistortionOn, 1}, {kVoices808BassOn, 1},
+        {kTimeScatterType2On, 1}, {kPostEQOn, 1}, {kVoicesClipperOn, 1}, {kComp2VocalOn, 1},
+        {kVoicesV117SidechainOn, 1}, {kVoicesV117LimiterOn, 1}, {kComp1ExternalSC, 1}, {kComp3ReverbSidechain, 1},
+        {kTrueDualLR, 1}, {kAutoPhaseAlign, 1}, {kLoCpu, 0}};
     return settings;
 }
 

@@ -7,6 +7,7 @@
 
 #include "ControllerTestSupport.h"
 
+#include "core/ParamIds.h"
 #include "core/ParamTable.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -22,6 +23,8 @@ using namespace radiruzadir::vadorudeda::testhost;
 namespace model = radiruzadir::vadorudeda::vst3;
 
 namespace {
+
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
@@ -52,9 +55,9 @@ std::vector<char> busyProject()
     };
     for (const auto& [id, plain] : everyStageOn())
         set(id, plain);
-    set(0, 85);      // "Wet Mix"
-    set(6116, 2);    // 2x
-    set(84, 4);
+    set(kWetMix, 85);
+    set(kOSGlobal, 2);    // 2x
+    set(kOSSat, 4);
     return stateBlob(values);
 }
 
@@ -163,7 +166,7 @@ TEST_F(HostLifecycle, TerminatedAndInitialisedAgainIsWhole)
         EXPECT_EQ(controller.getParameterCount(), 914);
         EXPECT_EQ(savedState(component), project);
         EXPECT_TRUE(plugin->syncControllerState());
-        EXPECT_DOUBLE_EQ(controller.getParamNormalized(0), model::toNormalized(0, 85));
+        EXPECT_DOUBLE_EQ(controller.getParamNormalized(kWetMix), model::toNormalized(kWetMix, 85));
         EXPECT_TRUE(sameOutput(play(*plugin), expected));
     }
 }

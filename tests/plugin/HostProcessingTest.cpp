@@ -4,6 +4,7 @@
 // they were, and in-place buffers as JUCE-based hosts pass them; process calls without
 // parameter changes, events or a process context.
 #include "HostDriving.h"
+#include "core/ParamIds.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/vstspeaker.h"
@@ -19,6 +20,8 @@ using namespace Steinberg;
 using namespace radiruzadir::vadorudeda::testhost;
 
 namespace {
+
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 class HostProcessing : public ::testing::Test
 {
@@ -74,7 +77,8 @@ TEST_F(HostProcessing, SuspendAndResumeAtRatesBlockSizesAndFactors)
         {44100, 64, 1, 1, 0},     {48000, 512, 2, 1, 128}, {96000, 1024, 4, 2, 144}, {192000, 4096, 8, 8, 160},
         {8000, 1, 8, 2, 136},     {384000, 333, 2, 4, 64}, {48000, 8192, 8, 1, 128}, {44100, 100, 1, 2, 64},
     };
-    const auto settings = std::vector<std::pair<Vst::ParamID, double>>{{114, 1}, {190, 1}, {6021, 1}};
+    const auto settings = std::vector<std::pair<Vst::ParamID, double>>{{kReverbOn, 1}, {kFinishReverbOn, 1},
+                                                                       {kAmbienceOn, 1}};
     auto plugin = instance();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rate) + " Hz, blocks of " + std::to_string(c.maxBlock) + ", " +
@@ -142,7 +146,8 @@ TEST_F(HostProcessing, SilenceFlagsAreHonoured)
     };
     const Case cases[] = {{0, 1}, {0, 2}, {0, 3}, {1, 3}, {2, 1}};
     // The vocal sidechain feeds the dry path and the first one keys the post compressor.
-    const std::vector<std::pair<Vst::ParamID, double>> settings = {{6137, 1}, {157, 1}, {163, 1}, {6155, 1}};
+    const std::vector<std::pair<Vst::ParamID, double>> settings = {{kVocINHostAux2Source, 1}, {kPostCompOn, 1},
+                                                                   {kComp1ExternalSC, 1}, {kComp2VocalOn, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE("bus " + std::to_string(c.bus) + ", flags " + std::to_string(c.flags));
         auto flagged = instance();
@@ -235,7 +240,8 @@ TEST_F(HostProcessing, MissingListsAndContextsAreEmpty)
     const int n = 256;
     const StereoSignal in = vocalLikeSignal(n * 20, rate);
     // Tempo-synchronised delays, so that a wrong tempo would be heard.
-    const std::vector<std::pair<Vst::ParamID, double>> synced = {{6, -3}, {7, -4}, {12, -2}, {114, 1}};
+    const std::vector<std::pair<Vst::ParamID, double>> synced = {{kMicroDelayL, -3}, {kMicroDelayR, -4},
+                                                                 {kCloneDelayL, -2}, {kReverbOn, 1}};
     struct Case
     {
         const char* what;

@@ -4,6 +4,7 @@
 // parameter's description, conversions and texts with values and strings no host
 // should send.
 #include "HostDriving.h"
+#include "core/ParamIds.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstunits.h"
@@ -23,6 +24,8 @@ using namespace Steinberg;
 using namespace radiruzadir::vadorudeda::testhost;
 
 namespace {
+
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 const int32 kBadIndices[] = {-1, INT32_MIN, INT32_MAX};
 
@@ -155,7 +158,7 @@ TEST_F(HostQueries, BusesActivateInEveryOrder)
     ASSERT_EQ(plugin->setup(48000, n), kResultOk);
     ASSERT_EQ(plugin->activate(true), kResultOk);
     ProcessRunner runner(*plugin, n);
-    setPlain(runner, {{6137, 1}, {6042, 0}});
+    setPlain(runner, {{kVocINHostAux2Source, 1}, {kMicroOn, 0}});
     runner.process(nullptr, nullptr, nullptr, nullptr, 0);
     for (int s = 1; s <= 3; ++s)
         runner.setSidechain(s, vocal.data(), vocal.data());

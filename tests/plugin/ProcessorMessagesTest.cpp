@@ -5,6 +5,7 @@
 
 #include "core/DisplayLaws.h"
 #include "core/ParamConversion.h"
+#include "core/ParamIds.h"
 #include "core/ParamTable.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@ using namespace radiruzadir::vadorudeda::testhost;
 namespace model = radiruzadir::vadorudeda::vst3;
 
 namespace {
+
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 constexpr const char* kMeters = "Dovidar.OutputMeters.Request";
 constexpr const char* kMeterFrame = "Dovidar.OutputMeters.Frame";
@@ -157,13 +160,13 @@ TEST_F(ProcessorMessages, OversamplingConfigurationWaitsForActivation)
         EXPECT_EQ(plugin->processor()->getLatencySamples(), latency);
         render(*runner, 1, 512);
         EXPECT_EQ(plugin->processor()->getLatencySamples(), latency);
-        EXPECT_EQ(savedValue(*plugin, 6116), model::toNormalized(6116, c.factor));
-        EXPECT_EQ(savedValue(*plugin, 84), model::toNormalized(84, c.saturationFactor));
+        EXPECT_EQ(savedValue(*plugin, kOSGlobal), model::toNormalized(kOSGlobal, c.factor));
+        EXPECT_EQ(savedValue(*plugin, kOSSat), model::toNormalized(kOSSat, c.saturationFactor));
         restart();
         latency = plugin->processor()->getLatencySamples();
         EXPECT_EQ(latency, c.latency);
-        EXPECT_EQ(savedValue(*plugin, 6116), model::toNormalized(6116, c.factor));
-        EXPECT_EQ(savedValue(*plugin, 84), model::toNormalized(84, c.saturationFactor));
+        EXPECT_EQ(savedValue(*plugin, kOSGlobal), model::toNormalized(kOSGlobal, c.factor));
+        EXPECT_EQ(savedValue(*plugin, kOSSat), model::toNormalized(kOSSat, c.saturationFactor));
         EXPECT_TRUE(tap->received.empty());   // no reply
     }
 
@@ -192,11 +195,11 @@ TEST_F(ProcessorMessages, LoadedStateReplacesPendingOversampling)
     ASSERT_EQ(configure(8, 8), kResultOk);
     saved->pos = 0;
     ASSERT_EQ(plugin->component()->setState(saved), kResultOk);
-    EXPECT_EQ(savedValue(*plugin, 6116), 0.0);
+    EXPECT_EQ(savedValue(*plugin, kOSGlobal), 0.0);
     restart();
     EXPECT_EQ(plugin->processor()->getLatencySamples(), 0u);
-    EXPECT_EQ(savedValue(*plugin, 6116), 0.0);
-    EXPECT_EQ(savedValue(*plugin, 84), 0.0);
+    EXPECT_EQ(savedValue(*plugin, kOSGlobal), 0.0);
+    EXPECT_EQ(savedValue(*plugin, kOSSat), 0.0);
 }
 
 // No meter reply before the first publication; afterwards the last published pair, its
@@ -273,7 +276,7 @@ TEST_F(ProcessorMessages, AnalyzerRepliesOncePerCompletedCapture)
     EXPECT_EQ(tap->withId(kAnalyzerFrame).size(), 2u);
 
     // With "Lo-CPU" on nothing is captured, however often the editor asks.
-    runner->setParameter(6117, 1.0);
+    runner->setParameter(kLoCpu, 1.0);
     for (int b = 0; b < 30; ++b) {
         EXPECT_EQ(request(kAnalyzer), kResultOk);
         render(*runner, 1, 512);

@@ -141,11 +141,11 @@ TEST_F(ProcessorState, RoundTripIsBitExact)
     ASSERT_EQ(fresh->setup(48000, 256), kResultOk);
     ASSERT_EQ(fresh->activate(true), kResultOk);
     ProcessRunner runner(*fresh, 256);
-    runner.setParameter(189, 0.123456789);
+    runner.setParameter(kDryMix, 0.123456789);
     runner.process(nullptr, nullptr, nullptr, nullptr, 0);
     double automated = 0.0;
     const std::vector<char> afterAutomation = saved(*fresh);
-    std::memcpy(&automated, afterAutomation.data() + 4 + 8 * model::stateIndexOf(189), sizeof automated);
+    std::memcpy(&automated, afterAutomation.data() + 4 + 8 * model::stateIndexOf(kDryMix), sizeof automated);
     EXPECT_EQ(automated, 0.123456789);
 }
 
@@ -158,8 +158,8 @@ TEST_F(ProcessorState, RefusedBlobsChangeNothing)
     ASSERT_TRUE(twin) << error;
     std::vector<double> values = distinctValues(0.11);
     values[static_cast<std::size_t>(model::stateIndexOf(kEasyAlgorithm))] = algorithmValue(7);
-    values[static_cast<std::size_t>(model::stateIndexOf(6116))] = 0.0;   // oversampling 1x
-    values[static_cast<std::size_t>(model::stateIndexOf(84))] = 0.0;
+    values[static_cast<std::size_t>(model::stateIndexOf(kOSGlobal))] = 0.0;   // oversampling 1x
+    values[static_cast<std::size_t>(model::stateIndexOf(kOSSat))] = 0.0;
     ASSERT_EQ(load(*plugin, stateBlob(values)), kResultOk);
     ASSERT_EQ(load(*twin, stateBlob(values)), kResultOk);
     const std::vector<char> before = saved(*plugin);
@@ -286,7 +286,7 @@ TEST_F(ProcessorState, LoadingWhileTheAudioThreadRuns)
     for (int algorithm : {5, 9}) {
         std::vector<double> values = distinctValues(0.05 * algorithm);
         values[static_cast<std::size_t>(model::stateIndexOf(kEasyAlgorithm))] = algorithmValue(algorithm);
-        values[static_cast<std::size_t>(model::stateIndexOf(6117))] = 0.0;
+        values[static_cast<std::size_t>(model::stateIndexOf(kLoCpu))] = 0.0;
         blobs.push_back(stateBlob(values));
     }
     ASSERT_EQ(load(*plugin, blobs[0]), kResultOk);

@@ -427,16 +427,18 @@ TEST_F(ProcessorTest, ReactivationReplaysTheSameOutput)
     };
     const Case cases[] = {
         {"defaults", 1, {}},
-        {"whisper", 1, {{5, 0.4}}},
+        {"whisper", 1, {{kWhisperDryWet, 0.4}}},
         // Clone and scatter voices, both reverbs, transient shaper, post compressor, Voices
         // synth, the creative rack with Forge layers, Cloud, Slice Repeat and both Time
         // Sketchers, pan and alignment variation, audio trigger, vocal compressor,
         // tremolo, motion pan and ambience.
         {"voices, reverbs, dynamics, motion and the creative rack",
          2,
-         {{3, 0.3},   {4, 0.4},   {114, 1.0}, {115, 0.35}, {190, 1.0}, {134, 1.0}, {157, 1.0},
-          {204, 1.0}, {400, 1.0}, {83, 1.0},  {101, 1.0},  {231, 1.0}, {255, 1.0}, {6092, 1.0},
-          {260, 1.0}, {264, 1.0}, {351, 1.0}, {6155, 1.0}, {70, 0.6},  {74, 0.7},  {228, 0.4}}},
+         {{kCloneDryWet, 0.3}, {kScatterDryWet, 0.4}, {kReverbOn, 1.0}, {kReverbDryWet, 0.35}, {kFinishReverbOn, 1.0},
+          {kTransientOn, 1.0}, {kPostCompOn, 1.0}, {kVoicesOn, 1.0}, {kDozizOvadaOn, 1.0}, {kForgeLayersOn, 1.0},
+          {kCloudEngineOn, 1.0}, {kSliceRepeatOn, 1.0}, {kTimeSketcherOn, 1.0}, {kTimeScatterType2On, 1.0},
+          {kPanVariationOn, 1.0}, {kAlignVariationOn, 1.0}, {kAudioTriggerOn, 1.0}, {kComp2VocalOn, 1.0},
+          {kTremoloDryWet, 0.6}, {kMotionPanDryWet, 0.7}, {kAmbience, 0.4}}},
     };
     const std::vector<float> signal = testSignal(48000, 0.02);
     for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 #include "ProcessorTestSupport.h"
 
 #include "core/ParamConversion.h"
+#include "core/ParamIds.h"
 #include "core/PolyphaseOversampler.h"
 #include "support/VocalSignals.h"
 
@@ -41,6 +42,8 @@ void* __libc_memalign(std::size_t, std::size_t);
 }
 
 namespace {
+
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 thread_local bool tCounting = false;
 std::atomic<long> gAllocations{0};
@@ -267,8 +270,8 @@ TEST_F(RealtimeTest, ProcessAllocatesAndLocksNothing)
             ProcessRunner runner(*plugin, block);
             for (int s = 1; s <= 3; ++s)
                 runner.setSidechain(s, sideL.data(), sideR.data());
-            runner.setParameter(6116, model::toNormalized(6116, factor));
-            runner.setParameter(84, model::toNormalized(84, factor >= 4 ? 2 : 1));
+            runner.setParameter(kOSGlobal, model::toNormalized(kOSGlobal, factor));
+            runner.setParameter(kOSSat, model::toNormalized(kOSSat, factor >= 4 ? 2 : 1));
             runner.process(inL.data(), inR.data(), outL.data(), outR.data(), block);
             ASSERT_EQ(plugin->activate(false), kResultOk);
             ASSERT_EQ(plugin->activate(true), kResultOk);
@@ -289,7 +292,7 @@ TEST_F(RealtimeTest, ProcessAllocatesAndLocksNothing)
                 for (std::size_t k = 0; k < automated.size(); ++k)
                     runner.setParameter(automated[k], std::fmod(0.37 * (b + 1) * (k + 1), 1.0), b % block);
                 if (b % 40 != 0)
-                    runner.setParameter(6117, 0.0, b % block);   // "Lo-CPU" mostly off: the analyzer captures
+                    runner.setParameter(kLoCpu, 0.0, b % block);   // "Lo-CPU" mostly off: the analyzer captures
                 runner.setTempo(b % 2 ? 133.0 : 97.5);
                 // Notes on every block, all notes off now and then, events for another
                 // bus and beyond the block; once, more notes than the timed queue holds.
@@ -341,15 +344,23 @@ TEST_F(RealtimeTest, VoicesSynthAllocatesAndLocksNothing)
     // Held: the synth and every stage of it. Moved every block: drives, types, amounts,
     // waves, pitch, delay, reaction, character, ceiling.
     const std::vector<std::pair<Vst::ParamID, double>> held = {
-        {204, 1}, {6071, 1}, {6072, 1}, {6149, 1}, {6166, 1}, {6168, 1}, {6147, 1}, {6139, 70}, {6128, 100}, {6089, 100}};
-    const std::vector<Vst::ParamID> moved = {6061, 6062, 6063, 6129, 6130, 6131, 6132, 6133, 6134, 6150, 6052,
-                                             6053, 6054, 209,  212,  217,  6140, 6141, 6176, 6177, 6169, 6067};
+        {kVoicesOn, 1}, {kVoicesDistortionOn, 1}, {kVoices808BassOn, 1}, {kVoicesClipperOn, 1},
+        {kVoicesV117SidechainOn, 1}, {kVoicesV117LimiterOn, 1}, {kVocalToDistortion, 1}, {kVoiceSynthFX, 70},
+        {kVoicesDistortionTwoStep, 100}, {kVoicesSyncPhaseGuard, 100}};
+    const std::vector<Vst::ParamID> moved = {kVoicesDistortionDrive, kVoicesDistortionAmount, kVoicesDistortionType,
+                                            kVoicesDistortionIIType, kVoicesDistortionIIDrive,
+                                            kVoicesDistortionIIAmount, kVoicesDistortionTone, kVoicesDistortionPhase,
+                                            kVoicesDistortionOverride, kVoicesClipperDrive, kVoxVoice1Wave,
+                                            kVoxVoice2Wave, kVoxVoice3Wave, kForgeVoice1Pitch, kForgeVoice1Delay,
+                                            kForgeVoice2Delay, kVoicesTrackingCharacter, kVoicesAutoTune,
+                                            kSynthAutoTunePitch, kSynthAutoTuneReaction, kVoicesV117LimiterCeiling,
+                                            kVoices808Harmonics};
     for (int factor : {1, 4}) {
         SCOPED_TRACE(std::to_string(factor) + "x");
         ASSERT_EQ(plugin->setup(48000, block), kResultOk);
         ASSERT_EQ(plugin->activate(true), kResultOk);
         ProcessRunner runner(*plugin, block);
-        runner.setParameter(6116, model::toNormalized(6116, factor));
+        runner.setParameter(kOSGlobal, model::toNormalized(kOSGlobal, factor));
         runner.process(phrase.samples.data(), phrase.samples.data(), outL.data(), outR.data(), block);
         ASSERT_EQ(plugin->activate(false), kResultOk);
         ASSERT_EQ(plugin->activate(true), kResultOk);
@@ -457,7 +468,7 @@ TEST_P(RealtimeLongRun, EveryStageAtEveryFactor)
             const bool counted = b >= 24;
             const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(blocks[b % blocks.size()]),
                                                                  in.size() - pos));
-            runner.setParameter(0, 0.5 + 0.5 * std::sin(0.01 * static_cast<double>(b)));
+            runner.setParameter(kWetMix, 0.5 + 0.5 * std::sin(0.01 * static_cast<double>(b)));
             runner.setTempo(b % 100 < 50 ? 120.0 : 87.0);
             if (b % 50 == 0)
                 runner.addEvent(noteEvent(true, 0, static_cast<int16>(48 + b % 24), 0.9f, 0));

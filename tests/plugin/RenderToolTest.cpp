@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/ParamIds.h"
 #include "core/ParamTable.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 struct Audio
 {
@@ -226,8 +229,8 @@ TEST_F(RenderToolTest, SavedStateRestoresTheSettings)
         return v;
     };
     EXPECT_EQ(saved.substr(0, 4), std::string("\x7a\0\0\0", 4));
-    EXPECT_EQ(valueAt(radiruzadir::vadorudeda::vst3::stateIndexOf(189)), 0.5);         // "Dry Mix"
-    EXPECT_EQ(valueAt(radiruzadir::vadorudeda::vst3::stateIndexOf(6116)), 1.0 / 3.0);  // "OS GLOBAL": 2x
+    EXPECT_EQ(valueAt(radiruzadir::vadorudeda::vst3::stateIndexOf(kDryMix)), 0.5);
+    EXPECT_EQ(valueAt(radiruzadir::vadorudeda::vst3::stateIndexOf(kOSGlobal)), 1.0 / 3.0);  // "OS GLOBAL": 2x
 
     for (const char* name : {"b", "c"}) {
         const std::string from = name[0] == 'b' ? "a" : "b";

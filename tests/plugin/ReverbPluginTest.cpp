@@ -4,6 +4,7 @@
 #include "ProcessorTestSupport.h"
 
 #include "core/ParamConversion.h"
+#include "core/ParamIds.h"
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -20,26 +21,31 @@ namespace model = radiruzadir::vadorudeda::vst3;
 
 namespace {
 
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 
 using Plain = std::vector<std::pair<Vst::ParamID, double>>;
 
 // Nothing wet but the reverbs, the whole-mix stages out of the way.
-const Plain kReverbsOnly = {{249, 0}, {6019, 0}, {6021, 0}, {37, 0}, {38, 0}, {1, 0}, {0, 100}};
+const Plain kReverbsOnly = {{kSpatialOn, 0}, {kMotionOn, 0}, {kAmbienceOn, 0}, {kMonoSafe, 0}, {kPhaseGuard, 0},
+                            {kWetOutput, 0}, {kWetMix, 100}};
 
 // Reverb A's tail alone: no reflections or echo in the output, the echo at its shortest,
 // all bands decaying alike, the least damping.
 Plain mainReverb(int type)
 {
-    return {{114, 1}, {144, type}, {115, 100}, {116, 0.6}, {150, 0}, {151, 0}, {154, 0}, {149, 10},
-            {146, 1}, {147, 1},    {125, 0},   {189, 0}};
+    return {{kReverbOn, 1}, {kReverbType, type}, {kReverbDryWet, 100}, {kLateTailTime, 0.6}, {kERLevel, 0},
+            {kEchoLevel, 0}, {kEchoToTail, 0}, {kEchoTime, 10}, {kReverbLowDecay, 1}, {kReverbHighDecay, 1},
+            {kTailDamping, 0}, {kDryMix, 0}};
 }
 
 // Reverb B at size 0, the least damping, over the dry signal.
 Plain finishReverb(int algorithm)
 {
-    return {{190, 1}, {191, 100}, {192, 0}, {196, 0}, {250, algorithm}, {189, 100}};
+    return {{kFinishReverbOn, 1}, {kFinishReverbMix, 100}, {kFinishReverbSize, 0}, {kFinishReverbDamping, 0},
+            {kFinishReverbAlgorithm, algorithm}, {kDryMix, 100}};
 }
 
 class ReverbPlugin : public ::testing::Test

@@ -1,6 +1,7 @@
 // The Voices synth inside the built plug-in, driven through the test host as a DAW drives
 // it: a sung phrase (the vowel /a/ with vibrato, 20 cents sharp) with "Voices On" plays
 // the voices at the auto-tuned note, and a key on the first sidechain bus ducks them.
+#include "core/ParamIds.h"
 #include "host/PluginHost.h"
 
 #include "core/ParamConversion.h"
@@ -19,6 +20,8 @@ namespace model = radiruzadir::vadorudeda::vst3;
 
 namespace {
 
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
 
@@ -27,7 +30,7 @@ constexpr int kBlock = 256;
 // dry path muted.
 std::vector<std::pair<Vst::ParamID, double>> voicesOn(bool on)
 {
-    return {{204, on ? 1.0 : 0.0}, {58, 100}, {140, 0}, {189, 0}};
+    return {{kVoicesOn, on ? 1.0 : 0.0}, {kDozizOvadaMix, 100}, {kDozizOvadaMovement, 0}, {kDryMix, 0}};
 }
 
 class VoicesSynthPlugin : public ::testing::Test
@@ -118,7 +121,7 @@ TEST_F(VoicesSynthPlugin, SidechainKeyDucksTheVoices)
     for (auto i = static_cast<std::size_t>(1.2 * kRate); i < key.size(); ++i)
         key[i] = 0.8f * static_cast<float>(std::sin(0.05 * static_cast<double>(i)));
     auto settings = voicesOn(true);
-    settings.insert(settings.end(), {{6166, 1}, {6167, 100}});
+    settings.insert(settings.end(), {{kVoicesV117SidechainOn, 1}, {kVoicesV117SidechainDepth, 100}});
     const auto out = play(settings, &key);
     const double before = octaveDown(out, 0.6, 1.2).amplitude;
     const double ducked = octaveDown(out, 1.4, 2.0).amplitude;

@@ -23,6 +23,8 @@ using namespace radiruzadir::vadorudeda::vst3;
 
 namespace {
 
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 Vst::Event noteOn(int16 channel, int16 pitch, float velocity, int32 offset, int32 bus = 0)
 {
     Vst::Event e{};
@@ -88,7 +90,7 @@ public:
 std::unique_ptr<EngineHost> hostAt(int factor)
 {
     EngineParams p;
-    applyParamValue(p, 6116, static_cast<float>(factor));
+    applyParamValue(p, kOSGlobal, static_cast<float>(factor));
     auto host = std::make_unique<EngineHost>();
     host->prepare(48000, 256, p);
     return host;

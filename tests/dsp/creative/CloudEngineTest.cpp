@@ -2,6 +2,7 @@
 // settings, the pitch of grains (also reading seconds back into the history), both
 // envelope shapes, freeze, the bound of its output with feedback at its maximum, and the
 // grain caps of "Lo-CPU" through the whole engine.
+#include "core/ParamIds.h"
 #include "dsp/creative/CloudEngine.h"
 #include "dsp/EngineFixture.h"
 #include "support/SignalAnalysis.h"
@@ -17,6 +18,8 @@
 using namespace radiruzadir::vadorudeda::vst3;
 
 namespace {
+
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 constexpr double kRate = 48000.0;
 
@@ -354,9 +357,10 @@ TEST(CloudEngine, LowCpuCapsTheGrains)
     using enginetest::Stereo;
     for (bool lowCpu : {false, true}) {
         SCOPED_TRACE(lowCpu ? "Lo-CPU" : "normal");
-        const auto params = enginetest::paramsWith({{400, 1},    {101, 1},   {102, 100}, {6079, 2},  {393, 36},
-                                                    {103, 650},  {104, 100}, {199, 120}, {59, 100},  {242, 2000},
-                                                    {6117, lowCpu ? 1.0f : 0.0f}});
+        const auto params = enginetest::paramsWith({{kDozizOvadaOn, 1}, {kCloudEngineOn, 1}, {kCloudMix, 100},
+                                                    {kCloudQuality, 2}, {kCloudGrainCount, 36}, {kCloudGrainSize, 650},
+                                                    {kCloudDensity, 100}, {kCloudRate, 120}, {kDozizOvadaDensity, 100},
+                                                    {kCloudTime, 2000}, {kLoCpu, lowCpu ? 1.0f : 0.0f}});
         EngineRunner runner(params);
         Stereo in(96000);
         in.left = in.right = testsupport::makeSine(500.0, kRate, in.size(), 0.3);

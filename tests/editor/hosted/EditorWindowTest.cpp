@@ -3,6 +3,7 @@
 // mouse, the page selector, and the debug build's editing tools that must stay out of
 // reach. Every test runs on a private 2560 x 1440 X server without a window manager.
 #include "HostedEditor.h"
+#include "core/ParamIds.h"
 #include "core/ParamTable.h"
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -22,6 +23,8 @@ using namespace radiruzadir::vadorudeda::testhost;
 using std::chrono::milliseconds;
 
 namespace {
+
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 constexpr int kScreenWidth = 2560;
 constexpr int kScreenHeight = 1440;
@@ -143,18 +146,18 @@ TEST_F(EditorWindowTest, KnobDragEditsItsParameterThroughTheHostGesture)
     auto knob = layout.find("view", "control-tag", "WetMix_0", "BT8Knob");
     ASSERT_TRUE(knob);
     // Low enough that the drag below stays inside the range.
-    loaded.plugin->controller()->setParamNormalized(0, 0.2);
+    loaded.plugin->controller()->setParamNormalized(kWetMix, 0.2);
     loaded.plugin->handler().performEdit(0, 0.2);
     window->pump(milliseconds(100));
     loaded.plugin->handler().edits.clear();
-    const double before = loaded.plugin->controller()->getParamNormalized(0);
+    const double before = loaded.plugin->controller()->getParamNormalized(kWetMix);
     int x = 0, y = 0;
     toWindow(knob->rect.centreX(), knob->rect.centreY(), x, y);
     window->moveMouse(x, y);
     window->pump(milliseconds(30));
     window->mouseButton(1, true);
-    ASSERT_TRUE(window->pumpUntil([&] { return !editsOf(0).empty(); }, milliseconds(1000)));
-    EXPECT_EQ(editsOf(0).front().kind, ComponentHandler::Edit::Begin);
+    ASSERT_TRUE(window->pumpUntil([&] { return !editsOf(kWetMix).empty(); }, milliseconds(1000)));
+    EXPECT_EQ(editsOf(kWetMix).front().kind, ComponentHandler::Edit::Begin);
 
     int anchorX = 0, anchorY = 0;
     window->pointerPosition(anchorX, anchorY);
@@ -169,10 +172,10 @@ TEST_F(EditorWindowTest, KnobDragEditsItsParameterThroughTheHostGesture)
         EXPECT_LE(std::abs(py - anchorY), 64) << "the pointer was not pinned at step " << step;
     }
     window->mouseButton(1, false);
-    ASSERT_TRUE(window->pumpUntil([&] { return editsOf(0).back().kind == ComponentHandler::Edit::End; },
+    ASSERT_TRUE(window->pumpUntil([&] { return editsOf(kWetMix).back().kind == ComponentHandler::Edit::End; },
                                   milliseconds(1000)));
 
-    const auto edits = editsOf(0);
+    const auto edits = editsOf(kWetMix);
     int begins = 0, ends = 0;
     double last = before;
     for (const auto& edit : edits) {
@@ -187,7 +190,7 @@ TEST_F(EditorWindowTest, KnobDragEditsItsParameterThroughTheHostGesture)
     EXPECT_EQ(ends, 1);
     // 260 px sweep the whole range.
     EXPECT_NEAR(last - before, 80.0 / 260.0, 0.005);
-    EXPECT_NEAR(loaded.plugin->controller()->getParamNormalized(0), last, 1e-6);
+    EXPECT_NEAR(loaded.plugin->controller()->getParamNormalized(kWetMix), last, 1e-6);
     // Back where the drag began once it ends.
     ASSERT_TRUE(window->pumpUntil(
         [&] {
@@ -205,7 +208,7 @@ TEST_F(EditorWindowTest, KnobDragFollowsAPointerThatDoesNotStayPut)
     openEditor();
     auto knob = layout.find("view", "control-tag", "WetMix_0", "BT8Knob");
     ASSERT_TRUE(knob);
-    loaded.plugin->controller()->setParamNormalized(0, 0.0);
+    loaded.plugin->controller()->setParamNormalized(kWetMix, 0.0);
     loaded.plugin->handler().performEdit(0, 0.0);
     window->pump(milliseconds(100));
     int x = 0, y = 0;
@@ -213,8 +216,8 @@ TEST_F(EditorWindowTest, KnobDragFollowsAPointerThatDoesNotStayPut)
     window->moveMouse(x, y);
     window->pump(milliseconds(30));
     window->mouseButton(1, true);
-    ASSERT_TRUE(window->pumpUntil([&] { return !editsOf(0).empty(); }, milliseconds(1000)));
-    const auto valueNow = [&] { return loaded.plugin->controller()->getParamNormalized(0); };
+    ASSERT_TRUE(window->pumpUntil([&] { return !editsOf(kWetMix).empty(); }, milliseconds(1000)));
+    const auto valueNow = [&] { return loaded.plugin->controller()->getParamNormalized(kWetMix); };
     // 10 px upwards in single pixels, then 80 px more in steps of 8 (past where the
     // pointer would be put back).
     for (int offset = 1; offset <= 10; ++offset) {
@@ -228,7 +231,7 @@ TEST_F(EditorWindowTest, KnobDragFollowsAPointerThatDoesNotStayPut)
     }
     EXPECT_NEAR(valueNow(), 90.0 / 260.0, 0.005);
     window->mouseButton(1, false);
-    ASSERT_TRUE(window->pumpUntil([&] { return editsOf(0).back().kind == ComponentHandler::Edit::End; },
+    ASSERT_TRUE(window->pumpUntil([&] { return editsOf(kWetMix).back().kind == ComponentHandler::Edit::End; },
                                   milliseconds(1000)));
 }
 
@@ -236,19 +239,19 @@ TEST_F(EditorWindowTest, DoubleClickResetsAKnobInOneGesture)
 {
     openEditor();
     auto* controller = loaded.plugin->controller();
-    controller->setParamNormalized(0, 0.2);
+    controller->setParamNormalized(kWetMix, 0.2);
     auto knob = layout.find("view", "control-tag", "WetMix_0", "BT8Knob");
     ASSERT_TRUE(knob);
     clickAt(knob->rect.centreX(), knob->rect.centreY(), 2);
     // The default of "Wet Mix" is 70 %.
     EXPECT_TRUE(window->pumpUntil(
         [&] {
-            return std::abs(controller->getParamNormalized(0) - 0.7) < 1e-6 && !editsOf(0).empty() &&
-                   editsOf(0).back().kind == ComponentHandler::Edit::End;
+            return std::abs(controller->getParamNormalized(kWetMix) - 0.7) < 1e-6 && !editsOf(kWetMix).empty() &&
+                   editsOf(kWetMix).back().kind == ComponentHandler::Edit::End;
         },
         std::chrono::seconds(20)));
-    EXPECT_NEAR(controller->getParamNormalized(0), 0.7, 1e-6);
-    const auto edits = editsOf(0);
+    EXPECT_NEAR(controller->getParamNormalized(kWetMix), 0.7, 1e-6);
+    const auto edits = editsOf(kWetMix);
     ASSERT_GE(edits.size(), 3u);
     EXPECT_EQ(edits[edits.size() - 3].kind, ComponentHandler::Edit::Begin);
     EXPECT_EQ(edits[edits.size() - 2].kind, ComponentHandler::Edit::Perform);
@@ -402,7 +405,7 @@ TEST_F(EditorWindowTest, OpensAgainAfterClosing)
     window->mouseButton(1, true);
     window->pump(milliseconds(30));
     window->mouseButton(1, false);
-    EXPECT_TRUE(window->pumpUntil([&] { return !editsOf(0).empty() && editsOf(0).back().kind == ComponentHandler::Edit::End; },
+    EXPECT_TRUE(window->pumpUntil([&] { return !editsOf(kWetMix).empty() && editsOf(kWetMix).back().kind == ComponentHandler::Edit::End; },
                                   milliseconds(1000)));
 }
 

@@ -6,6 +6,7 @@
 // everything at rest, no longer repainted, once the audio stops.
 #include "HostedEditor.h"
 
+#include "core/ParamIds.h"
 #include "host/LiveAudio.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@ using namespace radiruzadir::vadorudeda::testhost;
 using std::chrono::milliseconds;
 
 namespace {
+
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 constexpr double kRate = 48000.0;
 constexpr double kMidHz = 3000.0, kMidAmplitude = 0.4;
@@ -193,7 +196,7 @@ TEST_F(OutputMetersTest, MetersAndAnalyzerShowTheSignalAndRestWhenItStops)
         << error;
     audio.deliverOn(&window->runLoop());
     // Dry only, as the "Wet Mix" knob sends it to the playing processor.
-    controller()->setParamNormalized(0, 0.0);
+    controller()->setParamNormalized(kWetMix, 0.0);
     loaded.plugin->handler().performEdit(0, 0.0);
 
     // Meters: each bar at its signal's peak level (within a window pixel and a half).

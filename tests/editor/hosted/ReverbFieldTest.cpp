@@ -142,7 +142,8 @@ TEST_F(ReverbFieldTest, DraggingThePreDelayHandleEditsItThroughTheHostGesture)
     // No other handle moved (the controller's own follow-ups, such as the free
     // pre-delay it keeps in step, may come), and the drag ended where the pointer let
     // go: the time under the pointer on the axis that stayed put during the drag.
-    for (const Vst::ParamID other : {194u, 116u, 152u, 192u, 191u, 149u, 151u, 132u, 150u})
+    for (const Vst::ParamID other : {kFinishReverbPreDelay, kLateTailTime, kTailLevel, kFinishReverbSize,
+                                    kFinishReverbMix, kEchoTime, kEchoLevel, kEarlyTimeline, kERLevel})
         EXPECT_TRUE(editsOf(other).empty()) << other;
     int windowX = 0, windowY = 0;
     window->position(windowX, windowY);
@@ -291,10 +292,10 @@ TEST_F(ReverbFieldTest, OpenEditorsCloseWhenThePageChanges)
     clickPageTab(reverbPage);
     EXPECT_EQ(compare(settledCapture(), closed, width).count, 0) << "the entry box outlived its page";
 
-    const std::size_t before = editsOf(118).size();
+    const std::size_t before = editsOf(kERPoints).size();
     clickLayout(bottomFieldX(3) + 40.0, bottomFieldY());   // "ER COUNT", right half: one more
-    EXPECT_EQ(editsOf(118).size(), before + 3);
-    EXPECT_NEAR(vst3::toPlain(118, controller()->getParamNormalized(118)), 9.0, 1e-9);
+    EXPECT_EQ(editsOf(kERPoints).size(), before + 3);
+    EXPECT_NEAR(vst3::toPlain(kERPoints, controller()->getParamNormalized(kERPoints)), 9.0, 1e-9);
 }
 
 TEST_F(ReverbFieldTest, MovesWithTheReverbsWhileAudioPlaysAndRestsAfter)
@@ -304,7 +305,7 @@ TEST_F(ReverbFieldTest, MovesWithTheReverbsWhileAudioPlaysAndRestsAfter)
     ASSERT_TRUE(audio.start(LiveAudio::demoSignal(48000.0), error)) << error;
     audio.deliverOn(&window->runLoop());
     // Both reverbs on, as the editor's switches send them to the playing processor.
-    for (const Vst::ParamID on : {114u, 190u}) {
+    for (const Vst::ParamID on : {kReverbOn, kFinishReverbOn}) {
         controller()->setParamNormalized(on, 1.0);
         loaded.plugin->handler().performEdit(on, 1.0);
     }

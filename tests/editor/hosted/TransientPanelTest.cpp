@@ -176,7 +176,8 @@ TEST_F(TransientPanelTest, ActivityMovesWhileAudioPlaysAndRestsAfter)
     ASSERT_TRUE(audio.start(LiveAudio::demoSignal(48000.0), error)) << error;
     audio.deliverOn(&window->runLoop());
     // The shaper and the trigger on, as their switches and knobs send them.
-    for (const auto& [id, value] : {std::pair<Vst::ParamID, double>{134, 1.0}, {351, 1.0}, {361, 0.8}}) {
+    for (const auto& [id, value] : {std::pair<Vst::ParamID, double>{kTransientOn, 1.0}, {kAudioTriggerOn, 1.0},
+                                                                   {kEnvelopeAmount, 0.8}}) {
         controller()->setParamNormalized(id, value);
         loaded.plugin->handler().performEdit(id, value);
     }

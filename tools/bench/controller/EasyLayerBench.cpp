@@ -2,6 +2,7 @@
 // two bulk buttons, through the controller with a recording component handler in place
 // of the host (performEdit is the views' entry, which no host interface reaches).
 #include "controller/Controller.h"
+#include "core/ParamIds.h"
 #include "host/PluginHost.h"
 
 #include "public.sdk/source/vst/hosting/hostclasses.h"
@@ -14,6 +15,8 @@ using radiruzadir::vadorudeda::vst3::Controller;
 
 namespace {
 
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 // A controller with every module on and unlocked and Easy mode on.
 struct EasyBench
 {
@@ -21,8 +24,11 @@ struct EasyBench
     {
         controller->initialize(hostContext);
         controller->setComponentHandler(handler);
-        for (const Vst::ParamID id : {249u, 6042u, 6043u, 441u, 442u, 400u, 101u, 204u, 83u, 231u, 255u, 114u, 190u,
-                                      362u, 6019u, 260u, 264u, 6021u, 351u, 372u, 134u, 39u, 6095u, 368u, 157u, 85u})
+        for (const Vst::ParamID id : {kSpatialOn, kMicroOn, kCloneOn, kScatterOn, kWhisperOn, kDozizOvadaOn,
+                                     kCloudEngineOn, kVoicesOn, kForgeLayersOn, kSliceRepeatOn, kTimeSketcherOn,
+                                     kReverbOn, kFinishReverbOn, kComp3ReverbABOn, kMotionOn, kPanVariationOn,
+                                     kAlignVariationOn, kAmbienceOn, kAudioTriggerOn, kSidechain3DTriggerOn,
+                                     kTransientOn, kSourceEQToDirect, kPostEQOn, kSelfDuckOn, kPostCompOn, kEasyMode})
             controller->setParamNormalized(id, 1.0);
     }
     ~EasyBench()
@@ -61,7 +67,7 @@ void GeneratedWrite(benchmark::State& state)
     std::size_t calls = 0;
     double v = 0.3;
     for (auto _ : state) {
-        bench.controller->applyGeneratedValue(0, v);
+        bench.controller->applyGeneratedValue(kWetMix, v);
         v = 1.0 - v;
         bench.count(calls);
     }

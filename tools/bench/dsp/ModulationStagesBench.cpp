@@ -5,6 +5,7 @@
 
 #include "BenchSupport.h"
 
+#include "core/ParamIds.h"
 #include "dsp/AudioTrigger.h"
 #include "dsp/DelayAlignment.h"
 #include "dsp/MotionStage.h"
@@ -16,6 +17,8 @@ using namespace radiruzadir::vadorudeda::vst3;
 using namespace dspbench;
 
 namespace {
+
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 EngineParams with(std::initializer_list<std::pair<std::uint32_t, float>> values)
 {
@@ -33,11 +36,15 @@ const struct
     const char* name;
     EngineParams settings;
 } kMotionCases[] = {
-    {"full", with({{6019, 1}, {70, 60}, {74, 60}, {260, 1}, {259, 3}})},
-    {"tremolo+pan", with({{6019, 1}, {70, 60}, {74, 60}, {260, 0}, {259, 3}})},
-    {"tremolo", with({{6019, 1}, {70, 60}, {74, 0}, {260, 0}, {259, 3}})},
-    {"gain only", with({{6019, 1}, {70, 0}, {74, 0}, {260, 0}, {259, 3}})},
-    {"off", with({{6019, 0}, {70, 0}, {74, 0}, {260, 0}, {259, 3}})},
+    {"full", with({{kMotionOn, 1}, {kTremoloDryWet, 60}, {kMotionPanDryWet, 60}, {kPanVariationOn, 1},
+                   {kMotionGain, 3}})},
+    {"tremolo+pan", with({{kMotionOn, 1}, {kTremoloDryWet, 60}, {kMotionPanDryWet, 60}, {kPanVariationOn, 0},
+                          {kMotionGain, 3}})},
+    {"tremolo", with({{kMotionOn, 1}, {kTremoloDryWet, 60}, {kMotionPanDryWet, 0}, {kPanVariationOn, 0},
+                      {kMotionGain, 3}})},
+    {"gain only", with({{kMotionOn, 1}, {kTremoloDryWet, 0}, {kMotionPanDryWet, 0}, {kPanVariationOn, 0},
+                        {kMotionGain, 3}})},
+    {"off", with({{kMotionOn, 0}, {kTremoloDryWet, 0}, {kMotionPanDryWet, 0}, {kPanVariationOn, 0}, {kMotionGain, 3}})},
 };
 
 static void BM_MotionStage(benchmark::State& state)
@@ -74,7 +81,8 @@ static void BM_AudioTrigger(benchmark::State& state)
 {
     FlushToZero ftz;
     const auto in = testSignal();
-    const EngineParams s = with({{351, 1}, {353, static_cast<float>(state.range(0))}, {354, -12}});
+    const EngineParams s = with({{kAudioTriggerOn, 1}, {kTriggerMode, static_cast<float>(state.range(0))},
+                                 {kTriggerThreshold, -12}});
     AudioTrigger t;
     t.prepare(kRate);
     t.reset();
@@ -93,7 +101,7 @@ static void BM_TransientShaper(benchmark::State& state)
 {
     FlushToZero ftz;
     const auto in = testSignal();
-    const EngineParams s = with({{134, 1}, {391, 80}});
+    const EngineParams s = with({{kTransientOn, 1}, {kTransientDepth, 80}});
     TransientShaper t;
     t.prepare(kRate);
     t.configure(kRate, s);

@@ -8,6 +8,7 @@
 
 #include "BenchSupport.h"
 
+#include "core/ParamIds.h"
 #include "dsp/creative/CreativeRack.h"
 
 #include <cmath>
@@ -21,14 +22,21 @@ using namespace dspbench;
 
 namespace {
 
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 enum Mode { Defaults = 0, Heaviest = 1, HeaviestLoCpu = 2 };
 
 // Plain values by parameter ID: the synth at its heaviest.
 const std::pair<std::uint32_t, float> kHeaviest[] = {
-    {204, 1},   {6071, 1},  {6063, 3},   {6061, 18},  {6062, 100}, {6128, 100}, {6129, 11}, {6130, 18},
-    {6131, 100}, {6132, 6}, {6133, 50},  {6134, 30},  {6149, 1},   {6150, 12},  {6072, 1},  {6067, 100},
-    {6065, 12}, {6066, 9},  {6166, 1},   {6167, 50},  {6168, 1},   {6169, -3},  {6147, 1},  {6148, 50},
-    {6139, 70}, {6089, 100}, {6052, 1},  {6053, 10},  {6054, 21},  {212, 20},   {217, 40},  {222, 60}};
+    {kVoicesOn, 1}, {kVoicesDistortionOn, 1}, {kVoicesDistortionType, 3}, {kVoicesDistortionDrive, 18},
+    {kVoicesDistortionAmount, 100}, {kVoicesDistortionTwoStep, 100}, {kVoicesDistortionIIType, 11},
+    {kVoicesDistortionIIDrive, 18}, {kVoicesDistortionIIAmount, 100}, {kVoicesDistortionTone, 6},
+    {kVoicesDistortionPhase, 50}, {kVoicesDistortionOverride, 30}, {kVoicesClipperOn, 1}, {kVoicesClipperDrive, 12},
+    {kVoices808BassOn, 1}, {kVoices808Harmonics, 100}, {kVoices808SubBoost, 12}, {kVoices808BodyBoost, 9},
+    {kVoicesV117SidechainOn, 1}, {kVoicesV117SidechainDepth, 50}, {kVoicesV117LimiterOn, 1},
+    {kVoicesV117LimiterCeiling, -3}, {kVocalToDistortion, 1}, {kDryInputDistortionSend, 50}, {kVoiceSynthFX, 70},
+    {kVoicesSyncPhaseGuard, 100}, {kVoxVoice1Wave, 1}, {kVoxVoice2Wave, 10}, {kVoxVoice3Wave, 21},
+    {kForgeVoice1Delay, 20}, {kForgeVoice2Delay, 40}, {kForgeVoice3Delay, 60}};
 
 // One second: 0.8 s of a sung-like tone, 0.2 s of breath.
 std::vector<float> sungInput()
@@ -54,11 +62,11 @@ static void BM_VoicesSynth(benchmark::State& state)
     const auto in = sungInput();
     const auto mode = static_cast<Mode>(state.range(0));
     EngineParams p;
-    applyParamValue(p, 204, 1.0f);
+    applyParamValue(p, kVoicesOn, 1.0f);
     if (mode != Defaults)
         for (const auto& [id, plain] : kHeaviest)
             applyParamValue(p, id, plain);
-    applyParamValue(p, 6117, mode == HeaviestLoCpu ? 1.0f : 0.0f);
+    applyParamValue(p, kLoCpu, mode == HeaviestLoCpu ? 1.0f : 0.0f);
     auto rack = std::make_unique<CreativeRack>();
     rack->prepare(kRate);
     rack->applySettings(p);

@@ -16,6 +16,7 @@
 // EngineStage runs one stage alone at 1x against a baseline of the default settings with
 // "Motion On" off; a stage's cost is its row minus the baseline.
 #include "BenchPlugin.h"
+#include "core/ParamIds.h"
 
 #include <cmath>
 #include <cstdio>
@@ -30,28 +31,43 @@ namespace model = radiruzadir::vadorudeda::vst3;
 
 namespace {
 
+using enum radiruzadir::vadorudeda::vst3::ParamId;
+
 constexpr double kRate = kBenchRate;
 constexpr int kBlock = kBenchBlock;
 
 // Plain values that switch every stage of the core chain on.
 const std::vector<std::pair<Vst::ParamID, double>> kAllStages = {
-    {6155, 1},  {6156, 1},  {6162, 100}, {6158, -30},   // vocal compressor on the vocal bus
-    {39, 1},    {40, 3},    {6001, -2},  {6118, 80},  {6119, 16000},   // input EQ and cuts
-    {134, 1},   {351, 1},   {372, 1},                   // transient, audio and 3D triggers
-    {3, 30},    {4, 30},    {5, 30},     {6021, 1},   {228, 50},   // voices, whisper, ambience
-    {6044, 30}, {70, 50},   {74, 50},                   // spatial rotation, motion
-    {114, 1},   {190, 1},   {362, 1},                   // reverbs with their compressor
-    {157, 1},   {6154, 0},  {163, 1},    {159, -30},    // post compressor, early, keyed
-    {368, 1},   {369, 60},                              // self duck
-    {84, 4},    {98, 0.3},  {264, 1},                   // saturation 4x, phase fine, align variation
-    {52, 80},   {54, 2},    {6104, 2},                  // wet-bus EQ
-    {83, 1},    {204, 1},                               // creative rack
+    // vocal compressor on the vocal bus
+    {kComp2VocalOn, 1}, {kComp2SidechainEffect, 1}, {kComp2Mix, 100}, {kComp2Threshold, -30},
+    // input EQ and cuts
+    {kSourceEQToDirect, 1}, {kSourceMidEQ60Hz, 3}, {kSourceSideEQBand2, -2}, {kEQInLowCut, 80}, {kEQInHighCut, 16000},
+    // transient, audio and 3D triggers
+    {kTransientOn, 1}, {kAudioTriggerOn, 1}, {kSidechain3DTriggerOn, 1},
+    // voices, whisper, ambience
+    {kCloneDryWet, 30}, {kScatterDryWet, 30}, {kWhisperDryWet, 30}, {kAmbienceOn, 1}, {kAmbience, 50},
+    // spatial rotation, motion
+    {kSpatial3DRotation, 30}, {kTremoloDryWet, 50}, {kMotionPanDryWet, 50},
+    // reverbs with their compressor
+    {kReverbOn, 1}, {kFinishReverbOn, 1}, {kComp3ReverbABOn, 1},
+    // post compressor, early, keyed
+    {kPostCompOn, 1}, {kComp1MasterMixPostReverb, 0}, {kComp1ExternalSC, 1}, {kPostCompThreshold, -30},
+    // self duck
+    {kSelfDuckOn, 1}, {kSelfDuckAmount, 60},
+    // saturation 4x, phase fine, align variation
+    {kOSSat, 4}, {kPhaseFine, 0.3}, {kAlignVariationOn, 1},
+    // wet-bus EQ
+    {kWetBusLowCut, 80}, {kWetBusEQ250, 2}, {kPostEQSideGain1, 2},
+    // creative rack
+    {kForgeLayersOn, 1}, {kVoicesOn, 1},
 };
 
 // Plain values that switch the Forge layers on, pitched, with all three formant filters.
 const std::vector<std::pair<Vst::ParamID, double>> kForgeLayers = {
-    {83, 1},   {164, 7},  {168, -5}, {172, 12},   // three layers, pitched
-    {6172, 5}, {6179, 50}, {6180, -50},           // formant shifter, throat, vowel
+    // three layers, pitched
+    {kForgeLayersOn, 1}, {kForgeLayer1Pitch, 7}, {kForgeLayer2Pitch, -5}, {kForgeLayer3Pitch, 12},
+    // formant shifter, throat, vowel
+    {kLayersFormant, 5}, {kLayersFormantThroat, 50}, {kLayersFormantVowel, -50},
 };
 
 // Switched on with the all-on row's stages for everything on: the rack's four time
@@ -136,60 +152,75 @@ struct StageRow
     std::vector<std::pair<Vst::ParamID, double>> values;
 };
 const std::vector<StageRow> kStageRows = {
-    {"baseline", {{6019, 0}}},
+    {"baseline", {{kMotionOn, 0}}},
     // Switched on with their other settings at the defaults (no tremolo or pan; the
     // trigger following the dry signal at no gain).
-    {"motion on", {{6019, 1}}},
-    {"trigger on", {{6019, 0}, {351, 1}}},
-    {"motion+trigger on", {{6019, 1}, {351, 1}}},
+    {"motion on", {{kMotionOn, 1}}},
+    {"trigger on", {{kMotionOn, 0}, {kAudioTriggerOn, 1}}},
+    {"motion+trigger on", {{kMotionOn, 1}, {kAudioTriggerOn, 1}}},
     // Everything of the two at work: tremolo, auto-pan with the pan variation and the
     // motion gain; the trigger in its costliest mode (RANDOM TRIGGER) gating by half,
     // keyed by the dry signal and the motion level, pushing the motion gain.
-    {"motion full", {{6019, 1}, {70, 60}, {74, 60}, {260, 1}, {259, 3}}},
-    {"trigger full", {{6019, 0}, {351, 1}, {353, 5}, {361, 50}, {6026, 1}}},
-    {"motion+trigger full", {{6019, 1}, {70, 60}, {74, 60}, {260, 1}, {259, 3}, {351, 1}, {353, 5}, {361, 50}, {6026, 1}}},
-    {"transient", {{6019, 0}, {134, 1}, {391, 80}}},
+    {"motion full", {{kMotionOn, 1}, {kTremoloDryWet, 60}, {kMotionPanDryWet, 60}, {kPanVariationOn, 1},
+                     {kMotionGain, 3}}},
+    {"trigger full", {{kMotionOn, 0}, {kAudioTriggerOn, 1}, {kTriggerMode, 5}, {kEnvelopeAmount, 50},
+                      {kTriggerDetectMotion, 1}}},
+    {"motion+trigger full", {{kMotionOn, 1}, {kTremoloDryWet, 60}, {kMotionPanDryWet, 60}, {kPanVariationOn, 1},
+                             {kMotionGain, 3}, {kAudioTriggerOn, 1}, {kTriggerMode, 5}, {kEnvelopeAmount, 50},
+                             {kTriggerDetectMotion, 1}}},
+    {"transient", {{kMotionOn, 0}, {kTransientOn, 1}, {kTransientDepth, 80}}},
     // Delay alignment of both outputs with its variation (default shape, then "Morph
     // Hold", which reads every waveform) and the automatic phase alignment; the
     // variation needs "Motion On".
-    {"alignment", {{6019, 1}, {80, 5}, {81, 7}, {264, 1}, {97, 1}}},
-    {"alignment morph", {{6019, 1}, {80, 5}, {81, 7}, {264, 1}, {265, 20}, {266, 44}, {97, 1}}},
+    {"alignment", {{kMotionOn, 1}, {kDelayAlignmentL, 5}, {kDelayAlignmentR, 7}, {kAlignVariationOn, 1},
+                   {kAutoPhaseAlign, 1}}},
+    {"alignment morph", {{kMotionOn, 1}, {kDelayAlignmentL, 5}, {kDelayAlignmentR, 7}, {kAlignVariationOn, 1},
+                         {kAlignVariationLfoShape, 20}, {kAlignVariationAlgorithm, 44}, {kAutoPhaseAlign, 1}}},
     // Each reverb at its default settings ("Reverb On", "Finish Reverb On").
-    {"reverb A", {{6019, 0}, {114, 1}}},
-    {"reverb B", {{6019, 0}, {190, 1}}},
+    {"reverb A", {{kMotionOn, 0}, {kReverbOn, 1}}},
+    {"reverb B", {{kMotionOn, 0}, {kFinishReverbOn, 1}}},
     // The voice stages, each alone against the baseline without the micro doublers (the
     // one voice stage on by default): the doublers' cost is "baseline" minus "no voices".
-    {"no voices", {{6019, 0}, {6042, 0}}},
-    {"clone", {{6019, 0}, {6042, 0}, {3, 50}}},
-    {"scatter", {{6019, 0}, {6042, 0}, {4, 50}}},
-    {"whisper", {{6019, 0}, {6042, 0}, {5, 50}}},
-    {"whisper algorithm 10", {{6019, 0}, {6042, 0}, {5, 50}, {201, 10}}},
-    {"ambience", {{6019, 0}, {6042, 0}, {228, 50}}},
+    {"no voices", {{kMotionOn, 0}, {kMicroOn, 0}}},
+    {"clone", {{kMotionOn, 0}, {kMicroOn, 0}, {kCloneDryWet, 50}}},
+    {"scatter", {{kMotionOn, 0}, {kMicroOn, 0}, {kScatterDryWet, 50}}},
+    {"whisper", {{kMotionOn, 0}, {kMicroOn, 0}, {kWhisperDryWet, 50}}},
+    {"whisper algorithm 10", {{kMotionOn, 0}, {kMicroOn, 0}, {kWhisperDryWet, 50}, {kWhisperAlgorithm, 10}}},
+    {"ambience", {{kMotionOn, 0}, {kMicroOn, 0}, {kAmbience, 50}}},
     // Dead Space drift on the micro doublers (their times stretched, wandering).
-    {"micro dead space", {{6019, 0}, {100, 1}}},
+    {"micro dead space", {{kMotionOn, 0}, {kDeadSpaceMode, 1}}},
     // Every voice stage at once, with cubic reads and with "Lo-CPU".
-    {"all voices", {{6019, 0}, {3, 50}, {4, 50}, {5, 50}, {228, 50}}},
-    {"all voices lo-cpu", {{6019, 0}, {3, 50}, {4, 50}, {5, 50}, {228, 50}, {6117, 1}}},
+    {"all voices", {{kMotionOn, 0}, {kCloneDryWet, 50}, {kScatterDryWet, 50}, {kWhisperDryWet, 50}, {kAmbience, 50}}},
+    {"all voices lo-cpu", {{kMotionOn, 0}, {kCloneDryWet, 50}, {kScatterDryWet, 50}, {kWhisperDryWet, 50},
+                           {kAmbience, 50}, {kLoCpu, 1}}},
     // Each Time Sketcher engine at the heaviest the rack allows: type 1 with 36 grains at
     // full density, jitter and spread, pitched, over the long history of "Dead Space
     // Mode"; type 2 with its 12 voices (high quality) at full density, maximal feedback
     // and pitch modulation.
-    {"time sketcher", {{6019, 0}, {400, 1}, {255, 1}, {437, 36}, {423, 100}, {258, 100}, {431, 100}, {430, 100},
-                       {424, 12}, {257, 100}, {100, 1}, {436, 100}, {428, 100}}},
-    {"time scatter", {{6019, 0}, {400, 1}, {6092, 1}, {437, 16}, {423, 100}, {431, 100}, {435, 95}, {200, 24},
-                      {257, 100}, {436, 100}, {428, 100}}},
+    {"time sketcher", {{kMotionOn, 0}, {kDozizOvadaOn, 1}, {kTimeSketcherOn, 1}, {kTimeSketcherGrainCount, 36},
+                       {kTimeSketcherDensity, 100}, {kTimeSketcherDensityMod, 100}, {kTimeSketcherJitter, 100},
+                       {kTimeSketcherSpread, 100}, {kTimeSketcherPitch, 12}, {kTimeSketcherPeriodMod, 100},
+                       {kDeadSpaceMode, 1}, {kTimeSketcherMix, 100}, {kTimeSketcherLevel, 100}}},
+    {"time scatter", {{kMotionOn, 0}, {kDozizOvadaOn, 1}, {kTimeScatterType2On, 1}, {kTimeSketcherGrainCount, 16},
+                      {kTimeSketcherDensity, 100}, {kTimeSketcherJitter, 100}, {kTimeSketcherFeedback, 95},
+                      {kTimeSketcherPitchShift, 24}, {kTimeSketcherPeriodMod, 100}, {kTimeSketcherMix, 100},
+                      {kTimeSketcherLevel, 100}}},
     // The Voices synth tracking the input's pitch and playing its three voices: at the
     // defaults, and at its heaviest (the costliest waves with delays, both distortion
     // stages on their stateful curves, tone, phase, override, clipper, the 808 stage with
     // harmonics, ducking by the sidechains, phase guard, limiter, the vocal into the
     // distortion).
-    {"voices", {{6019, 0}, {204, 1}}},
+    {"voices", {{kMotionOn, 0}, {kVoicesOn, 1}}},
     {"voices heaviest",
-     {{6019, 0},  {204, 1},   {6071, 1},  {6063, 3},   {6061, 18},  {6062, 100}, {6128, 100}, {6129, 11},
-      {6130, 18}, {6131, 100}, {6132, 6},  {6133, 50},  {6134, 30},  {6149, 1},   {6150, 12},  {6072, 1},
-      {6067, 100}, {6065, 12}, {6066, 9},  {6166, 1},   {6167, 50},  {6168, 1},   {6169, -3},  {6147, 1},
-      {6148, 50}, {6139, 70},  {6089, 100}, {6052, 1},  {6053, 10},  {6054, 21},  {212, 20},   {217, 40},
-      {222, 60}}},
+     {{kMotionOn, 0}, {kVoicesOn, 1}, {kVoicesDistortionOn, 1}, {kVoicesDistortionType, 3},
+      {kVoicesDistortionDrive, 18}, {kVoicesDistortionAmount, 100}, {kVoicesDistortionTwoStep, 100},
+      {kVoicesDistortionIIType, 11}, {kVoicesDistortionIIDrive, 18}, {kVoicesDistortionIIAmount, 100},
+      {kVoicesDistortionTone, 6}, {kVoicesDistortionPhase, 50}, {kVoicesDistortionOverride, 30}, {kVoicesClipperOn, 1},
+      {kVoicesClipperDrive, 12}, {kVoices808BassOn, 1}, {kVoices808Harmonics, 100}, {kVoices808SubBoost, 12},
+      {kVoices808BodyBoost, 9}, {kVoicesV117SidechainOn, 1}, {kVoicesV117SidechainDepth, 50}, {kVoicesV117LimiterOn, 1},
+      {kVoicesV117LimiterCeiling, -3}, {kVocalToDistortion, 1}, {kDryInputDistortionSend, 50}, {kVoiceSynthFX, 70},
+      {kVoicesSyncPhaseGuard, 100}, {kVoxVoice1Wave, 1}, {kVoxVoice2Wave, 10}, {kVoxVoice3Wave, 21},
+      {kForgeVoice1Delay, 20}, {kForgeVoice2Delay, 40}, {kForgeVoice3Delay, 60}}},
 };
 
 void EngineStage(benchmark::State& state)
