@@ -132,6 +132,9 @@ void FinishReverb::clearState(bool clearLines)
     for (DcBlocker* b : {&dcBlockL, &dcBlockR, &dcBlockL2, &dcBlockR2})
         b->clear();
     std::fill(feedbackState, feedbackState + kLines, 0.0f);
+    // The lines hold nothing to fade from: the next pre-delay takes over at once.
+    preDelayFade.stop();
+    tapsRead = false;
 }
 
 void FinishReverb::reset()
@@ -180,15 +183,28 @@ void FinishReverb::process(float inL, float inR, float* outL, float* outR)
     const Float8 y = lines.read(max(fma(lfo, Float8::all(modDepthMs), delays), Float8::all(0.2f)), blend);
 
     // Bounded inputs without their DC through the pre-delay, band-limited.
-    if (!tapsValid) {
+    if (!tapsValid && !preDelayFade.running()) {
+        if (tapsRead) {
+            fromPreTapL = preTapL;
+            fromPreTapR = preTapR;
+            preDelayFade.start(sampleRate, kPreDelayFadeSeconds);
+        }
         preTapL.set(preDelayL, predelayMs, 1.0f);
         preTapR.set(preDelayR, predelayRightMs, 1.0f);
         tapsValid = true;
     }
+    tapsRead = true;
     DelayLine::writePair(preDelayL, preDelayR, dcBlockL2.process(dcBlockL.process(finiteClamp(inL, 8.0f))),
                          dcBlockR2.process(dcBlockR.process(finiteClamp(inR, 8.0f))));
-    const float xL = bandLimitL.process(preTapL.read(preDelayL, blend));
-    const float xR = bandLimitR.process(preTapR.read(preDelayR, blend));
+    float preL = preTapL.read(preDelayL, blend);
+    float preR = preTapR.read(preDelayR, blend);
+    if (preDelayFade.running()) {
+        const float newWeight = preDelayFade.next();
+        preL = crossfaded(fromPreTapL.read(preDelayL, blend), preL, newWeight);
+        preR = crossfaded(fromPreTapR.read(preDelayR, blend), preR, newWeight);
+    }
+    const float xL = bandLimitL.process(preL);
+    const float xR = bandLimitR.process(preR);
 
     // The output (it needs only the lines): L = (y0 - y1 + y2 + y3 - y4 + y5 - y6 + y7) x 0.2,
     // R = (y0 + y1 - y2 + y3 + y4 - y5 - y6 - y7) x 0.2, mid = (L + R) / 2 and

@@ -12,6 +12,7 @@
 #include "dsp/DelayLine.h"
 #include "dsp/DelayTap.h"
 #include "dsp/reverb/FdnDelayLines.h"
+#include "dsp/reverb/LayoutCrossfade.h"
 
 #include <cstdint>
 
@@ -81,6 +82,13 @@ struct FinishReverb
     FdnDelayLines lines;
     DelayTap preTapL, preTapR;   // follow predelayMs and predelayRightMs
     bool tapsValid = false;
+    // A new pre-delay does not replace the old read at once, which would click at every
+    // change of an automated pre-delay: for kPreDelayFadeSeconds both are read and the new
+    // one fades in. A change that comes meanwhile waits for the crossfade to end.
+    static constexpr double kPreDelayFadeSeconds = 0.01;
+    LayoutCrossfade preDelayFade;
+    bool tapsRead = false;       // the taps were read since the reverb was reset
+    DelayTap fromPreTapL, fromPreTapR;
 
     float delayMs[kLines] = {};
     float gain[kLines] = {};

@@ -120,6 +120,9 @@ void MainReverb::clearState(bool clearLines)
     outputStrips.clear();
     dcBlockL.clear();
     dcBlockR.clear();
+    // The lines hold nothing to fade from: the next layouts take over at once.
+    fade.stop();
+    layoutsMade = false;
 }
 
 void MainReverb::resetAll()
@@ -237,6 +240,7 @@ void MainReverb::buildEarlyLayout(float roomSize)
     }
     earlyTapsL.set(earlyL, n, tapTimeL, tapGain);
     earlyTapsR.set(earlyR, n, tapTimeR, signedGain);
+    earlyCount = n;
     earlyValid = true;
     earlyRoom = roomSize;
 }
@@ -285,6 +289,77 @@ void MainReverb::updateDecayGains(int i)
     gainHigh[i] = gainFor(cachedTailSeconds * cachedHighDecay);
 }
 
+// Layouts made afresh where the settings or the block's room, space and modulation have
+// moved. Once the reverb has read through the old ones, a crossfade from their reads
+// starts.
+void MainReverb::updateLayouts(float roomSize, float tailSpace, float tailModulation, float tailSize)
+{
+    const bool tailStale =
+        !tailValid || roomSize != tailRoom || tailSpace != tailSpaceUsed || tailModulation != tailModulationUsed;
+    const bool pointsStale = curvePoints != erPoints;
+    const bool earlyStale = pointsStale || !earlyValid || roomSize != earlyRoom;
+    const bool tapsStale = !tapsValid;
+    if (!tailStale && !earlyStale && !tapsStale)
+        return;
+    if (layoutsMade) {
+        std::copy(std::begin(baseDelayMs), std::end(baseDelayMs), fromBaseDelayMs);
+        fromModDepthMs = modDepthMs;
+        if (earlyStale) {
+            fromEarlyTapsL = earlyTapsL;
+            fromEarlyTapsR = earlyTapsR;
+            fromEarlyCount = earlyCount;
+        }
+        fromPreTapL = preTapL;
+        fromPreTapR = preTapR;
+        fromEchoTapL = echoTapL;
+        fromEchoTapR = echoTapR;
+    }
+
+    // The tail's line delays, LFO rates and damping.
+    if (tailStale)
+        buildTailLayout(roomSize, tailSpace, tailModulation, tailSize);
+    if (tapsStale)
+        setTaps();
+    // The build-up curve of the reflections (remade for a new number of points) and their
+    // tap layout.
+    if (pointsStale) {
+        for (int i = 0; i < erPoints; ++i)
+            curve[i] = std::pow(static_cast<float>(i + 1) / static_cast<float>(erPoints), 1.55f);
+        curvePoints = erPoints;
+    }
+    if (earlyStale)
+        buildEarlyLayout(roomSize);
+
+    if (layoutsMade) {
+        fadeTail = modDepthMs != fromModDepthMs ||
+                   !std::equal(std::begin(baseDelayMs), std::end(baseDelayMs), fromBaseDelayMs);
+        fadeEarly = earlyStale;
+        fadeTaps = tapsStale;
+        if (fadeTail || fadeEarly || fadeTaps)
+            fade.start(sampleRate, kLayoutFadeSeconds);
+    }
+    layoutsMade = true;
+}
+
+// The early reflections of one tap set: the first eight taps always, the others faded
+// out as the reads turn linear.
+[[gnu::always_inline]] inline void MainReverb::earlyReflections(const DelayTapSet<kMaxEarlyPoints>& tapsL,
+                                                                const DelayTapSet<kMaxEarlyPoints>& tapsR, int count,
+                                                                TapBlend blend, float& erL, float& erR) const
+{
+    const int first = std::min(count, 8);
+    __m128 sumL = tapsL.sum(earlyL, 0, first, blend);
+    __m128 sumR = tapsR.sum(earlyR, 0, first, blend);
+    const float fadeOut = 1.0f - interpolation;
+    if (count > 8 && fadeOut >= 0.0001f) {
+        const __m128 g = _mm_set1_ps(fadeOut == 1.0f ? 1.0f : fadeOut);
+        sumL = _mm_fmadd_ps(tapsL.sum(earlyL, 8, count, blend), g, sumL);
+        sumR = _mm_fmadd_ps(tapsR.sum(earlyR, 8, count, blend), g, sumR);
+    }
+    erL = DelayTap::horizontalSum(sumL);
+    erR = DelayTap::horizontalSum(sumR);
+}
+
 void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize, float tailModulation,
                          float tailLevel, float tailSpace, float* outL, float* outR)
 {
@@ -298,11 +373,13 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
     tailLevel = clampOrLow(tailLevel, 0.0f, 1.5f);
     const MainReverbType& T = kMainReverbTypes[type - 1];
 
-    // The tail size from room and space; the tail's line delays, LFO rates and damping are
-    // worked out again when room, space or modulation move.
+    // The tail size from room and space; the layouts are worked out again when room,
+    // space, modulation or the settings move, unless a crossfade still runs.
     const float tailSize = clamp01(0.48f * roomSize + 0.52f * tailSpace);
-    if (!tailValid || roomSize != tailRoom || tailSpace != tailSpaceUsed || tailModulation != tailModulationUsed)
-        buildTailLayout(roomSize, tailSpace, tailModulation, tailSize);
+    if (!fade.running())
+        updateLayouts(roomSize, tailSpace, tailModulation, tailSize);
+    const bool fading = fade.running();
+    const float newWeight = fading ? fade.next() : 1.0f;
 
     // Modulated reads of the tail lines. Nothing else of this sample changes what
     // they read, so they go first and their memory accesses overlap the work below.
@@ -311,46 +388,42 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
     phases = phases - floor(phases);
     phases.store(phase);
     const Float8 lfo = lfos.next(phases, increments, Float8::load(offset), interpolation > 0.9999f);
-    const Float8 y =
-        tail.read(max(fma(lfo, Float8::all(modDepthMs), Float8::load(baseDelayMs)), Float8::all(2.0f)), blend);
+    Float8 y = tail.read(max(fma(lfo, Float8::all(modDepthMs), Float8::load(baseDelayMs)), Float8::all(2.0f)), blend);
+    if (fading && fadeTail) {
+        const Float8 old =
+            tail.read(max(fma(lfo, Float8::all(fromModDepthMs), Float8::load(fromBaseDelayMs)), Float8::all(2.0f)),
+                      blend);
+        y = fma(y - old, Float8::all(newWeight), old);
+    }
 
     // The input, with its DC taken out, through the pre-delay, which feeds the early lines.
-    if (!tapsValid)
-        setTaps();
     DelayLine::writePair(preDelayL, preDelayR, dcBlockL.process(finiteClamp(inL, 8.0f)),
                          dcBlockR.process(finiteClamp(inR, 8.0f)));
-    const float preL = preTapL.read(preDelayL, blend);
-    const float preR = preTapR.read(preDelayR, blend);
+    float preL = preTapL.read(preDelayL, blend);
+    float preR = preTapR.read(preDelayR, blend);
+    if (fading && fadeTaps) {
+        preL = crossfaded(fromPreTapL.read(preDelayL, blend), preL, newWeight);
+        preR = crossfaded(fromPreTapR.read(preDelayR, blend), preR, newWeight);
+    }
     DelayLine::writePair(earlyL, earlyR, preL, preR);
 
-    // The build-up curve of the reflections (remade for a new number of points) and their
-    // tap layout (remade for a new room size).
-    if (curvePoints != erPoints) {
-        for (int i = 0; i < erPoints; ++i)
-            curve[i] = std::pow(static_cast<float>(i + 1) / static_cast<float>(erPoints), 1.55f);
-        curvePoints = erPoints;
-        earlyValid = false;
+    // The early reflections.
+    float erL, erR;
+    earlyReflections(earlyTapsL, earlyTapsR, earlyCount, blend, erL, erR);
+    if (fading && fadeEarly) {
+        float oldL, oldR;
+        earlyReflections(fromEarlyTapsL, fromEarlyTapsR, fromEarlyCount, blend, oldL, oldR);
+        erL = crossfaded(oldL, erL, newWeight);
+        erR = crossfaded(oldR, erR, newWeight);
     }
-    if (!earlyValid || roomSize != earlyRoom)
-        buildEarlyLayout(roomSize);
-
-    // The early reflections: the first eight taps always, the others faded out as the reads turn
-    // linear.
-    const int first = std::min(erPoints, 8);
-    __m128 sumL = earlyTapsL.sum(earlyL, 0, first, blend);
-    __m128 sumR = earlyTapsR.sum(earlyR, 0, first, blend);
-    const float fade = 1.0f - interpolation;
-    if (erPoints > 8 && fade >= 0.0001f) {
-        const __m128 g = _mm_set1_ps(fade == 1.0f ? 1.0f : fade);
-        sumL = _mm_fmadd_ps(earlyTapsL.sum(earlyL, 8, erPoints, blend), g, sumL);
-        sumR = _mm_fmadd_ps(earlyTapsR.sum(earlyR, 8, erPoints, blend), g, sumR);
-    }
-    const float erL = DelayTap::horizontalSum(sumL);
-    const float erR = DelayTap::horizontalSum(sumR);
 
     // The echo pair, feeding back across the channels.
-    const float echoOutL = echoTapL.read(echoL, blend);
-    const float echoOutR = echoTapR.read(echoR, blend);
+    float echoOutL = echoTapL.read(echoL, blend);
+    float echoOutR = echoTapR.read(echoR, blend);
+    if (fading && fadeTaps) {
+        echoOutL = crossfaded(fromEchoTapL.read(echoL, blend), echoOutL, newWeight);
+        echoOutR = crossfaded(fromEchoTapR.read(echoR, blend), echoOutR, newWeight);
+    }
     {
         const float f = 0.54f * effEchoFeedback + 0.08f;
         const float e = 0.28f * erToTail + 0.54f;

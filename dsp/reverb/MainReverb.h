@@ -18,6 +18,7 @@
 #include "dsp/DelayTap.h"
 #include "dsp/StereoFilterStrip.h"
 #include "dsp/reverb/FdnDelayLines.h"
+#include "dsp/reverb/LayoutCrossfade.h"
 
 #include <cstdint>
 
@@ -128,6 +129,7 @@ struct MainReverb
     float position[kMaxEarlyPoints] = {};
     float tapGain[kMaxEarlyPoints] = {};
     DelayTapSet<kMaxEarlyPoints> earlyTapsL, earlyTapsR;   // right taps carry the alternating sign
+    std::int32_t earlyCount = 0;      // the taps set (erPoints when the layout was made)
     std::int32_t curvePoints = 0;     // the erPoints the curve was made for (0: none)
     bool earlyValid = false;
     float earlyRoom = -1.0f;          // the room size the layout was made for
@@ -160,6 +162,21 @@ struct MainReverb
     float mixKeep[kLines] = {};       // how much of its own line each mixed line keeps
     float outputTailLevel = -1.0f;    // the tail level the output sign patterns were made for
 
+    // --- Crossfade from the old layout ---------------------------------------------------
+    // A layout made afresh while the reverb sounds (its room, space, timeline, pre-delay,
+    // echo time... moved) does not replace the old reads at once, which would click at
+    // every change of an automated control: for kLayoutFadeSeconds both are read and the
+    // new one fades in. A change that comes meanwhile waits for the crossfade to end.
+    static constexpr double kLayoutFadeSeconds = 0.01;
+    LayoutCrossfade fade;
+    bool layoutsMade = false;         // the reverb has read through a layout since it was reset
+    bool fadeTail = false, fadeEarly = false, fadeTaps = false;   // what the running crossfade moves
+    float fromBaseDelayMs[kLines] = {};
+    float fromModDepthMs = 0.0f;
+    DelayTapSet<kMaxEarlyPoints> fromEarlyTapsL, fromEarlyTapsR;
+    std::int32_t fromEarlyCount = 0;
+    DelayTap fromPreTapL, fromPreTapR, fromEchoTapL, fromEchoTapR;
+
     StereoFilterStrip outputStrips;   // "Reverb Low Cut", "Reverb High Cut", "Reverb EQ 250" .. "8k"
 
     MainReverb() = default;
@@ -183,6 +200,9 @@ struct MainReverb
 
 private:
     void clearState(bool clearLines);
+    void updateLayouts(float roomSize, float tailSpace, float tailModulation, float tailSize);
+    void earlyReflections(const DelayTapSet<kMaxEarlyPoints>& tapsL, const DelayTapSet<kMaxEarlyPoints>& tapsR,
+                          int count, TapBlend blend, float& erL, float& erR) const;
     void buildEarlyLayout(float roomSize);
     void buildTailLayout(float roomSize, float tailSpace, float tailModulation, float tailSize);
     void setTaps();

@@ -1,6 +1,7 @@
-// The voices, whisper and ambience through the built bundle, measured as a listener
-// hears them: a delay-length control automated once per block glides instead of
-// zipping, and the stages sound the same at every oversampling factor.
+// The voices, whisper, ambience and reverbs through the built bundle, measured as a
+// listener hears them: a delay-length control automated once per block glides or
+// crossfades instead of zipping, and the stages sound the same at every oversampling
+// factor.
 #include "HostDriving.h"
 
 #include "core/ParamIds.h"
@@ -74,12 +75,18 @@ StereoSignal tone(double hz, double seconds, double rate, bool opposite = false)
     return {x, y};
 }
 
+// Reverb A alone on the wet path; Reverb B over the dry tone (it takes the whole mix).
+const Plain kReverbA = {{kReverbOn, 1}, {kReverbDryWet, 100}};
+const Plain kReverbB = {{kFinishReverbOn, 1}, {kFinishReverbMix, 100}, {kDryMix, 100}};
+
 }   // namespace
 
 // A delay-length control moved once per 512-sample block across a musical range while a
 // 200 Hz tone plays: what the stage adds above 3 kHz stays below -85 dB or within 6 dB of
-// the same render with the control held. A length that jumped at every block would click
-// at every block. The whisper hears a 1 kHz tone (its breath band starts at 550 Hz) in
+// the same render with the control held, at whichever end of the range adds more (a
+// reverb's own modulation adds more above 3 kHz at one end of some controls: "Tail
+// Modulation" held at 0 % gives -86 dB, at 100 % -73 dB). A length that jumped at every
+// block would click at every block. The whisper hears a 1 kHz tone (its breath band starts at 550 Hz) in
 // opposite polarity on the two sides, kept apart: its breath noise follows the mid, which
 // is then silent, and would otherwise cover what the delay does.
 TEST(VoiceStageSound, AutomatedDelayLengthsDoNotZip)
@@ -106,9 +113,9 @@ TEST(VoiceStageSound, AutomatedDelayLengthsDoNotZip)
     const double settleSeconds = 0.5, sweepSeconds = 2.0;
     for (const Case& c : cases) {
         // The level above 3 kHz over the sweep, with the control moving or held.
-        auto render = [&](bool automated) {
+        auto render = [&](bool automated, double heldAt) {
             Plain values = c.stage;
-            values.emplace_back(c.control, c.from);
+            values.emplace_back(c.control, heldAt);
             Instance instance(r, values);
             EXPECT_TRUE(instance.runner) << instance.error;
             if (!instance.runner)
@@ -134,8 +141,8 @@ TEST(VoiceStageSound, AutomatedDelayLengthsDoNotZip)
                                                          3000.0));
             return level;
         };
-        const double held = render(false);
-        const double automated = render(true);
+        const double held = std::max(render(false, c.from), render(false, c.to));
+        const double automated = render(true, c.from);
         EXPECT_TRUE(automated < -85.0 || automated < held + 6.0)
             << c.name << ": " << automated << " dB above 3 kHz automated, " << held << " dB held";
     }
