@@ -18,13 +18,6 @@ namespace {
 const Settings kAmbienceAlone = {{kAmbience, 100}, {kAmbienceDelay, 10}, {kAmbienceDamping, 0},
                                  {kAmbienceWidth, 100}};
 
-Settings with(const Settings& a, const Settings& b)
-{
-    Settings s = a;
-    s.insert(s.end(), b.begin(), b.end());
-    return s;
-}
-
 // Largest magnitude within half a millisecond of `ms` after the pulse.
 double levelAt(const std::vector<float>& x, std::size_t pulse, double ms)
 {

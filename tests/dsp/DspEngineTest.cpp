@@ -19,22 +19,11 @@ using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 constexpr double kRate = 48000.0;
 
-using Settings = std::vector<Setting>;
-
 // Settings under which the dry signal passes the whole-mix stages untouched.
 const Settings kNoSideLimit = {{kMonoSafe, 0}, {kPhaseGuard, 0}};
 // The same, with the micro doublers (on by default) silent: the open wet bus then
 // carries only what a test switches on.
 const Settings kQuietWetBus = {{kMonoSafe, 0}, {kPhaseGuard, 0}, {kMicroOn, 0}};
-
-EngineParams with(const Settings& a, const Settings& b = {})
-{
-    EngineParams p;
-    for (const Settings* list : {&a, &b})
-        for (const auto& [id, plain] : *list)
-            radiruzadir::vadorudeda::vst3::applyParamValue(p, id, plain);
-    return p;
-}
 
 Stereo mono(const std::vector<float>& x)
 {
@@ -85,9 +74,9 @@ TEST(DspEngineChain, IdlePathSoundsLikeTheFullChain)
     in.left = sine(300.0, kRate, n, 0.5);
     in.right = sine(700.0, kRate, n, 0.3);
 
-    EngineRunner idle(with(common));
-    EngineRunner active(with(common, {{kPostCompOn, 1}}));   // the post compressor keeps the chain running
-    EngineRunner switching(with(common));
+    EngineRunner idle(paramsWith(common));
+    EngineRunner active(paramsWith(common, {{kPostCompOn, 1}}));   // the post compressor keeps the chain running
+    EngineRunner switching(paramsWith(common));
     Stereo outIdle(n), outActive(n), outSwitching(n);
     int idleBlocks = 0, activeBlocks = 0;
     for (std::size_t pos = 0, block = 0; pos < n; pos += 256, ++block) {
@@ -96,7 +85,7 @@ TEST(DspEngineChain, IdlePathSoundsLikeTheFullChain)
         EXPECT_TRUE(idle.engine->lastBlockWasIdle());
         active.runInto(in, outActive, pos, count);
         EXPECT_FALSE(active.engine->lastBlockWasIdle());
-        switching.apply(with(common, {{kPostCompOn, (block / 3) % 2 ? 1.0f : 0.0f}}));
+        switching.apply(paramsWith(common, {{kPostCompOn, (block / 3) % 2 ? 1.0f : 0.0f}}));
         switching.runInto(in, outSwitching, pos, count);
         (switching.engine->lastBlockWasIdle() ? idleBlocks : activeBlocks) += 1;
     }
@@ -112,7 +101,7 @@ TEST(DspEngineChain, IdlePathSoundsLikeTheFullChain)
 
     // A phase-alignment delay on the dry path, or a trigger gain, keeps the full chain.
     for (const Settings& extra : {Settings{{kPhaseFine, 0.5f}}, Settings{{kEnvelopeAmount, -40}}}) {
-        EngineRunner kept(with(common, extra));
+        EngineRunner kept(paramsWith(with(common, extra)));
         kept.run(in);
         EXPECT_FALSE(kept.engine->lastBlockWasIdle());
     }
@@ -125,9 +114,9 @@ TEST(DspEngineChain, InputCutsShapeOnlyTheWetChain)
     const std::size_t n = 48000;
     const Stereo in = mono(sum(sine(150.0, kRate, n, 0.25), sine(3000.0, kRate, n, 0.25)));
     auto measure = [&](float dryMix, float wetMix, float lowCut) {
-        EngineRunner e(with({{kDryMix, dryMix}, {kWetMix, wetMix}, {kWetOutput, 0}, {kSpatial3DRotation, 45},
-                             {kEQInLowCut, lowCut}},
-                            kNoSideLimit));
+        EngineRunner e(paramsWith(with({{kDryMix, dryMix}, {kWetMix, wetMix}, {kWetOutput, 0}, {kSpatial3DRotation, 45},
+                                        {kEQInLowCut, lowCut}},
+                                       kNoSideLimit)));
         const Stereo out = e.run(in);
         return std::pair{amplitudeAt(out.left, 150.0), amplitudeAt(out.left, 3000.0)};
     };
@@ -153,7 +142,7 @@ TEST(DspEngineChain, WholeMixStagesActOnTheDrySignal)
         const Stereo in = mono(sine(150.0, kRate, n, 0.25));
         for (float postEq : {0.0f, 1.0f}) {
             EngineRunner e(
-                with({{kWetMix, 50}, {kDryMix, 100}, {kWetBusLowCut, 1000}, {kPostEQOn, postEq}}, kQuietWetBus));
+                paramsWith(with({{kWetMix, 50}, {kDryMix, 100}, {kWetBusLowCut, 1000}, {kPostEQOn, postEq}}, kQuietWetBus)));
             const double a = amplitudeAt(e.run(in).left, 150.0);
             if (postEq > 0)
                 EXPECT_LT(testsupport::toDb(a / 0.25), -28.0);
@@ -168,10 +157,10 @@ TEST(DspEngineChain, WholeMixStagesActOnTheDrySignal)
         for (std::size_t i = 0; i < n; ++i)
             in.right[i] = -in.left[i];
         for (float wetMix : {0.0f, 50.0f}) {
-            EngineRunner e(with({{kWetMix, wetMix}, {kDryMix, 100}, {kMonoSafe, 1}}));
+            EngineRunner e(paramsWith({{kWetMix, wetMix}, {kDryMix, 100}, {kMonoSafe, 1}}));
             const Stereo out = e.run(in);
             EXPECT_LT(rmsOf(out.left, n / 2), 0.01) << "Wet Mix " << wetMix;
-            EngineRunner open(with({{kWetMix, wetMix}, {kDryMix, 100}}, kQuietWetBus));
+            EngineRunner open(paramsWith(with({{kWetMix, wetMix}, {kDryMix, 100}}, kQuietWetBus)));
             EXPECT_NEAR(rmsOf(open.run(in).left, n / 2), 0.5 / std::sqrt(2.0), 1e-3);
         }
     }
@@ -186,10 +175,10 @@ TEST(DspEngineChain, PostCompressorPositionAndSidechain)
     const Stereo loudKey = mono(sine(90.0, kRate, n, 0.9));
     const Stereo silentKey = mono(std::vector<float>(n, 0.0f));
     auto level = [&](float dryMix, float rotation, bool late, const Sidechains& sc) {
-        EngineRunner e(with({{kPostCompOn, 1}, {kPostCompThreshold, -40}, {kPostCompRatio, 20},
-                             {kComp1ExternalSC, 1}, {kComp1MasterMixPostReverb, late ? 1.0f : 0.0f}, {kWetMix, 100},
-                             {kWetOutput, 0}, {kDryMix, dryMix}, {kSpatial3DRotation, rotation}},
-                            kQuietWetBus));
+        EngineRunner e(paramsWith(with({{kPostCompOn, 1}, {kPostCompThreshold, -40}, {kPostCompRatio, 20},
+                                        {kComp1ExternalSC, 1}, {kComp1MasterMixPostReverb, late ? 1.0f : 0.0f}, {kWetMix, 100},
+                                        {kWetOutput, 0}, {kDryMix, dryMix}, {kSpatial3DRotation, rotation}},
+                                       kQuietWetBus)));
         return rmsOf(e.run(dryTone, 0, sc).left, n / 2);
     };
     // Late position: the dry tone ducks under a loud first sidechain only.
@@ -209,9 +198,9 @@ TEST(DspEngineChain, SaturationTouchesOnlyTheWetBus)
 {
     const std::size_t n = 48000;
     auto thirdHarmonic = [&](float dryMix, float wetMix, float rotation, double amplitude, float osSat) {
-        EngineRunner e(with({{kDryMix, dryMix}, {kWetMix, wetMix}, {kWetOutput, 0}, {kSpatial3DRotation, rotation},
-                             {kOSSat, osSat}},
-                            kQuietWetBus));
+        EngineRunner e(paramsWith(with({{kDryMix, dryMix}, {kWetMix, wetMix}, {kWetOutput, 0}, {kSpatial3DRotation, rotation},
+                                        {kOSSat, osSat}},
+                                       kQuietWetBus)));
         const Stereo out = e.run(mono(sine(1000.0, kRate, n, amplitude)));
         return amplitudeAt(out.left, 3000.0) / amplitudeAt(out.left, 1000.0);
     };
@@ -234,8 +223,8 @@ TEST(DspEngineChain, DryPathDelays)
     };
     for (const Case c : {Case{1, 0.5f, 1, 24}, Case{1, -0.5f, 1, 0}, Case{1, 0, 2, 64}, Case{0, 0, 2, 64},
                          Case{1, 0.25f, 2, 76}}) {
-        EngineRunner e(with({{kWetMix, c.wetMix}, {kDryMix, 100}, {kPhaseFine, c.phaseFine}, {kOSSat, c.osSat}},
-                            kNoSideLimit));
+        EngineRunner e(paramsWith(with({{kWetMix, c.wetMix}, {kDryMix, 100}, {kPhaseFine, c.phaseFine}, {kOSSat, c.osSat}},
+                                       kNoSideLimit)));
         const Stereo out = e.run(impulse);
         EXPECT_EQ(peakIndex(out.left), 100 + c.delay) << c.wetMix << " " << c.phaseFine << " " << c.osSat;
         EXPECT_NEAR(out.left[100 + c.delay], 1.0f, 1e-4f);
@@ -246,7 +235,7 @@ TEST(DspEngineChain, DryPathDelays)
 // same chunks given one by one; the whole block's status combines the chunks'.
 TEST(DspEngineChain, OverLongBlocksRunAsChunks)
 {
-    const auto settings = with({{kSpatial3DRotation, 30}, {kOSSat, 2}, {kPhaseFine, 0.2f}, {kPostCompOn, 1}});
+    const auto settings = paramsWith({{kSpatial3DRotation, 30}, {kOSSat, 2}, {kPhaseFine, 0.2f}, {kPostCompOn, 1}});
     EngineRunner whole(settings, kRate, 64);
     EngineRunner pieces(settings, kRate, 64);
     const int length = 3 * 64 + 5;
@@ -279,7 +268,7 @@ TEST(DspEngineStatus, ValuesOnKnownSignals)
     {
         Stereo in(n);
         in.left = sine(750.0, kRate, n, 0.5);   // whole periods in each block
-        EngineRunner e(with({{kWetMix, 0}, {kEasyAlgorithm, 7}}, kNoSideLimit));
+        EngineRunner e(paramsWith(with({{kWetMix, 0}, {kEasyAlgorithm, 7}}, kNoSideLimit)));
         e.run(in);
         const auto& s = e.engine->status;
         EXPECT_NEAR(s.panorama, -1.0f, 1e-4f);
@@ -295,9 +284,9 @@ TEST(DspEngineStatus, ValuesOnKnownSignals)
     // Band levels: a low tone lights the lowest band, a high one the air band; without
     // the scope, or under "Lo-CPU", the levels rest at 0.
     {
-        EngineRunner low(with({{kWetMix, 0}}));
+        EngineRunner low(paramsWith({{kWetMix, 0}}));
         low.run(mono(sine(50.0, kRate, n, 0.5)));
-        EngineRunner high(with({{kWetMix, 0}}));
+        EngineRunner high(paramsWith({{kWetMix, 0}}));
         high.run(mono(sine(16000.0, kRate, n, 0.5)));
         const auto& l = low.engine->status;
         const auto& h = high.engine->status;
@@ -305,7 +294,7 @@ TEST(DspEngineStatus, ValuesOnKnownSignals)
         EXPECT_LT(l.air, 0.05f);
         EXPECT_GT(h.air, 0.6f);
         EXPECT_LT(h.bandLevels[0], 0.05f);
-        EngineRunner lo(with({{kWetMix, 0}, {kLoCpu, 1}}));
+        EngineRunner lo(paramsWith({{kWetMix, 0}, {kLoCpu, 1}}));
         lo.run(mono(sine(50.0, kRate, n, 0.5)));
         EXPECT_EQ(lo.engine->status.bandLevels[0], 0.0f);
         low.engine->setScopeActive(false);
@@ -316,10 +305,10 @@ TEST(DspEngineStatus, ValuesOnKnownSignals)
     // correlation, which reaches 1 once both sources sit in the centre.
     {
         const Stereo in = mono(sine(750.0, kRate, n, 0.5));
-        EngineRunner spread(with({{kSpatial3DRotation, 45}, {kDepth, 50}, {kWetOutput, 0}}, kNoSideLimit));
+        EngineRunner spread(paramsWith(with({{kSpatial3DRotation, 45}, {kDepth, 50}, {kWetOutput, 0}}, kNoSideLimit)));
         spread.run(in);
         EngineRunner centred(
-            with({{kSpatial3DRotation, 45}, {kDepth, 50}, {kPositionL, 0}, {kPositionR, 0}}, kNoSideLimit));
+            paramsWith(with({{kSpatial3DRotation, 45}, {kDepth, 50}, {kPositionL, 0}, {kPositionR, 0}}, kNoSideLimit)));
         centred.run(in);
         const auto& s = spread.engine->status;
         EXPECT_TRUE(s.wetAudible);
@@ -338,7 +327,7 @@ TEST(DspEngineGuard, LoudBlocksAreScaledOrClamped)
     Stereo in(1024);
     for (std::size_t i = 0; i < in.size(); ++i)
         in.left[i] = in.right[i] = (i % 256 == 17) ? 8.0f : 2.0f;
-    EngineRunner e(with({{kWetMix, 0}, {kDryMix, 100}}, kNoSideLimit));
+    EngineRunner e(paramsWith(with({{kWetMix, 0}, {kDryMix, 100}}, kNoSideLimit)));
     Stereo out = e.run(in);
     EXPECT_EQ(peakOf(out.left), 4.0f);
     EXPECT_EQ(out.left[300], 1.0f);
@@ -356,8 +345,8 @@ TEST(DspEngineGuard, LoudBlocksAreScaledOrClamped)
 // after a reset (the voices' pitch shifters keep the pitch in force).
 TEST(DspEngineGuard, NonFiniteBlockRecoversAtOnce)
 {
-    const auto good = with({{kSpatial3DRotation, 45}, {kWetOutput, 0}, {kWetBusLowCut, 200}, {kPostCompOn, 1},
-                            {kPhaseFine, 0.3f}, {kOSSat, 2}});
+    const auto good = paramsWith({{kSpatial3DRotation, 45}, {kWetOutput, 0}, {kWetBusLowCut, 200}, {kPostCompOn, 1},
+                                  {kPhaseFine, 0.3f}, {kOSSat, 2}});
     EngineParams bad = good;
     bad.wetOutput = std::numeric_limits<float>::quiet_NaN();
 

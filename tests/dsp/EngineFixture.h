@@ -4,6 +4,7 @@
 
 #include "core/EngineParams.h"
 #include "dsp/DspEngine.h"
+#include "support/SignalAnalysis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,19 @@ namespace enginetest {
 using radiruzadir::vadorudeda::vst3::DspEngine;
 using radiruzadir::vadorudeda::vst3::EngineParams;
 
+using testsupport::rmsOf;
+
 using Setting = std::pair<unsigned, float>;   // parameter ID, plain value
+using Settings = std::vector<Setting>;
+
+// Lists of settings one after another; applied in order, a later entry wins.
+inline Settings with(const Settings& a, const Settings& b, const Settings& c = {})
+{
+    Settings all = a;
+    all.insert(all.end(), b.begin(), b.end());
+    all.insert(all.end(), c.begin(), c.end());
+    return all;
+}
 
 inline EngineParams paramsWith(std::initializer_list<Setting> settings)
 {
@@ -28,7 +41,7 @@ inline EngineParams paramsWith(std::initializer_list<Setting> settings)
 }
 
 // A shared set of settings with a case's own on top.
-inline EngineParams paramsWith(const std::vector<Setting>& base, std::initializer_list<Setting> extra)
+inline EngineParams paramsWith(const Settings& base, std::initializer_list<Setting> extra = {})
 {
     EngineParams p;
     for (const auto& [id, plain] : base)
@@ -102,16 +115,6 @@ inline std::vector<float> sine(double freq, double rate, std::size_t n, double a
     for (std::size_t i = 0; i < n; ++i)
         x[i] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * freq * static_cast<double>(i) / rate + phase));
     return x;
-}
-
-inline double rmsOf(const std::vector<float>& x, std::size_t from = 0, std::size_t to = 0)
-{
-    if (to == 0 || to > x.size())
-        to = x.size();
-    double sum = 0.0;
-    for (std::size_t i = from; i < to; ++i)
-        sum += static_cast<double>(x[i]) * x[i];
-    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
 }
 
 inline float peakOf(const std::vector<float>& x, std::size_t from = 0)

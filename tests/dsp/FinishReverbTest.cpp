@@ -17,6 +17,8 @@
 using namespace radiruzadir::vadorudeda::vst3;
 using testsupport::bandPassed;
 using testsupport::decayTime;
+using testsupport::rmsOf;
+using testsupport::samplesIn;
 
 namespace {
 
@@ -59,12 +61,6 @@ Stereo impulseResponse(const Settings& s, double seconds)
 {
     auto r = made(s);
     return run(*r, static_cast<size_t>(seconds * kRate), [](size_t n) { return n == 0 ? 1.0f : 0.0f; });
-}
-
-double rmsOf(const std::vector<float>& x, double fromSeconds, double toSeconds)
-{
-    const auto from = static_cast<size_t>(fromSeconds * kRate), to = static_cast<size_t>(toSeconds * kRate);
-    return testsupport::rms(x.data() + from, to - from);
 }
 
 }   // namespace
@@ -182,9 +178,10 @@ TEST(FinishReverb, NoRunawayAtTheLargestSize)
                 ASSERT_TRUE(std::isfinite(v));
                 ASSERT_LT(std::fabs(v), 8.0f);
             }
-        double previous = rmsOf(out.left, 1.0, 1.5) + rmsOf(out.right, 1.0, 1.5);
+        const auto at = [](double seconds) { return samplesIn(seconds, kRate); };
+        double previous = rmsOf(out.left, at(1.0), at(1.5)) + rmsOf(out.right, at(1.0), at(1.5));
         for (double t = 1.5; t < 3.0; t += 0.5) {
-            const double now = rmsOf(out.left, t, t + 0.5) + rmsOf(out.right, t, t + 0.5);
+            const double now = rmsOf(out.left, at(t), at(t + 0.5)) + rmsOf(out.right, at(t), at(t + 0.5));
             EXPECT_LT(now, previous) << t << " s";
             previous = now;
         }

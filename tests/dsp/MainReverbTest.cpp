@@ -19,6 +19,8 @@
 using namespace radiruzadir::vadorudeda::vst3;
 using testsupport::bandPassed;
 using testsupport::decayTime;
+using testsupport::rmsOf;
+using testsupport::samplesIn;
 
 namespace {
 
@@ -113,12 +115,6 @@ size_t peakIn(const std::vector<float>& x, size_t from, size_t to)
         if (std::fabs(x[n]) > std::fabs(x[best]))
             best = n;
     return best;
-}
-
-double rmsOf(const std::vector<float>& x, double fromSeconds, double toSeconds)
-{
-    const auto from = static_cast<size_t>(fromSeconds * kRate), to = static_cast<size_t>(toSeconds * kRate);
-    return testsupport::rms(x.data() + from, to - from);
 }
 
 }   // namespace
@@ -277,7 +273,8 @@ TEST(MainReverb, DcOffsetDoesNotBuildUp)
         s.diffusion = s.density = 1.0f;
         auto r = made(s);
         const Stereo out = run(*r, s, static_cast<size_t>(6.0 * kRate), [](size_t) { return 0.5f; });
-        const double early = rmsOf(out.left, 0.5, 1.5), late = rmsOf(out.left, 5.0, 6.0);
+        const auto at = [](double seconds) { return samplesIn(seconds, kRate); };
+        const double early = rmsOf(out.left, at(0.5), at(1.5)), late = rmsOf(out.left, at(5.0), at(6.0));
         EXPECT_LT(late, early);
         EXPECT_LT(late, 0.01);
     }
@@ -313,9 +310,10 @@ TEST(MainReverb, NoRunawayAtMaximumDecayAndFeedback)
                 peak = std::max(peak, std::fabs(v));
             }
         EXPECT_LT(peak, 16.0f);
-        double previous = rmsOf(out.left, 2.5, 3.0) + rmsOf(out.right, 2.5, 3.0);
+        const auto at = [](double seconds) { return samplesIn(seconds, kRate); };
+        double previous = rmsOf(out.left, at(2.5), at(3.0)) + rmsOf(out.right, at(2.5), at(3.0));
         for (double t = 3.0; t < 4.5; t += 0.5) {
-            const double now = rmsOf(out.left, t, t + 0.5) + rmsOf(out.right, t, t + 0.5);
+            const double now = rmsOf(out.left, at(t), at(t + 0.5)) + rmsOf(out.right, at(t), at(t + 0.5));
             EXPECT_LT(now, previous) << t << " s";
             previous = now;
         }

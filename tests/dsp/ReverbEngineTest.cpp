@@ -40,17 +40,6 @@ const Reverb kReverbs[] = {
      &EngineStatus::reverbBLevel},
 };
 
-EngineParams with(const std::vector<Setting>& a, const std::vector<Setting>& b, std::vector<Setting> c = {})
-{
-    std::vector<Setting> all = a;
-    all.insert(all.end(), b.begin(), b.end());
-    all.insert(all.end(), c.begin(), c.end());
-    EngineParams p;
-    for (const auto& [id, plain] : all)
-        radiruzadir::vadorudeda::vst3::applyParamValue(p, id, plain);
-    return p;
-}
-
 // A 20 ms burst of noise-like signal on both channels, then silence.
 Stereo burstThenSilence(double seconds)
 {
@@ -78,7 +67,7 @@ TEST(EngineReverbs, TailsSoundWhileOnAndFadeOutWhenSwitchedOff)
     for (const Reverb& reverb : kReverbs) {
         for (const float loCpu : {0.0f, 1.0f}) {
             SCOPED_TRACE(std::string(reverb.name) + (loCpu > 0 ? ", Lo-CPU" : ""));
-            EngineRunner runner(with(kReverbsOnly, reverb.on, {{kLoCpu, loCpu}}), kRate, kBlock);
+            EngineRunner runner(paramsWith(with(kReverbsOnly, reverb.on, {{kLoCpu, loCpu}})), kRate, kBlock);
             EXPECT_EQ(runner.engine->reverbA.interpolationTarget, loCpu);
             EXPECT_EQ(runner.engine->reverbB.interpolationTarget, loCpu);
             const Stereo in = burstThenSilence(2.0);
@@ -87,7 +76,7 @@ TEST(EngineReverbs, TailsSoundWhileOnAndFadeOutWhenSwitchedOff)
             EXPECT_GT(runner.engine->status.*reverb.level, 0.0f);
             EXPECT_GT(energyOf(out, 0.3, 0.5), 1e-4);   // the tail, long after the burst
 
-            runner.apply(with(kReverbsOnly, reverb.on, {{kLoCpu, loCpu}, {reverb.switchId, 0}}));
+            runner.apply(paramsWith(with(kReverbsOnly, reverb.on, {{kLoCpu, loCpu}, {reverb.switchId, 0}})));
             runner.runInto(in, out, 24000, in.size() - 24000, kBlock);
             EXPECT_EQ(runner.engine->status.*reverb.level, 0.0f);
             for (std::size_t n = static_cast<std::size_t>(1.0 * kRate); n < out.size(); ++n)
@@ -102,15 +91,15 @@ TEST(EngineReverbs, TailsSoundWhileOnAndFadeOutWhenSwitchedOff)
 TEST(EngineReverbs, DryOnlyPathTakesOverOnceNoReverbIsLeft)
 {
     const Stereo in(static_cast<std::size_t>(kRate));
-    EngineRunner reverbA(with(kReverbsOnly, kReverbs[0].on, {{kWetMix, 0}}), kRate, kBlock);
+    EngineRunner reverbA(paramsWith(with(kReverbsOnly, kReverbs[0].on, {{kWetMix, 0}})), kRate, kBlock);
     reverbA.run(in, kBlock);
     EXPECT_TRUE(reverbA.engine->lastBlockWasIdle());
 
-    EngineRunner reverbB(with(kReverbsOnly, kReverbs[1].on), kRate, kBlock);
+    EngineRunner reverbB(paramsWith(with(kReverbsOnly, kReverbs[1].on)), kRate, kBlock);
     Stereo out(in.size());
     reverbB.runInto(burstThenSilence(1.0), out, 0, 4800, kBlock);
     EXPECT_FALSE(reverbB.engine->lastBlockWasIdle());
-    reverbB.apply(with(kReverbsOnly, kReverbs[1].on, {{kWetMix, 0}, {kFinishReverbOn, 0}}));
+    reverbB.apply(paramsWith(with(kReverbsOnly, kReverbs[1].on, {{kWetMix, 0}, {kFinishReverbOn, 0}})));
     int firstIdleBlock = -1;
     for (int block = 0; block < 160 && firstIdleBlock < 0; ++block) {
         reverbB.run(Stereo(kBlock), kBlock);
@@ -125,7 +114,7 @@ TEST(EngineReverbs, DryOnlyPathTakesOverOnceNoReverbIsLeft)
 // Once Reverb A's tail has died away the engine's output is exactly 0.
 TEST(EngineReverbs, SilentOnceTheTailHasEnded)
 {
-    EngineRunner runner(with(kReverbsOnly, kReverbs[0].on, {{kLateTailTime, 0.3f}, {kEchoTime, 10}}), kRate, kBlock);
+    EngineRunner runner(paramsWith(with(kReverbsOnly, kReverbs[0].on, {{kLateTailTime, 0.3f}, {kEchoTime, 10}})), kRate, kBlock);
     const Stereo out = runner.run(burstThenSilence(6.0), kBlock);
     EXPECT_GT(energyOf(out, 0.1, 0.2), 1e-4);
     for (std::size_t n = static_cast<std::size_t>(5.0 * kRate); n < out.size(); ++n) {

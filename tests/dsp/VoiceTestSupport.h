@@ -18,8 +18,6 @@ using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 constexpr double kRate = 48000.0;
 
-using Settings = std::vector<Setting>;
-
 // The wet bus alone at unity gain, left and right kept apart ("True Dual L/R"), width,
 // depth and motion neutral, no drift, and no stage on.
 inline const Settings kIsolatedWetBus = {

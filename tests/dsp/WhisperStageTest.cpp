@@ -17,13 +17,6 @@ namespace {
 const Settings kWhisperAlone = {{kWhisperDryWet, 100}, {kWhisperBreath, 0}, {kWhisperDuck, 0},
                                 {kWhisperPitchL, 0},   {kWhisperPitchR, 0}};
 
-Settings with(const Settings& a, const Settings& b)
-{
-    Settings s = a;
-    s.insert(s.end(), b.begin(), b.end());
-    return s;
-}
-
 Stereo noise(std::size_t n, float amplitude, unsigned seed)
 {
     std::mt19937 rng(seed);

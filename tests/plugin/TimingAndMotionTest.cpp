@@ -7,6 +7,7 @@
 #include "core/DisplayParamIds.h"
 #include "core/ParamConversion.h"
 #include "core/ParamIds.h"
+#include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 
 using namespace Steinberg;
 using namespace radiruzadir::vadorudeda::testhost;
+using testsupport::rmsOf;
 namespace model = radiruzadir::vadorudeda::vst3;
 
 namespace {
@@ -93,14 +95,6 @@ Plain with(Plain a, const Plain& b)
     return a;
 }
 
-double rms(const std::vector<float>& x, std::size_t from, std::size_t to)
-{
-    double sum = 0.0;
-    for (std::size_t i = from; i < to; ++i)
-        sum += static_cast<double>(x[i]) * x[i];
-    return std::sqrt(sum / static_cast<double>(to - from));
-}
-
 // The last published value of a display parameter in the runner's last block, if any.
 bool publishedValue(ProcessRunner& runner, Vst::ParamID id, double& value)
 {
@@ -150,7 +144,7 @@ TEST_F(TimingAndMotion, DryAndWetPathsNull)
                                                          {kDryMix, 100.0 * (1.0 - g)},
                                                          {kOSSat, static_cast<double>(c.osSat)}}));
         const auto [outL, outR] = render(*runner, in);
-        const double residual = rms(outL, 4096, n) / rms(in, 4096 - latency(), n - latency());
+        const double residual = rmsOf(outL, 4096, n) / rmsOf(in, 4096 - latency(), n - latency());
         if (c.nulls)
             EXPECT_LT(20.0 * std::log10(residual), -80.0);
         else
@@ -201,7 +195,7 @@ TEST_F(TimingAndMotion, TremoloAndPanMoveTheOutput)
     // The envelope in 5 ms steps over the last 1.5 s.
     std::vector<double> envelope;
     for (std::size_t i = 24000; i + 240 <= n; i += 240)
-        envelope.push_back(rms(outL, i, i + 240) * std::sqrt(2.0));
+        envelope.push_back(rmsOf(outL, i, i + 240) * std::sqrt(2.0));
     const auto [lo, hi] = std::minmax_element(envelope.begin(), envelope.end());
     EXPECT_NEAR(*hi, 0.2, 0.01);
     EXPECT_LT(*lo, 0.2 * 0.52);   // depth at least 0.48
@@ -250,8 +244,8 @@ TEST_F(TimingAndMotion, SidechainKeyOpensTheTrigger)
     const auto [outL, outR] = render(*runner, tone, &key, [&](ProcessRunner& r) {
         publishedValue(r, model::kParamTriggerEnvelope, envelope);
     });
-    EXPECT_LT(rms(outL, 12000, 24000), 1e-4);
-    EXPECT_NEAR(rms(outL, 36000, n) / rms(tone, 36000, n), 1.0, 0.02);
+    EXPECT_LT(rmsOf(outL, 12000, 24000), 1e-4);
+    EXPECT_NEAR(rmsOf(outL, 36000, n) / rmsOf(tone, 36000, n), 1.0, 0.02);
     EXPECT_GT(envelope, 0.9);
     plugin->activate(false);
 }
@@ -276,8 +270,8 @@ TEST_F(TimingAndMotion, PanVariationStepShapesMoveThePan)
         plugin->activate(false);
         std::vector<double> db;
         for (std::size_t from = n / 2; from + 960 <= n; from += 960)
-            db.push_back(20.0 * std::log10(std::max(rms(outL, from, from + 960), 1e-9) /
-                                           std::max(rms(outR, from, from + 960), 1e-9)));
+            db.push_back(20.0 * std::log10(std::max(rmsOf(outL, from, from + 960), 1e-9) /
+                                           std::max(rmsOf(outR, from, from + 960), 1e-9)));
         return db;
     };
     for (int algorithm : {11, 15, 16, 17, 20}) {

@@ -35,6 +35,17 @@ inline double rms(const float* x, size_t count)
     return count > 0 ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
 }
 
+// RMS of samples [from, to) of x (to 0 or past the end: up to the end).
+inline double rmsOf(const std::vector<float>& x, size_t from = 0, size_t to = 0)
+{
+    if (to == 0 || to > x.size())
+        to = x.size();
+    return to > from ? rms(x.data() + from, to - from) : 0.0;
+}
+
+// The sample index at a time, rounded down.
+inline size_t samplesIn(double seconds, double sampleRate) { return static_cast<size_t>(seconds * sampleRate); }
+
 // Amplitude and phase (of a sine, radians, referred to sample 0 of the excerpt) of the
 // component at freqHz, estimated with a Hann window (leakage from other components
 // well apart is small).
