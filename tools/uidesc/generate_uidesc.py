@@ -31,7 +31,8 @@ class Grid:
         self.label_h, self.label_font, self.value_font = label_h, label_font, value_font
 
 
-GRIDS = [Grid("large", 96, 100, 52, 19, "LabelLarge", "ValueLarge"),
+GRIDS = [Grid("xlarge", 108, 116, 60, 20, "LabelXLarge", "ValueXLarge"),
+         Grid("large", 96, 100, 52, 19, "LabelLarge", "ValueLarge"),
          Grid("medium", 86, 90, 46, 18, "LabelMedium", "ValueMedium"),
          Grid("small", 78, 80, 40, 17, "Label", "Value"),
          Grid("compact", 76, 74, 34, 17, "Label", "Value")]
@@ -92,26 +93,31 @@ def tag_name(pid):
 # knobs on one place) and a row of toggle buttons.
 class Panel:
     def __init__(self, title, cols, knobs=(), buttons=(), header=(), view=None, light=False,
-                 labels=None, icon=None, width=None):
+                 labels=None, icon=None, width=None, cell_w=None):
         self.title, self.cols = title, cols
         self.knobs, self.buttons, self.header = list(knobs), list(buttons), list(header)
         self.view, self.light, self.labels, self.icon = view, light, labels or {}, icon
-        self.fixed_width = width
+        self.fixed_width, self.own_cell_w = width, cell_w
+
+    @property
+    def cell_w(self):
+        # A panel of few columns may space its knobs wider than the grid (for long values).
+        return self.own_cell_w or GRID.cell_w
 
     @property
     def width(self):
         # A panel is as wide as its knob grid unless it asks for more (for its view).
-        return max(self.cols * GRID.cell_w + 2 * PAD_X, self.fixed_width or 0)
+        return max(self.cols * self.cell_w + 2 * PAD_X, self.fixed_width or 0)
 
     def grid_x(self, width):
         # The knob grid is centred in a panel that is wider than the grid.
-        return PAD_X + (width - 2 * PAD_X - self.cols * GRID.cell_w) // 2
+        return PAD_X + (width - 2 * PAD_X - self.cols * self.cell_w) // 2
 
     def button_rows(self):
         rows, x = 0, None
         for pid in self.buttons:
             w = button_width(self.label(pid))
-            if x is None or x + w > self.cols * GRID.cell_w:
+            if x is None or x + w > self.cols * self.cell_w:
                 rows, x = rows + 1, 0
             x += w + 6
         return rows
@@ -137,6 +143,11 @@ def button_width(text):
 
 def header_button_width(text):
     return max(44, text_width(text) + 14)
+
+
+def title_width(text):
+    # About the width of a title in its bold 14-pixel font.
+    return int(len(text) * 10.6)
 
 
 def text_width(text):
@@ -258,22 +269,23 @@ def rnd(pid):
 # Each page is a list of rows; a row is a list of columns; a column is a list of panels
 # stacked top to bottom.
 PAGES = [
+    # Left and right of each doubler one above the other, so that the three fit one row.
     ("VOICES", [
-        [[Panel("MICROSHIFT", 7, [2, 6, 7, 8, 9, 10, 11], header=[on(6042)])],
-         [Panel("CLONE", 5, [3, 12, 13, 14, 15], header=[on(6043)])]],
-        [[Panel("SCATTER", 6, [4, 16, 17, 18, 19, 20], header=[on(441)])],
-         [Panel("WHISPER", 6, [5, 21, 22, 23, 24, 201, 25, 26, 27, 28, 6170, 6171], header=[on(442)])]],
+        [[Panel("MICROSHIFT", 4, [2, 6, 8, 10, None, 7, 9, 11], header=[on(6042)])],
+         [Panel("CLONE", 3, [3, 12, 14, None, 13, 15], header=[on(6043)])],
+         [Panel("SCATTER", 3, [4, 16, 18, 20, 17, 19], header=[on(441)])]],
+        [[Panel("WHISPER", 6, [5, 21, 22, 23, 24, 201, 25, 26, 27, 28, 6170, 6171], header=[on(442)])]],
         [[Panel("VOICE FILTER", 6, [46, 47, 48, 49, 50, 51])],
          [Panel("DRIFT", 3, [30, 31, 32])]],
     ]),
     ("SPACE", [
-        [[Panel("AMBIENCE", 6, [228, 239, 395, 224, 225, 227, 226, 6047, 238, 6048, 6049, 6050],
+        [[Panel("AMBIENCE", 4, [228, 239, 395, 224, 225, 227, 226, 6047, 238, 6048, 6049, 6050],
                 buttons=[6022], header=[on(6021), lock(383), rnd(384)])],
-         [Panel("MOTION", 6, [74, 75, 76, 77, 78, 79, 70, 71, 72, 73, 259], buttons=[6020],
+         [Panel("MOTION", 4, [74, 75, 76, 77, 78, 79, 70, 71, 72, 73, 259], buttons=[6020],
                 header=[on(6019), lock(247), rnd(203)])]],
-        [[Panel("PAN VARIATION", 4, [261, 262, 263, 396], header=[on(260), rnd(6135)]),
-          Panel("ALIGNMENT", 4, [80, 81, 98], buttons=[97])],
-         [Panel("ALIGN VARIATION", 6, [265, 266, 267, 268, 269, 270], buttons=[350], header=[on(264)])]],
+        [[Panel("PAN VARIATION", 4, [261, 262, 263, 396], header=[on(260), rnd(6135)])],
+         [Panel("ALIGNMENT", 3, [80, 81, 98], buttons=[97])],
+         [Panel("ALIGN VARIATION", 3, [265, 266, 267, 268, 269, 270], buttons=[350], header=[on(264)])]],
     ]),
     ("REVERB", [
         # The field on the page's width (1122) at its layout's aspect (1337 x 470).
@@ -288,24 +300,29 @@ PAGES = [
          [Panel("REVERB COMPRESSOR", 5, [394, 363, 364, 365, 366, 367], buttons=[6163],
                 header=[on(362)])]],
     ]),
+    # The compressors beside the input EQ in four columns each; the EQ's curve takes the
+    # height they leave.
     ("EQ + DYNAMICS", [
-        [[Panel("INPUT EQ", 8,
-                [(40, 6000), (41, 6001), (42, 6002), (43, 6003), (44, 6004), (45, 6005), 6118, 6119,
-                 6036, 6037, 6038, 6039, 6040, 6041, None, None,
-                 6006, 6007, 6008, 6009, 6010, 6011, None, None,
+        # The six bands' gains, both channels, mid and side frequencies, one row each; the
+        # cuts at the ends of the first two rows.
+        [[Panel("INPUT EQ", 7,
+                [(40, 6000), (41, 6001), (42, 6002), (43, 6003), (44, 6004), (45, 6005), 6118,
+                 6036, 6037, 6038, 6039, 6040, 6041, 6119,
+                 6006, 6007, 6008, 6009, 6010, 6011, None,
                  6012, 6013, 6014, 6015, 6016, 6017],
                 header=[on(39, "TO DIRECT"), (6018, "M/S"), lock(6023), rnd(6024)],
-                view={"name": "InputEqCurve", "h": 150})],
-         [Panel("POST COMPRESSOR", 6, [158, 159, 160, 161, 162, 185], buttons=[163, 6154],
+                view={"name": "InputEqCurve", "h": 250})],
+         [Panel("POST COMPRESSOR", 4, [158, 159, 160, 161, 162, 185], buttons=[163, 6154],
                 header=[on(157), lock(6101), rnd(6102)]),
-          Panel("VOCAL COMPRESSOR", 6, [6157, 6158, 6159, 6160, 6161, 6162], buttons=[6156],
+          Panel("VOCAL COMPRESSOR", 4, [6157, 6158, 6159, 6160, 6161, 6162], buttons=[6156],
                 header=[on(6155), lock(6196)]),
-          Panel("SELF DUCK", 6, [369, 370, 6100, 371], header=[on(368), lock(6098), rnd(6099)])]],
+          Panel("SELF DUCK", 4, [369, 370, 6100, 371], header=[on(368), lock(6098), rnd(6099)])]],
     ]),
+    # The 3D trigger in three columns beside the transient panel.
     ("TRANSIENT + TRIGGER", [
         [[Panel("TRANSIENT", 7, [135, 136, 137, 138, 391, 392, 6127],
                 header=[on(134), lock(6093), rnd(6094)], view={"name": "TransientCurve", "h": 300})],
-         [Panel("3D TRIGGER", 7, [373, 374, 375, 376, 377, 378, 379], header=[on(372)])]],
+         [Panel("3D TRIGGER", 3, [373, 374, 375, 376, 377, 378, 379], header=[on(372)])]],
         [[Panel("AUDIO TRIGGER", 10, [352, 353, 354, 355, 356, 357, 358, 359, 360, 361],
                 buttons=[387, 388, 389, 390, 6025, 6026, 6027, 6028, 6051],
                 header=[on(351), lock(385), rnd(386)], view={"name": "TriggerEnvelope", "h": 120, "w": 300})]],
@@ -337,7 +354,7 @@ PAGES = [
           Panel("808 BASS", 5, [6064, 6065, 6066, 6067, 6145], header=[on(6072)])]],
         [[Panel("DISTORTION", 6, [6061, 6062, 6063, 6132, 6133, 6134, 6128, 6148, 6129, 6130, 6131, 6150],
                 buttons=[6147, 6149], header=[on(6071), lock(6151), rnd(6152)])],
-         [Panel("ROUTING", 6, [6139, 6164, 6200, 6201, 6167, 6169],
+         [Panel("ROUTING", 3, [6139, 6164, 6200, 6201, 6167, 6169],
                 buttons=[6136, 6137, 6165, 6166, 6168])]],
     ]),
 ]
@@ -346,8 +363,9 @@ LEFT_PANELS = [
     # The scope at its design size (520 x 520): its band ticks reach 245 px from the centre.
     Panel("SPATIAL", 7, [33, 34, 35, 29, 6044, 6045], header=[on(249), lock(244), rnd(187)],
           view={"name": "OrbitScope", "h": 520, "w": 520}, width=LEFT_W),
-    Panel("EASY", 7, [86, 99, 87, 88, 89, 90, 91, 92], buttons=[93, 94, 237, 100],
-          header=[on(85)], icon="BT8KnobFace", width=LEFT_W),
+    # Four wide columns: the algorithm's name is long.
+    Panel("EASY", 4, [86, 99, 87, 88, 89, 90, 91, 92], buttons=[93, 94, 237, 100],
+          header=[on(85)], icon="BT8KnobFace", width=LEFT_W, cell_w=128),
 ]
 RIGHT_PANELS = [
     Panel("OUTPUT", 7, [None, None, 0, 189, 1, 6138, None], buttons=[37, 38, 36, 95],
@@ -391,20 +409,21 @@ class Writer:
                             "font": font, "font-color": color, "text-alignment": align,
                             "transparent": "true", "style-no-frame": "true", "mouse-enabled": "false"})
 
-    def knob(self, depth, pid, x, y, label, channel=None):
+    def knob(self, depth, pid, x, y, label, channel=None, cell_w=None):
         self.used.add(pid)
         g = GRID
+        cell_w = cell_w or g.cell_w
         # A knob that shares its place with the other channel's has a label of its own that
         # the EQ view shows and hides with it.
-        self.label(depth, x, y, g.cell_w, g.label_h, label, font=g.label_font,
+        self.label(depth, x, y, cell_w, g.label_h, label, font=g.label_font,
                    custom={"mid": "EqMidLabel", "side": "EqSideLabel"}.get(channel))
         knob_y = y + g.label_h + 1
         self.view(depth, **{"class": "CKnob", "custom-view-name": "BT8Knob", "control-tag": tag_name(pid),
-                            "origin": pt(x + (g.cell_w - g.knob) / 2, knob_y), "size": pt(g.knob, g.knob),
+                            "origin": pt(x + (cell_w - g.knob) / 2, knob_y), "size": pt(g.knob, g.knob),
                             "transparent": "true", "tooltip": PARAMS[pid]["title"]})
         # A value may be wider than its cell (an algorithm's name): it reaches into the
         # gaps beside the knob rather than being cut off.
-        self.value(depth, pid, x - VALUE_OVERHANG, knob_y + g.knob + 2, g.cell_w + 2 * VALUE_OVERHANG, g.label_h + 1)
+        self.value(depth, pid, x - VALUE_OVERHANG, knob_y + g.knob + 2, cell_w + 2 * VALUE_OVERHANG, g.label_h + 1)
 
     def value(self, depth, pid, x, y, w, h):
         self.view(depth, **{"class": "CParamDisplay", "control-tag": tag_name(pid), "origin": pt(x, y),
@@ -448,6 +467,8 @@ def emit_panel(w, depth, panel, x, y, width=None, height=None):
         hx -= bw
         w.button(d, pid, hx, 5, bw, 20, text, header=True)
         hx -= 5
+    if title_x + title_width(panel.title) > hx:
+        raise SystemExit(f"the title of {panel.title} runs into its header switches")
     cy = HEADER_H
     if panel.view:
         v = panel.view
@@ -464,23 +485,23 @@ def emit_panel(w, depth, panel, x, y, width=None, height=None):
     for i, item in enumerate(panel.knobs):
         if item is None:
             continue
-        kx = grid_x + (i % panel.cols) * GRID.cell_w
+        kx = grid_x + (i % panel.cols) * panel.cell_w
         ky = cy + (i // panel.cols) * GRID.cell_h
         if isinstance(item, tuple):
             # Mid and side share the place; the EQ view shows the channel it edits, and the
             # label says which one that is.
             mid, side = item
-            w.knob(d, mid, kx, ky, "Mid " + panel.label(mid), channel="mid")
-            w.knob(d, side, kx, ky, "Side " + panel.label(mid), channel="side")
+            w.knob(d, mid, kx, ky, "Mid " + panel.label(mid), channel="mid", cell_w=panel.cell_w)
+            w.knob(d, side, kx, ky, "Side " + panel.label(mid), channel="side", cell_w=panel.cell_w)
         else:
-            w.knob(d, item, kx, ky, panel.label(item))
+            w.knob(d, item, kx, ky, panel.label(item), cell_w=panel.cell_w)
     cy += ((len(panel.knobs) + panel.cols - 1) // panel.cols) * GRID.cell_h
     if panel.buttons:
         bx, by = None, cy - BUTTON_ROW + 2
         for pid in panel.buttons:
             text = panel.label(pid)
             bw = button_width(text)
-            if bx is None or bx + bw > panel.cols * GRID.cell_w:
+            if bx is None or bx + bw > panel.cols * panel.cell_w:
                 bx, by = 0, by + BUTTON_ROW
             w.button(d, pid, grid_x + bx, by, bw, BUTTON_H, text)
             bx += bw + 6
@@ -568,6 +589,8 @@ def generate():
     w.add(2, '<font name="Value" font-name="DejaVu Sans Condensed" size="13" bold="true"/>')
     w.add(2, '<font name="LabelMedium" font-name="DejaVu Sans Condensed" size="14"/>')
     w.add(2, '<font name="ValueMedium" font-name="DejaVu Sans Condensed" size="14" bold="true"/>')
+    w.add(2, '<font name="LabelXLarge" font-name="DejaVu Sans Condensed" size="16"/>')
+    w.add(2, '<font name="ValueXLarge" font-name="DejaVu Sans Condensed" size="16" bold="true"/>')
     w.add(2, '<font name="LabelLarge" font-name="DejaVu Sans Condensed" size="15"/>')
     w.add(2, '<font name="ValueLarge" font-name="DejaVu Sans Condensed" size="15" bold="true"/>')
     w.add(2, '<font name="Button" font-name="DejaVu Sans Condensed" size="13" bold="true"/>')

@@ -194,11 +194,16 @@ TEST_F(ReverbFieldTest, AlgorithmListsAndTheEntryBoxStayInsideTheirField)
 {
     int width = 0, height = 0;
     window->size(width, height);
-    // At the size the editor opened with and at its smallest.
-    for (const bool smallest : {false, true}) {
-        if (smallest) {
+    // At the size the editor opened with, at its smallest and at its largest.
+    struct Size
+    {
+        const char* name;
+        int asked;   // the square the user drags the window to; 0: as it opened
+    };
+    for (const Size& size : {Size{"default size", 0}, Size{"smallest size", 1}, Size{"largest size", 100000}}) {
+        if (size.asked > 0) {
             ViewRect applied;
-            ASSERT_EQ(window->userResize(1, 1, applied), kResultOk);
+            ASSERT_EQ(window->userResize(size.asked, size.asked, applied), kResultOk);
             window->size(width, height);
         }
         const auto closed = settledCapture();
@@ -206,7 +211,7 @@ TEST_F(ReverbFieldTest, AlgorithmListsAndTheEntryBoxStayInsideTheirField)
         for (const double algoX : {algorithmFieldX(false), algorithmFieldX(true)}) {
             clickLayout(algoX, algorithmFieldY());
             EXPECT_TRUE(changedOnlyInside(compare(settledCapture(), closed, width), field))
-                << "the list of the field at " << algoX << (smallest ? ", smallest size" : "");
+                << "the list of the field at " << algoX << ", " << size.name;
             type({"Escape"});
             ASSERT_EQ(compare(settledCapture(), closed, width).count, 0);
         }
@@ -215,7 +220,7 @@ TEST_F(ReverbFieldTest, AlgorithmListsAndTheEntryBoxStayInsideTheirField)
         const vst3::LayoutBox delayLevel = geometry.bottomField(1);
         const DesignRect box = designRectOf(delayLevel.left, delayLevel.top, delayLevel.right, delayLevel.bottom);
         EXPECT_TRUE(changedOnlyInside(compare(settledCapture(), closed, width), box))
-            << "the entry box of \"DELAY LEVEL\"" << (smallest ? ", smallest size" : "");
+            << "the entry box of \"DELAY LEVEL\", " << size.name;
         type({"Escape"});
         window->pump(milliseconds(100));
     }
