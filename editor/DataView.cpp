@@ -32,7 +32,8 @@ bool platformCanRunTimers()
 }   // namespace
 
 DataView::DataView(const CRect& size, Controller* controller, std::uint32_t refreshIntervalMs)
-: CView(size), controller(controller), publication(steadyNowNs())
+: CView(size), controller(controller), font(makeOwned<CFontDesc>(kViewTextFamily, kViewTextSize)),
+  publication(steadyNowNs())
 {
     timer = makeOwned<CVSTGUITimer>(this, refreshIntervalMs, false);
     if (platformCanRunTimers())

@@ -15,9 +15,11 @@
 
 #include "CachedLayer.h"
 #include "DataFreshness.h"
+#include "ViewTextSize.h"
 
 #include "pluginterfaces/vst/vsttypes.h"
 #include "vstgui/lib/cbuttonstate.h"
+#include "vstgui/lib/cfont.h"
 #include "vstgui/lib/cview.h"
 #include "vstgui/lib/cvstguitimer.h"
 
@@ -78,6 +80,9 @@ public:
     // Nanoseconds of the steady clock (the freshness rule's time base).
     static std::int64_t steadyNowNs();
 
+    // The font of the view's texts (kViewTextSize design pixels).
+    VSTGUI::CFontDesc* textFont() const { return font; }
+
     // Whether the processor is publishing its display values (meters, activities, scope
     // values): the publication tick it sends with them (display parameter 5396) changed
     // within the last 300 ms. A host that stops processing leaves the last values
@@ -106,6 +111,7 @@ private:
     bool drawnParamsChanged();
 
     Controller* controller;
+    VSTGUI::SharedPointer<VSTGUI::CFontDesc> font;
     VSTGUI::SharedPointer<VSTGUI::CVSTGUITimer> timer;
     bool timerRunning = false;
     std::vector<Steinberg::Vst::ParamID> openEdits;

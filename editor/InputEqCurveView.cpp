@@ -184,7 +184,7 @@ void InputEqCurveView::draw(CDrawContext* context)
     } else {
         std::snprintf(text, sizeof text, "%s / %s / drag points: Hz + dB", modeName, side ? "SIDE" : "MID / MONO");
     }
-    context->setFont(kNormalFontSmall);
+    context->setFont(textFont());
     context->setFontColor(header);
     context->drawString(text, CRect(r.left + 10.0, r.top + 4.0, r.right - 38.0, r.top + 23.0), kLeftText);
 

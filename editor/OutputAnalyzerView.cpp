@@ -193,7 +193,7 @@ void OutputAnalyzerView::draw(CDrawContext* context)
     context->setLineWidth(1.0);
     context->drawRect(r, kDrawStroked);
 
-    context->setFont(kNormalFontSmall);
+    context->setFont(textFont());
     context->setFontColor(accent);
     context->drawString(titleText().c_str(), CRect(r.left + 10, r.top + 4, r.right - 68, r.top + 23), kLeftText,
                         true);

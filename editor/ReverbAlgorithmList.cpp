@@ -1,6 +1,7 @@
 #include "ReverbAlgorithmList.h"
 
 #include "DataView.h"
+#include "ViewTextSize.h"
 
 #include "../controller/ReverbAlgorithmNames.h"
 
@@ -34,6 +35,7 @@ ReverbAlgorithmList::ReverbAlgorithmList(const CRect& viewRect, bool finish, std
     columnWidth = kColumnWidth * scaleX;
     rowHeight = kRowHeight * scaleY;
     titleHeight = kTitleHeight * scaleY;
+    font = makeOwned<CFontDesc>(kViewTextFamily, kTextSize * scaleY);
     const double width = columnWidth * columns;
     const double height = titleHeight + rowHeight * rows;
     const double left = std::clamp(anchor.left, viewRect.left + kGlowReach,
@@ -91,7 +93,7 @@ void ReverbAlgorithmList::draw(CDrawContext* context)
     context->setLineWidth(1.0);
     context->drawRect(panel, kDrawFilledAndStroked);
 
-    context->setFont(kNormalFontSmall);
+    context->setFont(font);
     context->setFontColor(accent);
     context->drawString(finish ? "REVERB B / ALGORITHM" : "REVERB A / ALGORITHM",
                         CRect(panel.left + 18.0, panel.top + 2.0, panel.right - 18.0, panel.top + titleHeight - 4.0),

@@ -5,6 +5,7 @@
 // the list.
 #pragma once
 
+#include "vstgui/lib/cfont.h"
 #include "vstgui/lib/cview.h"
 
 #include <cstdint>
@@ -21,6 +22,8 @@ public:
     static constexpr double kColumnWidth = 372.0;
     static constexpr double kRowHeight = 37.5;
     static constexpr double kTitleHeight = 45.0;
+    // The texts' size in the full-size list; a list scaled down scales them with its rows.
+    static constexpr double kTextSize = 15.0;
     // The glow around the panel reaches this far; the panel keeps it inside the area.
     static constexpr double kGlowReach = 6.0;
 
@@ -60,6 +63,7 @@ private:
     double columnWidth = kColumnWidth;
     double rowHeight = kRowHeight;
     double titleHeight = kTitleHeight;
+    VSTGUI::SharedPointer<VSTGUI::CFontDesc> font;
     ResultCallback onResult;
 };
 

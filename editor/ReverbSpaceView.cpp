@@ -86,7 +86,7 @@ ReverbSpaceView::ReverbSpaceView(const CRect& size, Controller* controller) : Da
     setTransparency(true);
     setDrawnParams(kDrawnParams);
     // Condensed, so that the values fit their boxes at a legible size.
-    textFont = makeOwned<CFontDesc>("DejaVu Sans Condensed", ReverbFieldGeometry::kTextSize);
+    fieldFont = makeOwned<CFontDesc>(kViewTextFamily, ReverbFieldGeometry::kTextSize);
 }
 
 ReverbSpaceView::~ReverbSpaceView() noexcept
@@ -219,7 +219,7 @@ void ReverbSpaceView::draw(CDrawContext* context)
     CDrawContext::Transform toViewTransform(
         *context, CGraphicsTransform(layout.scale, 0.0, 0.0, layout.scale, view.left, view.top));
     context->setDrawMode(kAntiAliasing);
-    context->setFont(textFont);
+    context->setFont(fieldFont);
 
     // The static pieces come from their layers when those still show this draw's values;
     // painting them registers the handles and fields again.
@@ -235,7 +235,7 @@ void ReverbSpaceView::draw(CDrawContext* context)
     const auto staticPiece = [&](int index, const auto& paint) {
         const auto painter = [&](CDrawContext& layer) {
             layer.setDrawMode(kAntiAliasing);
-            layer.setFont(textFont);
+            layer.setFont(fieldFont);
             paint(&layer);
         };
         if (!cacheable || !staticLayers[static_cast<std::size_t>(index)].draw(context, r, painter)) {

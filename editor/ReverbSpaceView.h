@@ -195,7 +195,7 @@ private:
     std::int32_t heartbeatStill = 0;
 
     // The font of every text (in layout pixels).
-    VSTGUI::SharedPointer<VSTGUI::CFontDesc> textFont;
+    VSTGUI::SharedPointer<VSTGUI::CFontDesc> fieldFont;
 
     // Time model and geometry of the last draw.
     ReverbTimeline lastTimeline;

@@ -234,7 +234,7 @@ void ReverbSpaceView::openNumeric(const Field& field)
     edit->setMin(0.0f);
     edit->setMax(1.0f);
     // The field's own text size, as the panel shows it.
-    edit->setFont(makeOwned<CFontDesc>(textFont->getName(), ReverbFieldGeometry::kTextSize * layout.scale));
+    edit->setFont(makeOwned<CFontDesc>(fieldFont->getName(), ReverbFieldGeometry::kTextSize * layout.scale));
     edit->setBackColor(CColor(6, 17, 27, 255));
     const bool finish = isFinishReverbParam(field.paramId);
     edit->setFontColor(finish ? CColor(255, 185, 105, 255) : CColor(100, 244, 255, 255));

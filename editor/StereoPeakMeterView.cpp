@@ -128,7 +128,7 @@ void StereoPeakMeterView::drawMeterBar(CDrawContext* context, double x, const Ba
     context->setLineWidth(1.5);
     context->drawLine(CPoint(x + 1.0, holdY), CPoint(x + bw - 1.0, holdY));
 
-    context->setFont(kNormalFontSmall);
+    context->setFont(textFont());
     context->setFontColor(side ? kSide : kMid);
     context->drawString(side ? "S" : "M", CRect(x, r.top, x + bw, r.top + 13.0), kCenterText, true);
 }

@@ -235,7 +235,7 @@ void TransientCurveView::draw(CDrawContext* context)
     const CRect& r = getViewSize();
     drawCachedArtworkBackground(context, getDrawBackground(), r, 0.38f);
     context->setDrawMode(kAntiAliasing);
-    context->setFont(kNormalFontSmall);
+    context->setFont(textFont());
 
     text(context, headerText().c_str(), CRect(r.left + 8, r.top + 4, r.right - 8, r.top + 25));
 

@@ -109,7 +109,7 @@ void TriggerEnvelopeView::draw(CDrawContext* context)
 {
     const CRect& r = getViewSize();
     context->setDrawMode(kAntiAliasing);
-    context->setFont(kNormalFontSmall);
+    context->setFont(textFont());
     if (mode == kBadge) {
         if (loCpu())
             drawNotice(context, CRect(r.left + 2, r.top + 3, r.left + 13, r.top + 14),

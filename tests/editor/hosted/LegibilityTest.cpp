@@ -1,10 +1,12 @@
 // Whether the editor's texts can be read at the size it opens at (a third of a 2560 x 1440
 // screen, about 0.69 of the design): every label, value, button and title of every page
 // is drawn at least 9 pixels high, as the views' fonts and the editor's scale make it,
-// and so is every text of the reflection field, which scales its layout into its panel.
+// and so are the texts the data views draw (curves, meters, analyzer, the reflection
+// field, which scales its own layout into its panel).
 #include "HostedEditor.h"
 
 #include "editor/ReverbTimeModel.h"
+#include "editor/ViewTextSize.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,7 @@ TEST_F(LegibilityTest, EveryTextIsAtLeastNinePixelsHighAtTheDefaultSize)
     EXPECT_GT(texts, 500);
     EXPECT_EQ(tooSmall, 0) << "texts under " << kLeastTextHeight << " px, the first of them:" << examples;
 
+    EXPECT_GE(vst3::kViewTextSize * scale, kLeastTextHeight) << "the data views' texts";
     const auto field = pageViewRect("PageReverb", "custom-view-name", "ReverbSpace");
     ASSERT_TRUE(field);
     const auto geometry = vst3::ReverbFieldGeometry::fit(field->width, field->height);
