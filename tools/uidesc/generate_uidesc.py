@@ -44,6 +44,10 @@ GRID = SIDE
 PAD_X, PAD_BOTTOM = 10, 8
 HEADER_H = 30
 VALUE_OVERHANG = 8
+# Choices with long names ("20 Dovidar Ambience"), placed where their neighbours show short
+# numbers: their values reach further into the neighbours' empty margins.
+LONG_VALUES = {201, 239, 265, 266, 353, 6052, 6053, 6054}
+LONG_VALUE_OVERHANG = 26
 BUTTON_H, BUTTON_ROW = 22, 28
 GAP = 10
 
@@ -278,14 +282,16 @@ PAGES = [
         [[Panel("VOICE FILTER", 6, [46, 47, 48, 49, 50, 51])],
          [Panel("DRIFT", 3, [30, 31, 32])]],
     ]),
+    # Wider cells where an algorithm's or a shape's long name shows.
     ("SPACE", [
         [[Panel("AMBIENCE", 4, [228, 239, 395, 224, 225, 227, 226, 6047, 238, 6048, 6049, 6050],
-                buttons=[6022], header=[on(6021), lock(383), rnd(384)])],
+                buttons=[6022], header=[on(6021), lock(383), rnd(384)], cell_w=130)],
          [Panel("MOTION", 4, [74, 75, 76, 77, 78, 79, 70, 71, 72, 73, 259], buttons=[6020],
-                header=[on(6019), lock(247), rnd(203)])]],
+                header=[on(6019), lock(247), rnd(203)], cell_w=130)]],
         [[Panel("PAN VARIATION", 4, [261, 262, 263, 396], header=[on(260), rnd(6135)])],
-         [Panel("ALIGNMENT", 3, [80, 81, 98], buttons=[97])],
-         [Panel("ALIGN VARIATION", 3, [265, 266, 267, 268, 269, 270], buttons=[350], header=[on(264)])]],
+         [Panel("ALIGNMENT", 2, [80, 81, 98], buttons=[97])],
+         [Panel("ALIGN VARIATION", 3, [265, 267, 266, 268, 269, 270], buttons=[350], header=[on(264)],
+                cell_w=140)]],
     ]),
     ("REVERB", [
         # The field on the page's width (1122) at its layout's aspect (1337 x 470).
@@ -323,7 +329,7 @@ PAGES = [
         [[Panel("TRANSIENT", 7, [135, 136, 137, 138, 391, 392, 6127],
                 header=[on(134), lock(6093), rnd(6094)], view={"name": "TransientCurve", "h": 300})],
          [Panel("3D TRIGGER", 3, [373, 374, 375, 376, 377, 378, 379], header=[on(372)])]],
-        [[Panel("AUDIO TRIGGER", 10, [352, 353, 354, 355, 356, 357, 358, 359, 360, 361],
+        [[Panel("AUDIO TRIGGER", 10, [352, 354, 353, 355, 356, 357, 358, 359, 360, 361],
                 buttons=[387, 388, 389, 390, 6025, 6026, 6027, 6028, 6051],
                 header=[on(351), lock(385), rnd(386)], view={"name": "TriggerEnvelope", "h": 120, "w": 300})]],
     ]),
@@ -423,7 +429,8 @@ class Writer:
                             "transparent": "true", "tooltip": PARAMS[pid]["title"]})
         # A value may be wider than its cell (an algorithm's name): it reaches into the
         # gaps beside the knob rather than being cut off.
-        self.value(depth, pid, x - VALUE_OVERHANG, knob_y + g.knob + 2, cell_w + 2 * VALUE_OVERHANG, g.label_h + 1)
+        overhang = LONG_VALUE_OVERHANG if pid in LONG_VALUES else VALUE_OVERHANG
+        self.value(depth, pid, x - overhang, knob_y + g.knob + 2, cell_w + 2 * overhang, g.label_h + 1)
 
     def value(self, depth, pid, x, y, w, h):
         self.view(depth, **{"class": "CParamDisplay", "control-tag": tag_name(pid), "origin": pt(x, y),
