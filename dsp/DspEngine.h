@@ -31,7 +31,7 @@
 #include "dsp/SpatialStage.h"
 #include "dsp/TransientShaper.h"
 #include "dsp/XorShift32.h"
-#include "dsp/voices/DoublerVoice.h"
+#include "dsp/voices/DoublerBank.h"
 #include "dsp/voices/ScatterVoice.h"
 #include "dsp/voices/WhisperStage.h"
 #include "dsp/creative/CreativeRack.h"
@@ -174,7 +174,7 @@ struct DspEngine
     Biquad inputLowPassSide;
     FilterStrip wetBusEqMid;
     FilterStrip wetBusEqSide;
-    DoublerVoice doublers[4];   // Micro L, Micro R, Clone L, Clone R
+    DoublerBank doublers;       // Micro L, Micro R, Clone L, Clone R
     ScatterVoice scatterL[3];   // the scatter voices of each side
     ScatterVoice scatterR[3];
     VoiceModulation voiceModulation;   // what the voices read, set with their settings
@@ -380,8 +380,6 @@ private:
     std::int32_t samplesOfMs(float ms) const noexcept;
     std::int32_t doublerReadSamples(int firstVoice, float delayMsL, float delayMsR) const noexcept;
     std::int32_t scatterReadSamples(float delayMsL, float delayMsR) const noexcept;
-    float processDoublerVoice(int voice, float x, float delayMs, float pitchCents, float humanize,
-                              bool isRight) noexcept;
     float processScatterVoice(int side, int index, float x, float delayMs, float pitchCents, float humanize) noexcept;
     float minActiveDelay() const noexcept;
 };

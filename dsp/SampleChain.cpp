@@ -367,15 +367,6 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             doublerSwitch.holdAtLeast(doublerReadSamples(0, std::min(zScale * v.microMs[0], kMaxVoiceDelayMs),
                                                          std::min(zScale * v.microMs[1], kMaxVoiceDelayMs)));
         }
-        float microL = 0.0f, microR = 0.0f;
-        if (doublerSwitch.isActive()) {
-            microL = processDoublerVoice(0, wetInL, std::min(zScale * v.microMs[0], kMaxVoiceDelayMs), s.microPitchL,
-                                         s.humanize, false) *
-                     s.microLevelL;
-            microR = processDoublerVoice(1, wetInR, std::min(zScale * v.microMs[1], kMaxVoiceDelayMs), s.microPitchR,
-                                         s.humanize, true) *
-                     s.microLevelR;
-        }
 
         // Clone doublers.
         // Voices that start again after a stretch without running read stale lines: they
@@ -392,12 +383,41 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         cloneLinesStale = !cloneRuns;
         if (cloneHold > 0)
             --cloneHold;
-        float cloneL = 0.0f, cloneR = 0.0f;
-        if (cloneRuns) {
-            cloneL = processDoublerVoice(2, wetInL, std::min(zScale * v.cloneMs[0], kMaxVoiceDelayMs), s.clonePitchL,
-                                         0.55f * s.humanize, false);
-            cloneR = processDoublerVoice(3, wetInR, std::min(zScale * v.cloneMs[1], kMaxVoiceDelayMs), s.clonePitchR,
-                                         0.55f * s.humanize, true);
+
+        // The micro and clone voices that run (in lanes while three or four run).
+        const bool microRuns = doublerSwitch.isActive();
+        float microL = 0.0f, microR = 0.0f, cloneL = 0.0f, cloneR = 0.0f;
+        if (microRuns || cloneRuns) {
+            DoublerBank::Input in;
+            if (microRuns) {
+                in.x[0] = wetInL;
+                in.x[1] = wetInR;
+                in.delayMs[0] = std::min(zScale * v.microMs[0], kMaxVoiceDelayMs);
+                in.delayMs[1] = std::min(zScale * v.microMs[1], kMaxVoiceDelayMs);
+                in.pitchCents[0] = s.microPitchL;
+                in.pitchCents[1] = s.microPitchR;
+                in.humanize[0] = in.humanize[1] = s.humanize;
+            }
+            if (cloneRuns) {
+                in.x[2] = wetInL;
+                in.x[3] = wetInR;
+                in.delayMs[2] = std::min(zScale * v.cloneMs[0], kMaxVoiceDelayMs);
+                in.delayMs[3] = std::min(zScale * v.cloneMs[1], kMaxVoiceDelayMs);
+                in.pitchCents[2] = s.clonePitchL;
+                in.pitchCents[3] = s.clonePitchR;
+                in.humanize[2] = in.humanize[3] = 0.55f * s.humanize;
+            }
+            float out[4];
+            voiceModulation.readBlend = 1.0f - qualityFade;
+            doublers.process((microRuns ? 0x3u : 0u) | (cloneRuns ? 0xCu : 0u), in, voiceModulation, out);
+            if (microRuns) {
+                microL = out[0] * s.microLevelL;
+                microR = out[1] * s.microLevelR;
+            }
+            if (cloneRuns) {
+                cloneL = out[2];
+                cloneR = out[3];
+            }
         }
 
         // Scatter voices.

@@ -89,16 +89,16 @@ void DspEngine::advanceSilentChain(const BlockIo& io, const BlockValues& v) noex
     }
     // The 3D trigger rests in silence, so the voices' times are unscaled.
     if (microRuns) {
-        doublers[0].advanceSilent(io.n, std::min(v.microMs[0], kMaxVoiceDelayMs), s.microPitchL, s.humanize,
-                                  voiceModulation);
-        doublers[1].advanceSilent(io.n, std::min(v.microMs[1], kMaxVoiceDelayMs), s.microPitchR, s.humanize,
-                                  voiceModulation);
+        doublers.voice(0).advanceSilent(io.n, std::min(v.microMs[0], kMaxVoiceDelayMs), s.microPitchL, s.humanize,
+                                        voiceModulation);
+        doublers.voice(1).advanceSilent(io.n, std::min(v.microMs[1], kMaxVoiceDelayMs), s.microPitchR, s.humanize,
+                                        voiceModulation);
     }
     if (cloneRuns) {
-        doublers[2].advanceSilent(io.n, std::min(v.cloneMs[0], kMaxVoiceDelayMs), s.clonePitchL, 0.55f * s.humanize,
-                                  voiceModulation);
-        doublers[3].advanceSilent(io.n, std::min(v.cloneMs[1], kMaxVoiceDelayMs), s.clonePitchR, 0.55f * s.humanize,
-                                  voiceModulation);
+        doublers.voice(2).advanceSilent(io.n, std::min(v.cloneMs[0], kMaxVoiceDelayMs), s.clonePitchL,
+                                        0.55f * s.humanize, voiceModulation);
+        doublers.voice(3).advanceSilent(io.n, std::min(v.cloneMs[1], kMaxVoiceDelayMs), s.clonePitchR,
+                                        0.55f * s.humanize, voiceModulation);
     }
     MotionStage::Inputs motionIn;
     motionIn.sc1On = io.sc1On;

@@ -34,7 +34,7 @@ void DspEngine::prepareVoices(double rate)
 {
     for (int k = 0; k < 4; ++k) {
         const bool isRight = k == kMicroR || k == kCloneR;
-        doublers[k].prepare(rate, isRight ? 0.089 : 0.071, isRight);
+        doublers.voice(k).prepare(rate, isRight ? 0.089 : 0.071, isRight);
     }
     for (int k = 0; k < 3; ++k) {
         scatterL[k].prepare(rate, k, false);
@@ -47,9 +47,10 @@ void DspEngine::prepareVoices(double rate)
 void DspEngine::resetVoices() noexcept
 {
     for (int k = 0; k < 4; ++k) {
-        doublers[k].restart();
-        doublers[k].shifter.resetToZeroPitch();
-        doublers[k].lfoPhase = kDoublerStartPhase[k];
+        DoublerVoice& voice = doublers.voice(k);
+        voice.restart();
+        voice.shifter.resetToZeroPitch();
+        voice.lfoPhase = kDoublerStartPhase[k];
     }
     for (int side = 0; side < 2; ++side) {
         ScatterVoice* voices = side == 0 ? scatterL : scatterR;
@@ -72,8 +73,9 @@ void DspEngine::configureVoices() noexcept
     const bool lowLatency = s.lowLatencyMode;
     for (int k = 0; k < 4; ++k) {
         const bool micro = k == kMicroL || k == kMicroR;
-        doublers[k].shifter.setLinearInterpolation(s.loCpu);
-        doublers[k].shifter.setWindow(micro ? (lowLatency ? 0.6f : 8.0f) : (lowLatency ? 0.65f : 9.0f));
+        DoublerVoice& voice = doublers.voice(k);
+        voice.shifter.setLinearInterpolation(s.loCpu);
+        voice.shifter.setWindow(micro ? (lowLatency ? 0.6f : 8.0f) : (lowLatency ? 0.65f : 9.0f));
     }
     for (ScatterVoice* voices : {scatterL, scatterR}) {
         for (int k = 0; k < 3; ++k) {
@@ -85,8 +87,8 @@ void DspEngine::configureVoices() noexcept
                                         s.microCloneEq8000};
     const std::array<float, 4> freqs = {FilterStrip::kDefaultFreqsHz[0], FilterStrip::kDefaultFreqsHz[1],
                                         FilterStrip::kDefaultFreqsHz[2], FilterStrip::kDefaultFreqsHz[3]};
-    for (DoublerVoice& voice : doublers)
-        voice.strip.set(s.microCloneLowCut, s.microCloneHighCut, gains, freqs);
+    for (int k = 0; k < 4; ++k)
+        doublers.voice(k).strip.set(s.microCloneLowCut, s.microCloneHighCut, gains, freqs);
 
     // Kept within their ranges here: the voices' lines are sized for the deepest drift.
     voiceModulation.smoothCoef = smoothCoef;
@@ -98,14 +100,14 @@ void DspEngine::configureVoices() noexcept
 // its delay instead of sweeping there.
 void DspEngine::restartMicroVoices() noexcept
 {
-    doublers[kMicroL].restart();
-    doublers[kMicroR].restart();
+    doublers.voice(kMicroL).restart();
+    doublers.voice(kMicroR).restart();
 }
 
 void DspEngine::restartCloneVoices() noexcept
 {
-    doublers[kCloneL].restart();
-    doublers[kCloneR].restart();
+    doublers.voice(kCloneL).restart();
+    doublers.voice(kCloneR).restart();
 }
 
 void DspEngine::restartScatterVoices() noexcept
@@ -123,8 +125,8 @@ std::int32_t DspEngine::samplesOfMs(float ms) const noexcept
 
 std::int32_t DspEngine::doublerReadSamples(int firstVoice, float delayMsL, float delayMsR) const noexcept
 {
-    auto window = [](const DelayPitchShifter& shifter) { return std::max(shifter.windowMs, shifter.windowTargetMs); };
-    const float shifterMs = std::max(window(doublers[firstVoice].shifter), window(doublers[firstVoice + 1].shifter));
+    auto window = [&](int k) { return std::max(doublers.windowMs(k), doublers.windowTargetMs(k)); };
+    const float shifterMs = std::max(window(firstVoice), window(firstVoice + 1));
     return samplesOfMs(std::max(delayMsL, delayMsR) + voiceModulation.delayDriftMs + shifterMs);
 }
 
@@ -133,13 +135,6 @@ std::int32_t DspEngine::scatterReadSamples(float delayMsL, float delayMsR) const
     const float scaled = (1.0f + 0.35f * clamp01(settings.depth)) * kMaxScatterDelayScale * std::max(delayMsL, delayMsR);
     return samplesOfMs(scaled + voiceModulation.delayDriftMs +
                        std::max(scatterL[0].shifter.windowMs, scatterL[0].shifter.windowTargetMs));
-}
-
-float DspEngine::processDoublerVoice(int voice, float x, float delayMs, float pitchCents, float humanize,
-                                     bool /*isRight*/) noexcept
-{
-    voiceModulation.readBlend = 1.0f - qualityFade;
-    return doublers[voice].process(x, delayMs, pitchCents, humanize, voiceModulation);
 }
 
 float DspEngine::processScatterVoice(int side, int index, float x, float delayMs, float pitchCents,
@@ -162,6 +157,9 @@ float DspEngine::minActiveDelay() const noexcept
     auto latency = [](const DelayPitchShifter& shifter, float pitch) {
         return std::fabs(pitch) > 0.01f ? 0.5f * shifter.windowTargetMs : 0.0f;
     };
+    auto doublerLatency = [&](int k, float pitch) {
+        return std::fabs(pitch) > 0.01f ? 0.5f * doublers.windowTargetMs(k) : 0.0f;
+    };
     float result = std::numeric_limits<float>::infinity();
     bool found = false;
     auto stage = [&](bool on, float dryWet, float left, float right) {
@@ -170,10 +168,9 @@ float DspEngine::minActiveDelay() const noexcept
             found = true;
         }
     };
-    stage(s.microOn, s.microShiftDryWet, latency(doublers[kMicroL].shifter, s.microPitchL),
-          latency(doublers[kMicroR].shifter, s.microPitchR));
-    stage(s.cloneOn, s.cloneDryWet, latency(doublers[kCloneL].shifter, s.clonePitchL),
-          latency(doublers[kCloneR].shifter, s.clonePitchR));
+    stage(s.microOn, s.microShiftDryWet, doublerLatency(kMicroL, s.microPitchL),
+          doublerLatency(kMicroR, s.microPitchR));
+    stage(s.cloneOn, s.cloneDryWet, doublerLatency(kCloneL, s.clonePitchL), doublerLatency(kCloneR, s.clonePitchR));
     stage(s.scatterOn, s.scatterDryWet, latency(scatterL[0].shifter, s.scatterPitchL),
           latency(scatterR[0].shifter, s.scatterPitchR));
     stage(s.whisperOn, s.whisperDryWet, latency(whisper.shifter[0], s.whisperPitchL),

@@ -4,7 +4,7 @@
 
 #include "BenchSupport.h"
 
-#include "dsp/voices/DoublerVoice.h"
+#include "dsp/voices/DoublerBank.h"
 #include "dsp/voices/ScatterVoice.h"
 
 #include <array>
@@ -71,3 +71,44 @@ static void BM_ScatterVoice(benchmark::State& state)
     countSamples(state, kBlock);
 }
 BENCHMARK(BM_ScatterVoice)->ArgName("drift")->Arg(0)->Arg(1);
+
+static void BM_DoublerBank(benchmark::State& state)
+{
+    // Args: voices running (2: the micro pair, one by one; 4: micro and clone, in lanes);
+    // drift as above.
+    FlushToZero ftz;
+    const auto in = testSignal();
+    const unsigned running = state.range(0) == 4 ? 0xFu : 0x3u;
+    const bool drift = state.range(1) != 0;
+    DoublerBank bank;
+    const std::array<float, 4> flat = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < 4; ++k) {
+        DoublerVoice& voice = bank.voice(k);
+        voice.prepare(kRate, k % 2 == 0 ? 0.071 : 0.089, k % 2 == 1);
+        voice.shifter.setWindow(k < 2 ? 8.0f : 9.0f);
+        voice.strip.set(160.0f, 12000.0f, flat, FilterStrip::kDefaultFreqsHz);
+        voice.restart();
+    }
+    const VoiceModulation m = modulation(drift);
+    DoublerBank::Input lanes;
+    const float delays[4] = {4.5f, 7.5f, 12.0f, 17.0f};
+    const float pitches[4] = {-2.0f, 2.0f, -2.5f, 3.0f};
+    for (int k = 0; k < 4; ++k) {
+        lanes.delayMs[k] = delays[k];
+        lanes.pitchCents[k] = pitches[k];
+        lanes.humanize[k] = 1.0f;
+    }
+    for (auto _ : state) {
+        float acc = 0.0f;
+        for (const float x : in) {
+            for (float& lane : lanes.x)
+                lane = x;
+            float out[4] = {};
+            bank.process(running, lanes, m, out);
+            acc += out[0] + out[1] + out[2] + out[3];
+        }
+        benchmark::DoNotOptimize(acc);
+    }
+    countSamples(state, kBlock);
+}
+BENCHMARK(BM_DoublerBank)->ArgNames({"voices", "drift"})->Args({2, 1})->Args({4, 1});

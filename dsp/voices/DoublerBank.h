@@ -1,0 +1,112 @@
+#pragma once
+// The four micro-shift and clone doubler voices. While three or four of them run, they run
+// side by side, one per vector lane: a lane's arithmetic is the one-voice arithmetic step
+// for step (each lane gives exactly what its voice would), and the lanes share the
+// instructions. One or two voices run one by one: the lanes' selects, gathers and
+// bookkeeping cost about what two more voices would. The voices' records hold their
+// state whenever the lanes are not in use; the lanes take it over while they are, and
+// hand it back before anything else reads or changes a voice.
+
+#include "dsp/voices/DoublerVoice.h"
+
+#include <cstdint>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+struct DoublerBank
+{
+    static constexpr int kLanes = 4; // Micro L, Micro R, Clone L, Clone R
+    // Voices run in lanes from this many on.
+    static constexpr int kLaneRunMinimum = 3;
+
+    // What each voice is given for one sample; only the running
+    // voices' entries are read.
+    struct Input
+    {
+        float x[kLanes];
+        float delayMs[kLanes];
+        float pitchCents[kLanes];
+        float humanize[kLanes];
+    };
+
+    // Voice k's record, to set up, restart or configure: the lanes hand their state back
+    // first.
+    DoublerVoice& voice(int k) noexcept
+    {
+        releaseLanes();
+        return voices[k];
+    }
+    // The lanes hand the voices' state back to their records.
+    void releaseLanes() noexcept
+    {
+        if (lanesLive)
+            handBack();
+    }
+    // Voice k's shifter window, smoothed and target (ms), wherever its state is.
+    float windowMs(int k) const noexcept { return lanesLive ? shifterWindowMs[k] : voices[k].shifter.windowMs; }
+    float windowTargetMs(int k) const noexcept { return voices[k].shifter.windowTargetMs; }
+
+    // One sample of the voices whose bit is set in `running`: out[k] for those, the others
+    // neither move nor write out[k].
+    void process(unsigned running, const Input& in, const VoiceModulation& m, float* out) noexcept
+    {
+        running &= (1u << kLanes) - 1u;
+        if (__builtin_popcount(running) >= kLaneRunMinimum && runLanes(running, in, m, out))
+            return;
+        releaseLanes();
+        for (int k = 0; k < kLanes; ++k) {
+            if (running & (1u << k))
+                out[k] = voices[k].process(in.x[k], in.delayMs[k], in.pitchCents[k], in.humanize[k], m);
+        }
+    }
+
+private:
+    DoublerVoice voices[kLanes];
+    bool lanesLive = false; // the lanes hold the voices' per-sample state
+
+    // One sample in lanes; false (nothing done) when the voices were not prepared alike.
+    bool runLanes(unsigned running, const Input& in, const VoiceModulation& m, float* out) noexcept;
+    void takeLanes() noexcept;
+    void handBack() noexcept;
+    void stepLanes(unsigned running, const Input& in, const VoiceModulation& m, float* out) noexcept;
+    // DelayPitchShifter's read weights for voice k's lane.
+    void setReadWeights(int k, float blend) noexcept;
+
+    // The lanes' copy of the voices' per-sample state, one array element per voice (see
+    // DoublerVoice and DelayPitchShifter for what each is).
+    alignas(32) double lfoPhase[kLanes] = {};
+    alignas(32) double lfoStep[kLanes] = {};
+    alignas(16) float smoothedDelayMs[kLanes] = {};
+    alignas(16) float direction[kLanes] = {};
+    alignas(16) float interpolationTarget[kLanes] = {};
+    alignas(16) float interpolation[kLanes] = {};
+    alignas(16) float dryMix[kLanes] = {};
+    alignas(16) float ratio[kLanes] = {};
+    alignas(16) float shifterWindowMs[kLanes] = {};
+    alignas(16) float shifterWindowTargetMs[kLanes] = {};
+    alignas(16) float cents[kLanes] = {};
+    alignas(16) float ratioTarget[kLanes] = {};
+    alignas(16) float pendingCents[kLanes] = {};
+    alignas(16) float phase[kLanes] = {};
+    alignas(16) float phaseStep[kLanes] = {};
+    alignas(16) float readBlend[kLanes] = {};
+    alignas(16) int32_t retuneGuard[kLanes] = {};
+    alignas(16) int32_t pending[kLanes] = {}; // -1 while a retune waits, else 0
+    alignas(16) int32_t settled[kLanes] = {}; // -1 once no smoother moves, else 0
+    // The shifters' read weights as polynomials in the fraction: row 4 i + j holds the
+    // t^(3 - i) coefficient of point j (ym1, y0, y1, y2) for each voice.
+    alignas(16) float readWeights[16][kLanes] = {};
+    // The tone strips' high- and low-pass sections: coefficients b0, b1, b2, a1, a2 and
+    // states s1, s2 in rows 0..6.
+    alignas(16) float highPass[7][kLanes] = {};
+    alignas(16) float lowPass[7][kLanes] = {};
+    // Shared by the voices, prepared alike (checked when the lanes take over).
+    double sampleRate = 48000.0;
+    double samplesPerMs = 48.0;
+    double lastSlot = 0.0;
+    float slowCoef = 0.0f;
+    float ratioCoef = 0.0f;
+    float windowCoef = 0.0f;
+};
+
+} // namespace radiruzadir::vadorudeda::vst3
