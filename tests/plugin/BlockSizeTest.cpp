@@ -3,6 +3,7 @@
 // "Auto Phase Align" delaying the dry path by the doublers' latency (its drive follows
 // the dry level) and with the defaults alone.
 #include "HostDriving.h"
+#include "HostedPluginFixture.h"
 #include "core/ParamIds.h"
 
 #include <gtest/gtest.h>
@@ -28,19 +29,8 @@ using Plain = std::vector<std::pair<Vst::ParamID, double>>;
 
 StereoSignal render(const StereoSignal& in, const Plain& settings, int block)
 {
-    std::string error;
-    LoadedPlugin loaded = loadDefaultPlugin(error);
-    EXPECT_TRUE(loaded.plugin) << error;
-    if (!loaded.plugin)
-        return {};
-    EXPECT_EQ(loaded.plugin->setup(kRate, kMaxBlock), kResultOk);
-    EXPECT_EQ(loaded.plugin->activate(true), kResultOk);
-    ProcessRunner runner(*loaded.plugin, kMaxBlock);
-    setPlain(runner, settings);
-    EXPECT_EQ(runner.process(nullptr, nullptr, nullptr, nullptr, 0), kResultOk);
-    StereoSignal out = renderBlocks(runner, in, {block});
-    loaded.plugin->activate(false);
-    return out;
+    PlayingInstance instance(kRate, kMaxBlock, 0, settings);
+    return instance ? renderBlocks(*instance.runner, in, {block}) : StereoSignal{};
 }
 
 // The largest sample difference of two renders in dBFS.

@@ -253,13 +253,13 @@ TEST_F(ControllerReplies, ReverbLevelsApplyWhateverTheyCarry)
 
 TEST_F(ControllerReplies, RepliesDoNotReachTheHost)
 {
-    loaded.plugin->handler().edits.clear();
+    plugin->handler().edits.clear();
     connection->notify(meterFrameMessage(6, 0.5, 0.5));
     auto levels = makeMessage("Dovidar.Reverb.Levels");
     levels->getAttributes()->setFloat("A", 0.5);
     connection->notify(levels);
     connection->notify(analyzerFrameMessage(std::vector<float>(355, 0.1f)));
-    EXPECT_TRUE(loaded.plugin->handler().edits.empty());
+    EXPECT_TRUE(plugin->handler().edits.empty());
 
     // Unknown and bare messages go to the SDK's own handling and change nothing.
     EXPECT_NE(connection->notify(makeMessage("Dovidar.Unknown")), kResultOk);

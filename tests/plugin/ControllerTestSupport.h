@@ -2,6 +2,7 @@
 // out, processor state blobs and reply messages as the processor sends them.
 #pragma once
 
+#include "HostedPluginFixture.h"
 #include "core/ParamIds.h"
 #include "host/PluginHost.h"
 
@@ -18,15 +19,15 @@
 
 namespace radiruzadir::vadorudeda::testhost {
 
-class ControllerFixture : public ::testing::Test
+class ControllerFixture : public HostedPluginTest
 {
 protected:
     void SetUp() override
     {
-        std::string error;
-        loaded = loadDefaultPlugin(error);
-        ASSERT_TRUE(loaded.plugin) << error;
-        controller = loaded.plugin->controller();
+        HostedPluginTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        controller = plugin->controller();
         connection = Steinberg::U::cast<Steinberg::Vst::IConnectionPoint>(controller);
         ASSERT_TRUE(connection);
     }
@@ -80,7 +81,6 @@ protected:
         out[n] = 0;
     }
 
-    LoadedPlugin loaded;
     Steinberg::Vst::IEditController* controller = nullptr;
     Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> connection;
 };

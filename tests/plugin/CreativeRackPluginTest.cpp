@@ -3,6 +3,7 @@
 // setting plays it as soon as it is loaded, the Cloud's grains sound at their pitch,
 // Slice Repeat's bursts follow the host's tempo and both Time Sketcher engines replay
 // the past.
+#include "HostedPluginFixture.h"
 #include "core/ParamIds.h"
 #include "host/PluginHost.h"
 
@@ -45,21 +46,10 @@ std::vector<std::pair<Vst::ParamID, double>> creativeGroup(std::vector<std::pair
     return more;
 }
 
-class CreativeRackPlugin : public ::testing::Test
+class CreativeRackPlugin : public HostedPluginTest
 {
 protected:
-    void SetUp() override
-    {
-        module = PluginModule::load(defaultBundlePath(), error);
-        ASSERT_TRUE(module) << error;
-    }
-
-    std::unique_ptr<HostedPlugin> instance()
-    {
-        auto plugin = HostedPlugin::create(*module, error);
-        EXPECT_TRUE(plugin) << error;
-        return plugin;
-    }
+    CreativeRackPlugin() : HostedPluginTest(false) {}
 
     // Plays `input` (whole blocks) at the host tempo; the settings go with the first
     // block (or were loaded).
@@ -80,9 +70,6 @@ protected:
         EXPECT_EQ(plugin.activate(false), kResultOk);
         return left;
     }
-
-    std::string error;
-    std::unique_ptr<PluginModule> module;
 };
 
 double bandPower(const std::vector<float>& x, double fromHz, double toHz)

@@ -1,6 +1,7 @@
 // The display parameters the processor publishes to the host as output parameter
 // changes, 30 times a second: when (per rate and block size), at which sample, and
 // what they carry.
+#include "HostedPluginFixture.h"
 #include "core/ParamIds.h"
 #include "host/PluginHost.h"
 
@@ -49,19 +50,8 @@ std::map<Vst::ParamID, Point> published(ProcessRunner& runner)
     return points;
 }
 
-class DisplayPublication : public ::testing::Test
+class DisplayPublication : public HostedPluginTest
 {
-protected:
-    void SetUp() override
-    {
-        loaded = loadDefaultPlugin(error);
-        ASSERT_TRUE(loaded.plugin) << error;
-        plugin = loaded.plugin.get();
-    }
-
-    std::string error;
-    LoadedPlugin loaded;
-    HostedPlugin* plugin = nullptr;
 };
 
 }   // namespace

@@ -3,6 +3,7 @@
 // infinities, denormals and huge values on the main input and all three sidechains.
 // Nothing non-finite may reach the output, the output stays bounded, and the plug-in
 // sounds normal again afterwards.
+#include "HostedPluginFixture.h"
 #include "host/PluginHost.h"
 
 #include "core/ParamConversion.h"
@@ -51,15 +52,14 @@ double defaultNormalized(std::uint32_t id)
     return model::toNormalized(id, model::defaultPlainValue(id));
 }
 
-class EngineRobustness : public ::testing::Test
+class EngineRobustness : public HostedPluginTest
 {
 protected:
     void SetUp() override
     {
-        module = PluginModule::load(defaultBundlePath(), error);
-        ASSERT_TRUE(module) << error;
-        plugin = HostedPlugin::create(*module, error);
-        ASSERT_TRUE(plugin) << error;
+        HostedPluginTest::SetUp();
+        if (HasFatalFailure())
+            return;
         inL = hostileSignal(kBlock, 1);
         inR = hostileSignal(kBlock, 2);
         for (int s = 0; s < 3; ++s) {
@@ -119,9 +119,6 @@ protected:
         EXPECT_NEAR(rms, 0.25 / std::sqrt(2.0), 0.05);
     }
 
-    std::string error;
-    std::unique_ptr<PluginModule> module;
-    std::unique_ptr<HostedPlugin> plugin;
     std::vector<float> inL, inR, side[3][2];
 };
 

@@ -1,4 +1,5 @@
 // The module as a host sees it: entry points, factory, class descriptions, instances.
+#include "HostedPluginFixture.h"
 #include "host/PluginHost.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
@@ -13,16 +14,10 @@ using namespace radiruzadir::vadorudeda::testhost;
 
 namespace {
 
-class FactoryTest : public ::testing::Test
+class FactoryTest : public HostedPluginTest
 {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        module = PluginModule::load(defaultBundlePath(), error);
-        ASSERT_TRUE(module) << error;
-    }
-    std::unique_ptr<PluginModule> module;
+    FactoryTest() : HostedPluginTest(false) {}
 };
 
 // A fixed-size text field: the text, then zeros to the end.
@@ -84,7 +79,6 @@ TEST_F(FactoryTest, BothClassDescriptions)
     EXPECT_EQ(toUtf8(wide.sdkVersion), "VST 3.8.1");
 
     // The processor names the controller class.
-    std::string error;
     auto plugin = HostedPlugin::create(*module, error);
     ASSERT_TRUE(plugin) << error;
     TUID named{};

@@ -69,6 +69,14 @@ inline const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& everyStage
     return settings;
 }
 
+// Lists of plain values one after another; sent in order, a later entry wins.
+inline std::vector<std::pair<Steinberg::Vst::ParamID, double>> with(
+    std::vector<std::pair<Steinberg::Vst::ParamID, double>> a, const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // Sets plain values for the next block of a runner.
 inline void setPlain(ProcessRunner& runner, const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& values)
 {

@@ -4,6 +4,7 @@
 // initialisation, an instance can be terminated while active, and the same state loaded
 // again sounds the same.
 #include "HostDriving.h"
+#include "HostedPluginFixture.h"
 
 #include "ControllerTestSupport.h"
 
@@ -61,21 +62,17 @@ std::vector<char> busyProject()
     return stateBlob(values);
 }
 
-class HostLifecycle : public ::testing::Test
+class HostLifecycle : public HostedPluginTest
 {
 protected:
+    HostLifecycle() : HostedPluginTest(false) {}
+
     void SetUp() override
     {
-        module = PluginModule::load(defaultBundlePath(), error);
-        ASSERT_TRUE(module) << error;
+        HostedPluginTest::SetUp();
+        if (HasFatalFailure())
+            return;
         in = vocalLikeSignal(static_cast<std::size_t>(kRate * 0.4), kRate);
-    }
-
-    std::unique_ptr<HostedPlugin> instance()
-    {
-        auto plugin = HostedPlugin::create(*module, error);
-        EXPECT_TRUE(plugin) << error;
-        return plugin;
     }
 
     // Setup, activation and the test signal through an instance.
@@ -89,8 +86,6 @@ protected:
         return out;
     }
 
-    std::string error;
-    std::unique_ptr<PluginModule> module;
     StereoSignal in;
 };
 

@@ -4,6 +4,7 @@
 // they were, and in-place buffers as JUCE-based hosts pass them; process calls without
 // parameter changes, events or a process context.
 #include "HostDriving.h"
+#include "HostedPluginFixture.h"
 #include "core/ParamIds.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -23,21 +24,10 @@ namespace {
 
 using enum radiruzadir::vadorudeda::vst3::ParamId;
 
-class HostProcessing : public ::testing::Test
+class HostProcessing : public HostedPluginTest
 {
 protected:
-    void SetUp() override
-    {
-        module = PluginModule::load(defaultBundlePath(), error);
-        ASSERT_TRUE(module) << error;
-    }
-
-    std::unique_ptr<HostedPlugin> instance()
-    {
-        auto plugin = HostedPlugin::create(*module, error);
-        EXPECT_TRUE(plugin) << error;
-        return plugin;
-    }
+    HostProcessing() : HostedPluginTest(false) {}
 
     // Set up, oversampling configured by message, activated, with the given settings
     // delivered in a block of no samples.
@@ -53,9 +43,6 @@ protected:
         EXPECT_EQ(runner->process(nullptr, nullptr, nullptr, nullptr, 0), kResultOk);
         return runner;
     }
-
-    std::string error;
-    std::unique_ptr<PluginModule> module;
 };
 
 }   // namespace

@@ -4,6 +4,7 @@
 // parameter's description, conversions and texts with values and strings no host
 // should send.
 #include "HostDriving.h"
+#include "HostedPluginFixture.h"
 #include "core/ParamIds.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -29,21 +30,18 @@ using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 const int32 kBadIndices[] = {-1, INT32_MIN, INT32_MAX};
 
-class HostQueries : public ::testing::Test
+class HostQueries : public HostedPluginTest
 {
 protected:
     void SetUp() override
     {
-        loaded = loadDefaultPlugin(error);
-        ASSERT_TRUE(loaded.plugin) << error;
-        plugin = loaded.plugin.get();
+        HostedPluginTest::SetUp();
+        if (HasFatalFailure())
+            return;
         component = plugin->component();
         controller = plugin->controller();
     }
 
-    std::string error;
-    LoadedPlugin loaded;
-    HostedPlugin* plugin = nullptr;
     Vst::IComponent* component = nullptr;
     Vst::IEditController* controller = nullptr;
 };

@@ -1,6 +1,7 @@
 // The processor's side of the message exchange, through the built bundle with its
 // controller connected: oversampling configuration, meter, analyzer and reverb-level
 // replies with their pacing, and messages a careless peer may send.
+#include "HostedPluginFixture.h"
 #include "ProcessorTestSupport.h"
 
 #include "core/DisplayLaws.h"
@@ -81,14 +82,14 @@ double savedValue(HostedPlugin& plugin, Vst::ParamID id)
     return value;
 }
 
-class ProcessorMessages : public ::testing::Test
+class ProcessorMessages : public HostedPluginTest
 {
 protected:
     void SetUp() override
     {
-        loaded = loadDefaultPlugin(error);
-        ASSERT_TRUE(loaded.plugin) << error;
-        plugin = loaded.plugin.get();
+        HostedPluginTest::SetUp();
+        if (HasFatalFailure())
+            return;
         tap = tapProcessorReplies(*plugin);
     }
 
@@ -134,9 +135,6 @@ protected:
         ASSERT_EQ(plugin->activate(true), kResultOk);
     }
 
-    std::string error;
-    LoadedPlugin loaded;
-    HostedPlugin* plugin = nullptr;
     IPtr<MessageTap> tap;
     long sample = 0;
 };
@@ -343,9 +341,9 @@ TEST_F(ProcessorMessages, ReverbLevelsCarryTheLastPublication)
 TEST_F(ProcessorMessages, RepliesAreRefusedWhenTheHostAllocatesNoMessage)
 {
     PClassInfo info{};
-    ASSERT_EQ(loaded.module->factory()->getClassInfo(0, &info), kResultOk);
+    ASSERT_EQ(module->factory()->getClassInfo(0, &info), kResultOk);
     Vst::IComponent* raw = nullptr;
-    ASSERT_EQ(loaded.module->factory()->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&raw)),
+    ASSERT_EQ(module->factory()->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&raw)),
               kResultOk);
     IPtr<Vst::IComponent> component = owned(raw);
     auto host = owned(new NoMessageHost());

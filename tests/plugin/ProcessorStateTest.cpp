@@ -1,6 +1,7 @@
 // The processor's saved state through the built bundle: bit-exact round trips through
 // the processor and into the controller, refused blobs that change nothing, and a state
 // loaded while the audio thread runs.
+#include "HostedPluginFixture.h"
 #include "ProcessorTestSupport.h"
 
 #include "ControllerTestSupport.h"
@@ -80,19 +81,8 @@ double publishedValue(ProcessRunner& runner, Vst::ParamID id)
     return -1.0;
 }
 
-class ProcessorState : public ::testing::Test
+class ProcessorState : public HostedPluginTest
 {
-protected:
-    void SetUp() override
-    {
-        loaded = loadDefaultPlugin(error);
-        ASSERT_TRUE(loaded.plugin) << error;
-        plugin = loaded.plugin.get();
-    }
-
-    std::string error;
-    LoadedPlugin loaded;
-    HostedPlugin* plugin = nullptr;
 };
 
 }   // namespace
@@ -129,7 +119,7 @@ TEST_F(ProcessorState, RoundTripIsBitExact)
     EXPECT_EQ(saved(*plugin), stateBlob(expected));
 
     // A fresh instance saves the table defaults, and the host's automation is saved.
-    auto fresh = HostedPlugin::create(*loaded.module, error);
+    auto fresh = HostedPlugin::create(*module, error);
     ASSERT_TRUE(fresh) << error;
     const std::vector<char> defaults = saved(*fresh);
     for (int i = 0; i < model::kParamCount; ++i) {
@@ -154,7 +144,7 @@ TEST_F(ProcessorState, RoundTripIsBitExact)
 // refused blobs sounds the same.
 TEST_F(ProcessorState, RefusedBlobsChangeNothing)
 {
-    auto twin = HostedPlugin::create(*loaded.module, error);
+    auto twin = HostedPlugin::create(*module, error);
     ASSERT_TRUE(twin) << error;
     std::vector<double> values = distinctValues(0.11);
     values[static_cast<std::size_t>(model::stateIndexOf(kEasyAlgorithm))] = algorithmValue(7);
@@ -165,7 +155,7 @@ TEST_F(ProcessorState, RefusedBlobsChangeNothing)
     const std::vector<char> before = saved(*plugin);
 
     std::vector<std::unique_ptr<ProcessRunner>> runners;
-    for (HostedPlugin* p : {plugin, twin.get()}) {
+    for (HostedPlugin* p : {plugin.get(), twin.get()}) {
         ASSERT_EQ(p->setup(48000, 512), kResultOk);
         ASSERT_EQ(p->activate(true), kResultOk);
         runners.push_back(std::make_unique<ProcessRunner>(*p, 512));

@@ -2,6 +2,7 @@
 // setups a host may ask for, the block loop's handling of parameter queues, inputs,
 // sidechains and odd buffers, latency per oversampling factor, and the floating-point
 // guard around the engine.
+#include "HostedPluginFixture.h"
 #include "host/PluginHost.h"
 #include "HostDriving.h"
 
@@ -51,17 +52,9 @@ float peakOf(const std::vector<float>& x)
     return peak;
 }
 
-class ProcessorTest : public ::testing::Test
+class ProcessorTest : public HostedPluginTest
 {
 protected:
-    void SetUp() override
-    {
-        module = PluginModule::load(defaultBundlePath(), error);
-        ASSERT_TRUE(module) << error;
-        plugin = HostedPlugin::create(*module, error);
-        ASSERT_TRUE(plugin) << error;
-    }
-
     Vst::IAudioProcessor& processor() { return *plugin->processor(); }
 
     // setupProcessing, activation and a runner for blocks of up to maxBlock samples.
@@ -105,10 +98,6 @@ protected:
             *outRight = outR;
         return outL;
     }
-
-    std::string error;
-    std::unique_ptr<PluginModule> module;
-    std::unique_ptr<HostedPlugin> plugin;
 };
 
 }   // namespace

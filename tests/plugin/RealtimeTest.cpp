@@ -9,6 +9,7 @@
 // global symbol table, calls these counting versions. A positive control shows that the
 // counters really see the plug-in's own allocations.
 #include "HostDriving.h"
+#include "HostedPluginFixture.h"
 #include "ProcessorTestSupport.h"
 
 #include "core/ParamConversion.h"
@@ -148,19 +149,8 @@ public:
     long locks() const { return gLocks.load(); }
 };
 
-class RealtimeTest : public ::testing::Test
+class RealtimeTest : public HostedPluginTest
 {
-protected:
-    void SetUp() override
-    {
-        module = PluginModule::load(defaultBundlePath(), error);
-        ASSERT_TRUE(module) << error;
-        plugin = HostedPlugin::create(*module, error);
-        ASSERT_TRUE(plugin) << error;
-    }
-    std::string error;
-    std::unique_ptr<PluginModule> module;
-    std::unique_ptr<HostedPlugin> plugin;
 };
 
 }   // namespace

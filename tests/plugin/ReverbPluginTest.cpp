@@ -1,6 +1,7 @@
 // Both reverbs through the built bundle, as a host drives them: every "Reverb Type"
 // rings out in the "Late Tail Time" and every "Finish Reverb Algorithm" in its decay time,
 // and the processor's reverb reply reports the level of the reverb that sounds.
+#include "HostedPluginFixture.h"
 #include "ProcessorTestSupport.h"
 
 #include "core/ParamConversion.h"
@@ -48,14 +49,14 @@ Plain finishReverb(int algorithm)
             {kFinishReverbAlgorithm, algorithm}, {kDryMix, 100}};
 }
 
-class ReverbPlugin : public ::testing::Test
+class ReverbPlugin : public HostedPluginTest
 {
 protected:
     void SetUp() override
     {
-        loaded = loadDefaultPlugin(error);
-        ASSERT_TRUE(loaded.plugin) << error;
-        plugin = loaded.plugin.get();
+        HostedPluginTest::SetUp();
+        if (HasFatalFailure())
+            return;
         tap = tapProcessorReplies(*plugin);
         ASSERT_EQ(plugin->setup(kRate, kBlock), kResultOk);
         ASSERT_EQ(plugin->activate(true), kResultOk);
@@ -98,9 +99,6 @@ protected:
         return response;
     }
 
-    std::string error;
-    LoadedPlugin loaded;
-    HostedPlugin* plugin = nullptr;
     IPtr<MessageTap> tap;
     std::unique_ptr<ProcessRunner> runner;
 };

@@ -2,6 +2,7 @@
 // a constant offset, the first hit of a render is as reverberant as a later one, and the
 // response is the same at every rate and oversampling factor.
 #include "HostDriving.h"
+#include "HostedPluginFixture.h"
 
 #include "core/ParamIds.h"
 #include "support/SignalAnalysis.h"
@@ -37,32 +38,14 @@ const Plain kReverbAOnly = {{kReverbOn, 1}, {kReverbDryWet, 100}, {kDryMix, 0}};
 // Reverb B over the dry signal (the wet path carries nothing).
 const Plain kReverbBOnly = {{kFinishReverbOn, 1}, {kFinishReverbMix, 100}, {kDryMix, 100}};
 
-Plain operator+(Plain a, const Plain& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 // `in` through a fresh instance at `rate` (48 kHz unless given) with the global
 // oversampling factor, in blocks of 512 samples, with the settings in place from the
 // first sample on (sent with a block without samples, as a host sends a project's
 // automation before playing).
 StereoSignal render(const StereoSignal& in, const Plain& settings, double rate = kRate, int factor = 1)
 {
-    std::string error;
-    LoadedPlugin loaded = loadDefaultPlugin(error);
-    EXPECT_TRUE(loaded.plugin) << error;
-    if (!loaded.plugin)
-        return {};
-    EXPECT_EQ(loaded.plugin->setup(rate, kBlock), kResultOk);
-    EXPECT_EQ(configureOversampling(*loaded.plugin, factor, 1), kResultOk);
-    EXPECT_EQ(loaded.plugin->activate(true), kResultOk);
-    ProcessRunner runner(*loaded.plugin, kBlock);
-    setPlain(runner, kReverbsOnly + settings);
-    EXPECT_EQ(runner.process(nullptr, nullptr, nullptr, nullptr, 0), kResultOk);
-    StereoSignal out = renderBlocks(runner, in, {kBlock});
-    loaded.plugin->activate(false);
-    return out;
+    PlayingInstance instance(rate, kBlock, factor, with(kReverbsOnly, settings));
+    return instance ? renderBlocks(*instance.runner, in, {kBlock}) : StereoSignal{};
 }
 
 StereoSignal constantSignal(std::size_t n, float value)
@@ -149,8 +132,8 @@ TEST(ReverbSound, TheFirstHitGetsAsMuchReverbAsALaterOne)
         const char* what;
         Plain settings;
     } cases[] = {
-        {"Reverb A", kReverbAOnly + Plain{{kLateTailTime, 0.6}}},
-        {"Reverb B", kReverbBOnly + Plain{{kFinishReverbSize, 0}, {kFinishReverbAlgorithm, kPlateAlgorithm}}},
+        {"Reverb A", with(kReverbAOnly, {{kLateTailTime, 0.6}})},
+        {"Reverb B", with(kReverbBOnly, {{kFinishReverbSize, 0}, {kFinishReverbAlgorithm, kPlateAlgorithm}})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -177,8 +160,8 @@ TEST(ReverbSound, TheResponseDoesNotDependOnTheEngineRate)
         const char* what;
         Plain settings;
     } cases[] = {
-        {"Reverb A", kReverbAOnly + Plain{{kLateTailTime, 1.5}, {kTailDamping, 100}, {kReverbHighCut, 20000}}},
-        {"Reverb B", kReverbBOnly + Plain{{kFinishReverbSize, 0}, {kFinishReverbAlgorithm, kPlateAlgorithm}}},
+        {"Reverb A", with(kReverbAOnly, {{kLateTailTime, 1.5}, {kTailDamping, 100}, {kReverbHighCut, 20000}})},
+        {"Reverb B", with(kReverbBOnly, {{kFinishReverbSize, 0}, {kFinishReverbAlgorithm, kPlateAlgorithm}})},
     };
     const double octaves[] = {125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0};
     for (const auto& c : cases) {

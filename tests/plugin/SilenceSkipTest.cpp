@@ -5,6 +5,7 @@
 // every quarter second (far below anything audible, 400 dB under the phrase), so both
 // renders take the same path everywhere else.
 #include "HostDriving.h"
+#include "HostedPluginFixture.h"
 #include "core/ParamIds.h"
 
 #include <gtest/gtest.h>
@@ -35,17 +36,10 @@ struct Render
 Render render(const StereoSignal& in, const Plain& settings, int factor, int block)
 {
     Render result;
-    std::string error;
-    LoadedPlugin loaded = loadDefaultPlugin(error);
-    EXPECT_TRUE(loaded.plugin) << error;
-    if (!loaded.plugin)
+    PlayingInstance instance(kRate, kMaxBlock, factor, settings);
+    if (!instance)
         return result;
-    EXPECT_EQ(configureOversampling(*loaded.plugin, factor, 1), kResultOk);
-    EXPECT_EQ(loaded.plugin->setup(kRate, kMaxBlock), kResultOk);
-    EXPECT_EQ(loaded.plugin->activate(true), kResultOk);
-    ProcessRunner runner(*loaded.plugin, kMaxBlock);
-    setPlain(runner, settings);
-    EXPECT_EQ(runner.process(nullptr, nullptr, nullptr, nullptr, 0), kResultOk);
+    ProcessRunner& runner = *instance.runner;
     result.out = StereoSignal{std::vector<float>(in.size()), std::vector<float>(in.size())};
     for (std::size_t pos = 0; pos < in.size(); pos += static_cast<std::size_t>(block)) {
         const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), in.size() - pos));
@@ -55,7 +49,6 @@ Render render(const StereoSignal& in, const Plain& settings, int factor, int blo
         if (runner.data().outputs[0].silenceFlags == 3)
             ++result.silentBlocks;
     }
-    loaded.plugin->activate(false);
     return result;
 }
 

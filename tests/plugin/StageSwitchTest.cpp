@@ -3,6 +3,7 @@
 // on the wet path alone, the switch at a block boundary, and the energy above 3 kHz in
 // the 80 ms after it against a limit (60 dB under the tone, or within 6 dB of the
 // steady level of the stage on or off where the stage itself sounds above that).
+#include "HostedPluginFixture.h"
 #include "host/PluginHost.h"
 
 #include "core/ParamConversion.h"
@@ -149,15 +150,10 @@ struct SwitchLevels
 SwitchLevels measureSwitch(const SwitchCase& c, double phase)
 {
     SwitchLevels levels;
-    std::string error;
-    LoadedPlugin loaded = loadDefaultPlugin(error);
-    EXPECT_TRUE(loaded.plugin) << error;
-    if (!loaded.plugin)
+    PlayingInstance instance(kRate, kBlock);
+    if (!instance)
         return levels;
-    HostedPlugin& plugin = *loaded.plugin;
-    EXPECT_EQ(plugin.setup(kRate, kBlock), kResultOk);
-    EXPECT_EQ(plugin.activate(true), kResultOk);
-    ProcessRunner runner(plugin, kBlock);
+    ProcessRunner& runner = *instance.runner;
     auto set = [&](const Plain& values) {
         for (const auto& [title, plain] : values) {
             const Vst::ParamID id = idOf(title);
@@ -185,7 +181,7 @@ SwitchLevels measureSwitch(const SwitchCase& c, double phase)
         EXPECT_EQ(runner.process(tone.data() + pos, tone.data() + pos, left.data() + pos, right.data() + pos, kBlock),
                   kResultOk);
     }
-    EXPECT_EQ(plugin.activate(false), kResultOk);
+    EXPECT_EQ(instance.loaded.plugin->activate(false), kResultOk);
 
     for (const std::vector<float>* channel : {&left, &right}) {
         const std::vector<double> high = HighPass(kSplitHz, kRate).run(*channel);

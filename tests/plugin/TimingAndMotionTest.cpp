@@ -2,6 +2,7 @@
 // them: the dry and wet paths line up (they null), the delay alignment delays each
 // output by its time at every oversampling factor, the tremolo and the auto-pan move the
 // output (and the published pan), and a sidechain key opens the audio trigger's gate.
+#include "HostedPluginFixture.h"
 #include "host/PluginHost.h"
 
 #include "core/DisplayParamIds.h"
@@ -34,16 +35,9 @@ using Plain = std::vector<std::pair<Vst::ParamID, double>>;
 const Plain kPlainPaths = {{kSpatialOn, 0}, {kAmbienceOn, 0}, {kDepth, 0},     {kPositionL, -100},
                            {kPositionR, 100}, {kMonoSafe, 0}, {kPhaseGuard, 0}, {kWetOutput, 0}};
 
-class TimingAndMotion : public ::testing::Test
+class TimingAndMotion : public HostedPluginTest
 {
 protected:
-    void SetUp() override
-    {
-        loaded = loadDefaultPlugin(error);
-        ASSERT_TRUE(loaded.plugin) << error;
-        plugin = loaded.plugin.get();
-    }
-
     // Processing at 48 kHz at the global oversampling factor with the plain values set
     // (the activation restart applies the factors).
     std::unique_ptr<ProcessRunner> start(int factor, const Plain& values)
@@ -83,17 +77,7 @@ protected:
     {
         return render(runner, in, key, [](ProcessRunner&) {});
     }
-
-    std::string error;
-    LoadedPlugin loaded;
-    HostedPlugin* plugin = nullptr;
 };
-
-Plain with(Plain a, const Plain& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // The last published value of a display parameter in the runner's last block, if any.
 bool publishedValue(ProcessRunner& runner, Vst::ParamID id, double& value)

@@ -9,6 +9,7 @@
 // The reference (tests/data/unchanged-sound.flac, 24-bit, the cases one after the other)
 // is written again by running this test with DOVIDAR_WRITE_SOUND_REFERENCE=1 in the
 // environment, after a change that is meant to alter these sounds.
+#include "HostedPluginFixture.h"
 #include "host/PluginHost.h"
 
 #include "core/ParamConversion.h"
@@ -78,15 +79,10 @@ std::pair<std::vector<float>, std::vector<float>> phrase(std::size_t n)
 // The compared span of one case's render, interleaved.
 std::vector<float> render(const Plain& settings)
 {
-    std::string error;
-    LoadedPlugin loaded = loadDefaultPlugin(error);
-    EXPECT_TRUE(loaded.plugin) << error;
-    if (!loaded.plugin)
+    PlayingInstance instance(kRate, kBlock);
+    if (!instance)
         return {};
-    HostedPlugin& plugin = *loaded.plugin;
-    EXPECT_EQ(plugin.setup(kRate, kBlock), kResultOk);
-    EXPECT_EQ(plugin.activate(true), kResultOk);
-    ProcessRunner runner(plugin, kBlock);
+    ProcessRunner& runner = *instance.runner;
     for (const auto& [id, plain] : settings)
         runner.setParameter(id, model::toNormalized(id, plain));
 
@@ -98,7 +94,6 @@ std::vector<float> render(const Plain& settings)
         EXPECT_EQ(runner.process(inL.data() + s, inR.data() + s, outL.data() + s, outR.data() + s, count),
                   kResultOk);
     }
-    plugin.activate(false);
     std::vector<float> kept;
     for (std::size_t i = kSkipped; i < n; ++i) {
         kept.push_back(outL[i]);

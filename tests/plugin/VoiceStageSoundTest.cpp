@@ -3,6 +3,7 @@
 // crossfades instead of zipping, and the stages sound the same at every oversampling
 // factor.
 #include "HostDriving.h"
+#include "HostedPluginFixture.h"
 
 #include "core/ParamIds.h"
 #include "support/SignalAnalysis.h"
@@ -39,27 +40,12 @@ struct Rendering
 };
 
 // A fresh instance at the rendering's rate and oversampling factor with the values set.
-struct Instance
+struct Instance : PlayingInstance
 {
     Instance(const Rendering& r, const Plain& values)
+        : PlayingInstance(r.rate, r.block, r.factor, with(kWetPathOnly, values))
     {
-        loaded = loadDefaultPlugin(error);
-        if (!loaded.plugin)
-            return;
-        HostedPlugin& plugin = *loaded.plugin;
-        EXPECT_EQ(plugin.setup(r.rate, r.block), kResultOk);
-        EXPECT_EQ(configureOversampling(plugin, r.factor, 1), kResultOk);
-        EXPECT_EQ(plugin.activate(true), kResultOk);
-        runner = std::make_unique<ProcessRunner>(plugin, r.block);
-        runner->context().sampleRate = r.rate;
-        setPlain(*runner, kWetPathOnly);
-        setPlain(*runner, values);
-        EXPECT_EQ(runner->process(nullptr, nullptr, nullptr, nullptr, 0), kResultOk);
     }
-
-    std::string error;
-    LoadedPlugin loaded;
-    std::unique_ptr<ProcessRunner> runner;
 };
 
 // A steady tone of 0.316 (-10 dB) on both inputs, the right one inverted when
@@ -117,7 +103,7 @@ TEST(VoiceStageSound, AutomatedDelayLengthsDoNotZip)
             Plain values = c.stage;
             values.emplace_back(c.control, heldAt);
             Instance instance(r, values);
-            EXPECT_TRUE(instance.runner) << instance.error;
+            EXPECT_TRUE(instance.runner);
             if (!instance.runner)
                 return 0.0;
             const StereoSignal in = tone(c.toneHz, settleSeconds + sweepSeconds, r.rate, c.opposite);
@@ -177,7 +163,7 @@ TEST(VoiceStageSound, StagesSoundAlikeAtEveryOversamplingFactor)
         std::vector<double> reference;
         for (int factor : {1, 2, 4, 8}) {
             Instance instance({rate, factor, 512}, c.stage);
-            ASSERT_TRUE(instance.runner) << instance.error;
+            ASSERT_TRUE(instance.runner);
             const StereoSignal out = renderBlocks(*instance.runner, in, {512});
             auto levels = [&](const std::vector<float>& x) {
                 return ts::thirdOctaveLevelsDb(std::vector<float>(x.begin() + static_cast<std::ptrdiff_t>(skip), x.end()),

@@ -1,6 +1,7 @@
 // The doubler voices through the built bundle, as a host drives them: at the default
 // settings the micro doublers sound beside the dry signal, and tempo-synchronised voice
 // delays follow the tempo the host reports.
+#include "HostedPluginFixture.h"
 #include "host/PluginHost.h"
 
 #include "core/ParamConversion.h"
@@ -26,14 +27,14 @@ constexpr int kBlock = 256;
 
 using Plain = std::vector<std::pair<Vst::ParamID, double>>;
 
-class VoiceStages : public ::testing::Test
+class VoiceStages : public HostedPluginTest
 {
 protected:
     void SetUp() override
     {
-        loaded = loadDefaultPlugin(error);
-        ASSERT_TRUE(loaded.plugin) << error;
-        plugin = loaded.plugin.get();
+        HostedPluginTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(plugin->setup(kRate, kBlock), kResultOk);
         ASSERT_EQ(plugin->activate(true), kResultOk);
         runner = std::make_unique<ProcessRunner>(*plugin, kBlock);
@@ -73,9 +74,6 @@ protected:
             x.begin());
     }
 
-    std::string error;
-    LoadedPlugin loaded;
-    HostedPlugin* plugin = nullptr;
     std::unique_ptr<ProcessRunner> runner;
 };
 

@@ -1,6 +1,7 @@
 // The Voices synth inside the built plug-in, driven through the test host as a DAW drives
 // it: a sung phrase (the vowel /a/ with vibrato, 20 cents sharp) with "Voices On" plays
 // the voices at the auto-tuned note, and a key on the first sidechain bus ducks them.
+#include "HostedPluginFixture.h"
 #include "core/ParamIds.h"
 #include "host/PluginHost.h"
 
@@ -33,13 +34,16 @@ std::vector<std::pair<Vst::ParamID, double>> voicesOn(bool on)
     return {{kVoicesOn, on ? 1.0 : 0.0}, {kDozizOvadaMix, 100}, {kDozizOvadaMovement, 0}, {kDryMix, 0}};
 }
 
-class VoicesSynthPlugin : public ::testing::Test
+class VoicesSynthPlugin : public HostedPluginTest
 {
 protected:
+    VoicesSynthPlugin() : HostedPluginTest(false) {}
+
     void SetUp() override
     {
-        module = PluginModule::load(defaultBundlePath(), error);
-        ASSERT_TRUE(module) << error;
+        HostedPluginTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // A3, 20 cents sharp, with vibrato.
         const double sung = 220.0 * std::exp2(20.0 / 1200.0);
         input = testsupport::singPhrase({{sung, 2.0}}, kRate).samples;
@@ -70,8 +74,6 @@ protected:
         return left;
     }
 
-    std::string error;
-    std::unique_ptr<PluginModule> module;
     std::vector<float> input;
 };
 
