@@ -310,10 +310,22 @@ void TimeScatterEngine::process(const float* inL, const float* inR, float* outL,
     }
 }
 
-// The voices are moved in plain loops over all 16 slots that the compiler vectorises
-// (a slot that does not play keeps its state); the history is read eight voices at a
-// time.
+// While the upper eight slots all stand free (as they do while no more than eight voices
+// play), only the lower eight move: a free slot's state does not change and it adds
+// nothing.
 float TimeScatterEngine::processVoices(int cap, double lo, double hi, float& wetL, float& wetR) noexcept
+{
+    const __m256 upper = _mm256_load_ps(voices.active + kLowerSlots);
+    if (_mm256_movemask_ps(_mm256_cmp_ps(upper, _mm256_setzero_ps(), _CMP_NEQ_UQ)) == 0)
+        return moveVoices<kLowerSlots>(cap, lo, hi, wetL, wetR);
+    return moveVoices<kMaxVoices>(cap, lo, hi, wetL, wetR);
+}
+
+// The voices are moved in plain loops over the first `Slots` slots that the compiler
+// vectorises (a slot that does not play keeps its state); the history is read eight
+// voices at a time.
+template <int Slots>
+float TimeScatterEngine::moveVoices(int cap, double lo, double hi, float& wetL, float& wetR) noexcept
 {
     TimeScatterVoices& v = voices;
     VoiceWork& w = work;
@@ -335,7 +347,7 @@ float TimeScatterEngine::processVoices(int cap, double lo, double hi, float& wet
     // Slots above the cap fade out rather than stop; envelopes; a voice that has faded
     // out frees its slot.
     const float capSlots = static_cast<float>(cap);
-    for (int k = 0; k < kMaxVoices; ++k) {
+    for (int k = 0; k < Slots; ++k) {
         const float above = static_cast<float>(k) >= capSlots ? v.active[k] * (1.0f - v.releasing[k]) : 0.0f;
         const float releasing = std::max(v.releasing[k], above);
         const float target = 1.0f - releasing;
@@ -347,23 +359,23 @@ float TimeScatterEngine::processVoices(int cap, double lo, double hi, float& wet
         v.releasing[k] = releasing;
         w.jumps[k] = std::max(above, freed);   // for now: whether the slot changed
     }
-    for (int k = 0; k < kMaxVoices; k += 8)
+    for (int k = 0; k < Slots; k += 8)
         if (_mm256_movemask_ps(_mm256_cmp_ps(_mm256_load_ps(w.jumps + k), _mm256_setzero_ps(), _CMP_GT_OQ)) != 0)
             needsSpawn = true;
 
     // Ages and grain cycles.
     const double cycle = grainSamples;
-    for (int k = 0; k < kMaxVoices; ++k) {
+    for (int k = 0; k < Slots; ++k) {
         v.age[k] += v.active[k] > 0.0f ? 1 : 0;
         const double position = v.grainPosition[k] + 1.0;
         v.grainPosition[k] = v.active[k] > 0.0f ? (position >= cycle ? position - cycle : position) : v.grainPosition[k];
     }
     const double perCycle = 1.0 / cycle;
-    for (int k = 0; k < kMaxVoices; ++k)
+    for (int k = 0; k < Slots; ++k)
         w.cyclePosition[k] = static_cast<float>(v.grainPosition[k] * perCycle);
 
     // Grain gates with their fades, and transpositions.
-    for (int k = 0; k < kMaxVoices; ++k) {
+    for (int k = 0; k < Slots; ++k) {
         const float u = w.cyclePosition[k];
         float gate = u <= duty ? 1.0f : 0.0f;
         const float in = std::min(std::max(u * fadeInScale, 0.0f), 1.0f);
@@ -373,12 +385,12 @@ float TimeScatterEngine::processVoices(int cap, double lo, double hi, float& wet
         w.amount[k] = v.active[k] * v.envelope[k] * gate * v.level[k];
         w.semitones[k] = baseOctaves + (v.pitchOffset[k] + fastSin(v.pitchPhase[k]) * pitchDepth) * (1.0f / 12.0f);
     }
-    for (int k = 0; k < kMaxVoices; k += 8)   // the transposition's ratio
+    for (int k = 0; k < Slots; k += 8)   // the transposition's ratio
         _mm256_store_ps(w.semitones + k, fastExp2(_mm256_load_ps(w.semitones + k)));
 
     // Speeds: the periodic modulation (a sine) with its sign set by the direction, the
     // alternative speed, the transposition, the slow wobble and the fast flutter.
-    for (int k = 0; k < kMaxVoices; ++k) {
+    for (int k = 0; k < Slots; ++k) {
         float c = speedDepth * fastSin(v.speedPhase[k]) + (1.0f - speedDepth);
         c = keep * c + toward * std::fabs(c);
         const float raw = (1.0f + wobble * fastSin(v.wobblePhase[k])) * baseSpeed * c * w.semitones[k] *
@@ -391,11 +403,11 @@ float TimeScatterEngine::processVoices(int cap, double lo, double hi, float& wet
     // window jumps (its old position crossfades out): it bounces (its speed turns round)
     // or wraps by whole window lengths.
     const double width = hi - lo;
-    for (int k = 0; k < kMaxVoices; ++k) {
+    for (int k = 0; k < Slots; ++k) {
         w.moves[k] = v.active[k] > 0.0f ? 1.0 : 0.0;
         w.step[k] = v.active[k] > 0.0f ? 1.0 - static_cast<double>(v.speed[k]) : 0.0;
     }
-    for (int k = 0; k < kMaxVoices; ++k) {
+    for (int k = 0; k < Slots; ++k) {
         const double step = w.step[k];
         const double d = v.delay[k] + step;
         const bool leaves = (w.moves[k] != 0.0) & ((d < lo) | (d > hi));
@@ -406,7 +418,7 @@ float TimeScatterEngine::processVoices(int cap, double lo, double hi, float& wet
         w.left[k] = leaves ? 1.0 : 0.0;
     }
     const float turn = bounce ? -1.0f : 1.0f;
-    for (int k = 0; k < kMaxVoices; ++k) {
+    for (int k = 0; k < Slots; ++k) {
         const bool jumps = w.left[k] != 0.0;
         v.speed[k] = jumps ? turn * v.speed[k] : v.speed[k];
         float fade = jumps ? 0.0f : v.crossfade[k];
@@ -422,7 +434,7 @@ float TimeScatterEngine::processVoices(int cap, double lo, double hi, float& wet
     const float offsetScale = cycleSamples / 360.0f;
     const float rightBase = q.rightOffsetSelect == 1 ? q.offsetLeftDeg : q.offsetRightDeg;
     const float rightPhase = q.rightPhaseDeg / 360.0f;
-    for (int k = 0; k < kMaxVoices; ++k) {
+    for (int k = 0; k < Slots; ++k) {
         const float a = std::fabs(v.speed[k]);
         w.row[k] = a > 5.5f ? 3 : (a > 2.75f ? 2 : (a > 1.35f ? 1 : 0));
         const float phaseL = v.offsetPhase[k], phaseR = v.offsetPhase[k] + rightPhase;
@@ -432,14 +444,14 @@ float TimeScatterEngine::processVoices(int cap, double lo, double hi, float& wet
         w.offsetR[k] = (triangleR * q.offsetModDepthDeg + rightBase) * offsetScale;
     }
     const double nearest = 2.0, farthest = static_cast<double>(historyL.size - 5);
-    for (int k = 0; k < kMaxVoices; ++k) {
+    for (int k = 0; k < Slots; ++k) {
         w.readL[k] = std::min(std::max(v.delay[k] + w.offsetL[k], nearest), farthest);
         w.readR[k] = std::min(std::max(v.delay[k] + w.offsetR[k], nearest), farthest);
         w.oldL[k] = std::min(std::max(v.prevDelay[k] + w.offsetL[k], nearest), farthest);
         w.oldR[k] = std::min(std::max(v.prevDelay[k] + w.offsetR[k], nearest), farthest);
     }
     bool fading = false;   // a sounding head still crossfades from its old place
-    for (int k = 0; k < kMaxVoices; k += 8) {
+    for (int k = 0; k < Slots; k += 8) {
         const __m256 old = _mm256_cmp_ps(_mm256_load_ps(v.crossfade + k), _mm256_set1_ps(1.0f), _CMP_LT_OQ);
         const __m256 sounds = _mm256_cmp_ps(_mm256_load_ps(w.amount + k), _mm256_setzero_ps(), _CMP_NEQ_OQ);
         fading = fading || _mm256_movemask_ps(_mm256_and_ps(old, sounds)) != 0;
@@ -453,7 +465,7 @@ float TimeScatterEngine::processVoices(int cap, double lo, double hi, float& wet
         const float p = phase + step;
         return p >= 1.0f ? p - std::floor(p) : p;
     };
-    for (int k = 0; k < kMaxVoices; ++k) {
+    for (int k = 0; k < Slots; ++k) {
         const bool moves = v.active[k] > 0.0f;
         v.speedPhase[k] = moves ? advance(v.speedPhase[k], speedStep) : v.speedPhase[k];
         v.pitchPhase[k] = moves ? advance(v.pitchPhase[k], pitchStep) : v.pitchPhase[k];
@@ -464,12 +476,12 @@ float TimeScatterEngine::processVoices(int cap, double lo, double hi, float& wet
 
     // The reads, eight voices at a time (a slot that does not play reads a place inside
     // the history and adds nothing); while a head crossfades, its old place too.
-    historyL.readMany(w.readL, w.row, w.valueL, kMaxVoices);
-    historyR.readMany(w.readR, w.row, w.valueR, kMaxVoices);
+    historyL.readMany(w.readL, w.row, w.valueL, Slots);
+    historyR.readMany(w.readR, w.row, w.valueR, Slots);
     if (fading) {
-        historyL.readMany(w.oldL, w.row, w.oldValueL, kMaxVoices);
-        historyR.readMany(w.oldR, w.row, w.oldValueR, kMaxVoices);
-        for (int k = 0; k < kMaxVoices; ++k) {
+        historyL.readMany(w.oldL, w.row, w.oldValueL, Slots);
+        historyR.readMany(w.oldR, w.row, w.oldValueR, Slots);
+        for (int k = 0; k < Slots; ++k) {
             const float f = v.crossfade[k];
             const float blend = f * f * (3.0f - 2.0f * f);
             const bool old = f < 1.0f;
@@ -478,7 +490,7 @@ float TimeScatterEngine::processVoices(int cap, double lo, double hi, float& wet
         }
     }
     Float8 sumL = Float8::all(0.0f), sumR = Float8::all(0.0f), weight = Float8::all(0.0f);
-    for (int k = 0; k < kMaxVoices; k += 8) {
+    for (int k = 0; k < Slots; k += 8) {
         const Float8 amount = Float8::load(w.amount + k);
         sumL = fma(amount * Float8::load(v.gainL + k), Float8::load(w.valueL + k), sumL);
         sumR = fma(amount * Float8::load(v.gainR + k), Float8::load(w.valueR + k), sumR);

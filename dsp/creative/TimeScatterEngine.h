@@ -123,6 +123,10 @@ private:
     // One sample of the voices: every voice moved on by one sample and read; returns the sum of
     // their amounts (the weight) and adds their output to wetL/wetR.
     float processVoices(int cap, double lo, double hi, float& wetL, float& wetR) noexcept;
+    // processVoices over the first Slots slots (8 or 16); the others must stand free.
+    template <int Slots>
+    float moveVoices(int cap, double lo, double hi, float& wetL, float& wetR) noexcept;
+    static constexpr int kLowerSlots = 8;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3
