@@ -1,11 +1,14 @@
 // The randomisers and Auto Generate: drawn values stay within their ranges over many
-// seeds (the Easy layer alone, with a stand-in controller whose generator can be seeded),
-// locks and module switches hold over many random states and actions, and the global
-// runs keep their promises (through the controller and a recording host).
+// seeds and every value written is one its parameter can hold by the reference
+// parameter table (the Easy layer alone, with a stand-in controller whose generator can
+// be seeded), locks and module switches hold over many random states and actions, and
+// the global runs keep their promises (through the controller and a recording host).
 #include "EasyLayerFixture.h"
 
 #include "controller/EasyLayer.h"
+#include "core/ParamIds.h"
 #include "dsp/XorShift32.h"
+#include "support/ParameterTableData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +21,8 @@ using namespace radiruzadir::vadorudeda::vst3;
 using namespace radiruzadir::vadorudeda::testhost;
 
 namespace {
+
+using enum radiruzadir::vadorudeda::vst3::ParamId;
 
 // Stands in for the controller: a value per parameter and a generator of any seed.
 class SeededHost final : public vst3::EasyLayerHost
@@ -57,49 +62,79 @@ struct DrawnRange
 
 constexpr DrawnRange kRanges[] = {
     // "Randomize Spatial"
-    {187, Normal, 2, false, 0.18, 0.82},      {187, Normal, 6, false, 0.06, 0.68},
-    {187, Normal, 29, false, 0.52, 0.98},     {187, Normal, 6170, true, 100, 1050},
-    {187, Normal, 6044, false, 0.25, 0.75},   {187, MicroBlast, 6, true, 0.35, 5.55},
-    {187, MicroBlast, 8, true, -12, -1.5},    {187, MicroBlast, 31, true, 0.05, 0.8},
-    {187, MicroBlast, 6044, false, 0.45, 0.55}, {187, DeadSpace, 2, false, 0.34, 0.88},
-    {187, DeadSpace, 6, true, 8, 120},        {187, DeadSpace, 7, true, 9.76, 120},
-    {187, DeadSpace, 8, true, -79.68, -6.16}, {187, DeadSpace, 14, true, -91.2, -7.7},
-    {187, DeadSpace, 31, true, 4, 14.8},      {187, DeadSpace, 32, true, 7, 29.5},
-    {187, DeadSpace, 6044, false, 0, 1},
+    {kRandomizeSpatial, Normal, kMicroShiftDryWet, false, 0.18, 0.82},
+    {kRandomizeSpatial, Normal, kMicroDelayL, false, 0.06, 0.68},
+    {kRandomizeSpatial, Normal, kStereoWidth, false, 0.52, 0.98},
+    {kRandomizeSpatial, Normal, kWhisperDecay, true, 100, 1050},
+    {kRandomizeSpatial, Normal, kSpatial3DRotation, false, 0.25, 0.75},
+    {kRandomizeSpatial, MicroBlast, kMicroDelayL, true, 0.35, 5.55},
+    {kRandomizeSpatial, MicroBlast, kMicroPitchL, true, -12, -1.5},
+    {kRandomizeSpatial, MicroBlast, kDelayDrift, true, 0.05, 0.8},
+    {kRandomizeSpatial, MicroBlast, kSpatial3DRotation, false, 0.45, 0.55},
+    {kRandomizeSpatial, DeadSpace, kMicroShiftDryWet, false, 0.34, 0.88},
+    {kRandomizeSpatial, DeadSpace, kMicroDelayL, true, 8, 120},
+    {kRandomizeSpatial, DeadSpace, kMicroDelayR, true, 9.76, 120},
+    {kRandomizeSpatial, DeadSpace, kMicroPitchL, true, -79.68, -6.16},
+    {kRandomizeSpatial, DeadSpace, kClonePitchL, true, -91.2, -7.7},
+    {kRandomizeSpatial, DeadSpace, kDelayDrift, true, 4, 14.8},
+    {kRandomizeSpatial, DeadSpace, kPitchDrift, true, 7, 29.5},
+    {kRandomizeSpatial, DeadSpace, kSpatial3DRotation, false, 0, 1},
     // "Randomize Forge Layers": the three layers spread left, centre, right
-    {186, AnyMode, 166, true, -80, -44},      {186, AnyMode, 170, true, -18, 18},
-    {186, AnyMode, 174, true, 44, 80},        {186, AnyMode, 165, true, 4, 13},
-    {186, AnyMode, 167, true, 52.7, 86},      {186, AnyMode, 251, false, 0.002, 0.282},
+    {kRandomizeForgeLayers, AnyMode, kForgeLayer1LR, true, -80, -44},
+    {kRandomizeForgeLayers, AnyMode, kForgeLayer2LR, true, -18, 18},
+    {kRandomizeForgeLayers, AnyMode, kForgeLayer3LR, true, 44, 80},
+    {kRandomizeForgeLayers, AnyMode, kForgeLayer1Detune, true, 4, 13},
+    {kRandomizeForgeLayers, AnyMode, kForgeLayer1Level, true, 52.7, 86},
+    {kRandomizeForgeLayers, AnyMode, kForgeLayer1Delay, false, 0.002, 0.282},
     // "Randomize Cloud Engine": Micro Blast keeps both upper layers within 1.5 semitones
-    {202, AnyMode, 6083, true, 70, 85},       {202, AnyMode, 6084, true, 35, 55},
-    {202, Normal | MicroBlast, 103, true, 35, 110}, {202, DeadSpace, 103, true, 100, 350},
-    {202, MicroBlast, 6081, true, -1.5, 1.5}, {202, MicroBlast, 6082, true, -1.5, 1.5},
+    {kRandomizeCloudEngine, AnyMode, kCloudLayer1Level, true, 70, 85},
+    {kRandomizeCloudEngine, AnyMode, kCloudLayer2Level, true, 35, 55},
+    {kRandomizeCloudEngine, Normal | MicroBlast, kCloudGrainSize, true, 35, 110},
+    {kRandomizeCloudEngine, DeadSpace, kCloudGrainSize, true, 100, 350},
+    {kRandomizeCloudEngine, MicroBlast, kCloudLayer2Pitch, true, -1.5, 1.5},
+    {kRandomizeCloudEngine, MicroBlast, kCloudLayer3Pitch, true, -1.5, 1.5},
     // "Randomize Motion"
-    {203, Normal, 135, false, 0.01, 0.73},    {203, MicroBlast, 135, false, 0.01, 0.21},
-    {203, DeadSpace, 135, false, 0.05, 0.67}, {203, DeadSpace, 72, false, 0.02, 0.96},
-    {203, Normal, 136, false, 0.02, 0.9},
+    {kRandomizeMotion, Normal, kTransientAttack, false, 0.01, 0.73},
+    {kRandomizeMotion, MicroBlast, kTransientAttack, false, 0.01, 0.21},
+    {kRandomizeMotion, DeadSpace, kTransientAttack, false, 0.05, 0.67},
+    {kRandomizeMotion, DeadSpace, kTremoloRate, false, 0.02, 0.96},
+    {kRandomizeMotion, Normal, kTransientDuration, false, 0.02, 0.9},
     // "Randomize Forge Voices"
-    {380, AnyMode, 210, true, -1.5, 1.5},     {380, AnyMode, 213, true, 50, 70},
+    {kRandomizeForgeVoices, AnyMode, kForgeVoice1Detune, true, -1.5, 1.5},
+    {kRandomizeForgeVoices, AnyMode, kForgeVoice1Level, true, 50, 70},
     // "Randomize Variation", "Randomize Time Sketcher", "Randomize Ambience"
-    {382, AnyMode, 409, true, 120, 900},      {382, AnyMode, 404, true, 8, 120},
-    {420, AnyMode, 422, false, 0.01, 0.59},   {420, AnyMode, 256, false, 0, 1},
-    {384, AnyMode, 6047, true, 1, 20},        {384, AnyMode, 224, false, 0.46, 0.98},
+    {kRandomizeVariation, AnyMode, kSliceTime, true, 120, 900},
+    {kRandomizeVariation, AnyMode, kSliceLength, true, 8, 120},
+    {kRandomizeTimeSketcher, AnyMode, kTimeSketcherDelay, false, 0.01, 0.59},
+    {kRandomizeTimeSketcher, AnyMode, kTimeSketcherScatterDirection, false, 0, 1},
+    {kRandomizeAmbience, AnyMode, kAmbiencePreDelay, true, 1, 20},
+    {kRandomizeAmbience, AnyMode, kAmbienceL, false, 0.46, 0.98},
     // "Randomize Reverb" on its own: the louder gain ranges
-    {188, AnyMode, 183, true, 4, 6},          {188, AnyMode, 184, true, 2, 4},
-    {188, AnyMode, 6046, true, 4, 6},         {188, AnyMode, 229, true, 2, 4},
-    {188, AnyMode, 117, true, 1, 40},         {188, AnyMode, 126, true, 35, 220},
+    {kRandomizeReverb, AnyMode, kReverbAInputGain, true, 4, 6},
+    {kRandomizeReverb, AnyMode, kRevOutA, true, 2, 4},
+    {kRandomizeReverb, AnyMode, kReverbBInputGain, true, 4, 6},
+    {kRandomizeReverb, AnyMode, kRevOutB, true, 2, 4},
+    {kRandomizeReverb, AnyMode, kReverbPreDelay, true, 1, 40},
+    {kRandomizeReverb, AnyMode, kReverbLowCut, true, 35, 220},
     // the small ones
-    {386, AnyMode, 354, false, 0.14, 0.76},   {6094, AnyMode, 379, true, 60, 300},
-    {6094, AnyMode, 137, true, -42, -16},     {6094, AnyMode, 373, true, 20, 70},
-    {6099, AnyMode, 370, true, -36, -12},     {6099, AnyMode, 369, true, 15, 65},
-    {6102, AnyMode, 160, true, 1.5, 5},       {6102, AnyMode, 185, true, -2, 3},
-    {6152, AnyMode, 6070, true, -12, -6},     {6152, AnyMode, 6061, true, 1, 12},
-    {6135, AnyMode, 261, false, 0, 1},
+    {kRandomizeTrigger, AnyMode, kTriggerThreshold, false, 0.14, 0.76},
+    {kRandomTransient, AnyMode, k3DTriggerRelease, true, 60, 300},
+    {kRandomTransient, AnyMode, kTransientThreshold, true, -42, -16},
+    {kRandomTransient, AnyMode, k3DTriggerDepth, true, 20, 70},
+    {kRandomSoftDuck, AnyMode, kSelfDuckThreshold, true, -36, -12},
+    {kRandomSoftDuck, AnyMode, kSelfDuckAmount, true, 15, 65},
+    {kRandomCompressor, AnyMode, kPostCompRatio, true, 1.5, 5},
+    {kRandomCompressor, AnyMode, kWetCompressorInput, true, -2, 3},
+    {kVoicesFXRandom, AnyMode, kVoicesOutput, true, -12, -6},
+    {kVoicesFXRandom, AnyMode, kVoicesDistortionDrive, true, 1, 12},
+    {kPanAlignRandom, AnyMode, kPanVariationFrequency, false, 0, 1},
     // "Input EQ Randomize": side offsets and frequencies by the mode factor
-    {6024, Normal, 6000, true, -0.25, 0.25},
-    {6024, MicroBlast, 6000, true, -0.1, 0.1}, {6024, DeadSpace, 6000, true, -0.5, 0.5},
-    {6024, Normal, 6006, true, 55.02, 65.43}, {6024, MicroBlast, 6006, true, 57.93, 62.14},
-    {6024, DeadSpace, 6006, true, 50.45, 71.35},
+    {kInputEQRandomize, Normal, kSourceSideEQBand1, true, -0.25, 0.25},
+    {kInputEQRandomize, MicroBlast, kSourceSideEQBand1, true, -0.1, 0.1},
+    {kInputEQRandomize, DeadSpace, kSourceSideEQBand1, true, -0.5, 0.5},
+    {kInputEQRandomize, Normal, kSourceMidEQFrequency1, true, 55.02, 65.43},
+    {kInputEQRandomize, MicroBlast, kSourceMidEQFrequency1, true, 57.93, 62.14},
+    {kInputEQRandomize, DeadSpace, kSourceMidEQFrequency1, true, 50.45, 71.35},
 };
 
 // Discrete values a randomiser may write, in plain units.
@@ -112,21 +147,22 @@ struct DrawnChoices
 };
 
 const DrawnChoices kChoices[] = {
-    {186, AnyMode, 164, {-24, -12, 0, 12, 24}},
-    {202, Normal | DeadSpace, 6081, {-12, -7, -5, 0, 5, 7, 12}},
-    {202, Normal | DeadSpace, 6082, {-15, -10, -8, -3, 2, 4, 9, -9, -4, -2, 3, 8, 10, 15}},
-    {202, AnyMode, 6086, {0}},
-    {202, AnyMode, 6087, {0, 1, 2, 3, 4, 5}},
-    {202, AnyMode, 110, {0}},
-    {203, AnyMode, 270, {0}},
-    {380, AnyMode, 209, {-12}},
-    {380, AnyMode, 219, {0, 12, 7}},
-    {380, AnyMode, 6052, {0, 1, 6, 7, 18, 27, 28}},
-    {382, AnyMode, 232, {0, 1}},
-    {382, AnyMode, 236, {3, 4, 5, 6}},
-    {188, AnyMode, 6034, {0}},
-    {6024, AnyMode, 40, {0}},
-    {6135, AnyMode, 270, {0}},
+    {kRandomizeForgeLayers, AnyMode, kForgeLayer1Pitch, {-24, -12, 0, 12, 24}},
+    {kRandomizeCloudEngine, Normal | DeadSpace, kCloudLayer2Pitch, {-12, -7, -5, 0, 5, 7, 12}},
+    {kRandomizeCloudEngine, Normal | DeadSpace, kCloudLayer3Pitch,
+     {-15, -10, -8, -3, 2, 4, 9, -9, -4, -2, 3, 8, 10, 15}},
+    {kRandomizeCloudEngine, AnyMode, kCloudLayer1Direction, {0}},
+    {kRandomizeCloudEngine, AnyMode, kCloudLayer2Direction, {0, 1, 2, 3, 4, 5}},
+    {kRandomizeCloudEngine, AnyMode, kCloudPitch, {0}},
+    {kRandomizeMotion, AnyMode, kAlignVariationShifting, {0}},
+    {kRandomizeForgeVoices, AnyMode, kForgeVoice1Pitch, {-12}},
+    {kRandomizeForgeVoices, AnyMode, kForgeVoice3Pitch, {0, 12, 7}},
+    {kRandomizeForgeVoices, AnyMode, kVoxVoice1Wave, {0, 1, 6, 7, 18, 27, 28}},
+    {kRandomizeVariation, AnyMode, kSliceReverse, {0, 1}},
+    {kRandomizeVariation, AnyMode, kSliceStutter, {3, 4, 5, 6}},
+    {kRandomizeReverb, AnyMode, kReverbAPanorama, {0}},
+    {kInputEQRandomize, AnyMode, kSourceMidEQ60Hz, {0}},
+    {kPanAlignRandom, AnyMode, kAlignVariationShifting, {0}},
 };
 
 // Every module on and unlocked, the other values random, in the given Easy mode.
@@ -136,11 +172,14 @@ void randomState(SeededHost& host, std::uint32_t seed, int mode)
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     for (const auto id : vst3::kStateParamIds)
         host.values[id] = vst3::findParamDesc(id).isToggle ? 0.0 : unit(rng);
-    for (const Vst::ParamID id : {249u, 6042u, 6043u, 441u, 442u, 400u, 101u, 204u, 83u, 231u, 255u, 114u, 190u,
-                                  362u, 6019u, 260u, 264u, 6021u, 351u, 372u, 134u, 39u, 6095u, 368u, 157u})
+    for (const Vst::ParamID id : {kSpatialOn, kMicroOn, kCloneOn, kScatterOn, kWhisperOn, kDozizOvadaOn, kCloudEngineOn,
+                                 kVoicesOn, kForgeLayersOn, kSliceRepeatOn, kTimeSketcherOn, kReverbOn, kFinishReverbOn,
+                                 kComp3ReverbABOn, kMotionOn, kPanVariationOn, kAlignVariationOn, kAmbienceOn,
+                                 kAudioTriggerOn, kSidechain3DTriggerOn, kTransientOn, kSourceEQToDirect, kPostEQOn,
+                                 kSelfDuckOn, kPostCompOn})
         host.values[id] = 1.0;
-    host.values[237] = mode == MicroBlast ? 1.0 : 0.0;
-    host.values[100] = mode == DeadSpace ? 1.0 : 0.0;
+    host.values[kMicroBlastMode] = mode == MicroBlast ? 1.0 : 0.0;
+    host.values[kDeadSpaceMode] = mode == DeadSpace ? 1.0 : 0.0;
 }
 
 bool isVoiceDelay(Vst::ParamID id)
@@ -148,7 +187,78 @@ bool isVoiceDelay(Vst::ParamID id)
     return vst3::isSyncTimeParam(id) && id != vst3::kReverbPreDelay;
 }
 
+// The buttons of the module randomisers, each run on its own.
+constexpr Vst::ParamID kRandomiserButtons[] = {
+    kRandomizeForgeLayers, kRandomizeSpatial,   kRandomizeReverb,    kRandomizeCloudEngine, kRandomizeMotion,
+    kRandomizeForgeVoices, kRandomizeVariation, kRandomizeAmbience,  kRandomizeTrigger,     kRandomizeDozizOvada,
+    kRandomizeTimeSketcher, kInputEQRandomize,  kRandomTransient,    kRandomPostEQ,         kRandomSoftDuck,
+    kRandomCompressor,     kReverbFast,         kPanAlignRandom,     kVoicesFXRandom,
+};
+
+// The share of a continuous value's draws that may end exactly on a limit of its
+// parameter: a drawn range that runs well past a limit piles its draws there.
+constexpr double kMostDrawsAtALimit = 0.05;
+
 }   // namespace
+
+// Whatever a randomiser draws, the value written is one its parameter holds by the
+// reference table: toggles 0 or 1, a synced time a whole tempo step, anything else within
+// the table's minimum and maximum, and a continuous draw that is not piled on a limit.
+TEST(RandomiserRanges, EveryWrittenValueIsOneItsParameterHolds)
+{
+    std::map<Vst::ParamID, testdata::ParameterRow> table;
+    for (const auto& row : testdata::loadParameterRows())
+        table.emplace(row.id, row);
+    constexpr int kSeeds = 100;
+
+    for (const Vst::ParamID button : kRandomiserButtons)
+        for (const int mode : {Normal, MicroBlast, DeadSpace}) {
+            struct Draws
+            {
+                int count = 0, atLimit = 0;
+                bool whole = true;   // every draw a whole number: a choice, not a continuous value
+            };
+            std::map<Vst::ParamID, Draws> draws;
+            for (std::uint32_t seed = 1; seed <= kSeeds; ++seed) {
+                SeededHost host(seed);
+                randomState(host, seed, mode);
+                vst3::EasyLayer layer(host);
+                layer.afterUserEdit(button, 1.0);
+                for (const auto& [id, v] : host.written) {
+                    if (id == button)
+                        continue;
+                    const auto row = table.find(id);
+                    ASSERT_NE(row, table.end()) << "button " << button << " wrote ID " << id << ", not a parameter";
+                    const auto& [rowId, title, unit, lo, hi, def, isToggle] = row->second;
+                    SCOPED_TRACE(testing::Message() << "button " << button << " mode " << mode << " \"" << title
+                                                    << "\" seed " << seed);
+                    ASSERT_TRUE(v >= 0.0 && v <= 1.0) << v;
+                    if (isToggle) {
+                        EXPECT_TRUE(v == 0.0 || v == 1.0) << v;
+                        continue;
+                    }
+                    const double x = vst3::toPlain(id, v);
+                    if (vst3::isSyncTimeParam(id) && v > vst3::kSyncSplit) {
+                        EXPECT_TRUE(x == std::floor(x) && x >= -vst3::kSyncStepCount && x <= -1.0) << "step " << x;
+                        continue;
+                    }
+                    const double tolerance = 1e-9 * (hi - lo);
+                    EXPECT_GE(x, lo - tolerance);
+                    EXPECT_LE(x, hi + tolerance);
+                    Draws& d = draws[id];
+                    ++d.count;
+                    d.atLimit += std::abs(x - lo) <= tolerance || std::abs(x - hi) <= tolerance;
+                    d.whole = d.whole && std::abs(x - std::round(x)) < 1e-9;
+                }
+            }
+            for (const auto& [id, d] : draws)
+                if (!d.whole) {
+                    EXPECT_LE(d.atLimit, kMostDrawsAtALimit * d.count)
+                        << "button " << button << " mode " << mode << ": \"" << table.at(id).title
+                        << "\" ended on a limit in " << d.atLimit << " of " << d.count << " draws";
+                }
+        }
+}
 
 TEST(RandomiserRanges, DrawnValuesStayWithinTheirRangesOverManySeeds)
 {
@@ -204,8 +314,9 @@ TEST(RandomiserRanges, DrawnValuesStayWithinTheirRangesOverManySeeds)
                         EXPECT_LT(v, vst3::kSyncSplit) << "ID " << id << " left the times";
                     }
                 }
-                if (button == 186) {
-                    std::set<double> pitches{host.values[164], host.values[168], host.values[172]};
+                if (button == kRandomizeForgeLayers) {
+                    std::set<double> pitches{host.values[kForgeLayer1Pitch], host.values[kForgeLayer2Pitch],
+                                             host.values[kForgeLayer3Pitch]};
                     layerCollisions += pitches.size() != 3;
                 }
                 // EQ curves: every band within 6 dB.
@@ -216,8 +327,8 @@ TEST(RandomiserRanges, DrawnValuesStayWithinTheirRangesOverManySeeds)
                         EXPECT_LE(std::abs(vst3::toPlain(id, v)), 6.0 + 1e-9) << "ID " << id;
                     }
                 }
-                if (button == 6024) {
-                    EXPECT_EQ(host.written[6006], host.written[6012]);
+                if (button == kInputEQRandomize) {
+                    EXPECT_EQ(host.written[kSourceMidEQFrequency1], host.written[kSourceSideEQFrequency1]);
                     if (mode == Normal) {   // no band reaches the 6 dB clamp: the curve is centred
                         double sum = 0.0;
                         for (Vst::ParamID id = 6036; id <= 6041; ++id)
@@ -260,32 +371,35 @@ struct ModuleIds
 };
 
 const ModuleIds kModules[] = {
-    {"spatial", 244, 249, 0, {{2, 35}, {46, 51}, {201, 201}, {249, 249}, {441, 442}, {6042, 6045}, {6170, 6171}}},
-    {"input EQ", 6023, 39, 0, {{39, 45}, {6000, 6017}, {6036, 6041}, {6118, 6119}}},
-    {"post EQ", 6096, 6095, 0, {{52, 57}, {6095, 6095}, {6104, 6115}}},
-    {"reverb A", 246, 114, 0, {{114, 133}, {144, 155}, {183, 184}, {6031, 6032}, {6034, 6034}}},
-    {"reverb B", 6030, 190, 0,
+    {"spatial", kSpatialLock, kSpatialOn, 0,
+     {{2, 35}, {46, 51}, {201, 201}, {249, 249}, {441, 442}, {6042, 6045}, {6170, 6171}}},
+    {"input EQ", kInputEQLock, kSourceEQToDirect, 0, {{39, 45}, {6000, 6017}, {6036, 6041}, {6118, 6119}}},
+    {"post EQ", kPostEQLock, kPostEQOn, 0, {{52, 57}, {6095, 6095}, {6104, 6115}}},
+    {"reverb A", kReverbLock, kReverbOn, 0, {{114, 133}, {144, 155}, {183, 184}, {6031, 6032}, {6034, 6034}}},
+    {"reverb B", kReverbBLock, kFinishReverbOn, 0,
      {{190, 197}, {229, 229}, {250, 250}, {362, 367}, {394, 394}, {6035, 6035}, {6046, 6046}, {6120, 6125}}},
-    {"motion", 247, 6019, 0, {{70, 79}, {259, 259}, {6019, 6019}}},
-    {"pan and align variation", 247, 0, 0, {{260, 270}, {350, 350}}},
-    {"ambience", 383, 6021, 0, {{224, 228}, {238, 239}, {395, 395}, {6021, 6021}, {6047, 6050}}},
-    {"trigger", 385, 0, 0, {{351, 361}, {372, 379}, {387, 390}}},
-    {"transient", 6093, 134, 0, {{134, 138}, {391, 392}}},
-    {"post compressor", 6101, 157, 0, {{157, 163}, {185, 185}}},
-    {"self duck", 6098, 368, 0, {{368, 371}, {6100, 6100}}},
-    {"vocal compressor", 6196, 6155, 0, {{6155, 6162}}},
-    {"DOZIZ OVADA", 401, 400, 0,
+    {"motion", kMotionLock, kMotionOn, 0, {{70, 79}, {259, 259}, {6019, 6019}}},
+    {"pan and align variation", kMotionLock, 0, 0, {{260, 270}, {350, 350}}},
+    {"ambience", kAmbienceLock, kAmbienceOn, 0, {{224, 228}, {238, 239}, {395, 395}, {6021, 6021}, {6047, 6050}}},
+    {"trigger", kTriggerLock, 0, 0, {{351, 361}, {372, 379}, {387, 390}}},
+    {"transient", kTransientLock, kTransientOn, 0, {{134, 138}, {391, 392}}},
+    {"post compressor", kCompressorLock, kPostCompOn, 0, {{157, 163}, {185, 185}}},
+    {"self duck", kSoftDuckLock, kSelfDuckOn, 0, {{368, 371}, {6100, 6100}}},
+    {"vocal compressor", kComp2VocalLock, kComp2VocalOn, 0, {{6155, 6162}}},
+    {"DOZIZ OVADA", kDozizOvadaLock, kDozizOvadaOn, 0,
      {{58, 59}, {61, 62}, {64, 64}, {66, 68}, {83, 83}, {101, 113}, {140, 140}, {142, 142}, {156, 156}, {164, 175},
       {180, 180}, {182, 182}, {198, 200}, {204, 204}, {207, 223}, {230, 236}, {240, 242}, {251, 258}, {393, 393},
       {400, 400}, {403, 440}, {6052, 6054}, {6061, 6089}, {6092, 6092}, {6128, 6141}, {6143, 6150}}},
-    {"cloud", 245, 101, 400,
+    {"cloud", kCloudEngineLock, kCloudEngineOn, kDozizOvadaOn,
      {{66, 66}, {68, 68}, {101, 113}, {142, 142}, {156, 156}, {180, 180}, {182, 182}, {199, 199}, {207, 207},
       {230, 230}, {240, 242}, {393, 393}, {6073, 6088}}},
-    {"forge layers", 243, 83, 400, {{83, 83}, {164, 175}, {251, 253}}},
-    {"forge voices", 248, 204, 400, {{204, 204}, {209, 223}, {6052, 6054}}},
-    {"voices FX", 6151, 0, 0, {{6061, 6070}, {6089, 6089}, {6128, 6134}, {6140, 6141}, {6143, 6145}, {6150, 6150}}},
-    {"slice variation", 381, 231, 400, {{64, 64}, {67, 67}, {198, 198}, {231, 236}, {403, 418}}},
-    {"time sketcher", 419, 0, 400, {{200, 200}, {255, 258}, {420, 440}, {6092, 6092}}},
+    {"forge layers", kForgeLayersLock, kForgeLayersOn, kDozizOvadaOn, {{83, 83}, {164, 175}, {251, 253}}},
+    {"forge voices", kForgeVoicesLock, kVoicesOn, kDozizOvadaOn, {{204, 204}, {209, 223}, {6052, 6054}}},
+    {"voices FX", kVoicesFXLock, 0, 0,
+     {{6061, 6070}, {6089, 6089}, {6128, 6134}, {6140, 6141}, {6143, 6145}, {6150, 6150}}},
+    {"slice variation", kVariationLock, kSliceRepeatOn, kDozizOvadaOn,
+     {{64, 64}, {67, 67}, {198, 198}, {231, 236}, {403, 418}}},
+    {"time sketcher", kTimeSketcherLock, 0, kDozizOvadaOn, {{200, 200}, {255, 258}, {420, 440}, {6092, 6092}}},
 };
 
 using Randomisers = EasyLayerFixture;
@@ -294,8 +408,12 @@ using Randomisers = EasyLayerFixture;
 
 TEST_F(Randomisers, LocksAndSwitchesHoldOverManyRandomStatesAndActions)
 {
-    const Vst::ParamID actions[] = {93,   94,   186,  187,  188,  202,  203,  380,  382,  384, 386, 402, 420,
-                                    6024, 6094, 6097, 6099, 6102, 6126, 6135, 6152, 87,   88,  89,  90,  91};
+    const Vst::ParamID actions[] = {kRandomize, kAutoGenerate, kRandomizeForgeLayers, kRandomizeSpatial,
+                                   kRandomizeReverb, kRandomizeCloudEngine, kRandomizeMotion, kRandomizeForgeVoices,
+                                   kRandomizeVariation, kRandomizeAmbience, kRandomizeTrigger, kRandomizeDozizOvada,
+                                   kRandomizeTimeSketcher, kInputEQRandomize, kRandomTransient, kRandomPostEQ,
+                                   kRandomSoftDuck, kRandomCompressor, kReverbFast, kPanAlignRandom, kVoicesFXRandom,
+                                   kEasyMass, kEasySpace, kEasyMotion, kSpectralColor, kEasyChaos};
     std::set<Vst::ParamID> locks;
     for (const auto& m : kModules)
         locks.insert(m.lock);
@@ -313,16 +431,16 @@ TEST_F(Randomisers, LocksAndSwitchesHoldOverManyRandomStatesAndActions)
             else
                 set(id, toggle ? (unit(rng) < 0.6 ? 1.0 : 0.0) : unit(rng));
         }
-        edit(85, value(85));   // the macro cache follows the new state
+        edit(kEasyMode, value(kEasyMode));   // the macro cache follows the new state
 
         for (int step = 0; step < 8; ++step) {
             const Vst::ParamID action = actions[rng() % std::size(actions)];
             const auto before = values();
             const auto was = [&](Vst::ParamID id) { return before[static_cast<std::size_t>(stateIndexOf(id))]; };
             handler->edits.clear();
-            edit(action, action >= 87 && action <= 91 ? unit(rng) : 1.0);
+            edit(action, action >= kEasyMass && action <= kEasyChaos ? unit(rng) : 1.0);
             const auto changed = changedSince(before);
-            const bool switchesModulesOn = action == 94 || action == 6126;
+            const bool switchesModulesOn = action == kAutoGenerate || action == kReverbFast;
             for (const auto& m : kModules) {
                 const bool locked = was(m.lock) >= 0.5;
                 const bool off = m.onSwitch != 0 &&
@@ -344,23 +462,23 @@ TEST_F(Randomisers, LocksAndSwitchesHoldOverManyRandomStatesAndActions)
 TEST_F(Randomisers, RandomizeMovesEveryFreeValueWithinTheAmountAndRepeatsForTheSameGenerator)
 {
     everyModuleOn();
-    set(92, 0.0);
+    set(kRandomAmount, 0.0);
     auto before = values();
-    press(93);
+    press(kRandomize);
     EXPECT_EQ(changedSince(before), std::set<Vst::ParamID>{});
 
-    set(92, 0.4);   // amount 0.4 x 0.5 x 0.72
-    const double amount = 0.4 * 0.5 * value(99);
+    set(kRandomAmount, 0.4);   // amount 0.4 x 0.5 x 0.72
+    const double amount = 0.4 * 0.5 * value(kAlgorithmAmount);
     IPtr<CountingController> twin = Steinberg::owned(new CountingController());
     ASSERT_EQ(twin->initialize(hostContext), kResultOk);
     for (const auto id : kStateParamIds)
         twin->setParamNormalized(id, value(id));
     before = values();
-    press(93);
+    press(kRandomize);
     EXPECT_GT(changedSince(before).size(), 100u);
     // The same press from the same values and generator state gives the same setting.
     twin->beginEdit(93);
-    twin->setParamNormalized(93, 1.0);
+    twin->setParamNormalized(kRandomize, 1.0);
     twin->performEdit(93, 1.0);
     twin->endEdit(93);
     for (const auto id : kStateParamIds)
@@ -371,78 +489,87 @@ TEST_F(Randomisers, RandomizeMovesEveryFreeValueWithinTheAmountAndRepeatsForTheS
     // reverb gains within Randomize's quieter ranges.
     for (std::size_t i = 0; i < before.size(); ++i) {
         const auto id = kStateParamIds[i];
-        const bool ownRange = findParamDesc(id).isToggle || id == 6032 || isSyncTimeParam(id) || vst3::hasPitchTitle(id) || (id >= 40 && id <= 57) ||
-                              (id >= 128 && id <= 131) || (id >= 6000 && id <= 6017) || (id >= 6036 && id <= 6041) ||
-                              (id >= 6104 && id <= 6125) || id == 6034 || id == 6035 || id == 270 ||
-                              id == 369 || id == 370 || id == 159 || id == 160 || id == 185 || id == 183 ||
-                              id == 184 || id == 229 || id == 6046;
+        const bool ownRange = findParamDesc(id).isToggle || id == kReverbAFreePreDelay || isSyncTimeParam(id) ||
+                              vst3::hasPitchTitle(id) || (id >= 40 && id <= 57) || (id >= 128 && id <= 131) ||
+                              (id >= 6000 && id <= 6017) || (id >= 6036 && id <= 6041) || (id >= 6104 && id <= 6125) ||
+                              id == kReverbAPanorama || id == kReverbBPanorama || id == kAlignVariationShifting ||
+                              id == kSelfDuckAmount || id == kSelfDuckThreshold || id == kPostCompThreshold ||
+                              id == kPostCompRatio || id == kWetCompressorInput || id == kReverbAInputGain ||
+                              id == kRevOutA || id == kRevOutB || id == kReverbBInputGain;
         if (!ownRange) {
             EXPECT_LE(std::abs(value(id) - before[i]), amount + 1e-12) << id;
         }
     }
-    EXPECT_GE(plain(183), 1.0 - 1e-9);
-    EXPECT_LE(plain(183), 3.0 + 1e-9);
-    EXPECT_LE(plain(184), 2.0 + 1e-9);
+    EXPECT_GE(plain(kReverbAInputGain), 1.0 - 1e-9);
+    EXPECT_LE(plain(kReverbAInputGain), 3.0 + 1e-9);
+    EXPECT_LE(plain(kRevOutA), 2.0 + 1e-9);
     // "Randomize" is a bulk run: the filter cuts keep still.
-    for (const Vst::ParamID id : {46u, 47u, 52u, 53u, 126u, 127u, 6118u, 6119u, 6120u, 6121u})
+    for (const Vst::ParamID id : {kMicroCloneLowCut, kMicroCloneHighCut, kWetBusLowCut, kWetBusHighCut, kReverbLowCut,
+                                 kReverbHighCut, kEQInLowCut, kEQInHighCut, kReverbBLowCut, kReverbBHighCut})
         EXPECT_EQ(value(id), before[static_cast<std::size_t>(stateIndexOf(id))]) << id;
 }
 
 TEST_F(Randomisers, AutoGenerateSwitchesEveryUnlockedModuleOnWithSafeValues)
 {
     set({246, 247}, 1.0);   // "Reverb Lock", "Motion Lock"
-    setPlain(159, -40.0);
-    setPlain(160, 8.0);
-    setPlain(369, 60.0);
-    setPlain(370, -50.0);
-    setPlain(185, 9.0);
+    setPlain(kPostCompThreshold, -40.0);
+    setPlain(kPostCompRatio, 8.0);
+    setPlain(kSelfDuckAmount, 60.0);
+    setPlain(kSelfDuckThreshold, -50.0);
+    setPlain(kWetCompressorInput, 9.0);
     const auto before = values();
-    press(94);
+    press(kAutoGenerate);
 
     const auto was = [&](Vst::ParamID id) { return before[static_cast<std::size_t>(stateIndexOf(id))]; };
-    for (const Vst::ParamID id : {85u, 249u, 6042u, 6043u, 441u, 442u, 6021u, 351u, 372u, 134u, 39u, 6095u, 368u,
-                                  157u, 190u, 362u, 400u, 101u, 231u, 255u, 6092u, 204u, 83u})
+    for (const Vst::ParamID id : {kEasyMode, kSpatialOn, kMicroOn, kCloneOn, kScatterOn, kWhisperOn, kAmbienceOn,
+                                 kAudioTriggerOn, kSidechain3DTriggerOn, kTransientOn, kSourceEQToDirect, kPostEQOn,
+                                 kSelfDuckOn, kPostCompOn, kFinishReverbOn, kComp3ReverbABOn, kDozizOvadaOn,
+                                 kCloudEngineOn, kSliceRepeatOn, kTimeSketcherOn, kTimeScatterType2On, kVoicesOn,
+                                 kForgeLayersOn})
         EXPECT_EQ(value(id), 1.0) << id;
     // Locked modules keep every value, the reverb gains included.
-    for (const Vst::ParamID id : {114u, 115u, 117u, 183u, 184u, 6019u, 260u, 70u, 74u, 261u, 269u})
+    for (const Vst::ParamID id : {kReverbOn, kReverbDryWet, kReverbPreDelay, kReverbAInputGain, kRevOutA, kMotionOn,
+                                 kPanVariationOn, kTremoloDryWet, kMotionPanDryWet, kPanVariationFrequency,
+                                 kAlignVariationTimeMicro})
         EXPECT_EQ(value(id), was(id)) << id;
     // The Voices synth plays an octave below, unison and an octave above.
-    EXPECT_EQ(plain(209), -12.0);
-    EXPECT_EQ(plain(214), 0.0);
-    EXPECT_EQ(plain(219), 12.0);
-    EXPECT_EQ(plain(210), 0.0);
+    EXPECT_EQ(plain(kForgeVoice1Pitch), -12.0);
+    EXPECT_EQ(plain(kForgeVoice2Pitch), 0.0);
+    EXPECT_EQ(plain(kForgeVoice3Pitch), 12.0);
+    EXPECT_EQ(plain(kForgeVoice1Detune), 0.0);
     // The dynamics end within their safe ranges, the filter cuts where they were.
-    EXPECT_GE(plain(159), -10.0 - 1e-9);
-    EXPECT_LE(plain(160), 1.8 + 1e-9);
-    EXPECT_LE(plain(369), 18.0 + 1e-9);
-    EXPECT_GE(plain(370), -22.0 - 1e-9);
-    EXPECT_GE(plain(185), -1e-9);
-    EXPECT_LE(plain(185), 2.0 + 1e-9);
-    for (const Vst::ParamID id : {46u, 47u, 52u, 53u, 126u, 127u, 6118u, 6119u, 6120u, 6121u})
+    EXPECT_GE(plain(kPostCompThreshold), -10.0 - 1e-9);
+    EXPECT_LE(plain(kPostCompRatio), 1.8 + 1e-9);
+    EXPECT_LE(plain(kSelfDuckAmount), 18.0 + 1e-9);
+    EXPECT_GE(plain(kSelfDuckThreshold), -22.0 - 1e-9);
+    EXPECT_GE(plain(kWetCompressorInput), -1e-9);
+    EXPECT_LE(plain(kWetCompressorInput), 2.0 + 1e-9);
+    for (const Vst::ParamID id : {kMicroCloneLowCut, kMicroCloneHighCut, kWetBusLowCut, kWetBusHighCut, kReverbLowCut,
+                                 kReverbHighCut, kEQInLowCut, kEQInHighCut, kReverbBLowCut, kReverbBHighCut})
         EXPECT_EQ(value(id), was(id)) << id;
 
     // A locked Voices synth stays as it is.
-    set(248, 1.0);
-    set(204, 0.0);
-    setPlain(209, 5.0);
-    press(94);
-    EXPECT_EQ(value(204), 0.0);
-    EXPECT_NEAR(plain(209), 5.0, 1e-9);
+    set(kForgeVoicesLock, 1.0);
+    set(kVoicesOn, 0.0);
+    setPlain(kForgeVoice1Pitch, 5.0);
+    press(kAutoGenerate);
+    EXPECT_EQ(value(kVoicesOn), 0.0);
+    EXPECT_NEAR(plain(kForgeVoice1Pitch), 5.0, 1e-9);
 }
 
 TEST_F(Randomisers, AutoGenerateWithoutRandomAmountOnlySwitchesModulesOn)
 {
-    set(92, 0.0);
-    setPlain(183, 1.5);
-    setPlain(229, 0.5);
+    set(kRandomAmount, 0.0);
+    setPlain(kReverbAInputGain, 1.5);
+    setPlain(kRevOutB, 0.5);
     set({114, 190}, 1.0);
     const auto before = values();
-    press(94);
-    EXPECT_EQ(value(6019), 1.0);
-    EXPECT_EQ(value(400), 1.0);
+    press(kAutoGenerate);
+    EXPECT_EQ(value(kMotionOn), 1.0);
+    EXPECT_EQ(value(kDozizOvadaOn), 1.0);
     for (std::size_t i = 0; i < before.size(); ++i) {
         const auto id = kStateParamIds[i];
-        if (findParamDesc(id).isToggle || id == 6045)
+        if (findParamDesc(id).isToggle || id == kSpatialRememberedModules)
             continue;
         switch (id) {
         case 183: case 184: case 229: case 6046:   // from their defaults
@@ -459,9 +586,9 @@ TEST_F(Randomisers, AutoGenerateWithoutRandomAmountOnlySwitchesModulesOn)
         }
     }
     // The self duck and post compressor were switched on: their defaults are limited.
-    EXPECT_NEAR(plain(369), 18.0, 1e-9);
-    EXPECT_NEAR(plain(370), -22.0, 1e-9);
-    EXPECT_NEAR(plain(159), -10.0, 1e-9);
-    EXPECT_NEAR(plain(160), 1.8, 1e-9);
-    EXPECT_NEAR(plain(185), 0.0, 1e-9);
+    EXPECT_NEAR(plain(kSelfDuckAmount), 18.0, 1e-9);
+    EXPECT_NEAR(plain(kSelfDuckThreshold), -22.0, 1e-9);
+    EXPECT_NEAR(plain(kPostCompThreshold), -10.0, 1e-9);
+    EXPECT_NEAR(plain(kPostCompRatio), 1.8, 1e-9);
+    EXPECT_NEAR(plain(kWetCompressorInput), 0.0, 1e-9);
 }
