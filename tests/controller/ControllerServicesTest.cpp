@@ -3,6 +3,7 @@
 // and the random draw. The controller runs in this process with a recording peer in
 // place of the processor.
 #include "controller/Controller.h"
+#include "core/DisplayParamIds.h"
 #include "core/ParamIds.h"
 #include "host/PluginHost.h"
 
@@ -189,7 +190,7 @@ TEST_F(ControllerServices, CountersTheViewsPoll)
     EXPECT_EQ(controller->notify(meterFrame(8, std::nan(""), 0.7)), kResultFalse);
     EXPECT_EQ(controller->getLastMeterTick(), 6u);
     // Direct writes of the meter values count too.
-    controller->setParamNormalized(321, 0.1);
+    controller->setParamNormalized(radiruzadir::vadorudeda::vst3::kParamOutputMidPeak, 0.1);
     EXPECT_EQ(controller->getMeterParamCount(), 3u);
 
     // Only accepted analyzer frames count.

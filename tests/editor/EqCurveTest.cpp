@@ -5,6 +5,7 @@
 // the input EQ measured on the engine's configured filters.
 #include "EditorTestSupport.h"
 
+#include "core/DisplayParamIds.h"
 #include "core/EngineParams.h"
 #include "core/ParamConversion.h"
 #include "core/ParamIds.h"
@@ -168,7 +169,7 @@ TEST(InputEqCurveView, CurveIsFlatAboveTheHostsNyquistRange)
     TestController controller;
     auto view = makeOwned<InputEqCurveView>(kViewRect, controller.get(), true);
     // A host at 8 kHz; the 8 kHz band (+9 dB) lies above 0.48 x 8000 = 3840 Hz.
-    controller->setParamNormalized(5392, 8000.0 / 384000.0);
+    controller->setParamNormalized(kParamAnalyzerSampleRate, 8000.0 / 384000.0);
     setPlain(controller, 57, 9.0);
     int flatFrom = -1;
     for (int k = 0; k <= EqCurveModel::kCurveSegments; ++k)
@@ -345,7 +346,7 @@ TEST(InputEqCurveView, PlottedInputCurveIsTheEnginesConfiguredFilters)
     auto view = makeOwned<InputEqCurveView>(kViewRect, controller.get(), false);
     for (const auto& [id, plain] : settings)
         setPlain(controller, id, plain);
-    controller->setParamNormalized(6230, toNormalized(kOSGlobal, 2.0));   // the factor in use
+    controller->setParamNormalized(kParamActiveGlobalOs, toNormalized(kOSGlobal, 2.0));   // the factor in use
 
     auto engine = std::make_unique<DspEngine>();
     engine->prepare(96000.0, 256);

@@ -5,6 +5,7 @@
 // data goes stale, Lo-CPU, and that they stop redrawing once nothing changes.
 #include "EditorTestSupport.h"
 
+#include "core/DisplayParamIds.h"
 #include "core/ParamIds.h"
 #include "editor/OutputAnalyzerView.h"
 #include "editor/StereoPeakMeterView.h"
@@ -224,7 +225,7 @@ TEST_F(AnalyzerTest, ShowsTheNewestFrameOfTheChosenSignal)
 {
     // Before the first frame is counted the envelope lies flat, whatever the parameters say.
     for (int i = 0; i < 128; ++i)
-        controller->setParamNormalized(5000 + i, 0.9);
+        controller->setParamNormalized(kParamOutputWave + i, 0.9);
     tick();
     EXPECT_EQ(requests("Dovidar.Analyzer.Request"), 1);
     for (const float v : view->getEnvelope())

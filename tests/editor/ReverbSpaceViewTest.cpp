@@ -5,6 +5,7 @@
 // of a second click during a drag and of views too small for the layout.
 #include "EditorTestSupport.h"
 
+#include "core/DisplayParamIds.h"
 #include "core/ParamConversion.h"
 #include "core/ParamTable.h"
 #include "editor/ReverbAlgorithmList.h"
@@ -191,7 +192,7 @@ TEST_F(ReverbSpaceViewTest, RedrawsOnlyForChangesAndActivity)
     controller->setParamNormalized(kEchoLevel, 0.5);
     tick();
     EXPECT_EQ(view->invalidations, 1);
-    controller->setParamNormalized(5393, 0.14);   // the host tempo counts too
+    controller->setParamNormalized(kParamReverbHostTempo, 0.14);   // the host tempo counts too
     tick();
     EXPECT_EQ(view->invalidations, 2);
 
@@ -234,12 +235,12 @@ TEST_F(ReverbSpaceViewTest, ActivityFollowsTheReportsAndFadesWhenTheyStop)
 {
     controller->setParamNormalized(kReverbOn, 1.0);
     controller->setParamNormalized(kFinishReverbOn, 0.0);
-    controller->setParamNormalized(5394, 0.8);
-    controller->setParamNormalized(5395, 0.8);
+    controller->setParamNormalized(kParamReverbAActivity, 0.8);
+    controller->setParamNormalized(kParamReverbBActivity, 0.8);
     double tickValue = 0.0;
     const auto reportedTick = [&] {
         tickValue += 1.0 / 65535.0;
-        controller->setParamNormalized(5396, tickValue);
+        controller->setParamNormalized(kParamReverbActivityTick, tickValue);
         tick();
     };
     reportedTick();
@@ -291,7 +292,7 @@ TEST_F(ReverbSpaceViewTest, ActivityRedrawsOnlyWhereItShows)
     double heartbeat = 0.0;
     for (int frame = 0; frame < 40; ++frame) {
         heartbeat += 1.0 / 65535.0;
-        controller->setParamNormalized(5396, heartbeat);
+        controller->setParamNormalized(kParamReverbActivityTick, heartbeat);
         view->invalidations = 0;
         tick();
         ASSERT_EQ(view->invalidations, 1);

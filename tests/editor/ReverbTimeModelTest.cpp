@@ -1,6 +1,7 @@
 // The reverb field's time model and typed entry, without a window: the time axis and
 // its inverse, the finish-tail model and its inverse, the timeline worked out from the
 // parameters, the panel geometry at any size, and the parse rules of a typed value.
+#include "core/DisplayParamIds.h"
 #include "core/ParamConversion.h"
 #include "core/ParamTable.h"
 #include "editor/NumericEntry.h"
@@ -81,11 +82,13 @@ TEST(ReverbTimeModel, TimelineFromTheParameters)
     // A tempo step of the pre-delay: 1 beat (step 5, "1/4") at 120 bpm is 0.5 s; a tempo
     // display of 0 reads as 30 bpm, 2 s per beat.
     EXPECT_NEAR(timelineOf({{kReverbPreDelay, toNormalized(kReverbPreDelay, -5.0)}}).preDelayA, 0.5, 1e-9);
-    const ReverbTimeline slow = timelineOf({{kReverbPreDelay, toNormalized(kReverbPreDelay, -5.0)}, {5393, 0.0}});
+    const ReverbTimeline slow =
+        timelineOf({{kReverbPreDelay, toNormalized(kReverbPreDelay, -5.0)}, {kParamReverbHostTempo, 0.0}});
     EXPECT_DOUBLE_EQ(slow.bpm, 30.0);
     EXPECT_NEAR(slow.preDelayA, 2.0, 1e-9);
-    EXPECT_NEAR(timelineOf({{kReverbPreDelay, toNormalized(kReverbPreDelay, -7.0)}, {5393, 1.0}}).preDelayA,
-                60.0 / 400.0 * 4.0, 1e-9);
+    EXPECT_NEAR(
+        timelineOf({{kReverbPreDelay, toNormalized(kReverbPreDelay, -7.0)}, {kParamReverbHostTempo, 1.0}}).preDelayA,
+        60.0 / 400.0 * 4.0, 1e-9);
 
     // No early timeline: the reflections end 25 ms after the pre-delay.
     const ReverbTimeline tight = timelineOf({{kEarlyTimeline, 0.0}});

@@ -212,7 +212,7 @@ TEST_F(TransientViewTest, GesturesEndOnEveryWayOut)
 TEST_F(TransientViewTest, ActivityFollowsTheShaperWhilePublishedAndRestsAfter)
 {
     controller->setParamNormalized(kTransientOn, 1.0);
-    controller->setParamNormalized(6501, 0.5);
+    controller->setParamNormalized(kParamTransientActivity, 0.5);
     tick(view);   // the first tick sees the drawn values
     view->invalidated.clear();
     for (int n = 0; n < 40; ++n) {
@@ -308,7 +308,7 @@ TEST_F(TriggerViewTest, LevelFollowsTheTriggerWhilePublishedAndRestsAfter)
     auto* view = place(TriggerEnvelopeView::kEnvelope, CRect(0, 0, 300, 120));
     tick(view);
     view->invalidated.clear();
-    controller->setParamNormalized(317, 0.6);
+    controller->setParamNormalized(kParamTriggerEnvelope, 0.6);
     for (int n = 1; n <= 10; ++n) {
         publish();
         tick(view);
@@ -317,14 +317,14 @@ TEST_F(TriggerViewTest, LevelFollowsTheTriggerWhilePublishedAndRestsAfter)
     // Only the bar along the bottom is redrawn.
     for (const CRect& part : view->invalidated)
         EXPECT_GE(part.top, 100.0);
-    controller->setParamNormalized(317, 0.0);
+    controller->setParamNormalized(kParamTriggerEnvelope, 0.0);
     publish();
     const float level = view->getLevel();
     tick(view);
     EXPECT_NEAR(view->getLevel(), 0.78 * level, 1e-6);
 
     // The processor stops publishing with the trigger up: the level still comes to rest.
-    controller->setParamNormalized(317, 0.8);
+    controller->setParamNormalized(kParamTriggerEnvelope, 0.8);
     for (int n = 0; n < 40; ++n) {
         publish();
         tick(view);

@@ -2,6 +2,7 @@
 // that fill the display parameters.
 #include "ControllerTestSupport.h"
 
+#include "core/DisplayParamIds.h"
 #include "core/ParamTable.h"
 
 #include <algorithm>
@@ -71,7 +72,7 @@ TEST_F(ControllerState, StateBlobSetsEveryParameter)
     expected[4] = 0.0;
     EXPECT_EQ(current(), expected);
     // Display parameters are not part of the state.
-    EXPECT_DOUBLE_EQ(controller->getParamNormalized(305), 1.0);
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(vst3::kParamScopeCorrelation), 1.0);
 
     // A stream that delivers the blob in small pieces reads the same, and bytes after the
     // values are ignored.
@@ -121,8 +122,8 @@ using ControllerReplies = ControllerFixture;
 
 TEST_F(ControllerReplies, MeterFrameWritesMidAndSidePeaksOnANewTick)
 {
-    const auto mid = [this] { return controller->getParamNormalized(321); };
-    const auto side = [this] { return controller->getParamNormalized(322); };
+    const auto mid = [this] { return controller->getParamNormalized(vst3::kParamOutputMidPeak); };
+    const auto side = [this] { return controller->getParamNormalized(vst3::kParamOutputSidePeak); };
 
     // Tick 0 is where the controller starts: nothing new.
     EXPECT_EQ(connection->notify(meterFrameMessage(0, 0.4, 0.3)), kResultOk);
@@ -177,28 +178,29 @@ TEST_F(ControllerReplies, AnalyzerFrameFillsWaveformsBandsAndFormat)
     const auto value = [this](Vst::ParamID id) { return controller->getParamNormalized(id); };
     for (int i = 0; i < 128; ++i) {
         if (i != 40) {
-            EXPECT_NEAR(value(5000 + i), 0.5 + 0.5 * frame[static_cast<std::size_t>(i)], 1e-7) << i;
+            EXPECT_NEAR(value(vst3::kParamOutputWave + i), 0.5 + 0.5 * frame[static_cast<std::size_t>(i)], 1e-7) << i;
         }
-        EXPECT_NEAR(value(5200 + i), 0.5 + 0.5 * frame[static_cast<std::size_t>(128 + i)], 1e-7) << i;
+        EXPECT_NEAR(value(vst3::kParamOutputSideWave + i), 0.5 + 0.5 * frame[static_cast<std::size_t>(128 + i)], 1e-7)
+            << i;
     }
     EXPECT_DOUBLE_EQ(value(5040), 0.5);   // untouched default
     for (int i = 0; i < 32; ++i) {
-        EXPECT_NEAR(value(5128 + i), frame[static_cast<std::size_t>(256 + i)], 1e-7) << i;
-        EXPECT_NEAR(value(5360 + i), frame[static_cast<std::size_t>(320 + i)], 1e-7) << i;
+        EXPECT_NEAR(value(vst3::kParamOutputBand + i), frame[static_cast<std::size_t>(256 + i)], 1e-7) << i;
+        EXPECT_NEAR(value(vst3::kParamOutputSideBand + i), frame[static_cast<std::size_t>(320 + i)], 1e-7) << i;
         if (i != 12) {
-            EXPECT_NEAR(value(5328 + i), frame[static_cast<std::size_t>(288 + i)], 1e-7) << i;
+            EXPECT_NEAR(value(vst3::kParamOutputMidBand + i), frame[static_cast<std::size_t>(288 + i)], 1e-7) << i;
         }
     }
     EXPECT_DOUBLE_EQ(value(5340), 1.0);
     // The window carried in seconds stays below 1 even at low rates (128 ms -> 0.128).
-    EXPECT_NEAR(value(5160), 0.128, 1e-7);
-    EXPECT_NEAR(value(5161), 0.8, 1e-7);
-    EXPECT_NEAR(value(5392), 32000.0 / 384000.0, 1e-7);
+    EXPECT_NEAR(value(vst3::kParamOutputWindow), 0.128, 1e-7);
+    EXPECT_NEAR(value(vst3::kParamOutputSpectrumTop), 0.8, 1e-7);
+    EXPECT_NEAR(value(vst3::kParamAnalyzerSampleRate), 32000.0 / 384000.0, 1e-7);
 
     // At 8 kHz the window is 512 ms and still distinct from 100 ms.
     frame[352] = 512.0f;
     ASSERT_EQ(connection->notify(analyzerFrameMessage(frame)), kResultOk);
-    EXPECT_NEAR(value(5160), 0.512, 1e-7);
+    EXPECT_NEAR(value(vst3::kParamOutputWindow), 0.512, 1e-7);
 
     // Frames of the wrong size are refused and write nothing.
     std::vector<float> changed(355, 0.25f);
@@ -225,17 +227,17 @@ TEST_F(ControllerReplies, ReverbLevelsApplyWhateverTheyCarry)
     full->getAttributes()->setFloat("Tempo", 120.0);
     full->getAttributes()->setInt("Tick", 65535 + 3);
     EXPECT_EQ(connection->notify(full), kResultOk);
-    EXPECT_DOUBLE_EQ(value(5394), 0.25);
-    EXPECT_DOUBLE_EQ(value(5395), 1.0);
-    EXPECT_DOUBLE_EQ(value(5393), 0.12);
-    EXPECT_DOUBLE_EQ(value(5396), 2.0 / 65535.0);
+    EXPECT_DOUBLE_EQ(value(vst3::kParamReverbAActivity), 0.25);
+    EXPECT_DOUBLE_EQ(value(vst3::kParamReverbBActivity), 1.0);
+    EXPECT_DOUBLE_EQ(value(vst3::kParamReverbHostTempo), 0.12);
+    EXPECT_DOUBLE_EQ(value(vst3::kParamReverbActivityTick), 2.0 / 65535.0);
 
     // Only "Tick": the tick wraps every 65536, the rest stays.
     auto tickOnly = makeMessage("Dovidar.Reverb.Levels");
     tickOnly->getAttributes()->setInt("Tick", 65536);
     EXPECT_EQ(connection->notify(tickOnly), kResultOk);
-    EXPECT_DOUBLE_EQ(value(5396), 0.0);
-    EXPECT_DOUBLE_EQ(value(5394), 0.25);
+    EXPECT_DOUBLE_EQ(value(vst3::kParamReverbActivityTick), 0.0);
+    EXPECT_DOUBLE_EQ(value(vst3::kParamReverbAActivity), 0.25);
 
     // A fast tempo clamps, non-finite levels are skipped.
     auto odd = makeMessage("Dovidar.Reverb.Levels");
@@ -243,12 +245,12 @@ TEST_F(ControllerReplies, ReverbLevelsApplyWhateverTheyCarry)
     odd->getAttributes()->setFloat("A", kNaN);
     odd->getAttributes()->setFloat("B", -kInf);
     EXPECT_EQ(connection->notify(odd), kResultOk);
-    EXPECT_DOUBLE_EQ(value(5393), 1.0);
-    EXPECT_DOUBLE_EQ(value(5394), 0.25);
-    EXPECT_DOUBLE_EQ(value(5395), 1.0);
+    EXPECT_DOUBLE_EQ(value(vst3::kParamReverbHostTempo), 1.0);
+    EXPECT_DOUBLE_EQ(value(vst3::kParamReverbAActivity), 0.25);
+    EXPECT_DOUBLE_EQ(value(vst3::kParamReverbBActivity), 1.0);
 
     EXPECT_EQ(connection->notify(makeMessage("Dovidar.Reverb.Levels")), kResultOk);
-    EXPECT_DOUBLE_EQ(value(5393), 1.0);
+    EXPECT_DOUBLE_EQ(value(vst3::kParamReverbHostTempo), 1.0);
 }
 
 TEST_F(ControllerReplies, RepliesDoNotReachTheHost)

@@ -2,6 +2,7 @@
 // changes, 30 times a second: when (per rate and block size), at which sample, and
 // what they carry.
 #include "HostedPluginFixture.h"
+#include "core/DisplayParamIds.h"
 #include "core/ParamIds.h"
 #include "host/PluginHost.h"
 
@@ -91,8 +92,8 @@ TEST_F(DisplayPublication, IntervalAtSeveralRatesAndBlockSizes)
                 EXPECT_GE(points.at(id).value, 0.0) << id;
                 EXPECT_LE(points.at(id).value, 1.0) << id;
             }
-            EXPECT_DOUBLE_EQ(points.at(5396).value, model::tickToNorm(tick));
-            EXPECT_DOUBLE_EQ(points.at(5392).value, c.rate / 384000.0);
+            EXPECT_DOUBLE_EQ(points.at(model::kParamReverbActivityTick).value, model::tickToNorm(tick));
+            EXPECT_DOUBLE_EQ(points.at(model::kParamAnalyzerSampleRate).value, c.rate / 384000.0);
         }
         EXPECT_GT(publications, 1);
         ASSERT_EQ(plugin->activate(false), kResultOk);
@@ -137,16 +138,16 @@ TEST_F(DisplayPublication, ValuesDescribeTheOutputAndTheEngine)
         if (points.empty())
             continue;
         ++publications;
-        EXPECT_DOUBLE_EQ(points.at(319).value, model::levelToMeterNorm(peakL)) << b;
-        EXPECT_DOUBLE_EQ(points.at(320).value, model::levelToMeterNorm(peakR)) << b;
-        EXPECT_DOUBLE_EQ(points.at(321).value, model::levelToMeterNorm(peakMid)) << b;
-        EXPECT_DOUBLE_EQ(points.at(322).value, model::levelToMeterNorm(peakSide)) << b;
-        EXPECT_DOUBLE_EQ(points.at(6230).value, model::toNormalized(kOSGlobal, 4));
-        EXPECT_DOUBLE_EQ(points.at(6231).value, model::toNormalized(kOSSat, 2));
-        EXPECT_DOUBLE_EQ(points.at(5393).value, 0.144);
-        EXPECT_DOUBLE_EQ(points.at(304).value, 11.0 / 47.0);
+        EXPECT_DOUBLE_EQ(points.at(model::kParamOutputPeakL).value, model::levelToMeterNorm(peakL)) << b;
+        EXPECT_DOUBLE_EQ(points.at(model::kParamOutputPeakR).value, model::levelToMeterNorm(peakR)) << b;
+        EXPECT_DOUBLE_EQ(points.at(model::kParamOutputMidPeak).value, model::levelToMeterNorm(peakMid)) << b;
+        EXPECT_DOUBLE_EQ(points.at(model::kParamOutputSidePeak).value, model::levelToMeterNorm(peakSide)) << b;
+        EXPECT_DOUBLE_EQ(points.at(model::kParamActiveGlobalOs).value, model::toNormalized(kOSGlobal, 4));
+        EXPECT_DOUBLE_EQ(points.at(model::kParamActiveSaturationOs).value, model::toNormalized(kOSSat, 2));
+        EXPECT_DOUBLE_EQ(points.at(model::kParamReverbHostTempo).value, 0.144);
+        EXPECT_DOUBLE_EQ(points.at(model::kParamAlgorithmInfo).value, 11.0 / 47.0);
         if (b == 1) {
-            EXPECT_GT(points.at(319).value, 0.5);   // the signal is there
+            EXPECT_GT(points.at(model::kParamOutputPeakL).value, 0.5);   // the signal is there
         }
         peakL = peakR = peakMid = peakSide = 0.0;
     }

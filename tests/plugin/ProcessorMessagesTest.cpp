@@ -5,6 +5,7 @@
 #include "ProcessorTestSupport.h"
 
 #include "core/DisplayLaws.h"
+#include "core/DisplayParamIds.h"
 #include "core/ParamConversion.h"
 #include "core/ParamIds.h"
 #include "core/ParamTable.h"
@@ -226,8 +227,9 @@ TEST_F(ProcessorMessages, MeterReplyFollowsThePublications)
     EXPECT_NEAR(floatAttribute(frames[0], "Mid"), model::levelToMeterNorm(midPeak), 1e-6);
     EXPECT_NEAR(floatAttribute(frames[0], "Side"), model::levelToMeterNorm(sidePeak), 1e-6);
     // The controller shows them.
-    EXPECT_NEAR(plugin->controller()->getParamNormalized(321), floatAttribute(frames[0], "Mid"), 1e-12);
-    EXPECT_NEAR(plugin->controller()->getParamNormalized(322), floatAttribute(frames[0], "Side"), 1e-12);
+    Vst::IEditController& controller = *plugin->controller();
+    EXPECT_NEAR(controller.getParamNormalized(model::kParamOutputMidPeak), floatAttribute(frames[0], "Mid"), 1e-12);
+    EXPECT_NEAR(controller.getParamNormalized(model::kParamOutputSidePeak), floatAttribute(frames[0], "Side"), 1e-12);
 
     render(*runner, 8, 400);   // two more publications
     EXPECT_EQ(request(kMeters), kResultOk);
@@ -264,7 +266,7 @@ TEST_F(ProcessorMessages, AnalyzerRepliesOncePerCompletedCapture)
     EXPECT_FLOAT_EQ(frame[352], 4096000.0f / 48000.0f);
     EXPECT_FLOAT_EQ(frame[353], 20000.0f);
     EXPECT_FLOAT_EQ(frame[354], 48000.0f);
-    EXPECT_DOUBLE_EQ(plugin->controller()->getParamNormalized(5392), 48000.0 / 384000.0);
+    EXPECT_DOUBLE_EQ(plugin->controller()->getParamNormalized(model::kParamAnalyzerSampleRate), 48000.0 / 384000.0);
 
     // Straight away again: no new capture, no reply.
     EXPECT_EQ(request(kAnalyzer), kResultOk);
@@ -328,9 +330,9 @@ TEST_F(ProcessorMessages, ReverbLevelsCarryTheLastPublication)
         EXPECT_GE(floatAttribute(replies[1], level), 0.0);
         EXPECT_LE(floatAttribute(replies[1], level), 1.0);
     }
-    EXPECT_DOUBLE_EQ(plugin->controller()->getParamNormalized(5393), 0.133);
-    EXPECT_DOUBLE_EQ(plugin->controller()->getParamNormalized(5396), 1.0 / 65535.0);
-    EXPECT_EQ(plugin->controller()->getParamNormalized(5394), floatAttribute(replies[1], "A"));
+    EXPECT_DOUBLE_EQ(plugin->controller()->getParamNormalized(model::kParamReverbHostTempo), 0.133);
+    EXPECT_DOUBLE_EQ(plugin->controller()->getParamNormalized(model::kParamReverbActivityTick), 1.0 / 65535.0);
+    EXPECT_EQ(plugin->controller()->getParamNormalized(model::kParamReverbAActivity), floatAttribute(replies[1], "A"));
 
     render(*runner, 6, 800);
     EXPECT_EQ(request(kReverb), kResultOk);

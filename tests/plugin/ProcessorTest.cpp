@@ -3,6 +3,7 @@
 // sidechains and odd buffers, latency per oversampling factor, and the floating-point
 // guard around the engine.
 #include "HostedPluginFixture.h"
+#include "core/DisplayParamIds.h"
 #include "host/PluginHost.h"
 #include "HostDriving.h"
 
@@ -235,7 +236,7 @@ TEST_F(ProcessorTest, NonFiniteAndForeignValuesChangeNothing)
     EXPECT_NEAR(render(*runner, ones, 1024).back(), 0.5f, 1e-6f);
 
     runner->setParameter(kDryMix, std::numeric_limits<double>::quiet_NaN());
-    runner->setParameter(300, 1.0);           // a display parameter
+    runner->setParameter(model::kParamInputAudible, 1.0);   // a display parameter
     runner->setParameter(7000, 0.0);          // no parameter at all
     runner->setParameter(0xFFFFFFFFu, 0.0);
     const std::vector<float> out = render(*runner, ones, 1024);
