@@ -86,14 +86,16 @@ void DataView::refreshTick()
             wholeChanged = true;
         if (wholeChanged) {
             invalid();
-        } else if (!changedPart.isEmpty()) {
-            CRect part = changedPart;
-            part.offset(getViewSize().getTopLeft());
-            invalidRect(part.bound(getViewSize()));
+        } else {
+            for (std::size_t i = 0; i < changedPartCount; ++i) {
+                CRect part = changedParts[i];
+                part.offset(getViewSize().getTopLeft());
+                invalidRect(part.bound(getViewSize()));
+            }
         }
     }
     wholeChanged = false;
-    changedPart = CRect();
+    changedPartCount = 0;
 }
 
 void DataView::setDrawnParams(std::vector<ParamID> ids)
@@ -127,10 +129,24 @@ void DataView::markChanged(const CRect& part)
     normalized.normalize();
     if (normalized.isEmpty())
         return;
-    if (changedPart.isEmpty())
-        changedPart = normalized;
-    else
-        changedPart.unite(normalized);
+    // Parts apart stay apart (each is redrawn on its own); a part joins every part it
+    // overlaps, and once the list is full, the last one.
+    CRect joined = normalized;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (std::size_t i = 0; i < changedPartCount;) {
+            if (changedParts[i].rectOverlap(joined)) {
+                joined.unite(changedParts[i]);
+                changedParts[i] = changedParts[--changedPartCount];
+                grew = true;
+            } else {
+                ++i;
+            }
+        }
+    }
+    if (changedPartCount == changedParts.size())
+        joined.unite(changedParts[--changedPartCount]);
+    changedParts[changedPartCount++] = joined;
 }
 
 void DataView::draw(CDrawContext* context)
@@ -242,6 +258,17 @@ bool DataView::isLeftButtonOnly(const CButtonState& buttons)
 {
     constexpr std::int32_t kAnyButton = kLButton | kMButton | kRButton | kButton4 | kButton5;
     return (buttons.getButtonState() & kAnyButton) == kLButton;
+}
+
+bool DataView::reachesRedrawn(CDrawContext* context, const CRect& box)
+{
+    // Glyphs and anti-aliased edges may reach a little beyond their box.
+    constexpr double kInkMargin = 1.5;
+    if (!context || box.isEmpty())
+        return false;
+    CRect redrawn;
+    context->getClipRect(redrawn);
+    return CRect(box).extend(kInkMargin, kInkMargin).rectOverlap(redrawn);
 }
 
 std::int64_t DataView::steadyNowNs()

@@ -9,8 +9,8 @@
 // (setDrawnParams); a tick on which one of them differs from its value at the last
 // redraw redraws the whole view. Anything else that changes the picture (smoothed
 // values, an animation) is marked by the view's own tick with markChanged, for the
-// whole view or only the part that moved. Nothing is redrawn otherwise, so an open
-// editor with no audio costs next to nothing.
+// whole view or only the parts that moved (parts apart are redrawn apart). Nothing is
+// redrawn otherwise, so an open editor with no audio costs next to nothing.
 #pragma once
 
 #include "CachedLayer.h"
@@ -23,6 +23,7 @@
 #include "vstgui/lib/cview.h"
 #include "vstgui/lib/cvstguitimer.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -77,6 +78,11 @@ public:
     // keys do not count against it.
     static bool isLeftButtonOnly(const VSTGUI::CButtonState& buttons);
 
+    // Whether a box (in the drawing's coordinates) reaches into the area being redrawn:
+    // what lies wholly outside it need not be drawn at all (a text costs as much to lay
+    // out as to draw, clipped away or not).
+    static bool reachesRedrawn(VSTGUI::CDrawContext* context, const VSTGUI::CRect& box);
+
     // Nanoseconds of the steady clock (the freshness rule's time base).
     static std::int64_t steadyNowNs();
 
@@ -118,7 +124,10 @@ private:
     std::vector<Steinberg::Vst::ParamID> drawnParams;
     std::vector<double> drawnValues;
     bool wholeChanged = false;
-    VSTGUI::CRect changedPart;
+    // The parts marked changed on this tick; overlapping parts are joined.
+    static constexpr std::size_t kMaxChangedParts = 16;
+    std::array<VSTGUI::CRect, kMaxChangedParts> changedParts;
+    std::size_t changedPartCount = 0;
     DataFreshness publication;
     CachedLayer background;
     const VSTGUI::CBitmap* backgroundBitmap = nullptr;

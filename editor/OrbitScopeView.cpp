@@ -19,6 +19,9 @@ constexpr double kPi = std::numbers::pi;
 // A change of the picture's values by less than this (about half a pixel or half a
 // colour level) is not worth a redraw.
 constexpr double kVisibleChange = 0.5;
+// With more pieces changed than this, the whole view is redrawn at once: each part
+// redrawn apart repeats the layers behind it.
+constexpr std::size_t kMostPiecesApart = 4;
 // The globe is rendered again once its turn has moved the rim of the disc by this many
 // disc pixels: a smaller turn changes little more than the interpolation between texels,
 // and each render is a repaint of the disc.
@@ -81,6 +84,125 @@ CColor satelliteColour(int n, double alpha)
     if (n <= 21)
         return rgba(142, 188, 255, alpha);
     return rgba(224, 250, 255, alpha);
+}
+
+// Room around a piece's geometry for its anti-aliased edges.
+constexpr double kEdgeMargin = 1.5;
+// The ribbons reach at most this far above and below the centre: (24 + 2) x the largest
+// wave (0.6 + 6 x 0.17) x the widest panorama gain (1.45), plus half the widest stroke.
+constexpr double kRibbonReach = 26.0 * 1.62 * 1.45 + 5.0;
+
+CRect around(CPoint p, double radius)
+{
+    return CRect(p.x - radius, p.y - radius, p.x + radius, p.y + radius);
+}
+
+// A band tick: four per band level, turning with the phase; none below a level of 0.015.
+struct Tick
+{
+    bool shown = false;
+    double level = 0.0;
+    CPoint inner, outer;
+};
+Tick tickOf(const OrbitScopeModel& m, CPoint centre, int i)
+{
+    Tick t;
+    t.level = std::clamp(static_cast<double>(m.bands[static_cast<std::size_t>(i / 4)]), 0.0, 1.0);
+    t.shown = t.level >= 0.015;
+    const double angle = 2.0 * kPi * i / 24.0 + 0.08 * m.phase;
+    t.inner = polar(centre, OrbitScopeModel::kBandTickRadius, angle);
+    t.outer = polar(centre, 235.0 + 10.0 * t.level, angle);
+    return t;
+}
+
+// The panorama marker, orange at correlation -1, cyan at +1, and the width chord across
+// its angle.
+struct Marker
+{
+    CPoint at;
+    double radius = 0.0;
+    double hue = 0.0;   // 0 at correlation -1, 1 at +1
+    CPoint chordA, chordB;
+    double chordDotRadius = 0.0;
+};
+Marker markerOf(const OrbitScopeModel& m, CPoint centre, float maxR)
+{
+    Marker k;
+    const double theta = -kPi / 2.0 + 0.2 * std::clamp(0.28 * m.motionPan + 0.72 * m.panorama, -1.0, 1.0);
+    const double rm = OrbitScopeModel::clampRadius(164.0f + 52.0f * m.wet + 7.0f * std::fabs(m.depth - 0.5f),
+                                                   OrbitScopeModel::kSatelliteBaseRadius, maxR);
+    k.hue = std::clamp((1.0 + m.correlation) / 2.0, 0.0, 1.0);
+    k.radius = 4.5 * std::clamp(static_cast<double>(m.wet), 0.0, 1.0) + 3.5 + 2.0 * (1.0 - m.depth);
+    k.at = polar(centre, rm, theta);
+    const double rw = OrbitScopeModel::clampRadius(164.0f + 12.0f * m.width, OrbitScopeModel::kSatelliteBaseRadius, maxR);
+    const double h = 0.1 * m.width + 0.04;
+    k.chordA = polar(centre, rw, theta - h);
+    k.chordB = polar(centre, rw, theta + h);
+    k.chordDotRadius = 2.0 * m.wet + 2.2;
+    return k;
+}
+
+// A satellite with its glow and a tether towards the globe; hidden inside the globe.
+struct SatelliteDot
+{
+    bool shown = false;
+    int alpha = 0;
+    double size = 0.0;
+    CPoint dot, tether;
+};
+SatelliteDot satelliteOf(const OrbitScopeModel& m, CPoint centre, int n)
+{
+    SatelliteDot t;
+    const auto& s = m.satellites[static_cast<std::size_t>(n)];
+    const double d = std::hypot(s.x, s.y);
+    if (d <= OrbitScopeModel::kSatelliteVisibleRadius)
+        return t;
+    t.shown = true;
+    const double q = s.strength, a = m.activity;
+    t.alpha = static_cast<int>((60.0 * q + 24.0 + 150.0 * q * a) * std::clamp(1.0 - 0.18 * s.tilt, 0.75, 1.0));
+    t.size = (2.0 * q * a + q + 1.7) * (1.0 - 0.2 * s.tilt);
+    t.dot = CPoint(centre.x + s.x, centre.y + s.y);
+    const double reach = std::min<double>(OrbitScopeModel::kTetherReach, d - 2.0);
+    t.tether = CPoint(centre.x + s.x * reach / d, centre.y + s.y * reach / d);
+    return t;
+}
+
+// The ribbons run from kRibbonStart to this distance from the centre (none when it is
+// not beyond the start).
+double ribbonEnd(double halfWidth)
+{
+    return std::min(250.0, halfWidth - 38.0);
+}
+
+// Where each piece paints, with room for its strokes and anti-aliased edges.
+CRect ribbonBox(double direction, CPoint centre)
+{
+    const double end = ribbonEnd(centre.x);
+    if (end <= OrbitScopeModel::kRibbonStart)
+        return {};
+    const double from = OrbitScopeModel::kRibbonStart - 6.0, to = end + 6.0;
+    return direction < 0.0 ? CRect(centre.x - to, centre.y - kRibbonReach, centre.x - from, centre.y + kRibbonReach)
+                           : CRect(centre.x + from, centre.y - kRibbonReach, centre.x + to, centre.y + kRibbonReach);
+}
+CRect tickBox(const Tick& t)
+{
+    if (!t.shown)
+        return {};
+    return around(t.inner, 1.0 + kEdgeMargin).unite(around(t.outer, 1.0 + kEdgeMargin));
+}
+CRect markerBox(const Marker& k)
+{
+    return around(k.at, k.radius + 2.5 + kEdgeMargin);
+}
+CRect chordBox(const Marker& k)
+{
+    return around(k.chordA, k.chordDotRadius + kEdgeMargin).unite(around(k.chordB, k.chordDotRadius + kEdgeMargin));
+}
+CRect satelliteBox(const SatelliteDot& t)
+{
+    if (!t.shown)
+        return {};
+    return around(t.dot, 2.2 * t.size + kEdgeMargin).unite(around(t.tether, 0.35 + kEdgeMargin));
 }
 
 }   // namespace
@@ -211,6 +333,8 @@ bool OrbitScopeView::removed(CView* parent)
 {
     wireLayer.forget();
     globeLayer.forget();
+    ringLayer.forget();
+    piecesShown = false;
     return DataView::removed(parent);
 }
 
@@ -228,39 +352,81 @@ void OrbitScopeView::onRefresh()
     if (renderDisc)
         renderGlobeDisc(model.spin);
 
-    const Picture shown = picture();
-    bool changed = !pictureDrawn;
-    for (std::size_t i = 0; i < shown.size() && !changed; ++i)
-        changed = std::fabs(shown[i] - drawnPicture[i]) > kVisibleChange;
-    if (changed) {
-        drawnPicture = shown;
-        pictureDrawn = true;
+    const Pieces now = pieces();
+    if (!piecesShown) {
+        shownPieces = now;
+        piecesShown = true;
         markChanged();
-    } else if (renderDisc && disc) {
-        markChanged(discRect());
+        return;
     }
+    std::array<std::size_t, kMostPiecesApart + 1> changed{};
+    std::size_t changes = 0;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        bool differs = false;
+        for (std::size_t v = 0; v < now[i].look.size() && !differs; ++v)
+            differs = std::fabs(now[i].look[v] - shownPieces[i].look[v]) > kVisibleChange;
+        if (!differs)
+            continue;
+        if (changes <= kMostPiecesApart)
+            changed[changes] = i;
+        ++changes;
+    }
+    if (changes > kMostPiecesApart) {
+        shownPieces = now;
+        markChanged();
+        return;
+    }
+    for (std::size_t c = 0; c < changes; ++c) {
+        // Where it was and where it is now.
+        const std::size_t i = changed[c];
+        markChanged(shownPieces[i].box);
+        markChanged(now[i].box);
+        shownPieces[i] = now[i];
+    }
+    if (renderDisc && disc)
+        markChanged(discRect());
 }
 
-OrbitScopeView::Picture OrbitScopeView::picture() const
+OrbitScopeView::Pieces OrbitScopeView::pieces() const
 {
     const OrbitScopeModel& m = model;
-    Picture p{};
-    std::size_t i = 0;
-    p[i++] = m.correlation * 100.0;   // the marker's colour
-    p[i++] = m.motionPan * 10.0;
-    p[i++] = m.panorama * 25.0;
-    p[i++] = m.width * 20.0;
-    p[i++] = m.depth * 7.0;
-    p[i++] = m.wet * 52.0;
-    for (float band : m.bands)
-        p[i++] = band * 10.0;
-    p[i++] = m.activity * 100.0;
-    p[i++] = m.phase * (20.0 + 300.0 * m.activity);   // the ribbons' waves and the band ticks
-    for (const auto& s : m.satellites) {
-        p[i++] = s.x;
-        p[i++] = s.y;
-        p[i++] = s.tilt * 40.0;
-        p[i++] = s.strength * 200.0;
+    const CPoint centre(getWidth() / 2.0, getHeight() / 2.0);
+    const float maxR = maxRadius();
+    const double a = m.activity;
+    Pieces p{};
+
+    // The ribbons: their waves, height and strength.
+    for (int side = 0; side < 2; ++side) {
+        Piece& ribbon = p[static_cast<std::size_t>(side)];
+        ribbon.box = ribbonBox(side == 0 ? -1.0 : 1.0, centre);
+        std::size_t v = 0;
+        ribbon.look[v++] = m.phase * (20.0 + 300.0 * a);
+        ribbon.look[v++] = a * 120.0;
+        ribbon.look[v++] = m.panorama * 25.0;
+        for (float band : m.bands)
+            ribbon.look[v++] = band * 10.0;
+    }
+
+    for (int i = 0; i < kTicks; ++i) {
+        const Tick t = tickOf(m, centre, i);
+        Piece& tick = p[static_cast<std::size_t>(kFirstTick + i)];
+        tick.box = tickBox(t);
+        if (t.shown)
+            tick.look = {1000.0, t.inner.x, t.inner.y, t.outer.x, t.outer.y, 92.0 * t.level, 7.0 * t.level};
+    }
+
+    const Marker k = markerOf(m, centre, maxR);
+    p[kMarker].box = markerBox(k);
+    p[kMarker].look = {k.at.x, k.at.y, k.radius, 211.0 * k.hue};
+    p[kChord].box = chordBox(k);
+    p[kChord].look = {k.chordA.x, k.chordA.y, k.chordB.x, k.chordB.y, k.chordDotRadius, 130.0 * m.wet};
+
+    for (int n = 0; n < OrbitScopeModel::kSatellites; ++n) {
+        const SatelliteDot t = satelliteOf(m, centre, n);
+        Piece& satellite = p[static_cast<std::size_t>(kFirstSatellite + n)];
+        satellite.box = satelliteBox(t);
+        if (t.shown)
+            satellite.look = {1000.0, t.dot.x, t.dot.y, 2.2 * t.size, static_cast<double>(t.alpha)};
     }
     return p;
 }
@@ -291,20 +457,30 @@ void OrbitScopeView::draw(CDrawContext* context)
     if (!wireLayer.draw(context, r, [&](CDrawContext& layer) { paintWire(&layer); }))
         paintWire(context);
 
+    // Only the pieces that reach into the area being redrawn are drawn.
+    CRect redrawn;
+    context->getClipRect(redrawn);
+    const auto reaches = [&](const CRect& box) {
+        if (box.isEmpty())
+            return false;
+        CRect onView = box;
+        onView.offset(r.left, r.top);
+        return onView.rectOverlap(redrawn);
+    };
+    const CPoint localCentre(halfW, halfH);
+    const auto toView = [&](CPoint p) { return CPoint(p.x + r.left, p.y + r.top); };
+
     // Band ticks: four per band level, turning with the phase.
-    for (int i = 0; i < 24; ++i) {
-        const double v = std::clamp(static_cast<double>(m.bands[i / 4]), 0.0, 1.0);
-        if (v < 0.015)
+    for (int i = 0; i < kTicks; ++i) {
+        const Tick t = tickOf(m, localCentre, i);
+        if (!reaches(tickBox(t)))
             continue;
-        const double angle = 2.0 * kPi * i / 24.0 + 0.08 * m.phase;
-        line(context, polar(centre, OrbitScopeModel::kBandTickRadius, angle), polar(centre, 235.0 + 10.0 * v, angle),
-             rgba(44, 224, 230, 92.0 * v + 28.0), 0.7 * v + 0.8);
+        line(context, toView(t.inner), toView(t.outer), rgba(44, 224, 230, 92.0 * t.level + 28.0), 0.7 * t.level + 0.8);
     }
 
-    // The globe disc and the rings: painted again when the disc has turned.
-    const auto paintGlobe = [&](CDrawContext* c) {
+    // The globe disc, painted again when it has turned, and the rings over it.
+    const auto paintDisc = [&](CDrawContext* c) {
         c->setDrawMode(kAntiAliasing);
-        // The globe disc.
         fillCircle(c, centre, OrbitScopeModel::kDiscRadius, CColor(2, 12, 18, 255));
         const CRect discBox(centre.x - 120.0, centre.y - 120.0, centre.x + 120.0, centre.y + 120.0);
         if (disc)
@@ -313,8 +489,18 @@ void OrbitScopeView::draw(CDrawContext* context)
             c->drawBitmap(texture, discBox, CPoint(0, 0), 1.0f);
         else
             fillCircle(c, centre, 117.6, CColor(9, 58, 66, 255));
+    };
+    if (globeLayerRenders != discRenders) {
+        globeLayer.forget();
+        globeLayerRenders = discRenders;
+    }
+    CRect discArea = discRect();
+    discArea.offset(r.left, r.top);
+    if (!globeLayer.draw(context, discArea, [&](CDrawContext& layer) { paintDisc(&layer); }))
+        paintDisc(context);
 
-        // Rings.
+    const auto paintRings = [&](CDrawContext* c) {
+        c->setDrawMode(kAntiAliasing);
         strokeEllipse(c, centre, 224.0, 76.16, CColor(78, 227, 232, 84), 0.85);
         strokeEllipse(c, centre, 107.52, 224.0, CColor(78, 227, 232, 84), 0.85);
         strokeEllipse(c, centre, OrbitScopeModel::kGlobeRadius, OrbitScopeModel::kGlobeRadius,
@@ -324,55 +510,43 @@ void OrbitScopeView::draw(CDrawContext* context)
         strokeEllipse(c, centre, maxR, maxR, CColor(44, 224, 230, 92), 0.8);
         strokeEllipse(c, centre, 164.0, 164.0, CColor(210, 252, 252, 58), 0.8);
     };
-    if (globeLayerRenders != discRenders) {
-        globeLayer.forget();
-        globeLayerRenders = discRenders;
-    }
-    if (!globeLayer.draw(context, r, [&](CDrawContext& layer) { paintGlobe(&layer); }))
-        paintGlobe(context);
+    if (!ringLayer.draw(context, r, [&](CDrawContext& layer) { paintRings(&layer); }))
+        paintRings(context);
 
     // Panorama marker, orange at correlation -1, cyan at +1.
-    const double theta =
-        -kPi / 2.0 + 0.2 * std::clamp(0.28 * m.motionPan + 0.72 * m.panorama, -1.0, 1.0);
-    const double rm = OrbitScopeModel::clampRadius(164.0f + 52.0f * m.wet + 7.0f * std::fabs(m.depth - 0.5f),
-                                                   OrbitScopeModel::kSatelliteBaseRadius, maxR);
-    const double j = std::clamp((1.0 + m.correlation) / 2.0, 0.0, 1.0);
-    const double k = 4.5 * std::clamp(static_cast<double>(m.wet), 0.0, 1.0) + 3.5 + 2.0 * (1.0 - m.depth);
-    const CPoint marker = polar(centre, rm, theta);
-    fillCircle(context, marker, k, rgba(static_cast<int>(255 - 211 * j), static_cast<int>(145 + 79 * j),
-                                        static_cast<int>(98 + 132 * j), 235 + 20 * j));
-    strokeEllipse(context, marker, k + 2.0, k + 2.0, CColor(218, 246, 247, 235), 1.0);
+    const Marker k = markerOf(m, localCentre, maxR);
+    if (reaches(markerBox(k))) {
+        const double j = k.hue;
+        fillCircle(context, toView(k.at), k.radius,
+                   rgba(static_cast<int>(255 - 211 * j), static_cast<int>(145 + 79 * j), static_cast<int>(98 + 132 * j),
+                        235 + 20 * j));
+        strokeEllipse(context, toView(k.at), k.radius + 2.0, k.radius + 2.0, CColor(218, 246, 247, 235), 1.0);
+    }
 
     // Satellites with their glow and a tether towards the globe.
     for (int n = 0; n < OrbitScopeModel::kSatellites; ++n) {
-        const auto& s = m.satellites[n];
-        const double d = std::hypot(s.x, s.y);
-        if (d <= OrbitScopeModel::kSatelliteVisibleRadius)
+        const SatelliteDot t = satelliteOf(m, localCentre, n);
+        if (!reaches(satelliteBox(t)))
             continue;
-        const double q = s.strength;
-        const int alpha = static_cast<int>((60.0 * q + 24.0 + 150.0 * q * a) * std::clamp(1.0 - 0.18 * s.tilt, 0.75, 1.0));
-        const double size = (2.0 * q * a + q + 1.7) * (1.0 - 0.2 * s.tilt);
-        const CPoint dot(centre.x + s.x, centre.y + s.y);
-        fillCircle(context, dot, 2.2 * size, satelliteColour(n, alpha / 5));
-        fillCircle(context, dot, size, satelliteColour(n, alpha));
-        const double reach = std::min<double>(OrbitScopeModel::kTetherReach, d - 2.0);
-        line(context, CPoint(centre.x + s.x * reach / d, centre.y + s.y * reach / d), dot,
-             satelliteColour(n, alpha / 4), 0.7);
+        fillCircle(context, toView(t.dot), 2.2 * t.size, satelliteColour(n, t.alpha / 5));
+        fillCircle(context, toView(t.dot), t.size, satelliteColour(n, t.alpha));
+        line(context, toView(t.tether), toView(t.dot), satelliteColour(n, t.alpha / 4), 0.7);
     }
 
     // Width chord across the marker's angle.
-    const double rw = OrbitScopeModel::clampRadius(164.0f + 12.0f * m.width, OrbitScopeModel::kSatelliteBaseRadius, maxR);
-    const double h = 0.1 * m.width + 0.04;
-    const CPoint chordA = polar(centre, rw, theta - h), chordB = polar(centre, rw, theta + h);
-    line(context, chordA, chordB, CColor(38, 104, 112, 150), 1.0);
-    const CColor chordDot = rgba(44, 224, 230, 130.0 * m.wet + 90.0);
-    fillCircle(context, chordA, 2.0 * m.wet + 2.2, chordDot);
-    fillCircle(context, chordB, 2.0 * m.wet + 2.2, chordDot);
+    if (reaches(chordBox(k))) {
+        line(context, toView(k.chordA), toView(k.chordB), CColor(38, 104, 112, 150), 1.0);
+        const CColor chordDot = rgba(44, 224, 230, 130.0 * m.wet + 90.0);
+        fillCircle(context, toView(k.chordA), k.chordDotRadius, chordDot);
+        fillCircle(context, toView(k.chordB), k.chordDotRadius, chordDot);
+    }
 
     // Waveform ribbons to the left and the right.
-    const double spanEnd = std::min(250.0, halfW - 38.0);
+    const double spanEnd = ribbonEnd(halfW);
     if (spanEnd > OrbitScopeModel::kRibbonStart) {
         for (const double direction : {-1.0, 1.0}) {
+            if (!reaches(ribbonBox(direction, localCentre)))
+                continue;
             auto path = owned(context->createGraphicsPath());
             if (!path)
                 break;

@@ -4,9 +4,12 @@
 // fed by the processor's scope analysis (display parameters 305 to 320).
 // A data view: see DataView for the conventions it shares. While it shows it asks the
 // processor to keep the scope analysis running on every tick (unless Lo-CPU is on).
-// Its moving state advances once per tick (OrbitScopeModel); the whole view is redrawn
-// when that state changes visibly, otherwise only the globe's square when the globe has
-// turned. The scope values count as live while the processor publishes (its publication
+// Its moving state advances once per tick (OrbitScopeModel). What moves is drawn as
+// separate pieces (each ribbon, band tick, satellite, the marker and the width chord);
+// a tick redraws the pieces whose look changed by about a pixel or a colour level, each
+// where it was and where it is now (the whole view when more than a few changed), and
+// the globe's square when the globe has turned. A redraw draws only the pieces that
+// reach into the area being redrawn. The scope values count as live while the processor publishes (its publication
 // tick, display parameter 5396, changed within 300 ms); a host that stops processing
 // leaves them standing, and they are then read as silence, so that the scope comes to
 // rest instead of animating old values for ever.
@@ -55,14 +58,26 @@ private:
     {
         std::uint8_t r, g, b, a;
     };
-    static constexpr int kPictureValues = 14 + 4 * OrbitScopeModel::kSatellites;
-    using Picture = std::array<double, kPictureValues>;
+    // A moving piece of the picture: the area it paints (the view's own coordinates, 0, 0
+    // at its top left; empty while it is not drawn) and the values that decide its look,
+    // each scaled so that 1 is about a pixel or a colour level on screen.
+    struct Piece
+    {
+        VSTGUI::CRect box;
+        std::array<double, 10> look{};
+    };
+    static constexpr int kTicks = 24;
+    static constexpr int kFirstTick = 2;   // after the two ribbons
+    static constexpr int kMarker = kFirstTick + kTicks;
+    static constexpr int kChord = kMarker + 1;
+    static constexpr int kFirstSatellite = kChord + 1;
+    static constexpr int kPieces = kFirstSatellite + OrbitScopeModel::kSatellites;
+    using Pieces = std::array<Piece, kPieces>;
 
     ParamReader reader() const;
     bool copyGlobeTexture();
-    // The values that decide the picture, each scaled so that 1 is about a pixel's worth
-    // of change on screen.
-    Picture picture() const;
+    // Where each moving piece paints and how it looks with the model as it stands.
+    Pieces pieces() const;
 
     VSTGUI::SharedPointer<VSTGUI::CBitmap> texture;
     VSTGUI::SharedPointer<VSTGUI::CBitmap> disc;
@@ -71,14 +86,16 @@ private:
     OrbitScopeModel model;
     float renderedSpin = 0.0f;   // the turn of the disc as last rendered
     std::uint32_t discRenders = 0;
-    // What stays from tick to tick: the wire globe below the band ticks, and the disc
-    // with its rings (painted again after each render of the disc).
+    // What stays from tick to tick: the wire globe below the band ticks, the disc
+    // (painted again after each render of the disc) and the rings over it.
     CachedLayer wireLayer;
     CachedLayer globeLayer;
+    CachedLayer ringLayer;
     std::uint32_t globeLayerRenders = 0;
     bool live = false;
-    Picture drawnPicture{};
-    bool pictureDrawn = false;
+    // The pieces as they were last marked for drawing.
+    Pieces shownPieces{};
+    bool piecesShown = false;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

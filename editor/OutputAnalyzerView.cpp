@@ -194,9 +194,13 @@ void OutputAnalyzerView::draw(CDrawContext* context)
     context->drawRect(r, kDrawStroked);
 
     context->setFont(textFont());
-    context->setFontColor(accent);
-    context->drawString(titleText().c_str(), CRect(r.left + 10, r.top + 4, r.right - 68, r.top + 23), kLeftText,
-                        true);
+    // A tick with new data redraws only the plot: the title, the caption and the buttons
+    // are drawn only where the redrawn area reaches them.
+    const CRect titleBox(r.left + 10, r.top + 4, r.right - 68, r.top + 23);
+    if (reachesRedrawn(context, titleBox)) {
+        context->setFontColor(accent);
+        context->drawString(titleText().c_str(), titleBox, kLeftText, true);
+    }
 
     const CRect plot = plotRect();
     const double ph = plot.getHeight();
@@ -216,9 +220,11 @@ void OutputAnalyzerView::draw(CDrawContext* context)
                     CRect(plot.left + i * bw + 1.0, plot.bottom - height, plot.left + (i + 1) * bw - 1.0, plot.bottom),
                     kDrawFilled);
         }
-        context->setFontColor(kCaption);
-        context->drawString(captionText().c_str(), CRect(plot.left, r.bottom - 18, plot.right, r.bottom - 3),
-                            kCenterText, true);
+        const CRect captionBox(plot.left, r.bottom - 18, plot.right, r.bottom - 3);
+        if (reachesRedrawn(context, captionBox)) {
+            context->setFontColor(kCaption);
+            context->drawString(captionText().c_str(), captionBox, kCenterText, true);
+        }
     } else {
         const double centre = (plot.bottom + plot.top) / 2.0;
         context->setFrameColor(kCentreLine);
@@ -241,14 +247,20 @@ void OutputAnalyzerView::draw(CDrawContext* context)
     // Mid/side button.
     const CRect sideBox = sideButton();
     context->setFillColor(kButtonFill);
-    context->setFrameColor(accent);
     context->setLineWidth(1.0);
-    context->drawRect(sideBox, kDrawFilledAndStroked);
-    context->setFontColor(accent);
-    context->drawString(side ? "S" : "M", sideBox, kCenterText, true);
+    if (reachesRedrawn(context, CRect(sideBox).extend(1.0, 1.0))) {
+        context->setFrameColor(accent);
+        context->drawRect(sideBox, kDrawFilledAndStroked);
+        context->setFontColor(accent);
+        context->drawString(side ? "S" : "M", sideBox, kCenterText, true);
+    }
 
     // Mode button with its sine icon.
     const CRect modeBox = modeButton();
+    if (!reachesRedrawn(context, CRect(modeBox).extend(1.0, 1.0))) {
+        setDirty(false);
+        return;
+    }
     context->setFrameColor(kModeColour);
     context->drawRect(modeBox, kDrawFilledAndStroked);
     if (auto icon = owned(context->createGraphicsPath())) {

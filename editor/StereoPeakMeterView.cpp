@@ -19,6 +19,8 @@ constexpr float kHoldFallPerTick = 0.012f;
 // Below this a level draws less than a pixel at any size: it counts as none, so that a
 // falling bar comes to rest.
 constexpr float kInvisible = 1e-3f;
+// The bars' wells begin this far below the view's top, under their letters.
+constexpr double kBarsTop = 16.0;
 
 const CColor kFill(3, 13, 18, 235);
 const CColor kFrame(28, 88, 96, 230);
@@ -80,8 +82,9 @@ void StereoPeakMeterView::onRefresh()
     const Bar midBefore = midBar, sideBefore = sideBar;
     midBar.follow(m);
     sideBar.follow(s);
+    // The bars move; their letters above them stay.
     if (!(midBar == midBefore) || !(sideBar == sideBefore))
-        markChanged();
+        markChanged(CRect(0.0, kBarsTop - 1.0, getWidth(), getHeight()));
 }
 
 void StereoPeakMeterView::draw(CDrawContext* context)
@@ -103,7 +106,7 @@ void StereoPeakMeterView::drawMeterBar(CDrawContext* context, double x, const Ba
 {
     const CRect& r = getViewSize();
     const double bw = (r.getWidth() - 14.0) / 4.0;
-    const double top = r.top + 16.0, bottom = r.bottom - 4.0;
+    const double top = r.top + kBarsTop, bottom = r.bottom - 4.0;
     const double h = bottom - top - 1.0;
 
     context->setFillColor(kWell);
@@ -128,9 +131,12 @@ void StereoPeakMeterView::drawMeterBar(CDrawContext* context, double x, const Ba
     context->setLineWidth(1.5);
     context->drawLine(CPoint(x + 1.0, holdY), CPoint(x + bw - 1.0, holdY));
 
+    const CRect letterBox(x, r.top, x + bw, r.top + 13.0);
+    if (!reachesRedrawn(context, letterBox))
+        return;
     context->setFont(textFont());
     context->setFontColor(side ? kSide : kMid);
-    context->drawString(side ? "S" : "M", CRect(x, r.top, x + bw, r.top + 13.0), kCenterText, true);
+    context->drawString(side ? "S" : "M", letterBox, kCenterText, true);
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -197,15 +197,17 @@ std::string TransientCurveView::axisText() const
     return line;
 }
 
-CRect TransientCurveView::animatedArea() const
+std::array<CRect, 2> TransientCurveView::animatedAreas() const
 {
     const CRect& r = getViewSize();
-    // The wave rises at most 1.2 x 0.55 of the span above the baseline (plus its stroke);
-    // the bar lies along the bottom.
-    CRect area(left() - 4.0, baseline() - 0.66 * span() - 4.0, sliderEnd() + 4.0, baseline() + 4.0);
-    area.unite(CRect(r.left + 8.0, r.bottom - 8.0, r.right - 8.0, r.bottom - 2.0));
-    area.offset(-r.left, -r.top);
-    return area;
+    // The wave rises at most 1.2 x 0.55 of the span above the baseline and ends on it
+    // (plus half its widest stroke and its edge); the bar lies along the bottom. The axis
+    // text between them is not part of either.
+    CRect wave(left() - 4.0, baseline() - 0.66 * span() - 4.0, sliderEnd() + 4.0, baseline() + 3.0);
+    CRect bar(r.left + 8.0, r.bottom - 8.0, r.right - 8.0, r.bottom - 2.0);
+    wave.offset(-r.left, -r.top);
+    bar.offset(-r.left, -r.top);
+    return {wave, bar};
 }
 
 // ---------------------------------------------------------------------------------
@@ -224,7 +226,8 @@ void TransientCurveView::onRefresh()
     if (activity > kActivityShown)
         phase = std::fmod(phase + kPhaseStep, 2048.0f * std::numbers::pi_v<float>);
     if (activity != before)
-        markChanged(animatedArea());
+        for (const CRect& area : animatedAreas())
+            markChanged(area);
 }
 
 // ---------------------------------------------------------------------------------
@@ -237,11 +240,17 @@ void TransientCurveView::draw(CDrawContext* context)
     context->setDrawMode(kAntiAliasing);
     context->setFont(textFont());
 
-    text(context, headerText().c_str(), CRect(r.left + 8, r.top + 4, r.right - 8, r.top + 25));
+    // While only the activity moves, the redrawn area is the wave's and the bar's: the
+    // texts, sliders and cells above it are drawn only where the redrawn area reaches.
+    const CRect headerBox(r.left + 8, r.top + 4, r.right - 8, r.top + 25);
+    if (reachesRedrawn(context, headerBox))
+        text(context, headerText().c_str(), headerBox);
 
     // Sliders.
     for (const std::int32_t slider : {kToneSlider, kFocusSlider}) {
         const double y = handlePoint(slider).y;
+        if (!reachesRedrawn(context, CRect(left() - 6.0, y - 21.0, sliderEnd() + 6.0, y + 6.0)))
+            continue;
         context->setFrameColor(kTrack);
         context->setLineWidth(2.0);
         context->drawLine(CPoint(left(), y), CPoint(sliderEnd(), y));
@@ -256,6 +265,8 @@ void TransientCurveView::draw(CDrawContext* context)
     // 3D cells.
     for (int cell = 0; cell < kCellCount; ++cell) {
         const CRect box = cellRect(cell);
+        if (!reachesRedrawn(context, box))
+            continue;
         context->setFillColor(kCellFill);
         context->drawRect(box, kDrawFilled);
         char label[32];
@@ -284,10 +295,14 @@ void TransientCurveView::draw(CDrawContext* context)
     context->setFillColor(kHandle);
     for (std::int32_t handle = kAttackPoint; handle <= kFocusSlider; ++handle) {
         const CPoint p = handlePoint(handle);
-        drawEllipsePath(context, CRect(p.x - 5.0, p.y - 5.0, p.x + 5.0, p.y + 5.0), true);
+        const CRect disc(p.x - 5.0, p.y - 5.0, p.x + 5.0, p.y + 5.0);
+        if (reachesRedrawn(context, CRect(disc).extend(1.0, 1.0)))
+            drawEllipsePath(context, disc, true);
     }
 
-    text(context, axisText().c_str(), CRect(left(), r.bottom - 25, sliderEnd(), r.bottom - 9));
+    const CRect axisBox(left(), r.bottom - 25, sliderEnd(), r.bottom - 9);
+    if (reachesRedrawn(context, axisBox))
+        text(context, axisText().c_str(), axisBox);
 
     // Activity bar.
     context->setFillColor(kBar);

@@ -77,7 +77,7 @@ private:
     bool loCpu() const;
     // Where the wave and the activity bar show: what a tick redraws while only the
     // activity moves.
-    VSTGUI::CRect animatedArea() const;
+    std::array<VSTGUI::CRect, 2> animatedAreas() const;
     void drawActivityWave(VSTGUI::CDrawContext* context) const;
 
     std::int32_t activeHandle = kNone;

@@ -220,12 +220,15 @@ TEST_F(TransientViewTest, ActivityFollowsTheShaperWhilePublishedAndRestsAfter)
         tick(view);
     }
     EXPECT_NEAR(view->getActivity(), 0.5, 1e-3);
-    // While only the activity moves, the ticks redraw the wave and the bar, not the panel.
-    ASSERT_EQ(view->invalidated.size(), 40u);
+    // While only the activity moves, the ticks redraw the wave and the bar, each apart,
+    // not the panel, nor the axis text between them.
+    ASSERT_EQ(view->invalidated.size(), 80u);
     const CRect& r = view->getViewSize();
+    const CRect axisText(r.left, r.bottom - 25.0, r.right, r.bottom - 9.0);
     for (const CRect& part : view->invalidated) {
         EXPECT_GE(part.top, r.top + 124.0);
         EXPECT_LT(part.getHeight(), r.getHeight() - 124.0);
+        EXPECT_FALSE(CRect(part).bound(axisText).getHeight() > 0.0 && CRect(part).bound(axisText).getWidth() > 0.0);
     }
 
     // Lo-CPU: the wave fades out; then nothing more is redrawn.
