@@ -127,7 +127,7 @@ TEST_F(EditInterlocks, SpatialOnRemembersTheFourSwitchesWhileOff)
     // A project saved with "Spatial On" off restores the remembered switches.
     std::vector<double> state;
     for (const auto id : kStateParamIds)
-        state.push_back(id == 249 ? 0.0 : id == 6045 ? toNormalized(kSpatialRememberedModules, 6.0) : value(id));
+        state.push_back(id == kSpatialOn ? 0.0 : id == kSpatialRememberedModules ? toNormalized(kSpatialRememberedModules, 6.0) : value(id));
     MemoryStream stream(stateBlob(state));
     ASSERT_EQ(controller->setComponentState(&stream), kResultOk);
     edit(kSpatialOn, 1.0);

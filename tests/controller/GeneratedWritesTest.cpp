@@ -2,6 +2,7 @@
 // momentary buttons, and the edits that leave the latency alone. The controller runs in
 // this process with a recording component handler in place of the host.
 #include "EasyLayerFixture.h"
+#include "core/DisplayParamIds.h"
 #include "core/ParamIds.h"
 
 #include <cmath>
@@ -113,22 +114,27 @@ TEST_F(GeneratedWrites, SkipOrLimitWhatSwitchesLocksAndSafeRangesForbid)
         {"panorama of a locked reverb", {{kReverbLock, 1.0}}, kReverbAPanorama, 0.9, std::nullopt},
         {"alignment shift at its centre", {}, kAlignVariationShifting, 0.1, 0.5},
         {"alignment shift with motion locked", {{kMotionLock, 1.0}}, kAlignVariationShifting, 0.1, std::nullopt},
-        {"reverb input gain above its range", {}, kReverbAInputGain, dB(kReverbAInputGain, 10.0), dB(kReverbAInputGain, 4.0)},
-        {"reverb input gain below its range", {}, kReverbAInputGain, dB(kReverbAInputGain, -5.0), dB(kReverbAInputGain, 1.0)},
+        {"reverb input gain above its range", {}, kReverbAInputGain, dB(kReverbAInputGain, 10.0),
+         dB(kReverbAInputGain, 4.0)},
+        {"reverb input gain below its range", {}, kReverbAInputGain, dB(kReverbAInputGain, -5.0),
+         dB(kReverbAInputGain, 1.0)},
         {"finish reverb input gain", {}, kReverbBInputGain, dB(kReverbBInputGain, 9.0), dB(kReverbBInputGain, 4.0)},
         {"reverb output gain", {}, kRevOutA, dB(kRevOutA, -3.0), dB(kRevOutA, 0.0)},
-        {"reverb gain of a switched-off reverb", {{kReverbOn, 0.0}},
-                                                  kReverbAInputGain, dB(kReverbAInputGain, 2.0), std::nullopt},
+        {"reverb gain of a switched-off reverb", {{kReverbOn, 0.0}}, kReverbAInputGain, dB(kReverbAInputGain, 2.0),
+         std::nullopt},
         {"output gain of a locked finish reverb", {{kReverbBLock, 1.0}}, kRevOutB, dB(kRevOutB, 1.0), std::nullopt},
         {"value above 1", {}, kWetMix, 1.7, 1.0},
         {"value below 0", {}, kWetMix, -3.0, 0.0},
         {"value not finite", {}, kWetMix, nan, std::nullopt},
-        {"display parameter", {}, 5000, 0.3, std::nullopt},
-        {"filter cut outside a bulk run", {}, 126, 0.3, 0.3},
+        {"display parameter", {}, kParamOutputWave, 0.3, std::nullopt},
+        {"filter cut outside a bulk run", {}, kReverbLowCut, 0.3, 0.3},
     };
     for (const auto& c : cases) {
         everyModuleOn();
-        set({6158, 137, 6105, 6123, 370, 185, 6118, 6034, 6035, 270, 0, 126}, 0.6);
+        set({kComp2Threshold, kTransientThreshold, kPostEQSideGain2, kReverbBEQ1k, kSelfDuckThreshold,
+             kWetCompressorInput, kEQInLowCut, kReverbAPanorama, kReverbBPanorama, kAlignVariationShifting, kWetMix,
+             kReverbLowCut},
+            0.6);
         setPlain(kReverbAInputGain, 3.0);
         setPlain(kRevOutA, 1.0);
         setPlain(kReverbBInputGain, 3.0);

@@ -3,6 +3,7 @@
 // workers do: each gives exactly what it gives when it runs alone, so no instance
 // shares anything mutable with another.
 #include "HostDriving.h"
+#include "HostedPluginFixture.h"
 #include "core/ParamIds.h"
 
 #include <gtest/gtest.h>
@@ -95,13 +96,17 @@ StereoSignal run(HostedPlugin& plugin, const Setting& s)
     return out;
 }
 
+// The module loaded; the test makes its instances.
+class ConcurrentInstances : public HostedPluginTest
+{
+protected:
+    ConcurrentInstances() : HostedPluginTest(false) {}
+};
+
 }   // namespace
 
-TEST(ConcurrentInstances, EightAtOnceSoundAsEachAlone)
+TEST_F(ConcurrentInstances, EightAtOnceSoundAsEachAlone)
 {
-    std::string error;
-    auto module = PluginModule::load(defaultBundlePath(), error);
-    ASSERT_TRUE(module) << error;
     const std::vector<Setting> settings = eightSettings();
 
     std::vector<StereoSignal> alone;
