@@ -217,19 +217,26 @@ float TimeSketcherEngine::processGrains(int count, int playing, float density, f
     GrainWork& w = work;
     const float fs = static_cast<float>(sampleRate);
 
-    // Gates. A grain that starts starts at its even share of the cycle.
+    // Gates. A grain that starts starts at its even share of the cycle. Eight lanes past
+    // the grains that play whose gates have closed to 0 stay as they are: not live.
     const float playingLanes = static_cast<float>(playing);
     const float startStep = playing > 1 ? 1.0f / playingLanes : 0.0f;
-    for (int i = 0; i < kLanes; ++i) {
-        const float lane = static_cast<float>(i);
-        const float on = lane < playingLanes ? 1.0f : 0.0f;
-        const float previousGate = grainGate[i];
-        const float starts = previousGate < 0.000001f ? on : 0.0f;
-        const float gate = previousGate + (on - previousGate) * 0.0028f;
-        grainPhase[i] = starts > 0.0f ? lane * startStep : grainPhase[i];
-        grainCentre[i] = starts > 0.0f ? centre : grainCentre[i];
-        grainGate[i] = gate;
-        w.live[i] = std::max(on, gate >= 0.00001f ? 1.0f : 0.0f);
+    for (int j = 0; j < kLanes; j += 8) {
+        if (j >= playing && nonZeroLanes(grainGate + j, 8) == 0) {
+            _mm256_store_ps(w.live + j, _mm256_setzero_ps());
+            continue;
+        }
+        for (int i = j; i < j + 8; ++i) {
+            const float lane = static_cast<float>(i);
+            const float on = lane < playingLanes ? 1.0f : 0.0f;
+            const float previousGate = grainGate[i];
+            const float starts = previousGate < 0.000001f ? on : 0.0f;
+            const float gate = previousGate + (on - previousGate) * 0.0028f;
+            grainPhase[i] = starts > 0.0f ? lane * startStep : grainPhase[i];
+            grainCentre[i] = starts > 0.0f ? centre : grainCentre[i];
+            grainGate[i] = gate;
+            w.live[i] = std::max(on, gate >= 0.00001f ? 1.0f : 0.0f);
+        }
     }
     const std::uint64_t live = nonZeroLanes(w.live, kLanes);
     if (live == 0)
