@@ -1,5 +1,7 @@
 #include "OrbitScopeView.h"
 
+#include "PolylineThinning.h"
+
 #include "../core/DisplayParamIds.h"
 #include "../core/ParamIds.h"
 
@@ -27,6 +29,8 @@ constexpr std::size_t kMostPiecesApart = 4;
 // and each render is a repaint of the disc.
 constexpr double kDiscRimStepPixels = 0.5;
 constexpr double kDiscRimRadius = 119.25;
+// Points along each waveform ribbon (before thinning).
+constexpr int kRibbonSegments = 80;
 
 // How far a turn from one spin to another moves the disc's rim, in disc pixels.
 double rimShiftPixels(float fromSpin, float toSpin)
@@ -544,6 +548,7 @@ void OrbitScopeView::draw(CDrawContext* context)
     // Waveform ribbons to the left and the right.
     const double spanEnd = ribbonEnd(halfW);
     if (spanEnd > OrbitScopeModel::kRibbonStart) {
+        const double tolerance = thinningTolerance(context);
         for (const double direction : {-1.0, 1.0}) {
             if (!reaches(ribbonBox(direction, localCentre)))
                 continue;
@@ -551,19 +556,21 @@ void OrbitScopeView::draw(CDrawContext* context)
             if (!path)
                 break;
             const double g = std::clamp(1.0 + direction * 0.45 * m.panorama, 0.55, 1.45);
-            for (int step = 0; step <= 80; ++step) {
-                const double t = step / 80.0;
+            std::array<CPoint, kRibbonSegments + 1> points;
+            for (int step = 0; step <= kRibbonSegments; ++step) {
+                const double t = static_cast<double>(step) / kRibbonSegments;
                 double wave = 0.6 * std::sin(6.0 * kPi * t - 15.0 * m.phase);
                 for (int b = 0; b < OrbitScopeModel::kBands; ++b)
                     wave += 0.17 * m.bands[b] * std::sin((2.0 * b + 4.0) * kPi * t - (b + 10.0) * m.phase);
-                const CPoint p(centre.x + direction * (OrbitScopeModel::kRibbonStart +
-                                                       t * (spanEnd - OrbitScopeModel::kRibbonStart)),
-                               centre.y + (24.0 * a + 2.0) * wave * std::sin(kPi * t) * g);
-                if (step == 0)
-                    path->beginSubpath(p);
-                else
-                    path->addLine(p);
+                points[static_cast<std::size_t>(step)] =
+                    CPoint(centre.x + direction * (OrbitScopeModel::kRibbonStart +
+                                                   t * (spanEnd - OrbitScopeModel::kRibbonStart)),
+                           centre.y + (24.0 * a + 2.0) * wave * std::sin(kPi * t) * g);
             }
+            const std::size_t kept = thinPolyline(points, tolerance);
+            path->beginSubpath(points[0]);
+            for (std::size_t i = 1; i < kept; ++i)
+                path->addLine(points[i]);
             const std::pair<double, double> strokes[] = {{8.0, 10.0}, {15.0, 6.0}, {30.0, 3.2}, {180.0, 1.3}};
             for (const auto& [strength, width] : strokes) {
                 context->setFrameColor(rgba(65, 232, 239, strength * (0.65 * a + 0.35)));

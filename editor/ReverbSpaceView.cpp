@@ -1,5 +1,6 @@
 #include "ReverbSpaceView.h"
 
+#include "PolylineThinning.h"
 #include "ReverbAlgorithmList.h"
 
 #include "../controller/ReverbAlgorithmNames.h"
@@ -449,6 +450,7 @@ void ReverbSpaceView::drawTail(CDrawContext* context, bool finish, const CColor&
         paintEnvelope(context);
 
     if (activity > 0.0) {
+        const double tolerance = thinningTolerance(context);
         for (int ripple = 0; ripple < kRipples; ++ripple) {
             const double d = std::fmod((0.012 * algorithm + 0.32) * phase + 0.24 * ripple, 1.0);
             const double alpha =
@@ -457,7 +459,8 @@ void ReverbSpaceView::drawTail(CDrawContext* context, bool finish, const CColor&
             auto path = owned(context->createGraphicsPath());
             if (!path)
                 break;
-            path->beginSubpath(start);
+            std::array<CPoint, kRippleSegments + 1> wavePoints;
+            wavePoints[0] = start;
             for (int j = 1; j <= kRippleSegments; ++j) {
                 const double w = static_cast<double>(j) / kRippleSegments;
                 const double wave = std::sin((2.0 * algorithm + 28.0) * w - (6.0 * modulation + 3.0) * phase +
@@ -466,8 +469,12 @@ void ReverbSpaceView::drawTail(CDrawContext* context, bool finish, const CColor&
                                     h0;
                 const double height =
                     std::max(0.0, wave * activity * (1.0 - std::exp(-w * rate)) * std::exp(-w * decay));
-                path->addLine(CPoint(timeToX(t0 + length * w), baseline - height));
+                wavePoints[static_cast<std::size_t>(j)] = CPoint(timeToX(t0 + length * w), baseline - height);
             }
+            const std::size_t kept = thinPolyline(wavePoints, tolerance);
+            path->beginSubpath(wavePoints[0]);
+            for (std::size_t j = 1; j < kept; ++j)
+                path->addLine(wavePoints[j]);
             stroke(context, path, withAlpha(colour, static_cast<int>(0.34 * alpha)), 8.0);
             stroke(context, path, withAlpha(colour, static_cast<int>(alpha)), 1.6);
         }

@@ -1,5 +1,7 @@
 #include "TransientCurveView.h"
 
+#include "PolylineThinning.h"
+
 #include "../core/DisplayParamIds.h"
 #include "../core/ParamConversion.h"
 
@@ -316,20 +318,23 @@ void TransientCurveView::drawActivityWave(CDrawContext* context) const
     const CRect& r = getViewSize();
     const double level = std::min(activity, 1.0f);
     const int passes = loCpu() ? 2 : 3;
+    const double tolerance = thinningTolerance(context);
     for (int j = 0; j < passes; ++j) {
         auto wave = owned(context->createGraphicsPath());
         if (!wave)
             return;
+        std::array<CPoint, kWaveSegments + 1> points;
         for (int k = 0; k <= kWaveSegments; ++k) {
             const double f = static_cast<double>(k) / kWaveSegments;
-            const CPoint p(left() + (r.getWidth() - 36.0) * f,
-                           baseline() - (1.0 + 0.2 * std::sin(22.0 * f - phase + j)) * activity *
-                                            std::sin(std::numbers::pi * f) * span() * (0.35 + 0.1 * j));
-            if (k == 0)
-                wave->beginSubpath(p);
-            else
-                wave->addLine(p);
+            points[static_cast<std::size_t>(k)] =
+                CPoint(left() + (r.getWidth() - 36.0) * f,
+                       baseline() - (1.0 + 0.2 * std::sin(22.0 * f - phase + j)) * activity *
+                                        std::sin(std::numbers::pi * f) * span() * (0.35 + 0.1 * j));
         }
+        const std::size_t kept = thinPolyline(points, tolerance);
+        wave->beginSubpath(points[0]);
+        for (std::size_t k = 1; k < kept; ++k)
+            wave->addLine(points[k]);
         context->setFrameColor(withAlpha(kWave, level * 80.0 + 35.0));
         context->setLineWidth(j < 2 ? 4.0 : 1.2);
         context->drawGraphicsPath(wave, CDrawContext::kPathStroked);

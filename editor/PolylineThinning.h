@@ -1,0 +1,31 @@
+// Fewer segments for the live polylines (the reverb ripples, the scope's ribbons, the
+// transient wave) where they add nothing to the picture. Their points are spaced evenly
+// along their own parameter, so that on a logarithmic axis, at a small editor size or
+// where a wave flattens out, many lie within a fraction of a device pixel of the line
+// through their neighbours. A stroke costs in proportion to its segments (each is cut
+// into trapezoids on its own), so the points that do not move the line visibly are
+// dropped before it is drawn.
+#pragma once
+
+#include "vstgui/lib/cpoint.h"
+#include "vstgui/lib/vstguifwd.h"
+
+#include <cstddef>
+#include <span>
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+// How far a dropped point may lie from the drawn line, in device pixels: a fifth of a
+// pixel, below what the anti-aliased edge of a stroke shows.
+inline constexpr double kThinningTolerancePixels = 0.2;
+
+// Keeps, in order at the front of points, the first and the last point and those needed
+// so that every dropped point lies within tolerance of the segment between the kept
+// points around it; returns how many were kept.
+std::size_t thinPolyline(std::span<VSTGUI::CPoint> points, double tolerance);
+
+// kThinningTolerancePixels in the context's current units (its transform's scale to the
+// device); kThinningTolerancePixels itself when the transform does not scale evenly.
+double thinningTolerance(VSTGUI::CDrawContext* context);
+
+}   // namespace radiruzadir::vadorudeda::vst3
