@@ -31,8 +31,7 @@
 #include "dsp/SpatialStage.h"
 #include "dsp/TransientShaper.h"
 #include "dsp/XorShift32.h"
-#include "dsp/voices/DoublerBank.h"
-#include "dsp/voices/ScatterVoice.h"
+#include "dsp/voices/VoiceBank.h"
 #include "dsp/voices/WhisperStage.h"
 #include "dsp/creative/CreativeRack.h"
 #include "dsp/reverb/FinishReverb.h"
@@ -175,8 +174,7 @@ struct DspEngine
     FilterStrip wetBusEqMid;
     FilterStrip wetBusEqSide;
     DoublerBank doublers;       // Micro L, Micro R, Clone L, Clone R
-    ScatterVoice scatterL[3];   // the scatter voices of each side
-    ScatterVoice scatterR[3];
+    ScatterBank scatter[2];     // the three scatter voices of each side, left and right
     VoiceModulation voiceModulation;   // what the voices read, set with their settings
     float alignSmoothCoef = 0.0f;
     OversampledSaturator saturatorL;
@@ -380,7 +378,9 @@ private:
     std::int32_t samplesOfMs(float ms) const noexcept;
     std::int32_t doublerReadSamples(int firstVoice, float delayMsL, float delayMsR) const noexcept;
     std::int32_t scatterReadSamples(float delayMsL, float delayMsR) const noexcept;
-    float processScatterVoice(int side, int index, float x, float delayMs, float pitchCents, float humanize) noexcept;
+    // One sample of the three scatter voices of each side (each side's in lanes): their
+    // outputs in outL and outR.
+    void processScatterVoices(float xL, float xR, float delayMsL, float delayMsR, float* outL, float* outR) noexcept;
     float minActiveDelay() const noexcept;
 };
 

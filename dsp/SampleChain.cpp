@@ -437,11 +437,8 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         float scatterL = 0.0f, scatterR = 0.0f;
         if (scatterRuns) {
             const float w = 0.66f * consonant + 0.34f;
-            float outL[3], outR[3];
-            for (int k = 0; k < 3; ++k) {
-                outL[k] = processScatterVoice(0, k, wetInL, timeL, s.scatterPitchL, s.humanize);
-                outR[k] = processScatterVoice(1, k, wetInR, timeR, s.scatterPitchR, s.humanize);
-            }
+            float outL[4], outR[4];
+            processScatterVoices(wetInL, wetInR, timeL, timeR, outL, outR);
             scatterL = w * (outL[0] + v.reflA * outL[1] + v.reflB * outL[2]);
             scatterR = w * (outR[0] + v.reflA * outR[1] + v.reflB * outR[2]);
         }

@@ -37,8 +37,8 @@ void DspEngine::prepareVoices(double rate)
         doublers.voice(k).prepare(rate, isRight ? 0.089 : 0.071, isRight);
     }
     for (int k = 0; k < 3; ++k) {
-        scatterL[k].prepare(rate, k, false);
-        scatterR[k].prepare(rate, k, true);
+        scatter[0].voice(k).prepare(rate, k, false);
+        scatter[1].voice(k).prepare(rate, k, true);
     }
 }
 
@@ -53,14 +53,14 @@ void DspEngine::resetVoices() noexcept
         voice.lfoPhase = kDoublerStartPhase[k];
     }
     for (int side = 0; side < 2; ++side) {
-        ScatterVoice* voices = side == 0 ? scatterL : scatterR;
         for (int k = 0; k < 3; ++k) {
             const ScatterConstants& c = kScatterConstants[side][k];
-            voices[k].restart();
-            voices[k].shifter.resetToZeroPitch();
-            voices[k].lfoPhase = c.phase;
-            voices[k].delayScale = c.delayScale;
-            voices[k].pitchOffsetCents = c.pitchOffsetCents;
+            ScatterVoice& voice = scatter[side].voice(k);
+            voice.restart();
+            voice.shifter.resetToZeroPitch();
+            voice.lfoPhase = c.phase;
+            voice.delayScale = c.delayScale;
+            voice.pitchOffsetCents = c.pitchOffsetCents;
         }
     }
 }
@@ -77,10 +77,11 @@ void DspEngine::configureVoices() noexcept
         voice.shifter.setLinearInterpolation(s.loCpu);
         voice.shifter.setWindow(micro ? (lowLatency ? 0.6f : 8.0f) : (lowLatency ? 0.65f : 9.0f));
     }
-    for (ScatterVoice* voices : {scatterL, scatterR}) {
+    for (ScatterBank& side : scatter) {
         for (int k = 0; k < 3; ++k) {
-            voices[k].shifter.setLinearInterpolation(s.loCpu);
-            voices[k].shifter.setWindow(lowLatency ? 0.6f : 8.0f);
+            ScatterVoice& voice = side.voice(k);
+            voice.shifter.setLinearInterpolation(s.loCpu);
+            voice.shifter.setWindow(lowLatency ? 0.6f : 8.0f);
         }
     }
     const std::array<float, 4> gains = {s.microCloneEq250, s.microCloneEq1000, s.microCloneEq3500,
@@ -113,8 +114,8 @@ void DspEngine::restartCloneVoices() noexcept
 void DspEngine::restartScatterVoices() noexcept
 {
     for (int k = 0; k < 3; ++k) {
-        scatterL[k].restart();
-        scatterR[k].restart();
+        scatter[0].voice(k).restart();
+        scatter[1].voice(k).restart();
     }
 }
 
@@ -134,16 +135,29 @@ std::int32_t DspEngine::scatterReadSamples(float delayMsL, float delayMsR) const
 {
     const float scaled = (1.0f + 0.35f * clamp01(settings.depth)) * kMaxScatterDelayScale * std::max(delayMsL, delayMsR);
     return samplesOfMs(scaled + voiceModulation.delayDriftMs +
-                       std::max(scatterL[0].shifter.windowMs, scatterL[0].shifter.windowTargetMs));
+                       std::max(scatter[0].windowMs(0), scatter[0].windowTargetMs(0)));
 }
 
-float DspEngine::processScatterVoice(int side, int index, float x, float delayMs, float pitchCents,
-                                     float humanize) noexcept
+void DspEngine::processScatterVoices(float xL, float xR, float delayMsL, float delayMsR, float* outL,
+                                     float* outR) noexcept
 {
-    ScatterVoice& voice = side == 0 ? scatterL[index] : scatterR[index];
-    const float depth = clamp01(settings.depth);
+    const EngineParams& s = settings;
     voiceModulation.readBlend = 1.0f - qualityFade;
-    return voice.process(x, delayMs, pitchCents, humanize, depth, voiceModulation);
+    const float x[2] = {xL, xR};
+    const float delayMs[2] = {delayMsL, delayMsR};
+    const float pitchCents[2] = {s.scatterPitchL, s.scatterPitchR};
+    float* out[2] = {outL, outR};
+    for (int side = 0; side < 2; ++side) {
+        ScatterBank::Input in;
+        in.depth = clamp01(s.depth);
+        for (int k = 0; k < 3; ++k) {
+            in.x[k] = x[side];
+            in.delayMs[k] = delayMs[side];
+            in.pitchCents[k] = pitchCents[side];
+            in.humanize[k] = s.humanize;
+        }
+        scatter[side].process(0x7u, in, voiceModulation, out[side]);
+    }
 }
 
 // The smallest inherent latency of the pitch-shifted stages that sound: half the window
@@ -157,8 +171,8 @@ float DspEngine::minActiveDelay() const noexcept
     auto latency = [](const DelayPitchShifter& shifter, float pitch) {
         return std::fabs(pitch) > 0.01f ? 0.5f * shifter.windowTargetMs : 0.0f;
     };
-    auto doublerLatency = [&](int k, float pitch) {
-        return std::fabs(pitch) > 0.01f ? 0.5f * doublers.windowTargetMs(k) : 0.0f;
+    auto bankLatency = [](const auto& bank, int k, float pitch) {
+        return std::fabs(pitch) > 0.01f ? 0.5f * bank.windowTargetMs(k) : 0.0f;
     };
     float result = std::numeric_limits<float>::infinity();
     bool found = false;
@@ -168,11 +182,12 @@ float DspEngine::minActiveDelay() const noexcept
             found = true;
         }
     };
-    stage(s.microOn, s.microShiftDryWet, doublerLatency(kMicroL, s.microPitchL),
-          doublerLatency(kMicroR, s.microPitchR));
-    stage(s.cloneOn, s.cloneDryWet, doublerLatency(kCloneL, s.clonePitchL), doublerLatency(kCloneR, s.clonePitchR));
-    stage(s.scatterOn, s.scatterDryWet, latency(scatterL[0].shifter, s.scatterPitchL),
-          latency(scatterR[0].shifter, s.scatterPitchR));
+    stage(s.microOn, s.microShiftDryWet, bankLatency(doublers, kMicroL, s.microPitchL),
+          bankLatency(doublers, kMicroR, s.microPitchR));
+    stage(s.cloneOn, s.cloneDryWet, bankLatency(doublers, kCloneL, s.clonePitchL),
+          bankLatency(doublers, kCloneR, s.clonePitchR));
+    stage(s.scatterOn, s.scatterDryWet, bankLatency(scatter[0], 0, s.scatterPitchL),
+          bankLatency(scatter[1], 0, s.scatterPitchR));
     stage(s.whisperOn, s.whisperDryWet, latency(whisper.shifter[0], s.whisperPitchL),
           latency(whisper.shifter[1], s.whisperPitchR));
     return found ? result : 0.0f;

@@ -4,7 +4,7 @@
 
 #include "BenchSupport.h"
 
-#include "dsp/voices/DoublerBank.h"
+#include "dsp/voices/VoiceBank.h"
 #include "dsp/voices/ScatterVoice.h"
 
 #include <array>

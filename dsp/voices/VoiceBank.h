@@ -1,21 +1,29 @@
 #pragma once
-// The four micro-shift and clone doubler voices. While three or four of them run, they run
-// side by side, one per vector lane: a lane's arithmetic is the one-voice arithmetic step
-// for step (each lane gives exactly what its voice would), and the lanes share the
+// Up to four doubler or scatter voices (a delayed, slightly detuned copy of the input
+// whose delay and pitch wander under a slow sine LFO, through a delay-line pitch shifter
+// and, for a doubler, its tone strip). While three or four of them run, they run side by
+// side, one per vector lane: a lane's arithmetic is the one-voice arithmetic step for
+// step (each lane gives exactly what its voice would), and the lanes share the
 // instructions. One or two voices run one by one: the lanes' selects, gathers and
 // bookkeeping cost about what two more voices would. The voices' records hold their
 // state whenever the lanes are not in use; the lanes take it over while they are, and
 // hand it back before anything else reads or changes a voice.
 
 #include "dsp/voices/DoublerVoice.h"
+#include "dsp/voices/ScatterVoice.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace radiruzadir::vadorudeda::vst3 {
 
-struct DoublerBank
+template <class Voice>
+struct VoiceBank
 {
-    static constexpr int kLanes = 4; // Micro L, Micro R, Clone L, Clone R
+    static constexpr int kLanes = 4;
+    // Doubler voices run through their tone strips; scatter voices scale their delays by
+    // "Depth" and their own factor and add their own detune.
+    static constexpr bool kDoubler = std::is_same_v<Voice, DoublerVoice>;
     // Voices run in lanes from this many on.
     static constexpr int kLaneRunMinimum = 3;
 
@@ -27,13 +35,15 @@ struct DoublerBank
         float delayMs[kLanes];
         float pitchCents[kLanes];
         float humanize[kLanes];
+        float depth; // "Depth" (0..1), for scatter voices
     };
 
     // Voice k's record, to set up, restart or configure: the lanes hand their state back
     // first.
-    DoublerVoice& voice(int k) noexcept
+    Voice& voice(int k) noexcept
     {
         releaseLanes();
+        refusedLanes = 0;
         return voices[k];
     }
     // The lanes hand the voices' state back to their records.
@@ -55,29 +65,38 @@ struct DoublerBank
             return;
         releaseLanes();
         for (int k = 0; k < kLanes; ++k) {
-            if (running & (1u << k))
+            if (!(running & (1u << k)))
+                continue;
+            if constexpr (kDoubler)
                 out[k] = voices[k].process(in.x[k], in.delayMs[k], in.pitchCents[k], in.humanize[k], m);
+            else
+                out[k] = voices[k].process(in.x[k], in.delayMs[k], in.pitchCents[k], in.humanize[k], in.depth, m);
         }
     }
 
 private:
-    DoublerVoice voices[kLanes];
-    bool lanesLive = false; // the lanes hold the voices' per-sample state
+    Voice voices[kLanes];
+    bool lanesLive = false;     // the lanes hold the voices' per-sample state
+    unsigned laneSet = 0;       // the voices the lanes took (those prepared alike)
+    int firstLane = 0;          // the lowest of them
+    unsigned refusedLanes = 0;  // a set of voices found not prepared alike, until one changes
 
     // One sample in lanes; false (nothing done) when the voices were not prepared alike.
     bool runLanes(unsigned running, const Input& in, const VoiceModulation& m, float* out) noexcept;
-    void takeLanes() noexcept;
+    void takeLanes(unsigned running) noexcept;
     void handBack() noexcept;
     void stepLanes(unsigned running, const Input& in, const VoiceModulation& m, float* out) noexcept;
     // DelayPitchShifter's read weights for voice k's lane.
     void setReadWeights(int k, float blend) noexcept;
 
     // The lanes' copy of the voices' per-sample state, one array element per voice (see
-    // DoublerVoice and DelayPitchShifter for what each is).
+    // DoublerVoice, ScatterVoice and DelayPitchShifter for what each is).
     alignas(32) double lfoPhase[kLanes] = {};
     alignas(32) double lfoStep[kLanes] = {};
     alignas(16) float smoothedDelayMs[kLanes] = {};
     alignas(16) float direction[kLanes] = {};
+    alignas(16) float delayScale[kLanes] = {};       // scatter voices
+    alignas(16) float pitchOffsetCents[kLanes] = {}; // scatter voices
     alignas(16) float interpolationTarget[kLanes] = {};
     alignas(16) float interpolation[kLanes] = {};
     alignas(16) float dryMix[kLanes] = {};
@@ -108,5 +127,10 @@ private:
     float ratioCoef = 0.0f;
     float windowCoef = 0.0f;
 };
+
+// Micro L, Micro R, Clone L, Clone R.
+using DoublerBank = VoiceBank<DoublerVoice>;
+// The three scatter voices of a side.
+using ScatterBank = VoiceBank<ScatterVoice>;
 
 } // namespace radiruzadir::vadorudeda::vst3

@@ -1,4 +1,4 @@
-#include "dsp/voices/DoublerBank.h"
+#include "dsp/voices/VoiceBank.h"
 
 #include "dsp/DelayPitchShifter.h"
 #include "dsp/DspMath.h"
@@ -89,7 +89,7 @@ inline F4 cubic(const Points& y, F4 t)
 // One transposed direct form II section per lane: coefficients b0, b1, b2, a1, a2 and
 // states s1, s2 in rows 0..6. A lane whose recursion goes non-finite restarts from
 // silence and outputs silence, as Biquad does.
-inline F4 biquad(float (&section)[7][DoublerBank::kLanes], F4 x, I4 run)
+inline F4 biquad(float (&section)[7][4], F4 x, I4 run)
 {
     const F4 b0 = loadF(section[0]), b1 = loadF(section[1]), b2 = loadF(section[2]);
     const F4 a1 = loadF(section[3]), a2 = loadF(section[4]);
@@ -130,29 +130,42 @@ inline void forEachLane(unsigned lanes, F&& f)
 
 } // namespace
 
-bool DoublerBank::runLanes(unsigned running, const Input& in, const VoiceModulation& m, float* out) noexcept
+template <class Voice>
+bool VoiceBank<Voice>::runLanes(unsigned running, const Input& in, const VoiceModulation& m, float* out) noexcept
 {
-    if (!lanesLive)
-        takeLanes();
+    if (lanesLive && (running & ~laneSet) != 0)
+        releaseLanes();
+    if (!lanesLive && running != refusedLanes)
+        takeLanes(running);
     if (!lanesLive)
         return false;
     stepLanes(running, in, m, out);
     return true;
 }
 
-// The lanes take the voices' state over, when the voices were prepared alike (the same
-// rate, line lengths and shifter smoothers); otherwise the voices go on one by one.
-void DoublerBank::takeLanes() noexcept
+// The lanes take the running voices' state over, when those voices were prepared alike
+// (the same rate, line lengths and shifter smoothers); otherwise they go on one by one.
+template <class Voice>
+void VoiceBank<Voice>::takeLanes(unsigned running) noexcept
 {
-    const DelayPitchShifter& first = voices[0].shifter;
-    for (const DoublerVoice& v : voices) {
+    const int lowest = __builtin_ctz(running);
+    const Voice& reference = voices[lowest];
+    const DelayPitchShifter& first = reference.shifter;
+    for (int k = 0; k < kLanes; ++k) {
+        if (!(running & (1u << k)))
+            continue;
+        const Voice& v = voices[k];
         const DelayPitchShifter& s = v.shifter;
-        if (v.line.size() != voices[0].line.size() || v.line.size() == 0 || s.line.size() != first.line.size() ||
+        if (v.line.size() != reference.line.size() || v.line.size() == 0 || s.line.size() != first.line.size() ||
             s.line.size() == 0 || v.line.sampleRate != s.sampleRate || s.sampleRate != first.sampleRate ||
             s.slowCoef != first.slowCoef || s.ratioCoef != first.ratioCoef || s.windowCoef != first.windowCoef ||
-            s.samplesPerMs != first.samplesPerMs || s.lastSlot != first.lastSlot)
+            s.samplesPerMs != first.samplesPerMs || s.lastSlot != first.lastSlot) {
+            refusedLanes = running;
             return;
+        }
     }
+    laneSet = running;
+    firstLane = lowest;
     sampleRate = first.sampleRate;
     samplesPerMs = first.samplesPerMs;
     lastSlot = first.lastSlot;
@@ -160,12 +173,16 @@ void DoublerBank::takeLanes() noexcept
     ratioCoef = first.ratioCoef;
     windowCoef = first.windowCoef;
     for (int k = 0; k < kLanes; ++k) {
-        const DoublerVoice& v = voices[k];
+        const Voice& v = voices[k];
         const DelayPitchShifter& s = v.shifter;
         lfoPhase[k] = v.lfoPhase;
         lfoStep[k] = v.lfoStep;
         smoothedDelayMs[k] = v.smoothedDelayMs;
         direction[k] = v.direction;
+        if constexpr (!kDoubler) {
+            delayScale[k] = v.delayScale;
+            pitchOffsetCents[k] = v.pitchOffsetCents;
+        }
         interpolationTarget[k] = s.interpolationTarget;
         interpolation[k] = s.interpolation;
         dryMix[k] = s.dryMix;
@@ -183,22 +200,25 @@ void DoublerBank::takeLanes() noexcept
         settled[k] = s.settled ? -1 : 0;
         for (int i = 0; i < 16; ++i)
             readWeights[i][k] = s.readWeights[(i / 4) * 8 + i % 4];
-        auto take = [k](const Biquad& b, float (&section)[7][kLanes]) {
-            const float values[7] = {b.b0, b.b1, b.b2, b.a1, b.a2, b.s1, b.s2};
-            for (int row = 0; row < 7; ++row)
-                section[row][k] = values[row];
-        };
-        take(v.strip.highPass, highPass);
-        take(v.strip.lowPass, lowPass);
+        if constexpr (kDoubler) {
+            auto take = [k](const Biquad& b, float (&section)[7][kLanes]) {
+                const float values[7] = {b.b0, b.b1, b.b2, b.a1, b.a2, b.s1, b.s2};
+                for (int row = 0; row < 7; ++row)
+                    section[row][k] = values[row];
+            };
+            take(v.strip.highPass, highPass);
+            take(v.strip.lowPass, lowPass);
+        }
     }
     lanesLive = true;
 }
 
-void DoublerBank::handBack() noexcept
+template <class Voice>
+void VoiceBank<Voice>::handBack() noexcept
 {
     lanesLive = false;
     for (int k = 0; k < kLanes; ++k) {
-        DoublerVoice& v = voices[k];
+        Voice& v = voices[k];
         DelayPitchShifter& s = v.shifter;
         v.lfoPhase = lfoPhase[k];
         v.smoothedDelayMs = smoothedDelayMs[k];
@@ -217,16 +237,19 @@ void DoublerBank::handBack() noexcept
         s.settled = settled[k] != 0;
         for (int i = 0; i < 16; ++i)
             s.readWeights[(i / 4) * 8 + i % 4] = s.readWeights[(i / 4) * 8 + i % 4 + 4] = readWeights[i][k];
-        v.strip.highPass.s1 = highPass[5][k];
-        v.strip.highPass.s2 = highPass[6][k];
-        v.strip.lowPass.s1 = lowPass[5][k];
-        v.strip.lowPass.s2 = lowPass[6][k];
+        if constexpr (kDoubler) {
+            v.strip.highPass.s1 = highPass[5][k];
+            v.strip.highPass.s2 = highPass[6][k];
+            v.strip.lowPass.s1 = lowPass[5][k];
+            v.strip.lowPass.s2 = lowPass[6][k];
+        }
     }
 }
 
 // The read mode the smoothed interpolation selects: linear above 0.9999, cubic below
 // 0.0001 (or NaN), else cubic + (linear - cubic) x blend, as weight polynomials.
-void DoublerBank::setReadWeights(int k, float blend) noexcept
+template <class Voice>
+void VoiceBank<Voice>::setReadWeights(int k, float blend) noexcept
 {
     const float b = blend > 0.9999f ? 1.0f : (blend >= 0.0001f ? blend : 0.0f);
     readBlend[k] = b;
@@ -234,14 +257,15 @@ void DoublerBank::setReadWeights(int k, float blend) noexcept
         readWeights[i][k] = kCubicWeights[i] + (kLinearWeights[i] - kCubicWeights[i]) * b;
 }
 
-void DoublerBank::stepLanes(unsigned running, const Input& in, const VoiceModulation& m, float* out) noexcept
+template <class Voice>
+void VoiceBank<Voice>::stepLanes(unsigned running, const Input& in, const VoiceModulation& m, float* out) noexcept
 {
     const I4 run = loadI(kLaneMasks[running]);
     const L4 runWide = __builtin_convertvector(run, L4);
 
     // The input lines take the sample.
-    const int32_t lineSize = voices[0].line.size();
-    const int32_t shifterLineSize = voices[0].shifter.line.size();
+    const int32_t lineSize = voices[firstLane].line.size();
+    const int32_t shifterLineSize = voices[firstLane].shifter.line.size();
     forEachLane(running, [&](int k) { voices[k].line.write(in.x[k]); });
 
     // The LFOs and the delay glides.
@@ -252,7 +276,13 @@ void DoublerBank::stepLanes(unsigned running, const Input& in, const VoiceModula
     const F4 lfo = fastSin(__builtin_convertvector(lfoNext, F4));
     const F4 humanize = F4{in.humanize[0], in.humanize[1], in.humanize[2], in.humanize[3]};
     const F4 delayMs = F4{in.delayMs[0], in.delayMs[1], in.delayMs[2], in.delayMs[3]};
-    const F4 drifted = delayMs + lfo * m.delayDriftMs * (0.65f * humanize + 0.35f);
+    F4 base = delayMs;
+    if constexpr (!kDoubler) {
+        // A scatter voice's own multiple of the time, scaled further by "Depth".
+        const float depthScale = 1.0f + 0.35f * in.depth;
+        base = depthScale * delayMs * loadF(delayScale);
+    }
+    const F4 drifted = base + lfo * m.delayDriftMs * (0.65f * humanize + 0.35f);
     const F4 target = 0.1f < drifted ? drifted : splat(0.1f);
     const F4 oldSmoothed = loadF(smoothedDelayMs);
     F4 smoothed = oldSmoothed < 0.0f ? target : oldSmoothed;
@@ -265,7 +295,7 @@ void DoublerBank::stepLanes(unsigned running, const Input& in, const VoiceModula
         const int32_t n = lineSize;
         const I4 writeIndex = I4{voices[0].line.writeIndex, voices[1].line.writeIndex, voices[2].line.writeIndex,
                                  voices[3].line.writeIndex};
-        D4 d = __builtin_convertvector(smoothed, D4) * voices[0].line.sampleRate * 0.001;
+        D4 d = __builtin_convertvector(smoothed, D4) * voices[firstLane].line.sampleRate * 0.001;
         const double maxD = static_cast<double>(n - 4);
         d = d < 0.0 ? splatDouble(0.0) : (d > maxD ? splatDouble(maxD) : d);
         D4 pos = __builtin_convertvector(writeIndex, D4) - 1.0 - d;
@@ -298,8 +328,10 @@ void DoublerBank::stepLanes(unsigned running, const Input& in, const VoiceModula
     }
 
     // The pitch each shifter is set to (DelayPitchShifter::setPitch).
-    const F4 requested = lfo * m.pitchDriftCents * humanize * loadF(direction) +
-                         F4{in.pitchCents[0], in.pitchCents[1], in.pitchCents[2], in.pitchCents[3]};
+    F4 pitchCents = F4{in.pitchCents[0], in.pitchCents[1], in.pitchCents[2], in.pitchCents[3]};
+    if constexpr (!kDoubler)
+        pitchCents = pitchCents + loadF(pitchOffsetCents);
+    const F4 requested = lfo * m.pitchDriftCents * humanize * loadF(direction) + pitchCents;
     constexpr float kMaxCents = DelayPitchShifter::kMaxCents;
     const F4 c = requested < -kMaxCents ? splat(-kMaxCents) : (kMaxCents < requested ? splat(kMaxCents) : requested);
     F4 centsV = loadF(cents);
@@ -469,13 +501,19 @@ void DoublerBank::stepLanes(unsigned running, const Input& in, const VoiceModula
 
     // The tone strips: high-pass, the peaking bank lane by lane when a band is in use,
     // low-pass.
-    F4 toned = biquad(highPass, shifted, run);
-    forEachLane(running, [&](int k) {
-        if (!voices[k].strip.bank.passThrough)
-            toned[k] = voices[k].strip.bank.process(toned[k]);
-    });
-    toned = biquad(lowPass, toned, run);
+    F4 toned = shifted;
+    if constexpr (kDoubler) {
+        toned = biquad(highPass, toned, run);
+        forEachLane(running, [&](int k) {
+            if (!voices[k].strip.bank.passThrough)
+                toned[k] = voices[k].strip.bank.process(toned[k]);
+        });
+        toned = biquad(lowPass, toned, run);
+    }
     forEachLane(running, [&](int k) { out[k] = toned[k]; });
 }
+
+template struct VoiceBank<DoublerVoice>;
+template struct VoiceBank<ScatterVoice>;
 
 } // namespace radiruzadir::vadorudeda::vst3

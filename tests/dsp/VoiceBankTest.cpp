@@ -1,9 +1,9 @@
-// The doubler voices run side by side in vector lanes give what each voice gives on its
-// own: the same input through a bank and through four lone voices, while the set of
-// running voices changes (lanes, one by one, three in lanes), a pair restarts, the read
+// The doubler and scatter voices run side by side in vector lanes give what each voice
+// gives on its own: the same input through a bank and through lone voices, while the set
+// of running voices changes (lanes, one by one, three in lanes), voices restart, the read
 // mode fades to linear and back and the windows shorten, under deep drift so that the
 // shifters retune on most samples.
-#include "dsp/voices/DoublerBank.h"
+#include "dsp/voices/VoiceBank.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +83,71 @@ TEST(DoublerBank, LanesGiveWhatEachVoiceGivesAlone)
         for (int k = 0; k < 4; ++k) {
             if (running & (1u << k)) {
                 const float expected = alone[k].process(in.x[k], in.delayMs[k], in.pitchCents[k], in.humanize[k], m);
+                largest = std::max(largest, std::fabs(static_cast<double>(out[k]) - expected));
+            }
+        }
+    }
+    EXPECT_LE(largest, 1e-6);
+}
+
+TEST(ScatterBank, LanesGiveWhatEachVoiceGivesAlone)
+{
+    constexpr double kRate = 44100.0;
+    constexpr int kSecond = 44100;
+    ScatterBank bank;
+    ScatterVoice alone[3];
+    const float scales[3] = {1.0f, 1.72f, 2.53f};
+    const float offsets[3] = {0.0f, 1.6f, -1.1f};
+    for (int k = 0; k < 3; ++k) {
+        for (ScatterVoice* v : {&bank.voice(k), &alone[k]}) {
+            v->prepare(kRate, k, true);
+            v->shifter.setWindow(8.0f);
+            v->restart();
+            v->shifter.resetToZeroPitch();
+            v->lfoPhase = 0.61 + 0.19 * k;
+            v->delayScale = scales[k];
+            v->pitchOffsetCents = offsets[k];
+        }
+    }
+    VoiceModulation m;
+    m.smoothCoef = 1.0f - std::exp(-1.0f / (44100.0f * 0.008f));
+    m.delayDriftMs = 2.0f;
+    m.pitchDriftCents = 15.0f;
+
+    std::mt19937 random(11);
+    std::normal_distribution<float> noise(0.0f, 0.2f);
+    unsigned running = 0x7;
+    double largest = 0.0;
+    for (int i = 0; i < 2 * kSecond; ++i) {
+        if (i == kSecond / 2) {
+            for (int k = 0; k < 3; ++k) {
+                bank.voice(k).shifter.setLinearInterpolation(true);
+                alone[k].shifter.setLinearInterpolation(true);
+            }
+        }
+        if (i == kSecond)
+            running = 0x5;
+        if (i == 3 * kSecond / 2) {
+            running = 0x7;
+            bank.voice(1).restart();
+            alone[1].restart();
+        }
+        m.readBlend = i >= kSecond / 2 ? 1.0f : 0.0f;
+        ScatterBank::Input in;
+        in.depth = 0.42f;
+        const float x = noise(random);
+        for (int k = 0; k < 3; ++k) {
+            in.x[k] = x;
+            in.delayMs[k] = 20.0f * (1.0f + 0.3f * std::sin(3e-5f * static_cast<float>(i)));
+            in.pitchCents[k] = 5.0f;
+            in.humanize[k] = 1.0f;
+        }
+        float out[4];
+        bank.process(running, in, m, out);
+        for (int k = 0; k < 3; ++k) {
+            if (running & (1u << k)) {
+                const float expected =
+                    alone[k].process(in.x[k], in.delayMs[k], in.pitchCents[k], in.humanize[k], in.depth, m);
                 largest = std::max(largest, std::fabs(static_cast<double>(out[k]) - expected));
             }
         }
