@@ -153,19 +153,19 @@ void MainReverb::configure(std::int32_t newType, float newPredelayMs, std::int32
     const bool timelineChanged = differs(earlyTimeline, clamp01(newEarlyTimeline));
     const bool buildUpChanged = differs(tailBuildUp, clamp01(newTailBuildUp));
     const bool densityChanged = differs(density, clamp01(newDensity));
-    diffusion = clamp01(newDiffusion);
+    const bool diffusionChanged = differs(diffusion, clamp01(newDiffusion));
     const bool rateChanged = differs(modRateHz, clampOrLow(newModRateHz, 0.01f, 3.0f));
     width = clamp01(newWidth);
     const bool decorrelationChanged = differs(decorrelation, clamp01(newDecorrelation));
     const bool dampingChanged = differs(damping, clamp01(newDamping));
     lowDecay = clampOrLow(newLowDecay, 0.1f, 2.0f);
     highDecay = clampOrLow(newHighDecay, 0.1f, 2.0f);
-    echoFeedback = clamp01(newEchoFeedback);
+    const bool feedbackChanged = differs(echoFeedback, clamp01(newEchoFeedback));
     const bool echoChanged = differs(echoTimeMs, clampOrLow(newEchoTimeMs, 10.0f, 1800.0f));
     erLevel = clampOrLow(newErLevel, 0.0f, 1.5f);
     echoLevel = clampOrLow(newEchoLevel, 0.0f, 1.5f);
-    erToTail = clamp01(newErToTail);
-    echoToTail = clamp01(newEchoToTail);
+    const bool erSendChanged = differs(erToTail, clamp01(newErToTail));
+    const bool echoSendChanged = differs(echoToTail, clamp01(newEchoToTail));
 
     const MainReverbType& T = kMainReverbTypes[type - 1];
     effDensity = clamp01(0.28f * T.density + 0.72f * density);
@@ -182,6 +182,9 @@ void MainReverb::configure(std::int32_t newType, float newPredelayMs, std::int32
         tailValid = false;
     if (first || predelayChanged || echoChanged || decorrelationChanged)
         tapsValid = false;
+    if (first || typeChanged || diffusionChanged || feedbackChanged || erSendChanged || echoSendChanged ||
+        buildUpChanged)
+        mixValid = false;
 
     // What the network takes in: the reflections (left into every third line), the
     // pre-delayed input and the echo (left into the even lines), each scaled by its send
@@ -201,7 +204,40 @@ void MainReverb::configure(std::int32_t newType, float newPredelayMs, std::int32
         // Even lines: x + (s - 2x) tailBlend; odd lines: s tailBlend - x.
         mixKeep[i] = even ? 1.0f - 2.0f * tailBlend : -1.0f;
     }
-    outputTailLevel = -1.0f;
+}
+
+// The settings' gains become the ones in use.
+void MainReverb::takeSettingsMix()
+{
+    std::copy(std::begin(sendErL), std::end(sendErL), mix.sendErL);
+    std::copy(std::begin(sendErR), std::end(sendErR), mix.sendErR);
+    std::copy(std::begin(sendPreL), std::end(sendPreL), mix.sendPreL);
+    std::copy(std::begin(sendPreR), std::end(sendPreR), mix.sendPreR);
+    std::copy(std::begin(sendEchoL), std::end(sendEchoL), mix.sendEchoL);
+    std::copy(std::begin(sendEchoR), std::end(sendEchoR), mix.sendEchoR);
+    std::copy(std::begin(mixKeep), std::end(mixKeep), mix.mixKeep);
+    mix.tailBlend = tailBlend;
+    mix.effEchoFeedback = effEchoFeedback;
+    mix.effDiffusion = effDiffusion;
+    mix.type = type;
+    mix.outputTailLevel = -1.0f;
+    mixValid = true;
+}
+
+// The tail's part of the output is two sign patterns over the lines, scaled by the tail
+// level and the type's output gain.
+void MainReverb::setOutputSigns(NetworkMix& m, float tailLevel)
+{
+    const MainReverbType& T = kMainReverbTypes[m.type - 1];
+    const float a = 0.095f * T.output + 0.19f;
+    const float b = (0.28f * T.output + 0.72f) * tailLevel * (0.18f * m.effDiffusion + 0.88f);
+    constexpr float kSignL[kLines] = {1, -1, 1, 1, -1, 1, -1, 1};
+    constexpr float kSignR[kLines] = {1, 1, -1, 1, 1, -1, -1, -1};
+    for (int i = 0; i < kLines; ++i) {
+        m.outSignL[i] = kSignL[i] * a * b;
+        m.outSignR[i] = kSignR[i] * a * b;
+    }
+    m.outputTailLevel = tailLevel;
 }
 
 float MainReverb::tailLineDelayMs(int i, float tailSize, float timeline, float space) const
@@ -299,8 +335,17 @@ void MainReverb::updateLayouts(float roomSize, float tailSpace, float tailModula
     const bool pointsStale = curvePoints != erPoints;
     const bool earlyStale = pointsStale || !earlyValid || roomSize != earlyRoom;
     const bool tapsStale = !tapsValid;
-    if (!tailStale && !earlyStale && !tapsStale)
+    const bool mixStale = !mixValid;
+    if (!tailStale && !earlyStale && !tapsStale && !mixStale)
         return;
+    if (layoutsMade && mixStale) {
+        fromMix = mix;
+        fromDampCoef = dampCoef;
+        fromDampMix = dampMix;
+        std::copy(std::begin(gainLow), std::end(gainLow), fromGainLow);
+        std::copy(std::begin(gainMid), std::end(gainMid), fromGainMid);
+        std::copy(std::begin(gainHigh), std::end(gainHigh), fromGainHigh);
+    }
     if (layoutsMade) {
         std::copy(std::begin(baseDelayMs), std::end(baseDelayMs), fromBaseDelayMs);
         fromModDepthMs = modDepthMs;
@@ -329,14 +374,17 @@ void MainReverb::updateLayouts(float roomSize, float tailSpace, float tailModula
     }
     if (earlyStale)
         buildEarlyLayout(roomSize);
+    if (mixStale)
+        takeSettingsMix();
 
     if (layoutsMade) {
         fadeTail = modDepthMs != fromModDepthMs ||
                    !std::equal(std::begin(baseDelayMs), std::end(baseDelayMs), fromBaseDelayMs);
         fadeEarly = earlyStale;
         fadeTaps = tapsStale;
-        if (fadeTail || fadeEarly || fadeTaps)
-            fade.start(sampleRate, kLayoutFadeSeconds);
+        fadeMix = mixStale;
+        if (fadeTail || fadeEarly || fadeTaps || fadeMix)
+            fade.start(sampleRate, fadeMix && fromMix.type != mix.type ? kTypeFadeSeconds : kLayoutFadeSeconds);
     }
     layoutsMade = true;
 }
@@ -371,7 +419,6 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
     tailModulation = clamp01(tailModulation);
     tailSpace = clamp01(tailSpace);
     tailLevel = clampOrLow(tailLevel, 0.0f, 1.5f);
-    const MainReverbType& T = kMainReverbTypes[type - 1];
 
     // The tail size from room and space; the layouts are worked out again when room,
     // space, modulation or the settings move, unless a crossfade still runs.
@@ -380,6 +427,42 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
         updateLayouts(roomSize, tailSpace, tailModulation, tailSize);
     const bool fading = fade.running();
     const float newWeight = fading ? fade.next() : 1.0f;
+
+    // The network's gains in use: the settings', or while a crossfade moves them, the
+    // blend of the old and the new ones.
+    if (tailLevel != mix.outputTailLevel)
+        setOutputSigns(mix, tailLevel);
+    const bool blending = fading && fadeMix;
+    alignas(32) float blendedGains[3][kLines];
+    const NetworkMix& m = blending ? blended : mix;
+    const float* gainsLow = gainLow;
+    const float* gainsMid = gainMid;
+    const float* gainsHigh = gainHigh;
+    float lineDampCoef = dampCoef, lineDampMix = dampMix;
+    if (blending) {
+        if (tailLevel != fromMix.outputTailLevel)
+            setOutputSigns(fromMix, tailLevel);
+        const Float8 w = Float8::all(newWeight);
+        auto blendLanes = [&](const float* from, const float* to, float* out) {
+            const Float8 a = Float8::load(from);
+            fma(Float8::load(to) - a, w, a).store(out);
+        };
+        for (auto lanes : {&NetworkMix::sendErL, &NetworkMix::sendErR, &NetworkMix::sendPreL, &NetworkMix::sendPreR,
+                           &NetworkMix::sendEchoL, &NetworkMix::sendEchoR, &NetworkMix::mixKeep, &NetworkMix::outSignL,
+                           &NetworkMix::outSignR})
+            blendLanes(fromMix.*lanes, mix.*lanes, blended.*lanes);
+        blended.tailBlend = crossfaded(fromMix.tailBlend, mix.tailBlend, newWeight);
+        blended.effEchoFeedback = crossfaded(fromMix.effEchoFeedback, mix.effEchoFeedback, newWeight);
+        blended.type = mix.type;
+        blendLanes(fromGainLow, gainLow, blendedGains[0]);
+        blendLanes(fromGainMid, gainMid, blendedGains[1]);
+        blendLanes(fromGainHigh, gainHigh, blendedGains[2]);
+        gainsLow = blendedGains[0];
+        gainsMid = blendedGains[1];
+        gainsHigh = blendedGains[2];
+        lineDampCoef = crossfaded(fromDampCoef, dampCoef, newWeight);
+        lineDampMix = crossfaded(fromDampMix, dampMix, newWeight);
+    }
 
     // Modulated reads of the tail lines. Nothing else of this sample changes what
     // they read, so they go first and their memory accesses overlap the work below.
@@ -425,22 +508,22 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
         echoOutR = crossfaded(fromEchoTapR.read(echoR, blend), echoOutR, newWeight);
     }
     {
-        const float f = 0.54f * effEchoFeedback + 0.08f;
+        const float f = 0.54f * m.effEchoFeedback + 0.08f;
         const float e = 0.28f * erToTail + 0.54f;
         DelayLine::writePair(echoL, echoR, finiteClamp(e * erL + 0.22f * preL + f * echoOutR, 8.0f),
                              finiteClamp(f * echoOutL + e * erR + 0.22f * preR, 8.0f));
     }
 
     // What the network takes in (added to the lines' feedback below).
-    const Float8 sends = fma(Float8::load(sendErL), Float8::all(erL), Float8::load(sendErR) * erR) +
-                         fma(Float8::load(sendPreL), Float8::all(preL), Float8::load(sendPreR) * preR) +
-                         fma(Float8::load(sendEchoL), Float8::all(echoOutL), Float8::load(sendEchoR) * echoOutR);
+    const Float8 sends = fma(Float8::load(m.sendErL), Float8::all(erL), Float8::load(m.sendErR) * erR) +
+                         fma(Float8::load(m.sendPreL), Float8::all(preL), Float8::load(m.sendPreR) * preR) +
+                         fma(Float8::load(m.sendEchoL), Float8::all(echoOutL), Float8::load(m.sendEchoR) * echoOutR);
 
     // Damping of what the tail lines gave: each line's one-pole low-pass, mixed in by the
     // damping amount.
-    const Float8 damped = fma(Float8::load(damp) - y, Float8::all(dampCoef), y);
+    const Float8 damped = fma(Float8::load(damp) - y, Float8::all(lineDampCoef), y);
     damped.store(damp);
-    const Float8 v = fma(damped - y, Float8::all(dampMix), y);
+    const Float8 v = fma(damped - y, Float8::all(lineDampMix), y);
 
     // Decay-gain pacing: a change is noticed every 32 samples, and the lines take
     // their new gains one every fourth sample.
@@ -464,29 +547,16 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
     }
     gainCounter = (gainCounter + 1) & 31;
 
-    // The tail's part of the output is two sign patterns over the lines, scaled by the
-    // tail level; remade when the level moves.
-    if (tailLevel != outputTailLevel) {
-        const float a = 0.095f * T.output + 0.19f;
-        const float b = (0.28f * T.output + 0.72f) * tailLevel * (0.18f * effDiffusion + 0.88f);
-        constexpr float kSignL[kLines] = {1, -1, 1, 1, -1, 1, -1, 1};
-        constexpr float kSignR[kLines] = {1, 1, -1, 1, 1, -1, -1, -1};
-        for (int i = 0; i < kLines; ++i) {
-            outSignL[i] = kSignL[i] * a * b;
-            outSignR[i] = kSignR[i] * a * b;
-        }
-        outputTailLevel = tailLevel;
-    }
-
     // Mixing: m = keep x v + s x tailBlend per line (sign alternation blended with a
     // Householder reflection), brought back to the energy the lines had. The sums are
     // taken together: sum m^2 = sum (keep v)^2 + 2 s tailBlend sum keep v + 8 (s tailBlend)^2.
     // With them, the tail's part of the output.
-    const Float8 kept = v * Float8::load(mixKeep);
+    const Float8 kept = v * Float8::load(m.mixKeep);
     const Float8 zero = Float8::all(0.0f);
     alignas(32) float total[8];
-    sums(v, v * v, kept * kept, kept, v * Float8::load(outSignL), v * Float8::load(outSignR), zero, zero).store(total);
-    const float spread = total[0] * 0.25f * tailBlend;
+    sums(v, v * v, kept * kept, kept, v * Float8::load(m.outSignL), v * Float8::load(m.outSignR), zero, zero)
+        .store(total);
+    const float spread = total[0] * 0.25f * m.tailBlend;
     const float energyV = total[1];
     const float energyM = std::max(total[2] + 2.0f * spread * total[3] + 8.0f * spread * spread, 0.0f);
     const float norm = std::clamp(std::sqrt((energyV + 1e-12f) / (energyM + 1e-12f)), 0.72f, 1.18f);
@@ -501,12 +571,14 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
     };
     const Float8 low = lowPass(lowPass620, low1, low2, u);
     const Float8 lowMid = lowPass(lowPass4600, mid1, mid2, u);
-    const Float8 feedback = fma(lowMid - low, Float8::load(gainMid),
-                                fma(low, Float8::load(gainLow), (u - lowMid) * Float8::load(gainHigh)));
+    const Float8 feedback = fma(lowMid - low, Float8::load(gainsMid),
+                                fma(low, Float8::load(gainsLow), (u - lowMid) * Float8::load(gainsHigh)));
     tail.write(min(max(finiteOrZero(sends + feedback), Float8::all(-8.0f)), Float8::all(8.0f)));
 
     // The output: the tail, the reflections and the echo.
-    const float c = 0.45f * T.earlySend + 0.55f;
+    float c = 0.45f * kMainReverbTypes[mix.type - 1].earlySend + 0.55f;
+    if (blending)
+        c = crossfaded(0.45f * kMainReverbTypes[fromMix.type - 1].earlySend + 0.55f, c, newWeight);
     const float L = total[4] + erL * erLevel * c + echoLevel * echoOutL;
     const float R = total[5] + erR * erLevel * c + echoLevel * echoOutR;
 

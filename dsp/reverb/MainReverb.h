@@ -156,21 +156,53 @@ struct MainReverb
     // --- Fixed reads and the constant gains of the network's input and output ----------
     DelayTap preTapL, preTapR, echoTapL, echoTapR;
     bool tapsValid = false;           // pre-delay and echo taps match the settings and rate
+    // As configure makes them from the settings.
     float sendErL[kLines] = {}, sendErR[kLines] = {}, sendPreL[kLines] = {}, sendPreR[kLines] = {},
           sendEchoL[kLines] = {}, sendEchoR[kLines] = {};
-    float outSignL[kLines] = {}, outSignR[kLines] = {};   // the output sign patterns
     float mixKeep[kLines] = {};       // how much of its own line each mixed line keeps
-    float outputTailLevel = -1.0f;    // the tail level the output sign patterns were made for
+
+    // The gains of the network's input, mixing and output as the reverb uses them: taken
+    // from the settings' with the layouts, so that a change of them (the type above all,
+    // which moves every one) crossfades with the layouts.
+    struct NetworkMix
+    {
+        alignas(32) float sendErL[kLines] = {};
+        alignas(32) float sendErR[kLines] = {};
+        alignas(32) float sendPreL[kLines] = {};
+        alignas(32) float sendPreR[kLines] = {};
+        alignas(32) float sendEchoL[kLines] = {};
+        alignas(32) float sendEchoR[kLines] = {};
+        alignas(32) float mixKeep[kLines] = {};
+        alignas(32) float outSignL[kLines] = {};   // the output sign patterns
+        alignas(32) float outSignR[kLines] = {};
+        float outputTailLevel = -1.0f;   // the tail level the output sign patterns were made for
+        float tailBlend = 0.0f;
+        float effEchoFeedback = 0.0f;
+        float effDiffusion = 0.0f;
+        std::int32_t type = 1;
+    };
+    NetworkMix mix;
+    bool mixValid = false;            // mix holds the settings' gains
 
     // --- Crossfade from the old layout ---------------------------------------------------
     // A layout made afresh while the reverb sounds (its room, space, timeline, pre-delay,
     // echo time... moved) does not replace the old reads at once, which would click at
     // every change of an automated control: for kLayoutFadeSeconds both are read and the
     // new one fades in. A change that comes meanwhile waits for the crossfade to end.
+    // A new type changes the whole sound and fades over kTypeFadeSeconds; with it, every
+    // gain of the network (sends, mixing, damping, decay, output) moves from its old value
+    // to its new one along the crossfade.
     static constexpr double kLayoutFadeSeconds = 0.01;
+    static constexpr double kTypeFadeSeconds = 0.04;
     LayoutCrossfade fade;
     bool layoutsMade = false;         // the reverb has read through a layout since it was reset
-    bool fadeTail = false, fadeEarly = false, fadeTaps = false;   // what the running crossfade moves
+    bool fadeTail = false, fadeEarly = false, fadeTaps = false, fadeMix = false;   // what the crossfade moves
+    NetworkMix fromMix;
+    NetworkMix blended;               // this sample's blend of fromMix and mix
+    float fromDampCoef = 0.0f, fromDampMix = 0.0f;
+    alignas(32) float fromGainLow[kLines] = {};
+    alignas(32) float fromGainMid[kLines] = {};
+    alignas(32) float fromGainHigh[kLines] = {};
     float fromBaseDelayMs[kLines] = {};
     float fromModDepthMs = 0.0f;
     DelayTapSet<kMaxEarlyPoints> fromEarlyTapsL, fromEarlyTapsR;
@@ -201,6 +233,8 @@ struct MainReverb
 private:
     void clearState(bool clearLines);
     void updateLayouts(float roomSize, float tailSpace, float tailModulation, float tailSize);
+    void takeSettingsMix();
+    static void setOutputSigns(NetworkMix& m, float tailLevel);
     void earlyReflections(const DelayTapSet<kMaxEarlyPoints>& tapsL, const DelayTapSet<kMaxEarlyPoints>& tapsR,
                           int count, TapBlend blend, float& erL, float& erR) const;
     void buildEarlyLayout(float roomSize);

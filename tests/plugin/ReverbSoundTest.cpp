@@ -1,6 +1,7 @@
 // The two reverbs' sound through the built bundle, as a host drives them: neither passes
-// a constant offset, the first hit of a render is as reverberant as a later one, and the
-// response is the same at every rate and oversampling factor.
+// a constant offset, the first hit of a render is as reverberant as a later one, the
+// response is the same at every rate and oversampling factor, and a change of type
+// crossfades.
 #include "HostDriving.h"
 #include "HostedPluginFixture.h"
 
@@ -38,14 +39,30 @@ const Plain kReverbAOnly = {{kReverbOn, 1}, {kReverbDryWet, 100}, {kDryMix, 0}};
 // Reverb B over the dry signal (the wet path carries nothing).
 const Plain kReverbBOnly = {{kFinishReverbOn, 1}, {kFinishReverbMix, 100}, {kDryMix, 100}};
 
+StereoSignal slice(const StereoSignal& s, std::size_t from, std::size_t to)
+{
+    const auto a = static_cast<std::ptrdiff_t>(from), b = static_cast<std::ptrdiff_t>(to);
+    return {std::vector<float>(s.left.begin() + a, s.left.begin() + b),
+            std::vector<float>(s.right.begin() + a, s.right.begin() + b)};
+}
+
 // `in` through a fresh instance at `rate` (48 kHz unless given) with the global
 // oversampling factor, in blocks of 512 samples, with the settings in place from the
 // first sample on (sent with a block without samples, as a host sends a project's
-// automation before playing).
-StereoSignal render(const StereoSignal& in, const Plain& settings, double rate = kRate, int factor = 1)
+// automation before playing) and `change` sent with the block that starts at sample
+// `changeAt` (a multiple of 512).
+StereoSignal render(const StereoSignal& in, const Plain& settings, double rate = kRate, int factor = 1,
+                    const Plain& change = {}, std::size_t changeAt = 0)
 {
     PlayingInstance instance(rate, kBlock, factor, with(kReverbsOnly, settings));
-    return instance ? renderBlocks(*instance.runner, in, {kBlock}) : StereoSignal{};
+    if (!instance)
+        return {};
+    StereoSignal out = renderBlocks(*instance.runner, slice(in, 0, changeAt), {kBlock});
+    setPlain(*instance.runner, change);
+    const StereoSignal after = renderBlocks(*instance.runner, slice(in, changeAt, in.size()), {kBlock});
+    out.left.insert(out.left.end(), after.left.begin(), after.left.end());
+    out.right.insert(out.right.end(), after.right.begin(), after.right.end());
+    return out;
 }
 
 StereoSignal constantSignal(std::size_t n, float value)
@@ -183,5 +200,44 @@ TEST(ReverbSound, TheResponseDoesNotDependOnTheEngineRate)
                             0.08)
                     << rate << " Hz, octave of " << centre << " Hz";
         }
+    }
+}
+
+// A steady 200 Hz tone through a reverb while its type changes: in the 100 ms after the
+// change, the level above 3 kHz stays below -85 dB or within 6 dB of the louder of the
+// renders held at the old type and at the new one. A type moves the line delays, the
+// reflections, the feedback, the damping and the gains at once; swapped from one sample
+// to the next they gave a burst.
+TEST(ReverbSound, ATypeChangeCrossfades)
+{
+    const struct
+    {
+        const char* what;
+        Plain reverb;
+        Vst::ParamID control;
+        double from, to;
+    } cases[] = {
+        {"Reverb A, Cathedral to Room", kReverbAOnly, kReverbType, 8, 6},
+        {"Reverb A, Bright Plate to Resonant", kReverbAOnly, kReverbType, 4, 14},
+        {"Reverb A, Dovidar Void to Bright Plate", kReverbAOnly, kReverbType, 16, 4},
+    };
+    const std::size_t at = 140 * kBlock, window = samplesOf(0.1);
+    const std::vector<float> tone = testsupport::makeSine(200.0, kRate, at + window, 0.316);
+    const StereoSignal in{tone, tone};
+    auto levelAfterChange = [&](const StereoSignal& out) {
+        double level = -300.0;
+        for (const auto* channel : {&out.left, &out.right})
+            level = std::max(level, testsupport::levelAboveDb(channel->data() + at, window, kRate, 3000.0));
+        return level;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double held = std::max(levelAfterChange(render(in, with(c.reverb, {{c.control, c.from}}))),
+                                     levelAfterChange(render(in, with(c.reverb, {{c.control, c.to}}))));
+        const StereoSignal changed = render(in, with(c.reverb, {{c.control, c.from}}), kRate, 1, {{c.control, c.to}}, at);
+        ASSERT_EQ(changed.size(), in.size());
+        const double burst = levelAfterChange(changed);
+        EXPECT_TRUE(burst < -85.0 || burst < held + 6.0) << burst << " dB above 3 kHz after the change, " << held
+                                                          << " dB held";
     }
 }
