@@ -57,6 +57,16 @@ void FinishReverb::configure(float size, float newWidth, float newPredelayMs, fl
     const float args[6] = {size, newWidth, newPredelayMs, bandwidth, damping, newModulation};
     if (configValid && newAlgorithm == lastAlgorithm && std::equal(args, args + 6, lastArgs))
         return;
+    // A new algorithm while the reverb sounds: its old reads and values are kept for the
+    // crossfade.
+    const bool newSound = configValid && tapsRead && std::clamp(newAlgorithm, 1, kFinishReverbAlgorithmCount) != algorithm;
+    if (newSound) {
+        std::copy(delayMs, delayMs + kLines, fromDelayMs);
+        std::copy(inputL, inputL + kLines, fromInputL);
+        std::copy(inputR, inputR + kLines, fromInputR);
+        fromModDepthMs = modDepthMs;
+        fromFeedbackCoef = feedbackCoef;
+    }
     std::copy(args, args + 6, lastArgs);
     lastAlgorithm = newAlgorithm;
     configValid = true;
@@ -109,6 +119,11 @@ void FinishReverb::configure(float size, float newWidth, float newPredelayMs, fl
         inputR[i] = (i % 2 == 1 ? (0.03f + 0.006f * static_cast<float>(i % 4)) * inputGainA : 0.0f) +
                     (i % 3 != 0 ? 0.012f * inputGainB : 0.0f);
     }
+    if (newSound) {
+        // The new delays are read at once, faded in; the decay gains still glide.
+        std::copy(delayTargetMs, delayTargetMs + kLines, delayMs);
+        algorithmFade.start(sampleRate, kAlgorithmFadeSeconds);
+    }
 }
 
 void FinishReverb::clearState(bool clearLines)
@@ -134,6 +149,7 @@ void FinishReverb::clearState(bool clearLines)
     std::fill(feedbackState, feedbackState + kLines, 0.0f);
     // The lines hold nothing to fade from: the next pre-delay takes over at once.
     preDelayFade.stop();
+    algorithmFade.stop();
     tapsRead = false;
 }
 
@@ -180,7 +196,21 @@ void FinishReverb::process(float inL, float inR, float* outL, float* outR)
     phases.store(phase);
     constexpr float kOffsets[kLines] = {0.0f, 0.071f, 0.142f, 0.213f, 0.284f, 0.355f, 0.426f, 0.497f};
     const Float8 lfo = lfos.next(phases, increments, Float8::load(kOffsets), interpolation > 0.9999f);
-    const Float8 y = lines.read(max(fma(lfo, Float8::all(modDepthMs), delays), Float8::all(0.2f)), blend);
+    Float8 y = lines.read(max(fma(lfo, Float8::all(modDepthMs), delays), Float8::all(0.2f)), blend);
+    const bool newAlgorithm = algorithmFade.running();
+    const float newWeight = newAlgorithm ? algorithmFade.next() : 1.0f;
+    Float8 weightsL = Float8::load(inputL), weightsR = Float8::load(inputR);
+    float damping = feedbackCoef;
+    if (newAlgorithm) {
+        const Float8 w = Float8::all(newWeight);
+        const Float8 old =
+            lines.read(max(fma(lfo, Float8::all(fromModDepthMs), Float8::load(fromDelayMs)), Float8::all(0.2f)), blend);
+        y = fma(y - old, w, old);
+        const Float8 oldL = Float8::load(fromInputL), oldR = Float8::load(fromInputR);
+        weightsL = fma(weightsL - oldL, w, oldL);
+        weightsR = fma(weightsR - oldR, w, oldR);
+        damping = crossfaded(fromFeedbackCoef, feedbackCoef, newWeight);
+    }
 
     // Bounded inputs without their DC through the pre-delay, band-limited.
     if (!tapsValid && !preDelayFade.running()) {
@@ -216,8 +246,8 @@ void FinishReverb::process(float inL, float inR, float* outL, float* outR)
     // is not finite starts again from silence.
     const Float8 previous = Float8::load(feedbackState);
     const Float8 quarterSum = Float8::all(_mm_cvtss_f32(total) * 0.25f);
-    const Float8 state = fma(quarterSum - y - previous, Float8::all(feedbackCoef), previous);
-    const Float8 w = fma(Float8::load(inputL), Float8::all(xL), fma(Float8::load(inputR), Float8::all(xR), state * gains));
+    const Float8 state = fma(quarterSum - y - previous, Float8::all(damping), previous);
+    const Float8 w = fma(weightsL, Float8::all(xL), fma(weightsR, Float8::all(xR), state * gains));
     const Float8 finite = finiteMask(w);
     (state & finite).store(feedbackState);
     lines.write(min(max(w & finite, Float8::all(-8.0f)), Float8::all(8.0f)));

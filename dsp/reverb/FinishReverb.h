@@ -89,6 +89,18 @@ struct FinishReverb
     LayoutCrossfade preDelayFade;
     bool tapsRead = false;       // the taps were read since the reverb was reset
     DelayTap fromPreTapL, fromPreTapR;
+    // A new algorithm moves every line's delay, the input weights, the damping and the
+    // modulation depth at once. While the reverb sounds, the lines are read at the old
+    // and the new delays for kAlgorithmFadeSeconds and the new reads fade in, the other
+    // values moving with them, instead of the delays gliding there in 30 ms: a fast sweep
+    // of a long delay sounded as a swoop.
+    static constexpr double kAlgorithmFadeSeconds = 0.04;
+    LayoutCrossfade algorithmFade;
+    alignas(32) float fromDelayMs[kLines] = {};
+    alignas(32) float fromInputL[kLines] = {};
+    alignas(32) float fromInputR[kLines] = {};
+    float fromModDepthMs = 0.0f;
+    float fromFeedbackCoef = 0.0f;
 
     float delayMs[kLines] = {};
     float gain[kLines] = {};

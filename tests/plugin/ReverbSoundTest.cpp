@@ -26,7 +26,7 @@ using enum radiruzadir::vadorudeda::vst3::ParamId;
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 
-constexpr int kPlateAlgorithm = 6;
+constexpr int kLongAlgorithm = 3, kSpaceAlgorithm = 4, kPlateAlgorithm = 6;
 
 using Plain = std::vector<std::pair<Vst::ParamID, double>>;
 
@@ -220,6 +220,8 @@ TEST(ReverbSound, ATypeChangeCrossfades)
         {"Reverb A, Cathedral to Room", kReverbAOnly, kReverbType, 8, 6},
         {"Reverb A, Bright Plate to Resonant", kReverbAOnly, kReverbType, 4, 14},
         {"Reverb A, Dovidar Void to Bright Plate", kReverbAOnly, kReverbType, 16, 4},
+        {"Reverb B, Space to Plate", kReverbBOnly, kFinishReverbAlgorithm, kSpaceAlgorithm, kPlateAlgorithm},
+        {"Reverb B, Long to Plate", kReverbBOnly, kFinishReverbAlgorithm, kLongAlgorithm, kPlateAlgorithm},
     };
     const std::size_t at = 140 * kBlock, window = samplesOf(0.1);
     const std::vector<float> tone = testsupport::makeSine(200.0, kRate, at + window, 0.316);
