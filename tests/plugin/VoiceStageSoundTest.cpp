@@ -72,9 +72,9 @@ const Plain kReverbB = {{kFinishReverbOn, 1}, {kFinishReverbMix, 100}, {kDryMix,
 // the same render with the control held, at whichever end of the range adds more (a
 // reverb's own modulation adds more above 3 kHz at one end of some controls: "Tail
 // Modulation" held at 0 % gives -86 dB, at 100 % -73 dB). A length that jumped at every
-// block would click at every block. The whisper hears a 1 kHz tone (its breath band starts at 550 Hz) in
-// opposite polarity on the two sides, kept apart: its breath noise follows the mid, which
-// is then silent, and would otherwise cover what the delay does.
+// block would click at every block. The whisper hears a 1 kHz tone (its breath band starts
+// at 550 Hz) in opposite polarity on the two sides, kept apart: its breath noise follows
+// the mid, which is then silent, and would otherwise cover what the delay does.
 TEST(VoiceStageSound, AutomatedDelayLengthsDoNotZip)
 {
     struct Case
@@ -94,6 +94,18 @@ TEST(VoiceStageSound, AutomatedDelayLengthsDoNotZip)
         {"Ambience Delay", {{kAmbience, 100}}, kAmbienceDelay, 20.0, 100.0, 200.0},
         {"Ambience Pre-delay", {{kAmbience, 100}}, kAmbiencePreDelay, 0.0, 50.0, 200.0},
         {"Ambience Deep", {{kAmbience, 100}}, kAmbienceDeep, 0.0, 100.0, 200.0},
+        {"Room Size", kReverbA, kRoomSize, 20.0, 80.0, 200.0},
+        {"Tail Space", kReverbA, kTailSpace, 20.0, 80.0, 200.0},
+        {"Reverb PreDelay", kReverbA, kReverbPreDelay, 10.0, 120.0, 200.0},
+        {"Early Timeline", kReverbA, kEarlyTimeline, 20.0, 80.0, 200.0},
+        {"Reverb Density", kReverbA, kReverbDensity, 20.0, 80.0, 200.0},
+        {"Reverb Decorrelation", kReverbA, kReverbDecorrelation, 0.0, 100.0, 200.0},
+        {"ER Points", kReverbA, kERPoints, 4.0, 32.0, 200.0},
+        {"Tail Modulation", kReverbA, kTailModulation, 0.0, 100.0, 200.0},
+        {"Echo Time", kReverbA, kEchoTime, 100.0, 400.0, 200.0},
+        {"Finish Reverb Size", kReverbB, kFinishReverbSize, 20.0, 80.0, 200.0},
+        {"Finish Reverb PreDelay", kReverbB, kFinishReverbPreDelay, 10.0, 120.0, 200.0},
+        {"Finish Reverb Modulation", kReverbB, kFinishReverbModulation, 0.0, 100.0, 200.0},
     };
     const Rendering r;
     const double settleSeconds = 0.5, sweepSeconds = 2.0;
