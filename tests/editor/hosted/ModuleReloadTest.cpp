@@ -111,6 +111,21 @@ std::size_t entriesOf(const char* directory)
     return count;
 }
 
+// The process's threads once those that have just finished are gone: a joined thread's
+// entry under /proc can stay a moment after the join returns (the kernel reaps it after
+// waking the joiner), longer on a loaded machine. Waits up to two seconds for the count
+// to come back to what it was; a thread that is still running keeps it above.
+std::size_t threadsAfterSettling(std::size_t expected)
+{
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    std::size_t count = entriesOf("/proc/self/task");
+    while (count != expected && std::chrono::steady_clock::now() < due) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        count = entriesOf("/proc/self/task");
+    }
+    return count;
+}
+
 class ModuleReloadTest : public ::testing::Test
 {
 protected:
@@ -135,7 +150,7 @@ protected:
     void expectNothingOfTheModuleLeft() const
     {
         EXPECT_FALSE(isMapped(moduleFile)) << "dlclose left the module loaded";
-        EXPECT_EQ(entriesOf("/proc/self/task"), threadsBefore) << "a thread outlives the module";
+        EXPECT_EQ(threadsAfterSettling(threadsBefore), threadsBefore) << "a thread outlives the module";
         EXPECT_EQ(entriesOf("/proc/self/fd"), descriptorsBefore) << "a descriptor outlives the module";
     }
 
@@ -399,7 +414,7 @@ TEST_F(ModuleReloadTest, ShutDownAndEnteredAgainWithoutUnloading)
         EXPECT_TRUE(exit());
         // Shut down while still loaded: no thread, X connection or other descriptor of it remains.
         EXPECT_TRUE(isMapped(moduleFile));
-        EXPECT_EQ(entriesOf("/proc/self/task"), threadsBefore) << "a thread outlives ModuleExit";
+        EXPECT_EQ(threadsAfterSettling(threadsBefore), threadsBefore) << "a thread outlives ModuleExit";
         EXPECT_EQ(entriesOf("/proc/self/fd"), descriptorsBefore) << "a descriptor outlives ModuleExit";
         ASSERT_TRUE(entry(handle));
     }
