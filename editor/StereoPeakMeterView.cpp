@@ -87,7 +87,26 @@ void StereoPeakMeterView::onRefresh()
         markChanged(CRect(0.0, kBarsTop - 1.0, getWidth(), getHeight()));
 }
 
+bool StereoPeakMeterView::removed(CView* parent)
+{
+    still.forget();
+    return DataView::removed(parent);
+}
+
 void StereoPeakMeterView::draw(CDrawContext* context)
+{
+    context->setDrawMode(kAntiAliasing);
+    if (!still.draw(context, getViewSize(), [&](CDrawContext& layer) { drawStill(&layer); }))
+        drawStill(context);
+    const CRect& r = getViewSize();
+    const double bw = (r.getWidth() - 14.0) / 4.0;
+    const Bar* bars[] = {&sideBar, &midBar, &midBar, &sideBar};
+    for (int k = 0; k < 4; ++k)
+        drawMeterBar(context, r.left + 4.0 + k * (bw + 2.0), *bars[k], k == 0 || k == 3);
+    setDirty(false);
+}
+
+void StereoPeakMeterView::drawStill(CDrawContext* context) const
 {
     const CRect& r = getViewSize();
     context->setDrawMode(kAntiAliasing);
@@ -96,10 +115,18 @@ void StereoPeakMeterView::draw(CDrawContext* context)
     context->setLineWidth(1.0);
     context->drawRect(r, kDrawFilledAndStroked);
     const double bw = (r.getWidth() - 14.0) / 4.0;
-    const Bar* bars[] = {&sideBar, &midBar, &midBar, &sideBar};
-    for (int k = 0; k < 4; ++k)
-        drawMeterBar(context, r.left + 4.0 + k * (bw + 2.0), *bars[k], k == 0 || k == 3);
-    setDirty(false);
+    const double top = r.top + kBarsTop, bottom = r.bottom - 4.0;
+    context->setFont(textFont());
+    for (int k = 0; k < 4; ++k) {
+        const double x = r.left + 4.0 + k * (bw + 2.0);
+        const bool side = k == 0 || k == 3;
+        context->setFillColor(kWell);
+        context->setFrameColor(kWellFrame);
+        context->setLineWidth(1.0);
+        context->drawRect(CRect(x, top, x + bw, bottom), kDrawFilledAndStroked);
+        context->setFontColor(side ? kSide : kMid);
+        context->drawString(side ? "S" : "M", CRect(x, r.top, x + bw, r.top + 13.0), kCenterText, true);
+    }
 }
 
 void StereoPeakMeterView::drawMeterBar(CDrawContext* context, double x, const Bar& bar, bool side) const
@@ -108,11 +135,6 @@ void StereoPeakMeterView::drawMeterBar(CDrawContext* context, double x, const Ba
     const double bw = (r.getWidth() - 14.0) / 4.0;
     const double top = r.top + kBarsTop, bottom = r.bottom - 4.0;
     const double h = bottom - top - 1.0;
-
-    context->setFillColor(kWell);
-    context->setFrameColor(kWellFrame);
-    context->setLineWidth(1.0);
-    context->drawRect(CRect(x, top, x + bw, bottom), kDrawFilledAndStroked);
 
     const double level = std::clamp(bar.shown, 0.0f, 1.0f);
     const double y = bottom - level * h;
@@ -124,19 +146,13 @@ void StereoPeakMeterView::drawMeterBar(CDrawContext* context, double x, const Ba
     // 0 dBFS lies at 10/11 of the level law's range.
     const double zero = bottom - h * 10.0 / 11.0;
     context->setFrameColor(kZeroMark);
+    context->setLineWidth(1.0);
     context->drawLine(CPoint(x, zero), CPoint(x + bw, zero));
 
     const double holdY = bottom - std::clamp(bar.hold, 0.0f, 1.0f) * h;
     context->setFrameColor(kHoldLine);
     context->setLineWidth(1.5);
     context->drawLine(CPoint(x + 1.0, holdY), CPoint(x + bw - 1.0, holdY));
-
-    const CRect letterBox(x, r.top, x + bw, r.top + 13.0);
-    if (!reachesRedrawn(context, letterBox))
-        return;
-    context->setFont(textFont());
-    context->setFontColor(side ? kSide : kMid);
-    context->drawString(side ? "S" : "M", letterBox, kCenterText, true);
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -45,13 +45,18 @@ public:
 protected:
     void onRefresh() override;
 
+    bool removed(VSTGUI::CView* parent) override;
+
 private:
+    // The frame, the wells and their letters: what stays while the bars move.
+    void drawStill(VSTGUI::CDrawContext* context) const;
     void drawMeterBar(VSTGUI::CDrawContext* context, double x, const Bar& bar, bool side) const;
 
     DataFreshness freshness;
     bool fresh = false;
     Bar midBar;
     Bar sideBar;
+    CachedLayer still;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3
