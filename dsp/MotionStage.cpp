@@ -2,6 +2,7 @@
 
 #include "dsp/DspMath.h"
 #include "dsp/FastSine.h"
+#include "dsp/PhaseJump.h"
 #include "dsp/VariationWaves.h"
 
 #include <immintrin.h>
@@ -204,6 +205,46 @@ void MotionStage::apply(float& sumL, float& sumR, float wetInL, float wetInR) no
     level = gain * (oL + oR) / 2.0f * onFade;
     sumL += (gain * oL - mL) * onFade;
     sumR += (gain * oR - mR) * onFade;
+}
+
+void MotionStage::advanceSilent(int n, const Inputs& in, const EngineParams& s) noexcept
+{
+    float pan = 0.0f;
+    float L = 0.0f, R = 0.0f;
+    if (n <= 0)
+        return;
+    // One sample as the chain runs it; if it left every smoother where it was, the next
+    // ones do too (the targets are the block's), and only the phases move on.
+    alignas(32) float before[16];
+    std::copy(std::begin(smoothed), std::end(smoothed), std::begin(before));
+    const float onFadeBefore = onFade, gainBefore = gain, panVariationBefore = panVariation;
+    process(L, R, in, s, pan);
+    const bool resting = std::equal(std::begin(smoothed), std::end(smoothed), std::begin(before)) &&
+                         onFade == onFadeBefore && gain == gainBefore && panVariation == panVariationBefore;
+    const bool variationMoves = moves.panned && s.panVariationOn;
+    if (!resting || variationMoves || in.onset != 0.0f || in.scopeOut != 0.0f) {
+        for (int i = 1; i < n; ++i) {
+            L = R = 0.0f;
+            process(L, R, in, s, pan);
+        }
+        return;
+    }
+    if (!moves.active)
+        return;
+    // The phase steps modulate takes with no input activity (drive 0).
+    const float resp = 0.82f * smoothed[kResponse] + 0.18f;
+    const float drive = 0.0f;
+    const auto step = [](float increment) { return [increment](float& phase) { advance(phase, increment); }; };
+    if (moves.tremolo) {
+        const float increment = (resp * 1.1f * drive + 0.72f) * smoothed[kTremoloRate] * inverseRate;
+        jumpPhase(tremoloPhase, increment, n - 1, step(increment));
+    }
+    if (moves.panned) {
+        const float panIncrement = (1.55f * resp * drive + 0.62f) * smoothed[kPanRate] * inverseRate;
+        jumpPhase(panPhase, panIncrement, n - 1, step(panIncrement));
+        const float variationIncrement = (1.25f * drive + 0.7f) * smoothed[kPanVariationFrequency] * inverseRate;
+        jumpPhase(panVariationPhase, variationIncrement, n - 1, step(variationIncrement));
+    }
 }
 
 bool MotionStage::stateIsFinite() const noexcept

@@ -101,6 +101,10 @@ struct MotionStage
     // the sum instead of after them.
     bool modulate(const Inputs& in, const EngineParams& s, float& pan) noexcept;
     void apply(float& sumL, float& sumR, float wetInL, float wetInR) noexcept;
+    // n samples of process on a silent sum and silent inputs (`in` holds no activity,
+    // trigger or key), to the same state. Once the smoothers rest, only the running
+    // phases move, and they are moved in one jump each.
+    void advanceSilent(int n, const Inputs& in, const EngineParams& s) noexcept;
     bool stateIsFinite() const noexcept;
 };
 

@@ -12,6 +12,7 @@
 
 #include "core/DenormalGuard.h"
 
+#include "dsp/PhaseJump.h"
 #include "dsp/voices/VoiceDelayLimits.h"
 
 #include <algorithm>
@@ -83,10 +84,10 @@ void DspEngine::advanceSilentChain(const BlockIo& io, const BlockValues& v) noex
 
     // The stages' states are independent of one another: each moves through the whole
     // chunk in a loop of its own.
-    for (int i = 0; i < io.n; ++i) {
-        rotationPhase += rotationStep;
-        rotationPhase -= std::floor(rotationPhase);
-    }
+    jumpPhase(rotationPhase, rotationStep, io.n, [rotationStep](float& phase) {
+        phase += rotationStep;
+        phase -= std::floor(phase);
+    });
     // The 3D trigger rests in silence, so the voices' times are unscaled.
     if (microRuns) {
         doublers.voice(0).advanceSilent(io.n, std::min(v.microMs[0], kMaxVoiceDelayMs), s.microPitchL, s.humanize,
@@ -102,11 +103,7 @@ void DspEngine::advanceSilentChain(const BlockIo& io, const BlockValues& v) noex
     }
     MotionStage::Inputs motionIn;
     motionIn.sc1On = io.sc1On;
-    float pan = 0.0f;
-    for (int i = 0; i < io.n; ++i) {
-        float L = 0.0f, R = 0.0f;
-        motion.process(L, R, motionIn, s, pan);
-    }
+    motion.advanceSilent(io.n, motionIn, s);
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

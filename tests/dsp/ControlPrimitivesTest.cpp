@@ -7,13 +7,16 @@
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/FastSine.h"
 #include "dsp/ModuleSwitch.h"
+#include "dsp/PhaseJump.h"
 #include "dsp/SoftClip.h"
 #include "dsp/XorShift32.h"
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -328,4 +331,44 @@ TEST(Decibels, ConversionAndSmootherPole)
     EXPECT_FLOAT_EQ(lerp(2.0f, 4.0f, 0.25f), 2.5f);
     // A time shorter than one sample gives the pole of one sample.
     EXPECT_FLOAT_EQ(smootherPoleFromMs(48000.0, 0.001f), std::exp(-1.0f));
+}
+
+// A phase moved on by many samples at once lands on the very value that stepping it
+// sample by sample gives: slow and fast rates, increments that round alike in every
+// binade and ones exactly halfway between two spacings, an increment too small to move
+// the phase, and a phase falling through zero that wraps by floor.
+TEST(PhaseJump, EqualsStepping)
+{
+    const struct
+    {
+        float phase, increment;
+        std::int64_t count;
+        bool floorWrap;
+    } cases[] = {
+        {0.0f, 0.025f / 48000.0f, 1000000, false},
+        {0.3f, 5.0f / 48000.0f, 500000, false},
+        {0.9999f, 0.37f, 1000, false},
+        {0.5f, std::ldexp(3.0f, -25), 200000, false},   // halfway between spacings above 0.5
+        {0.75f, std::ldexp(1.0f, -26), 1000, false},    // below half a spacing: stays put
+        {0.1f, -(1.4f + 0.025f) / 96000.0f, 700000, true},
+        {0.6f, 0.2f / 44100.0f, 3000000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.increment);
+        const auto step = [&c](float& p) {
+            p += c.increment;
+            if (c.floorWrap)
+                p -= std::floor(p);
+            else if (p >= 1.0f)
+                p -= 1.0f;
+        };
+        float stepped = c.phase;
+        for (std::int64_t i = 0; i < c.count; ++i)
+            step(stepped);
+        float jumped = c.phase;
+        // In pieces, as silent blocks take it.
+        for (std::int64_t left = c.count; left > 0; left -= std::min<std::int64_t>(left, 4096))
+            jumpPhase(jumped, c.increment, std::min<std::int64_t>(left, 4096), step);
+        EXPECT_EQ(jumped, stepped);
+    }
 }

@@ -87,6 +87,8 @@ TEST(SilenceSkip, SleepsThroughLongSilenceAndWakesAsIfAwake)
         {"defaults", {}, 1, 512},
         {"clone and Dead Space, blocks of 61", {{kCloneDryWet, 50}, {kDeadSpaceMode, 1}}, 1, 61},
         {"tremolo and pan variation at 2x", {{kTremoloDryWet, 60}, {kPanVariationOn, 1}}, 2, 256},
+        {"tremolo, auto-pan and a reversed 3D rotation, blocks of 333",
+         {{kTremoloDryWet, 60}, {kMotionPanDryWet, 50}, {k3DTriggerRotation, -70}}, 1, 333},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
