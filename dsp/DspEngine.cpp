@@ -144,6 +144,7 @@ void DspEngine::clearProcessingState() noexcept
     cloneHold = scatterHold = 0;
     cloneLinesStale = scatterLinesStale = false;
     dryKeyMix = 0.0f;
+    reverbAMix = s.reverbDryWet;
 
     reverbAReturn.reset();
     reverbBReturn.reset();

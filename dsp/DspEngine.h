@@ -146,6 +146,7 @@ struct DspEngine
     bool cloneLinesStale = false;
     bool scatterLinesStale = false;
     float dryKeyMix = 0.0f;         // smoothed "Trigger Dry Key" (0/1)
+    float reverbAMix = 0.0f;        // smoothed "Reverb Dry/Wet", at its setting while Reverb A is silent
     float smoothCoef = 0.0f;        // 8 ms
     double sampleRate = 48000.0;    // the engine rate
     EngineParams rawSettings;       // the last settings as received

@@ -125,15 +125,22 @@ float DspEngine::processReverbA(float& L, float& R, float wetInL, float wetInR, 
     const EngineParams& s = settings;
     ReverbReturn& ret = reverbAReturn;
     const bool on = s.reverbOn;
-    if (ret.switchedOn(on))
+    if (ret.switchedOn(on)) {
         reverbA.reset();
+        reverbAMix = s.reverbDryWet;
+    }
     const float ramp = ret.advance(on);
-    if (!on && ret.fadedOut())
+    if (!on && ret.fadedOut()) {
+        reverbAMix = s.reverbDryWet;
         return ret.level = 0.0f;
+    }
 
+    // "Reverb Dry/Wet" glides as the switch's fade does: a step of the mix would step the
+    // output between the signal and the reverb's return.
+    reverbAMix += (s.reverbDryWet - reverbAMix) * ret.fadeCoef;
     const float iL = L + wetInL;
     const float iR = R + wetInR;
-    const float mix = clamp01(linkReverb * 0.24f + s.reverbDryWet);
+    const float mix = clamp01(linkReverb * 0.24f + reverbAMix);
     const float tailLevel = std::clamp(linkReverb * 0.34f + s.tailLevel, 0.0f, 1.5f);
     const float space = clamp01(sidechain3D * 0.18f * s.trigger3dZDepth + linkReverb * 0.24f + v.tailSpace);
     const float room = clamp01(linkReverb * 0.16f + v.roomSize);

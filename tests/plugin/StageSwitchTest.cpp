@@ -142,6 +142,8 @@ const std::vector<SwitchCase>& switchCases()
         {"WhisperOn", {{"Whisper Breath", 0}, {"Whisper Dry/Wet", 100}}, {{"Whisper On", 0}}, {{"Whisper On", 1}}},
         {"WhisperOff", {{"Whisper Breath", 0}, {"Whisper Dry/Wet", 100}}, {{"Whisper On", 1}}, {{"Whisper On", 0}}},
         {"ReverbOn", {{"Reverb Dry/Wet", 100}}, {{"Reverb On", 0}}, {{"Reverb On", 1}}},
+        {"ReverbMixUp", {{"Reverb On", 1}}, {{"Reverb Dry/Wet", 0}}, {{"Reverb Dry/Wet", 100}}},
+        {"ReverbMixDown", {{"Reverb On", 1}}, {{"Reverb Dry/Wet", 100}}, {{"Reverb Dry/Wet", 0}}},
         {"FinishReverbOn", {{"Finish Reverb Mix", 100}}, {{"Finish Reverb On", 0}}, {{"Finish Reverb On", 1}}},
         {"FinishReverbOff", {{"Finish Reverb Mix", 100}}, {{"Finish Reverb On", 1}}, {{"Finish Reverb On", 0}}},
         {"FinishReverbMixUp", {{"Finish Reverb On", 1}}, {{"Finish Reverb Mix", 0}}, {{"Finish Reverb Mix", 100}}},
