@@ -1,6 +1,7 @@
 #include "EngineHost.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 
@@ -152,11 +153,26 @@ void EngineHost::applyMidi(const TimedMidiEvent& event) noexcept
 
 namespace {
 
+// Whether every sample compares equal to zero as the engine sees it: with denormals
+// taken as zero (the processor runs the engine that way), a sample is zero when its
+// exponent bits are. Runs of 32 are tested with one vector reduction of those bits, so
+// that the common silent block costs a few loads per run instead of a compare and a
+// branch per sample.
 bool allZero(const float* x, int n) noexcept
 {
     if (!x)
         return true;
-    for (int i = 0; i < n; ++i)
+    constexpr int kRun = 32;
+    constexpr std::uint32_t kExponentBits = 0x7f800000u;
+    int i = 0;
+    for (; i + kRun <= n; i += kRun) {
+        std::uint32_t bits = 0;
+        for (int k = 0; k < kRun; ++k)
+            bits |= std::bit_cast<std::uint32_t>(x[i + k]);
+        if ((bits & kExponentBits) != 0)
+            return false;
+    }
+    for (; i < n; ++i)
         if (x[i] != 0.0f)
             return false;
     return true;

@@ -388,7 +388,9 @@ void Processor::measureOutput(Vst::ProcessData& data, const float* outL, const f
 {
     const EngineParams& params = settings_.engineParams();
     analyzerCapture_.push(outL, outR, n, sampleRate_, !params.loCpu);
-    peaks_.track(outL, outR, n);
+    // Skipped silence is all zeros, which raises no peak.
+    if (!engineHost_.lastBlockSkipped())
+        peaks_.track(outL, outR, n);
     if (publishSchedule_.advance(n))
         publishDisplayValues(data.outputParameterChanges, n);
 }
