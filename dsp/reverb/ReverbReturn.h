@@ -42,6 +42,7 @@ struct ReverbReturn
     bool fresh = true;          // nothing has played through the return since the reset
     std::int32_t warmup = 0;    // samples of the warm-up left
     float level = 0.0f;         // the return's mono level at its last sample, 0 while faded out
+    float compMix = -1.0f;      // smoothed "Comp3" mix, 0 while off; -1: unset, snaps to its target
     Compressor compressor;
 
     void prepare(double sampleRate)
@@ -64,6 +65,7 @@ struct ReverbReturn
         fresh = true;
         warmup = 0;
         level = 0.0f;
+        compMix = -1.0f;
         compressor.reset();
     }
 
@@ -87,13 +89,16 @@ struct ReverbReturn
             fade = 1.0f;
         else if (starting)
             warmup = warmupSamples;
+        if (starting)
+            compMix = -1.0f;
         wasOn = on;
         fresh = false;
         return starting;
     }
 
     // One sample of the warm-up and the fade; returns the gain of the reverb's input
-    // (ramping from 0 to 1 over the warm-up, 0 while the reverb is off).
+    // (ramping from 0 to 1 over the warm-up; kept at 1 while the return fades out after
+    // the switch goes off, since a step of the input reaches the return at once).
     float advance(bool on)
     {
         if (warmup > 0)
@@ -101,7 +106,7 @@ struct ReverbReturn
         fade += ((on && warmup == 0 ? 1.0f : 0.0f) - fade) * fadeCoef;
         if (!on && fade < kFadedOut)
             fade = 0.0f;
-        return on ? 1.0f - static_cast<float>(warmup) / static_cast<float>(warmupSamples) : 0.0f;
+        return on ? 1.0f - static_cast<float>(warmup) / static_cast<float>(warmupSamples) : 1.0f;
     }
 
     bool fadedOut() const { return !(fade > 0.0f); }
@@ -115,20 +120,28 @@ struct ReverbReturn
     }
 
     // "Comp3" on the return while "Comp3 - Reverb A/B On" is on, keyed by the return itself
-    // or, with "Comp3 Reverb Sidechain" and the bus connected, by sample i of that bus.
+    // or, with "Comp3 Reverb Sidechain" and the bus connected, by sample i of that bus. Its
+    // mix glides as the switch's fade does, so that switching it does not step the return.
     void compress(float& l, float& r, const float* sideL, const float* sideR, bool sideOn, int i,
                   const EngineParams& s)
     {
-        if (!(s.comp3ReverbABOn && s.comp3Mix > 1e-5f))
+        const float target = s.comp3ReverbABOn ? s.comp3Mix : 0.0f;
+        if (compMix < 0.0f)
+            compMix = target;
+        else
+            compMix += (target - compMix) * fadeCoef;
+        if (!(compMix > 1e-5f)) {
+            compMix = std::max(0.0f, target);
             return;
+        }
         const bool useSide = s.comp3ReverbSidechain && sideOn;
         const float kL = useSide ? readSample(sideL, i) : l;
         const float kR = useSide ? readSample(sideR, i) : r;
         float cL = l, cR = r;
         compressor.process(l, r, kL, kR, useSide, s.selfCompModel, s.comp3Threshold, s.comp3Ratio, s.comp3Attack,
                            s.comp3Release, &cL, &cR);
-        l = lerp(l, cL, s.comp3Mix);
-        r = lerp(r, cR, s.comp3Mix);
+        l = lerp(l, cL, compMix);
+        r = lerp(r, cR, compMix);
     }
 
     void limit(float& l, float& r) { SafetyLimiter::process(&l, &r, &limiterGain, limiterAttackCoef, limiterReleaseCoef); }
@@ -136,7 +149,7 @@ struct ReverbReturn
     // The recursive state, for the engine's finiteness check.
     bool stateIsFinite() const
     {
-        return allFinite({fade, pan, limiterGain, level, compressor.envelope, compressor.gainDb});
+        return allFinite({fade, pan, limiterGain, level, compMix, compressor.envelope, compressor.gainDb});
     }
 };
 
