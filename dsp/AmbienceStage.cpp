@@ -34,6 +34,7 @@ void AmbienceStage::reset() noexcept
 {
     restart();
     inputMix = -1.0f;
+    level = 0.0f;
 }
 
 void AmbienceStage::restart() noexcept
@@ -141,7 +142,7 @@ void AmbienceStage::process(float inL, float inR, float readBlend, const EngineP
 
 bool AmbienceStage::stateIsFinite() const noexcept
 {
-    return allFinite({dampL, dampR, inputMix});
+    return allFinite({dampL, dampR, inputMix, level});
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

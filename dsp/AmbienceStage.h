@@ -26,6 +26,9 @@ struct AmbienceStage
     float dampR = 0.0f;
     float dampCoef = 0.0f;
     float inputMix = -1.0f;   // smoothed "Ambience Dry/Wet In"; -1: unset, snaps on first use
+    // The stage's mono output level at its last sample (0 while switched off), which the
+    // audio trigger hears at the next one; set by the engine with the stage's gain.
+    float level = 0.0f;
 
     // Sizes the lines and sets the glide.
     void prepare(double rate);

@@ -374,8 +374,8 @@ bool DspEngine::stateIsFinite() const noexcept
     float probe = 0.0f;
     auto add = [&probe](float x) { probe += x * 0.0f; };
     for (float x : {wetGainSmoothed, dryGainSmoothed, drySend, layersFx, aux2Source, morphPreFx, qualityFade,
-                    cloneMix, scatterMix, dryKeyMix, reverbAMix, rackFade, rackHeld[0], rackHeld[1], prevMid, prevFastEnv,
-                    prevWetMid, triggerEnvelope, sidechain3D, rotationPhase, duckEnvelope, ambienceLevel, phaseFine,
+                    cloneMix, scatterMix, dryKeyMix, reverbAMix, rackFade, rackHeld[0], rackHeld[1], prevMid,
+                    prevFastEnv, prevWetMid, triggerEnvelope, sidechain3D, rotationPhase, duckEnvelope, phaseFine,
                     autoPhaseMs,
                     alignTorque, alignDepth, alignTimeMs, alignShift, alignVariationL, alignVariationR,
                     alignVariationPhase, corrPowerL, corrPowerR, corrCross,

@@ -184,7 +184,6 @@ void DspEngine::clearProcessingState() noexcept
 
     trigger.reset();
     triggerEnvelope = sidechain3D = duckEnvelope = 0.0f;
-    ambienceLevel = 0.0f;
     prevFastEnv = prevWetMid = 0.0f;
 
     corrPowerL = corrPowerR = guardMidPower = guardSidePower = 1e-6f;

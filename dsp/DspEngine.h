@@ -210,8 +210,6 @@ struct DspEngine
     float prevFastEnv = 0.0f;
     float alignVariationPhase = 0.0f;
     AudioTrigger trigger;            // the audio trigger's state and per-block coefficients
-    float ambienceLevel = 0.0f;      // trigger sources of the previous sample (with motion.level and
-                                     // reverbAReturn.level)
     float triggerEnvelope = 0.0f;    // -1..1
     float duckEnvelope = 0.0f;       // self-duck, 0..1
     float prevWetMid = 0.0f;
@@ -340,8 +338,90 @@ private:
     // Active path (SampleChain.cpp).
     void prepareBlock(const BlockIo& io, BlockValues& v) noexcept;
     void runSampleChain(const BlockIo& io, const BlockValues& v, BlockTotals& totals) noexcept;
+
+    // What the stages of one sample of the chain hand each other.
+    struct Pair
+    {
+        float l = 0.0f;
+        float r = 0.0f;
+    };
+    // The head of the chain: the signals every later stage may take.
+    struct ChainInput
+    {
+        Pair main;     // the main input
+        Pair vocal;    // the main input, or the "Comp2" pair as "VOC IN Host AUX 2 Source" fades to it
+        Pair voices;   // the Voices synth
+        Pair dry;      // the dry path, as written to the dry buffers
+        Pair wetIn;    // the wet input after its cuts and EQ (and the transient shaper)
+    };
+    // What the detectors hear in the wet input.
+    struct Detection
+    {
+        float mid = 0.0f;    // the wet input's mid
+        float fast = 0.0f;   // its envelopes
+        float slow = 0.0f;
+        float body = 0.0f;
+        float consonant = 0.0f;   // 0..1, consonant against vowel
+        float onset = 0.0f;       // 0..1
+    };
+    // The first sidechain, the key of the transient shaper, the triggers and "Comp1".
+    struct Key
+    {
+        Pair pair;
+        float mono = 0.0f;
+        float envelope = 0.0f;
+    };
+    // The levels of the stages the audio trigger may listen to, from the previous sample:
+    // they are made after the trigger has run.
+    struct PreviousLevels
+    {
+        float motion = 0.0f;
+        float ambience = 0.0f;
+        float reverbA = 0.0f;
+    };
+    // The audio trigger and the 3D trigger of one sample, with what they drive.
+    struct Triggers
+    {
+        float gate = 0.0f;   // the audio trigger's output, 0..1
+        float linkSpatial = 0.0f;
+        float linkGranular = 0.0f;
+        float linkAmbience = 0.0f;
+        float linkReverb = 0.0f;
+        float envelope = 0.0f;     // the trigger envelope, -1..1
+        float sidechain3D = 0.0f;  // the 3D trigger's envelope, 0..1
+        float rotation = 0.0f;     // the 3D trigger's rotation value
+        float timeScale = 1.0f;    // the 3D trigger's scale of the voices' delay times
+    };
+    // The chain's stages, in the order a sample passes them; each is inlined into the
+    // loop, so that the compiler sees one body as before the chain was divided.
+    Pair vocalSignal(const BlockIo& io, int i, Pair main) noexcept;
+    Pair runVoicesSynth(const BlockIo& io, int i, Pair vocal, const BlockValues& v) noexcept;
+    Pair dryPath(const BlockIo& io, int i, Pair main, bool aux2Selected, BlockTotals& totals) noexcept;
+    Pair wetInput(Pair main, Pair voices, bool monoWetInput) noexcept;
+    Detection detect(Pair wetIn, BlockTotals& totals) noexcept;
+    Key readKey(const BlockIo& io, int i) noexcept;
+    TransientShaper::Sample shapeTransient(Pair& wetIn, const Detection& d, const Key& key, const BlockValues& v,
+                                           BlockTotals& totals) noexcept;
+    Triggers runTriggers(const BlockIo& io, Pair dry, const Detection& d, const Key& key, PreviousLevels previous,
+                         float rotationStep, const BlockValues& v, BlockTotals& totals) noexcept;
+    void modulateMotion(const BlockIo& io, const Detection& d, const Key& key, const Triggers& t,
+                        BlockTotals& totals) noexcept;
+    float runWhisper(Pair wetIn, const Detection& d, float timeScale, const BlockValues& v, float& outL,
+                     float& outR) noexcept;
+    template <class VoicesSum>
+    float runAmbience(Pair wetIn, const VoicesSum& voicesSum, float linkAmbience, const BlockValues& v, float& outL,
+                      float& outR) noexcept;
+    void runCreativeRack(int i, const ChainInput& in, const Detection& d, const Triggers& t, bool aux2Selected,
+                         const BlockValues& v, float& rackL, float& rackR) noexcept;
+    float runSpatial(Pair doublers, float whisperGain, Pair whisperOut, Pair wetIn, const BlockValues& v, float& outL,
+                     float& outR) noexcept;
+    void placeInSpace(float& L, float& R, const Triggers& t, float spatialGain) noexcept;
     float processReverbA(float& L, float& R, float wetInL, float wetInR, float linkReverb, const BlockIo& io, int i,
                          const BlockValues& v, BlockTotals& totals) noexcept;
+    void compressEarly(float& L, float& R, const Key& key, bool useSidechain, const BlockValues& v) noexcept;
+    void duckUnderDry(float& L, float& R, Pair dry, const BlockValues& v) noexcept;
+    void measureCorrelation(float L, float R) noexcept;
+    void applyTriggerGain(float& L, float& R, float gate, int i) noexcept;
 
     // Block stages (BlockStages.cpp).
     void runBlockStages(const BlockIo& io, const BlockValues& v, const BlockTotals& totals) noexcept;

@@ -53,7 +53,8 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     v.cloneMs[1] = voiceTime(s.cloneDelayR, kDoublerDriftOctaves * b * d[0], kMaxVoiceDelayMs);
     const float scatterScale = std::exp2(kScatterDriftOctaves * b * (d[0] + d[1]) / 2.0f);
     v.scatterMs[0] = std::clamp(s.scatterDelayL * scatterScale, 0.05f, kMaxScatterDelayMs);
-    v.scatterMs[1] = std::clamp(s.scatterDelayR / std::max(kScatterRightMinScale, scatterScale), 0.05f, kMaxScatterDelayMs);
+    v.scatterMs[1] =
+        std::clamp(s.scatterDelayR / std::max(kScatterRightMinScale, scatterScale), 0.05f, kMaxScatterDelayMs);
     v.whisperMs[0] = voiceTime(s.whisperDelayL, kWhisperDriftOctaves * b * d[2], kMaxVoiceDelayMs);
     v.whisperMs[1] = voiceTime(s.whisperDelayR, -kWhisperDriftOctaves * b * d[2], kMaxVoiceDelayMs);
 
@@ -116,6 +117,384 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
 
 }
 
+
+// The stages of one sample, in the order the chain runs them. They are always inlined:
+// the loop compiles to one body, as it did before it was divided, so that the compiler
+// schedules and contracts the arithmetic the same way.
+
+// The vocal signal: the main input, or the "Comp2 Vocal Input SC" pair through the vocal
+// compressor ("Comp2", keyed by its own bus as it arrives) as "VOC IN Host AUX 2 Source"
+// fades to it.
+[[gnu::always_inline]] inline DspEngine::Pair DspEngine::vocalSignal(const BlockIo& io, int i, Pair main) noexcept
+{
+    const EngineParams& s = settings;
+    float s2L = 0.0f, s2R = 0.0f;
+    if (io.sc2On) {
+        s2L = readSample(io.sc2L, i);
+        s2R = io.sc2R ? readSample(io.sc2R, i) : s2L;
+    }
+    const float g2 = vocalCompSwitch.process(s.comp2VocalOn && io.sc2On ? s.comp2Mix : 0.0f);
+    if (vocalCompSwitch.isActive()) {
+        const bool useSide = s.comp2SidechainEffect && io.sc2On;
+        float cL = s2L, cR = s2R;
+        vocalComp.process(s2L, s2R, s2L, s2R, useSide, s.comp2Model, s.comp2Threshold, s.comp2Ratio, s.comp2Attack,
+                          s.comp2Release, &cL, &cR);
+        s2L = lerp(s2L, cL, g2);
+        s2R = lerp(s2R, cR, g2);
+    }
+    return {lerp(main.l, s2L, aux2Source), lerp(main.r, s2R, aux2Source)};
+}
+
+// The Voices synth on the vocal signal, keyed by the first two sidechains.
+[[gnu::always_inline]] inline DspEngine::Pair DspEngine::runVoicesSynth(const BlockIo& io, int i, Pair vocal,
+                                                                         const BlockValues& v) noexcept
+{
+    const EngineParams& s = settings;
+    float keyL = 0.0f, keyR = 0.0f;
+    if (rack.voicesSounding(s)) {
+        if (io.sc1On) {
+            keyL += readSample(io.sc1L, i);
+            keyR += readSample(io.sc1R, i);
+        }
+        if (io.sc2On) {
+            keyL += readSample(io.sc2L, i);
+            keyR += readSample(io.sc2R, i);
+        }
+    }
+    const float send = rack.voicesSounding(s) ? v.voicesSend : 0.0f;
+    float voicesL = 0.0f, voicesR = 0.0f;
+    rack.processVoices(vocal.l * send, vocal.r * send, s, voicesL, voicesR, keyL, keyR);
+    return {voicesL, voicesR};
+}
+
+// The dry path: the main input, or the AUX 2 pair when that is the source, at "Dry Input
+// Send"; written to the dry buffers and measured.
+[[gnu::always_inline]] inline DspEngine::Pair DspEngine::dryPath(const BlockIo& io, int i, Pair main,
+                                                                  bool aux2Selected, BlockTotals& totals) noexcept
+{
+    float dryL = main.l, dryR = main.r;
+    if (aux2Selected) {
+        dryL = io.sc2On ? readSample(io.sc2L, i) : 0.0f;
+        dryR = io.sc2On ? readSample(io.sc2R, i) : 0.0f;
+    }
+    dryL *= drySend;
+    dryR *= drySend;
+    blockBuffers[kDryL][i] = dryL;
+    blockBuffers[kDryR][i] = dryR;
+    totals.dryPeak = std::max(totals.dryPeak, std::max(std::fabs(dryL), std::fabs(dryR)));
+    totals.dryEnergy += (static_cast<double>(dryL) * dryL + static_cast<double>(dryR) * dryR) / 2.0;
+    return {dryL, dryR};
+}
+
+// The wet input: the main input at the dry send, whatever feeds the dry path, with the
+// Voices synth by "Morph Vox Pre FX"; mono unless "True Dual L/R"; then the input cuts
+// and EQ in mid/side.
+[[gnu::always_inline]] inline DspEngine::Pair DspEngine::wetInput(Pair main, Pair voices, bool monoWetInput) noexcept
+{
+    float xL = main.l * drySend + voices.l * morphPreFx;
+    float xR = main.r * drySend + voices.r * morphPreFx;
+    if (monoWetInput)
+        xL = xR = (xL + xR) / 2.0f;
+    float mid = inputLowPassMid.process(inputHighPassMid.process((xL + xR) / 2.0f));
+    float side = inputLowPassSide.process(inputHighPassSide.process((xL - xR) / 2.0f));
+    if (settings.sourceEqToDirect) {
+        mid = sourceEqMid.process(mid);
+        side = sourceEqSide.process(side);
+    }
+    return {mid + side, mid - side};
+}
+
+// The detectors on the wet input's mid: envelopes, consonants and onsets.
+[[gnu::always_inline]] inline DspEngine::Detection DspEngine::detect(Pair wetIn, BlockTotals& totals) noexcept
+{
+    Detection d;
+    const float m = (wetIn.l + wetIn.r) / 2.0f;
+    d.mid = m;
+    totals.sumAbs += std::fabs(m);
+    totals.sumDiff += std::fabs(m - prevMid);
+    prevMid = m;
+    d.fast = fastEnv.process(m);
+    d.slow = slowEnv.process(m);
+    d.body = bodyEnv.process(m);
+    const float h = std::fabs(consonantHighPass.process(m));
+    const float c0 = clamp01(h / (d.slow + 1e-4f));
+    const float c1 = clamp01((d.slow - d.fast) / (d.slow + 1e-4f));
+    d.consonant = clamp01(0.35f * c1 + 0.65f * c0);
+    totals.consonant = std::max(totals.consonant, d.consonant);
+    d.onset = clamp01((d.fast - prevFastEnv) / (d.slow + 1e-4f) * 4.0f);
+    prevFastEnv = d.fast;
+    return d;
+}
+
+// The key: the first sidechain and its envelope.
+[[gnu::always_inline]] inline DspEngine::Key DspEngine::readKey(const BlockIo& io, int i) noexcept
+{
+    Key key;
+    if (io.sc1On) {
+        key.pair = {readSample(io.sc1L, i), readSample(io.sc1R, i)};
+        key.mono = (key.pair.l + key.pair.r) / 2.0f;
+    }
+    key.envelope = keyEnv.process(key.mono);
+    return key;
+}
+
+// The transient shaper, listening to the wet input, the previous wet output or the key;
+// it shapes the wet input in place.
+[[gnu::always_inline]] inline TransientShaper::Sample DspEngine::shapeTransient(Pair& wetIn, const Detection& d,
+                                                                                 const Key& key, const BlockValues& v,
+                                                                                 BlockTotals& totals) noexcept
+{
+    const EngineParams& s = settings;
+    const float source = s.transientDetector == 1 ? prevWetMid : (s.transientDetector == 2 ? key.mono : d.mid);
+    float wetInL = wetIn.l, wetInR = wetIn.r;
+    const TransientShaper::Sample transient = transientShaper.shape(wetInL, wetInR, source, v.transientThreshold,
+                                                                    v.toneGain, s.transientDepth, qualityFade);
+    wetIn = {wetInL, wetInR};
+    totals.transientActivity = std::max(totals.transientActivity, transient.activity);
+    return transient;
+}
+
+// The audio trigger, on the dry key and the stages' levels of the previous sample, with
+// its links; then the 3D trigger on the key (or the wet input) and its rotation.
+[[gnu::always_inline]] inline DspEngine::Triggers DspEngine::runTriggers(const BlockIo& io, Pair dry,
+                                                                          const Detection& d, const Key& key,
+                                                                          PreviousLevels previous, float rotationStep,
+                                                                          const BlockValues& v,
+                                                                          BlockTotals& totals) noexcept
+{
+    const EngineParams& s = settings;
+    dryKeyMix += ((s.triggerDryKey ? 1.0f : 0.0f) - dryKeyMix) * smoothCoef;
+    float t = 0.0f;
+    if (s.audioTriggerOn && !s.loCpu) {
+        t = (dry.l + dry.r) * dryKeyMix / 2.0f;
+        float count = dryKeyMix;
+        if (s.triggerDetectMotion) {
+            t += previous.motion;
+            count += 1.0f;
+        }
+        if (s.triggerDetectAmbience) {
+            t += previous.ambience;
+            count += 1.0f;
+        }
+        if (s.triggerDetectReverb) {
+            t += previous.reverbA;
+            count += 1.0f;
+        }
+        if (count > 1.0f)
+            t /= count;
+    }
+
+    Triggers out;
+    out.gate = trigger.detect(t, key.mono, io.sc1On, s);
+    totals.triggerPeak = std::max(totals.triggerPeak, out.gate);
+    triggerEnvelope = std::clamp(out.gate * s.envelopeAmount * qualityFade, -1.0f, 1.0f);
+    out.envelope = triggerEnvelope;
+    out.linkSpatial = s.triggerLinkSpatial ? triggerEnvelope : 0.0f;
+    out.linkGranular = s.triggerLinkGranular ? triggerEnvelope : 0.0f;
+    out.linkAmbience = s.triggerLinkAmbience ? triggerEnvelope : 0.0f;
+    out.linkReverb = s.triggerLinkReverb ? triggerEnvelope : 0.0f;
+
+    const float src = io.sc1On ? key.envelope : clamp01(0.35f * d.slow + 0.65f * d.fast);
+    const float target = s.sidechain3dTriggerOn ? clamp01((s.trigger3dResponse * 6.8f + 2.2f) * src) : 0.0f;
+    sidechain3D += (target - sidechain3D) * (sidechain3D < target ? v.trigger3DAttack : v.trigger3DRelease);
+    totals.sidechain3DPeak = std::max(totals.sidechain3DPeak, sidechain3D);
+    rotationPhase += rotationStep;
+    rotationPhase -= std::floor(rotationPhase);
+    out.sidechain3D = sidechain3D;
+    out.rotation =
+        sidechain3D != 0.0f ? fastSin(rotationPhase) * sidechain3D * (s.trigger3dTorque * 1.35f + 0.25f) : 0.0f;
+    out.timeScale =
+        std::clamp(sidechain3D * 0.55f * s.trigger3dZDepth + out.linkSpatial * 0.34f + 1.0f, 0.18f, 2.4f);
+    return out;
+}
+
+// The motion stage's modulation for this sample, from the controls alone: the detectors,
+// the key and the triggers.
+[[gnu::always_inline]] inline void DspEngine::modulateMotion(const BlockIo& io, const Detection& d, const Key& key,
+                                                             const Triggers& t, BlockTotals& totals) noexcept
+{
+    MotionStage::Inputs in;
+    in.onset = d.onset;
+    in.scopeOut = scopeEnv.process(d.mid);
+    in.keyEnvOut = key.envelope;
+    in.triggerEnvelope = t.envelope;
+    in.sidechain3D = t.sidechain3D;
+    in.rotVal = t.rotation;
+    in.sc1On = io.sc1On;
+    motion.modulate(in, settings, totals.motionPan);
+}
+
+// The whisper stage, its delays scaled by the 3D trigger. Returns its switch's gain.
+[[gnu::always_inline]] inline float DspEngine::runWhisper(Pair wetIn, const Detection& d, float timeScale,
+                                                          const BlockValues& v, float& outL, float& outR) noexcept
+{
+    const float gain = whisperSwitch.process(v.whisperTarget);
+    const float delayMs[2] = {std::min(timeScale * v.whisperMs[0], kMaxVoiceDelayMs),
+                              std::min(timeScale * v.whisperMs[1], kMaxVoiceDelayMs)};
+    if (whisperSwitch.takeActivated()) {
+        whisper.restart();
+        float windowMs = 0.0f;
+        for (const DelayPitchShifter& shifter : whisper.shifter)
+            windowMs = std::max({windowMs, shifter.windowMs, shifter.windowTargetMs});
+        whisperSwitch.holdAtLeast(samplesOfMs(std::max(delayMs[0], delayMs[1]) + windowMs));
+    }
+    if (whisperSwitch.isActive()) {
+        whisper.process(wetIn.l, wetIn.r, {d.consonant, d.body, d.onset, d.fast}, delayMs, 1.0f - qualityFade,
+                        settings, outL, outR);
+    }
+    return gain;
+}
+
+// The ambience stage on the wet input or the voices' sum ("Ambience Dry/Wet In"), which
+// voicesSum() makes only while the stage runs. Its level is kept for the audio trigger of
+// the next sample. Returns its switch's gain.
+template <class VoicesSum>
+[[gnu::always_inline]] inline float DspEngine::runAmbience(Pair wetIn, const VoicesSum& voicesSum, float linkAmbience,
+                                                           const BlockValues& v, float& outL, float& outR) noexcept
+{
+    const EngineParams& s = settings;
+    const float target =
+        s.ambienceOn ? clamp01(sidechain3D * 0.22f * s.trigger3dDepth + linkAmbience * 0.28f + s.ambienceAmount)
+                     : 0.0f;
+    const float gain = ambienceSwitch.process(target);
+    const float inputMix = ambience.advanceInputMix(s, smoothCoef);
+    if (ambienceSwitch.takeActivated()) {
+        ambience.restart();
+        const float longestTapMs = *std::max_element(std::begin(ambience.tapMs), std::end(ambience.tapMs));
+        ambienceSwitch.holdAtLeast(samplesOfMs(longestTapMs));
+    }
+    if (ambienceSwitch.isActive()) {
+        const Pair effect = voicesSum();
+        ambience.process(lerp(wetIn.l, effect.l, inputMix), lerp(wetIn.r, effect.r, inputMix), 1.0f - qualityFade,
+                         s, outL, outR);
+        outL *= v.ambienceGain;
+        outR *= v.ambienceGain;
+        ambience.level = (outL + outR) / 2.0f * gain;
+    } else {
+        ambience.level = 0.0f;
+    }
+    return gain;
+}
+
+// The creative rack: the Forge layers on their own input (sent to the extra-layer
+// buffers when AUX 2 is the source), the engines on the wet input; its output is held
+// while it is bypassed and fades with "rackFade".
+[[gnu::always_inline]] inline void DspEngine::runCreativeRack(int i, const ChainInput& in, const Detection& d,
+                                                               const Triggers& t, bool aux2Selected,
+                                                               const BlockValues& v, float& rackL,
+                                                               float& rackR) noexcept
+{
+    const EngineParams& s = settings;
+    float* extraBufL = blockBuffers[kExtraL].data();
+    float* extraBufR = blockBuffers[kExtraR].data();
+    rackFade += ((v.rackActive ? 1.0f : 0.0f) - rackFade) * smoothCoef;
+    if (v.rackActive || rackFade > 1e-6f) {
+        float layerL = 0.0f, layerR = 0.0f;
+        const bool layersRun = s.forgeLayersOn || rack.layersFading();
+        if (layersRun) {
+            float aL, aR;
+            if (s.unisonV117SignalPath) {
+                aL = (aux2Selected ? in.vocal.l : in.wetIn.l) * (1.0f + layersFx);
+                aR = (aux2Selected ? in.vocal.r : in.wetIn.r) * (1.0f + layersFx);
+            } else {
+                aL = lerp(aux2Selected ? in.main.l : in.wetIn.l, in.vocal.l, layersFx);
+                aR = lerp(aux2Selected ? in.main.r : in.wetIn.r, in.vocal.r, layersFx);
+            }
+            layerL = lerp(aux2Selected ? in.main.l : aL, s.layersTuneBypass ? in.vocal.l : in.voices.l, v.layersSend);
+            layerR = lerp(aux2Selected ? in.main.r : aR, s.layersTuneBypass ? in.vocal.r : in.voices.r, v.layersSend);
+        }
+        float extraL = 0.0f, extraR = 0.0f;
+        rack.processSample(in.wetIn.l, in.wetIn.r, clamp01(d.slow * 3.2f), d.onset,
+                           std::clamp(t.envelope * 0.45f + t.linkGranular, -1.0f, 1.0f), s, rackL, rackR,
+                           in.voices.l * (1.0f - morphPreFx), in.voices.r * (1.0f - morphPreFx), layerL, layerR,
+                           aux2Selected ? &extraL : nullptr, aux2Selected ? &extraR : nullptr);
+        const float dryGainLayer = layersRun && aux2Selected
+                                       ? std::sin(layersFx * static_cast<float>(M_PI) / 2.0f) * drySend * v.layersSend
+                                       : 0.0f;
+        extraBufL[i] = extraL * dryGainLayer;
+        extraBufR[i] = extraR * dryGainLayer;
+        rackHeld[0] = rackL;
+        rackHeld[1] = rackR;
+    } else {
+        rack.skipSample();
+        rackL = rackHeld[0];
+        rackR = rackHeld[1];
+        extraBufL[i] = 0.0f;
+        extraBufR[i] = 0.0f;
+    }
+    rackL *= rackFade;
+    rackR *= rackFade;
+    if (rackFade < 1e-6f) {
+        rackFade = 0.0f;
+        rackHeld[0] = rackHeld[1] = 0.0f;
+    }
+}
+
+// The spatial stage on the doublers' sum and the whisper, both raised with the wet output.
+// Returns its switch's gain.
+[[gnu::always_inline]] inline float DspEngine::runSpatial(Pair doublers, float whisperGain, Pair whisperOut, Pair wetIn,
+                                                          const BlockValues& v, float& outL, float& outR) noexcept
+{
+    const float gain = spatialSwitch.process(settings.spatialOn ? 1.0f : 0.0f);
+    const float baseL = whisperGain * whisperOut.l * v.whisperBoost + v.doublerBoost * doublers.l;
+    const float baseR = whisperGain * whisperOut.r * v.whisperBoost + v.doublerBoost * doublers.r;
+    if (spatialSwitch.takeActivated())
+        spatial.restart();
+    outL = baseL;
+    outR = baseR;
+    if (spatialSwitch.isActive())
+        spatial.process(baseL, baseR, wetIn.l, wetIn.r, gain, smoothCoef, outL, outR);
+    return gain;
+}
+
+// Where the effect sum stands: "True Dual L/R" width, the 3D trigger's rotation balance,
+// the sources' position, the stereo width and the depth.
+[[gnu::always_inline]] inline void DspEngine::placeInSpace(float& L, float& R, const Triggers& t,
+                                                           float spatialGain) noexcept
+{
+    const EngineParams& s = settings;
+    if (s.trueDualLR && (std::fabs(t.envelope) > 1e-5f || t.sidechain3D > 1e-5f)) {
+        const float k = std::clamp(t.sidechain3D * 0.45f * s.trigger3dWidth + t.envelope * 0.3f + 1.0f, 0.25f, 2.0f);
+        const float mm = (L + R) / 2.0f;
+        const float ss = (L - R) / 2.0f * k;
+        L = mm + ss;
+        R = mm - ss;
+    }
+
+    {
+        const float extra = t.envelope != 0.0f ? fastSin(rotationPhase * 0.37f) * 0.18f * t.envelope : 0.0f;
+        const float bal = std::clamp((s.trigger3dDepth * 0.7f + 0.3f) * t.rotation + extra, -0.82f, 0.82f);
+        if (bal > 1e-5f)
+            L *= std::sqrt(std::max(0.0f, 1.0f - bal));
+        else if (bal < -1e-5f)
+            R *= std::sqrt(std::max(0.0f, 1.0f + bal));
+    }
+
+    if (!s.trueDualLR) {
+        const float pL = positionMatrix[0] * L + positionMatrix[1] * R;
+        const float pR = positionMatrix[2] * L + positionMatrix[3] * R;
+        L = pL;
+        R = pR;
+    }
+
+    if (spatialGain > 0.0f) {
+        float k = 2.0f * clamp01(t.sidechain3D * 0.32f * s.trigger3dWidth + t.linkSpatial * 0.24f + s.stereoWidth);
+        if (spatialGain < 1.0f)
+            k = lerp(1.0f, k, spatialGain);
+        const float mm = (L + R) / 2.0f;
+        const float ss = (L - R) / 2.0f * k;
+        L = mm + ss;
+        R = mm - ss;
+    }
+
+    {
+        const float depth = clamp01(t.sidechain3D * 0.44f * s.trigger3dDepth + t.linkSpatial * 0.24f + s.depth);
+        const float g = 1.0f - 0.18f * depth;
+        L *= g;
+        R *= g;
+    }
+}
+
 // Reverb A with its return compressor ("Comp3", keyed by "Comp3 Reverb SC") and safety
 // limiter, faded in after a warm-up when switched on and out when switched off. Returns
 // the return's mono level (0 while faded out), which the audio trigger listens to.
@@ -163,16 +542,71 @@ float DspEngine::processReverbA(float& L, float& R, float wetInL, float wetInR, 
     return ret.level = (oL + oR) / 2.0f * fade;
 }
 
+
+// The post compressor in its early position ("Comp1", keyed by "Comp1 Sidechain").
+[[gnu::always_inline]] inline void DspEngine::compressEarly(float& L, float& R, const Key& key, bool useSidechain,
+                                                            const BlockValues& v) noexcept
+{
+    const EngineParams& s = settings;
+    const float gC = postCompSwitch.process(v.postCompEnabled ? 1.0f : 0.0f);
+    if (!postCompSwitch.isActive())
+        return;
+    float cL = L, cR = R;
+    postComp.process(L * v.wetCompIn, R * v.wetCompIn, key.pair.l, key.pair.r, useSidechain, s.postCompModel,
+                     s.postCompThreshold, s.postCompRatio, s.postCompAttack, s.postCompRelease, &cL, &cR);
+    if (gC >= 1.0f) {
+        L = cL;
+        R = cR;
+    } else {
+        L = lerp(L, cL, gC);
+        R = lerp(R, cR, gC);
+    }
+}
+
+// Self duck: the wet signal ducks under the dry level.
+[[gnu::always_inline]] inline void DspEngine::duckUnderDry(float& L, float& R, Pair dry, const BlockValues& v) noexcept
+{
+    const EngineParams& s = settings;
+    if (s.selfDuckOn && s.selfDuckAmount > 1e-4f) {
+        const float p = std::max(std::fabs(dry.l), std::fabs(dry.r));
+        const float level = clamp01((p - v.duckThreshold) / std::max(3.0f * v.duckThreshold, 1e-6f));
+        duckEnvelope += (level - duckEnvelope) * (duckEnvelope < level ? v.selfDuckAttack : v.selfDuckRelease);
+        const float g = clamp01(1.0f - duckEnvelope * s.selfDuckAmount);
+        L *= g;
+        R *= g;
+    } else {
+        duckEnvelope *= 0.9995f;
+    }
+}
+
+// The correlation powers of the wet signal, for the status.
+[[gnu::always_inline]] inline void DspEngine::measureCorrelation(float L, float R) noexcept
+{
+    corrPowerL = 0.995f * corrPowerL + 0.004999995f * L * L;
+    corrPowerR = 0.995f * corrPowerR + 0.004999995f * R * R;
+    corrCross = 0.995f * corrCross + 0.004999995f * L * R;
+}
+
+// The audio trigger's gain on the wet and the dry signal.
+[[gnu::always_inline]] inline void DspEngine::applyTriggerGain(float& L, float& R, float gate, int i) noexcept
+{
+    const EngineParams& s = settings;
+    if (!(s.audioTriggerOn && qualityFade > 0.0f))
+        return;
+    const float value = s.envelopeAmount >= 0.0f ? gate : 1.0f - gate;
+    const float g = lerp(1.0f, value, std::fabs(s.envelopeAmount) * qualityFade);
+    L *= g;
+    R *= g;
+    blockBuffers[kDryL][i] *= g;
+    blockBuffers[kDryR][i] *= g;
+}
+
 void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTotals& totals) noexcept
 {
     const EngineParams& s = settings;
     const float fs = static_cast<float>(sampleRate);
-    float* dryBufL = blockBuffers[kDryL].data();
-    float* dryBufR = blockBuffers[kDryR].data();
     float* wetBufL = blockBuffers[kWetL].data();
     float* wetBufR = blockBuffers[kWetR].data();
-    float* extraBufL = blockBuffers[kExtraL].data();
-    float* extraBufR = blockBuffers[kExtraR].data();
 
     const bool aux2Selected = s.vocInHostAux2Source != 0;
     const bool monoWetInput = !s.trueDualLR && !io.mono;
@@ -191,181 +625,37 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             qualityFade = 0.0f;
         const bool transientOn = s.transientOn && qualityFade > 0.0f;
 
-        // Main input and the smoothed sends.
-        const float inL = readSample(io.inL, i);
-        const float inR = io.mono ? inL : readSample(io.inR, i);
+        // The head: main input, smoothed sends, vocal signal, Voices synth, dry path and
+        // wet input.
+        ChainInput in;
+        in.main.l = readSample(io.inL, i);
+        in.main.r = io.mono ? in.main.l : readSample(io.inR, i);
         drySend += (v.drySendTarget - drySend) * smoothCoef;
         layersFx += (v.layersFxTarget - layersFx) * smoothCoef;
         aux2Source += ((aux2Selected ? 1.0f : 0.0f) - aux2Source) * smoothCoef;
-
-        // The "Comp2 Vocal Input SC" pair.
-        float s2L = 0.0f, s2R = 0.0f;
-        if (io.sc2On) {
-            s2L = readSample(io.sc2L, i);
-            s2R = io.sc2R ? readSample(io.sc2R, i) : s2L;
-        }
-
-        // Vocal compressor ("Comp2") on that pair, keyed by its own bus as it arrives.
-        const float g2 = vocalCompSwitch.process(s.comp2VocalOn && io.sc2On ? s.comp2Mix : 0.0f);
-        if (vocalCompSwitch.isActive()) {
-            const bool useSide = s.comp2SidechainEffect && io.sc2On;
-            float cL = s2L, cR = s2R;
-            vocalComp.process(s2L, s2R, s2L, s2R, useSide, s.comp2Model, s.comp2Threshold, s.comp2Ratio,
-                              s.comp2Attack, s.comp2Release, &cL, &cR);
-            s2L = lerp(s2L, cL, g2);
-            s2R = lerp(s2R, cR, g2);
-        }
-
-        // The vocal signal: the main input or that pair.
-        const float vocalL = lerp(inL, s2L, aux2Source);
-        const float vocalR = lerp(inR, s2R, aux2Source);
-
-        // Voices synth, keyed by the first two sidechains.
-        float voicesL = 0.0f, voicesR = 0.0f;
-        {
-            float keyL = 0.0f, keyR = 0.0f;
-            if (rack.voicesSounding(s)) {
-                if (io.sc1On) {
-                    keyL += readSample(io.sc1L, i);
-                    keyR += readSample(io.sc1R, i);
-                }
-                if (io.sc2On) {
-                    keyL += readSample(io.sc2L, i);
-                    keyR += readSample(io.sc2R, i);
-                }
-            }
-            const float send = rack.voicesSounding(s) ? v.voicesSend : 0.0f;
-            rack.processVoices(vocalL * send, vocalR * send, s, voicesL, voicesR, keyL, keyR);
-        }
-
-        // Smoothed "Morph Vox Pre FX": how much of the Voices synth feeds the wet input.
+        in.vocal = vocalSignal(io, i, in.main);
+        in.voices = runVoicesSynth(io, i, in.vocal, v);
         morphPreFx += ((s.morphVoxPreFx ? 1.0f : 0.0f) - morphPreFx) * smoothCoef;
+        in.dry = dryPath(io, i, in.main, aux2Selected, totals);
+        in.wetIn = wetInput(in.main, in.voices, monoWetInput);
 
-        // Dry path.
-        float dryL = inL, dryR = inR;
-        if (aux2Selected) {
-            dryL = io.sc2On ? readSample(io.sc2L, i) : 0.0f;
-            dryR = io.sc2On ? readSample(io.sc2R, i) : 0.0f;
-        }
-        dryL *= drySend;
-        dryR *= drySend;
-        dryBufL[i] = dryL;
-        dryBufR[i] = dryR;
-        totals.dryPeak = std::max(totals.dryPeak, std::max(std::fabs(dryL), std::fabs(dryR)));
-
-        // Wet input, from the main input whatever feeds the dry path.
-        float xL = inL * drySend + voicesL * morphPreFx;
-        float xR = inR * drySend + voicesR * morphPreFx;
-        if (monoWetInput)
-            xL = xR = (xL + xR) / 2.0f;
-
-        // Input cuts and EQ in mid/side.
-        float mid = inputLowPassMid.process(inputHighPassMid.process((xL + xR) / 2.0f));
-        float side = inputLowPassSide.process(inputHighPassSide.process((xL - xR) / 2.0f));
-        if (s.sourceEqToDirect) {
-            mid = sourceEqMid.process(mid);
-            side = sourceEqSide.process(side);
-        }
-        float wetInL = mid + side;
-        float wetInR = mid - side;
-
-        // Detectors on the wet-input mid.
-        const float m = (wetInL + wetInR) / 2.0f;
-        totals.dryEnergy += (static_cast<double>(dryL) * dryL + static_cast<double>(dryR) * dryR) / 2.0;
-        totals.sumAbs += std::fabs(m);
-        totals.sumDiff += std::fabs(m - prevMid);
-        prevMid = m;
-        const float fast = fastEnv.process(m);
-        const float slow = slowEnv.process(m);
-        const float body = bodyEnv.process(m);
-        const float h = std::fabs(consonantHighPass.process(m));
-        const float c0 = clamp01(h / (slow + 1e-4f));
-        const float c1 = clamp01((slow - fast) / (slow + 1e-4f));
-        const float consonant = clamp01(0.35f * c1 + 0.65f * c0);
-        totals.consonant = std::max(totals.consonant, consonant);
-        const float onset = clamp01((fast - prevFastEnv) / (slow + 1e-4f) * 4.0f);
-        prevFastEnv = fast;
-
-        // Key signal (the first sidechain), read before the transient shaper, which may listen to it.
-        float kL = 0.0f, kR = 0.0f, key = 0.0f;
-        if (io.sc1On) {
-            kL = readSample(io.sc1L, i);
-            kR = readSample(io.sc1R, i);
-            key = (kL + kR) / 2.0f;
-        }
-
-        // Transient shaper, listening to the wet input, the previous wet output or the
-        // first sidechain.
+        // What the chain listens to: the wet input's detectors, the key, the transient
+        // shaper (which then shapes the wet input) and both triggers. The audio trigger
+        // hears the levels the motion, ambience and Reverb A stages left at the previous
+        // sample.
+        const Detection d = detect(in.wetIn, totals);
+        const Key key = readKey(io, i);
         TransientShaper::Sample transient;
-        if (transientOn) {
-            const float source = s.transientDetector == 1 ? prevWetMid : (s.transientDetector == 2 ? key : m);
-            transient = transientShaper.shape(wetInL, wetInR, source, v.transientThreshold, v.toneGain,
-                                              s.transientDepth, qualityFade);
-            totals.transientActivity = std::max(totals.transientActivity, transient.activity);
-        }
+        if (transientOn)
+            transient = shapeTransient(in.wetIn, d, key, v, totals);
+        const PreviousLevels previous{motion.level, ambience.level, reverbAReturn.level};
+        const Triggers t = runTriggers(io, in.dry, d, key, previous, rotationStep, v, totals);
+        const float zScale = t.timeScale;
+        const float wetInL = in.wetIn.l, wetInR = in.wetIn.r;
 
-        const float keyEnvOut = keyEnv.process(key);
-
-        // Trigger input: the dry key and the sources of the previous sample.
-        dryKeyMix += ((s.triggerDryKey ? 1.0f : 0.0f) - dryKeyMix) * smoothCoef;
-        float t = 0.0f;
-        if (s.audioTriggerOn && !s.loCpu) {
-            t = (dryL + dryR) * dryKeyMix / 2.0f;
-            float count = dryKeyMix;
-            if (s.triggerDetectMotion) {
-                t += motion.level;
-                count += 1.0f;
-            }
-            if (s.triggerDetectAmbience) {
-                t += ambienceLevel;
-                count += 1.0f;
-            }
-            if (s.triggerDetectReverb) {
-                t += reverbAReturn.level;   // Reverb A's return at the previous sample
-                count += 1.0f;
-            }
-            if (count > 1.0f)
-                t /= count;
-        }
-
-        // Audio trigger and its links.
-        const float trig = trigger.detect(t, key, io.sc1On, s);
-        totals.triggerPeak = std::max(totals.triggerPeak, trig);
-        triggerEnvelope = std::clamp(trig * s.envelopeAmount * qualityFade, -1.0f, 1.0f);
-        const float linkSpatial = s.triggerLinkSpatial ? triggerEnvelope : 0.0f;
-        const float linkGranular = s.triggerLinkGranular ? triggerEnvelope : 0.0f;
-        const float linkAmbience = s.triggerLinkAmbience ? triggerEnvelope : 0.0f;
-        const float linkReverb = s.triggerLinkReverb ? triggerEnvelope : 0.0f;
-
-        // 3D trigger and its rotation.
-        {
-            const float src = io.sc1On ? keyEnvOut : clamp01(0.35f * slow + 0.65f * fast);
-            const float target =
-                s.sidechain3dTriggerOn ? clamp01((s.trigger3dResponse * 6.8f + 2.2f) * src) : 0.0f;
-            sidechain3D += (target - sidechain3D) * (sidechain3D < target ? v.trigger3DAttack : v.trigger3DRelease);
-            totals.sidechain3DPeak = std::max(totals.sidechain3DPeak, sidechain3D);
-            rotationPhase += rotationStep;
-            rotationPhase -= std::floor(rotationPhase);
-        }
-        const float rotVal = sidechain3D != 0.0f
-                                 ? fastSin(rotationPhase) * sidechain3D * (s.trigger3dTorque * 1.35f + 0.25f)
-                                 : 0.0f;
-        const float zScale =
-            std::clamp(sidechain3D * 0.55f * s.trigger3dZDepth + linkSpatial * 0.34f + 1.0f, 0.18f, 2.4f);
-
-        // Motion's modulation: it needs only controls known by now; it moves the effect
+        // The motion's modulation needs only controls known by now; it moves the effect
         // sum once that is made, below.
-        {
-            MotionStage::Inputs motionIn;
-            motionIn.onset = onset;
-            motionIn.scopeOut = scopeEnv.process(m);
-            motionIn.keyEnvOut = keyEnvOut;
-            motionIn.triggerEnvelope = triggerEnvelope;
-            motionIn.sidechain3D = sidechain3D;
-            motionIn.rotVal = rotVal;
-            motionIn.sc1On = io.sc1On;
-            motion.modulate(motionIn, s, totals.motionPan);
-        }
+        modulateMotion(io, d, key, t, totals);
 
         // Micro doublers.
         const float gMicro = doublerSwitch.process(v.microTarget);
@@ -443,220 +733,49 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             --scatterHold;
         float scatterL = 0.0f, scatterR = 0.0f;
         if (scatterRuns) {
-            const float w = 0.66f * consonant + 0.34f;
+            const float w = 0.66f * d.consonant + 0.34f;
             float outL[4], outR[4];
             processScatterVoices(wetInL, wetInR, timeL, timeR, outL, outR);
             scatterL = w * (outL[0] + v.reflA * outL[1] + v.reflB * outL[2]);
             scatterR = w * (outR[0] + v.reflA * outR[1] + v.reflB * outR[2]);
         }
 
-        // Whisper.
-        const float gWhisper = whisperSwitch.process(v.whisperTarget);
-        const float delayMs[2] = {std::min(zScale * v.whisperMs[0], kMaxVoiceDelayMs),
-                                  std::min(zScale * v.whisperMs[1], kMaxVoiceDelayMs)};
-        if (whisperSwitch.takeActivated()) {
-            whisper.restart();
-            float windowMs = 0.0f;
-            for (const DelayPitchShifter& shifter : whisper.shifter)
-                windowMs = std::max({windowMs, shifter.windowMs, shifter.windowTargetMs});
-            whisperSwitch.holdAtLeast(samplesOfMs(std::max(delayMs[0], delayMs[1]) + windowMs));
-        }
+        // The whisper, the ambience (on the wet input or the voices' sum) and the
+        // creative rack.
         float whisperL = 0.0f, whisperR = 0.0f;
-        if (whisperSwitch.isActive()) {
-            whisper.process(wetInL, wetInR, {consonant, body, onset, fast}, delayMs, 1.0f - qualityFade, s, whisperL,
-                            whisperR);
-        }
-
-        // Ambience.
-        const float ambienceTarget =
-            s.ambienceOn ? clamp01(sidechain3D * 0.22f * s.trigger3dDepth + linkAmbience * 0.28f + s.ambienceAmount)
-                         : 0.0f;
-        const float gAmb = ambienceSwitch.process(ambienceTarget);
-        const float ambienceInputMix = ambience.advanceInputMix(s, smoothCoef);
-        if (ambienceSwitch.takeActivated()) {
-            ambience.restart();
-            const float longestTapMs = *std::max_element(std::begin(ambience.tapMs), std::end(ambience.tapMs));
-            ambienceSwitch.holdAtLeast(samplesOfMs(longestTapMs));
-        }
+        const float gWhisper = runWhisper(in.wetIn, d, zScale, v, whisperL, whisperR);
+        auto voicesSum = [&]() -> Pair {
+            return {cloneL * cloneMix + gMicro * microL + scatterL * scatterMix + gWhisper * whisperL,
+                    cloneR * cloneMix + gMicro * microR + scatterR * scatterMix + gWhisper * whisperR};
+        };
         float ambL = 0.0f, ambR = 0.0f;
-        if (ambienceSwitch.isActive()) {
-            const float effectL = cloneL * cloneMix + gMicro * microL + scatterL * scatterMix + gWhisper * whisperL;
-            const float effectR = cloneR * cloneMix + gMicro * microR + scatterR * scatterMix + gWhisper * whisperR;
-            ambience.process(lerp(wetInL, effectL, ambienceInputMix), lerp(wetInR, effectR, ambienceInputMix),
-                             1.0f - qualityFade, s, ambL, ambR);
-            ambL *= v.ambienceGain;
-            ambR *= v.ambienceGain;
-            ambienceLevel = (ambL + ambR) / 2.0f * gAmb;
-        } else {
-            ambienceLevel = 0.0f;
-        }
-
-        // Creative rack.
-        rackFade += ((v.rackActive ? 1.0f : 0.0f) - rackFade) * smoothCoef;
+        const float gAmb = runAmbience(in.wetIn, voicesSum, t.linkAmbience, v, ambL, ambR);
         float rackL = 0.0f, rackR = 0.0f;
-        if (v.rackActive || rackFade > 1e-6f) {
-            float layerL = 0.0f, layerR = 0.0f;
-            const bool layersRun = s.forgeLayersOn || rack.layersFading();
-            if (layersRun) {
-                float aL, aR;
-                if (s.unisonV117SignalPath) {
-                    aL = (aux2Selected ? vocalL : wetInL) * (1.0f + layersFx);
-                    aR = (aux2Selected ? vocalR : wetInR) * (1.0f + layersFx);
-                } else {
-                    aL = lerp(aux2Selected ? inL : wetInL, vocalL, layersFx);
-                    aR = lerp(aux2Selected ? inR : wetInR, vocalR, layersFx);
-                }
-                layerL = lerp(aux2Selected ? inL : aL, s.layersTuneBypass ? vocalL : voicesL, v.layersSend);
-                layerR = lerp(aux2Selected ? inR : aR, s.layersTuneBypass ? vocalR : voicesR, v.layersSend);
-            }
-            float extraL = 0.0f, extraR = 0.0f;
-            rack.processSample(wetInL, wetInR, clamp01(slow * 3.2f), onset,
-                               std::clamp(triggerEnvelope * 0.45f + linkGranular, -1.0f, 1.0f), s, rackL, rackR,
-                               voicesL * (1.0f - morphPreFx), voicesR * (1.0f - morphPreFx), layerL, layerR,
-                               aux2Selected ? &extraL : nullptr, aux2Selected ? &extraR : nullptr);
-            const float dryGainLayer =
-                layersRun && aux2Selected
-                    ? std::sin(layersFx * static_cast<float>(M_PI) / 2.0f) * drySend * v.layersSend
-                    : 0.0f;
-            extraBufL[i] = extraL * dryGainLayer;
-            extraBufR[i] = extraR * dryGainLayer;
-            rackHeld[0] = rackL;
-            rackHeld[1] = rackR;
-        } else {
-            rack.skipSample();
-            rackL = rackHeld[0];
-            rackR = rackHeld[1];
-            extraBufL[i] = 0.0f;
-            extraBufR[i] = 0.0f;
-        }
-        rackL *= rackFade;
-        rackR *= rackFade;
-        if (rackFade < 1e-6f) {
-            rackFade = 0.0f;
-            rackHeld[0] = rackHeld[1] = 0.0f;
-        }
+        runCreativeRack(i, in, d, t, aux2Selected, v, rackL, rackR);
 
-        // Doubler sums.
+        // The doublers' sum with the transient tone (its filter runs on every sample and
+        // the transient gate blends its boost in at attacks), then the spatial stage.
         float dL = cloneL * cloneMix + gMicro * microL + scatterL * scatterMix;
         float dR = cloneR * cloneMix + gMicro * microR + scatterR * scatterMix;
-
-        // Transient tone: the tone filter runs on every sample and the transient gate
-        // blends its boost in at attacks.
         if (transientOn)
             transientShaper.tone(dL, dR, transient.toneGate, qualityFade);
+        float spatialL = 0.0f, spatialR = 0.0f;
+        const float gSp = runSpatial({dL, dR}, gWhisper, {whisperL, whisperR}, in.wetIn, v, spatialL, spatialR);
 
-        // Spatial stage.
-        const float gSp = spatialSwitch.process(s.spatialOn ? 1.0f : 0.0f);
-        const float baseL = gWhisper * whisperL * v.whisperBoost + v.doublerBoost * dL;
-        const float baseR = gWhisper * whisperR * v.whisperBoost + v.doublerBoost * dR;
-        if (spatialSwitch.takeActivated())
-            spatial.restart();
-        float spatialL = baseL, spatialR = baseR;
-        if (spatialSwitch.isActive())
-            spatial.process(baseL, baseR, wetInL, wetInR, gSp, smoothCoef, spatialL, spatialR);
-
-        // The effect sum.
+        // The effect sum, moved by the motion stage and placed in space.
         float L = spatialL + gAmb * ambL + rackL;
         float R = spatialR + gAmb * ambR + rackR;
+        motion.apply(L, R, in.wetIn.l, in.wetIn.r);
+        placeInSpace(L, R, t, gSp);
 
-        // Motion: the modulation set above moves the effect sum.
-        motion.apply(L, R, wetInL, wetInR);
-
-        // True dual width.
-        if (s.trueDualLR && (std::fabs(triggerEnvelope) > 1e-5f || sidechain3D > 1e-5f)) {
-            const float k =
-                std::clamp(sidechain3D * 0.45f * s.trigger3dWidth + triggerEnvelope * 0.3f + 1.0f, 0.25f, 2.0f);
-            const float mm = (L + R) / 2.0f;
-            const float ss = (L - R) / 2.0f * k;
-            L = mm + ss;
-            R = mm - ss;
-        }
-
-        // Rotation balance.
-        {
-            const float extra =
-                triggerEnvelope != 0.0f ? fastSin(rotationPhase * 0.37f) * 0.18f * triggerEnvelope : 0.0f;
-            const float bal = std::clamp((s.trigger3dDepth * 0.7f + 0.3f) * rotVal + extra, -0.82f, 0.82f);
-            if (bal > 1e-5f)
-                L *= std::sqrt(std::max(0.0f, 1.0f - bal));
-            else if (bal < -1e-5f)
-                R *= std::sqrt(std::max(0.0f, 1.0f + bal));
-        }
-
-        // Position.
-        if (!s.trueDualLR) {
-            const float pL = positionMatrix[0] * L + positionMatrix[1] * R;
-            const float pR = positionMatrix[2] * L + positionMatrix[3] * R;
-            L = pL;
-            R = pR;
-        }
-
-        // Stereo width.
-        if (gSp > 0.0f) {
-            float k = 2.0f * clamp01(sidechain3D * 0.32f * s.trigger3dWidth + linkSpatial * 0.24f + s.stereoWidth);
-            if (gSp < 1.0f)
-                k = lerp(1.0f, k, gSp);
-            const float mm = (L + R) / 2.0f;
-            const float ss = (L - R) / 2.0f * k;
-            L = mm + ss;
-            R = mm - ss;
-        }
-
-        // Depth.
-        {
-            const float depth = clamp01(sidechain3D * 0.44f * s.trigger3dDepth + linkSpatial * 0.24f + s.depth);
-            const float g = 1.0f - 0.18f * depth;
-            L *= g;
-            R *= g;
-        }
-
-        // Reverb A.
-        processReverbA(L, R, wetInL, wetInR, linkReverb, io, i, v, totals);
-
-        // Post compressor, early position ("Comp1", keyed by "Comp1 Sidechain").
-        if (!postCompAfterReverb) {
-            const float gC = postCompSwitch.process(v.postCompEnabled ? 1.0f : 0.0f);
-            if (postCompSwitch.isActive()) {
-                float cL = L, cR = R;
-                postComp.process(L * v.wetCompIn, R * v.wetCompIn, kL, kR, comp1UsesSidechain, s.postCompModel,
-                                 s.postCompThreshold, s.postCompRatio, s.postCompAttack, s.postCompRelease, &cL,
-                                 &cR);
-                if (gC >= 1.0f) {
-                    L = cL;
-                    R = cR;
-                } else {
-                    L = lerp(L, cL, gC);
-                    R = lerp(R, cR, gC);
-                }
-            }
-        }
-
-        // Self duck on the dry level.
-        if (s.selfDuckOn && s.selfDuckAmount > 1e-4f) {
-            const float p = std::max(std::fabs(dryL), std::fabs(dryR));
-            const float x = clamp01((p - v.duckThreshold) / std::max(3.0f * v.duckThreshold, 1e-6f));
-            duckEnvelope += (x - duckEnvelope) * (duckEnvelope < x ? v.selfDuckAttack : v.selfDuckRelease);
-            const float g = clamp01(1.0f - duckEnvelope * s.selfDuckAmount);
-            L *= g;
-            R *= g;
-        } else {
-            duckEnvelope *= 0.9995f;
-        }
-
-        // Correlation powers of the wet signal.
-        corrPowerL = 0.995f * corrPowerL + 0.004999995f * L * L;
-        corrPowerR = 0.995f * corrPowerR + 0.004999995f * R * R;
-        corrCross = 0.995f * corrCross + 0.004999995f * L * R;
-
-        // Trigger gain on the wet and the dry signal.
-        if (s.audioTriggerOn && qualityFade > 0.0f) {
-            const float value = s.envelopeAmount >= 0.0f ? trig : 1.0f - trig;
-            const float g = lerp(1.0f, value, std::fabs(s.envelopeAmount) * qualityFade);
-            L *= g;
-            R *= g;
-            dryBufL[i] *= g;
-            dryBufR[i] *= g;
-        }
+        // Reverb A, the post compressor in its early position, self duck, the correlation
+        // for the status and the trigger's gain.
+        processReverbA(L, R, in.wetIn.l, in.wetIn.r, t.linkReverb, io, i, v, totals);
+        if (!postCompAfterReverb)
+            compressEarly(L, R, key, comp1UsesSidechain, v);
+        duckUnderDry(L, R, in.dry, v);
+        measureCorrelation(L, R);
+        applyTriggerGain(L, R, t.gate, i);
 
         // The wet pair out to the block stages; its mid is the transient shaper's
         // "previous wet output" source at the next sample.
