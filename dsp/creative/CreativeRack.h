@@ -140,6 +140,7 @@ struct CreativeRack
     float sliceRamp = 0.0f;
     float timeScatterRamp = 0.0f;
     float timeSketcherRamp = 0.0f;
+    float cloudMix = -1.0f;          // smoothed "Cloud Mix"; -1: unset, snaps to its setting
     // Note table, indexed [channel][key].
     std::int32_t noteStamps[kChannels][kKeys] = {};
     std::uint16_t heldCounts[kChannels][kKeys] = {};

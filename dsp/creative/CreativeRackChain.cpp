@@ -144,9 +144,15 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
     rampStep(timeScatterRamp, scatterOn && !timeScatterHolding ? 1.0f : 0.0f, rampCoef);
     rampStep(timeSketcherRamp, sketcherOn ? 1.0f : 0.0f, rampCoef);
 
-    // Cloud: panned, widened and levelled.
+    // Cloud: panned, widened and levelled. "Cloud Mix" glides with the enable ramps (a step
+    // of it steps the grains' sum); it sits at its setting while the Cloud is silent.
     float cloudL = 0.0f, cloudR = 0.0f;
-    if ((cloudOn || cloudRamp > kRampFloor) && p.cloudMix > 0.00001f) {
+    const bool cloudSounds = cloudOn || cloudRamp > kRampFloor;
+    if (!cloudSounds || cloudMix < 0.0f)
+        cloudMix = p.cloudMix;
+    else
+        rampStep(cloudMix, p.cloudMix, rampCoef);
+    if (cloudSounds && cloudMix > 0.00001f) {
         float cL = 0.0f, cR = 0.0f;
         cloud.process(&gL, &gR, &cL, &cR, 1);
         const float pan = std::clamp(p.cloudPan, -1.0f, 1.0f);
@@ -154,7 +160,7 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
         const float b = std::sqrt((1.0f + pan) * 0.5f) * kSqrt2 * cR;
         const float mid = (a + b) * 0.5f;
         const float side = (a - b) * 0.5f * std::clamp(1.35f * p.cloudStereo, 0.0f, 1.5f);
-        const float k = 2.0f * p.cloudLevel * p.cloudMix * cloudRamp;
+        const float k = 2.0f * p.cloudLevel * cloudMix * cloudRamp;
         cloudL = (mid + side) * k;
         cloudR = (mid - side) * k;
     }

@@ -175,6 +175,7 @@ const std::vector<SwitchCase>& switchCases()
         {"CloudOn", {{"DOZIZ OVADA On", 1}}, {{"Cloud Engine On", 0}}, {{"Cloud Engine On", 1}}},
         {"CloudOff", {{"DOZIZ OVADA On", 1}}, {{"Cloud Engine On", 1}}, {{"Cloud Engine On", 0}}},
         {"CloudMixUp", {{"DOZIZ OVADA On", 1}, {"Cloud Engine On", 1}}, {{"Cloud Mix", 0}}, {{"Cloud Mix", 100}}},
+        {"CloudMixDown", {{"DOZIZ OVADA On", 1}, {"Cloud Engine On", 1}}, {{"Cloud Mix", 100}}, {{"Cloud Mix", 0}}},
         {"SliceOn", {{"DOZIZ OVADA On", 1}}, {{"Slice Repeat On", 0}}, {{"Slice Repeat On", 1}}},
         {"SliceOff", {{"DOZIZ OVADA On", 1}}, {{"Slice Repeat On", 1}}, {{"Slice Repeat On", 0}}},
         {"SliceMixUp", {{"DOZIZ OVADA On", 1}, {"Slice Repeat On", 1}}, {{"Slice Mix", 0}}, {{"Slice Mix", 100}}},
