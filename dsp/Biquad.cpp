@@ -6,6 +6,9 @@ namespace radiruzadir::vadorudeda::vst3 {
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+constexpr float kButterworthQ = 0.70710677f;
+
 struct Angle
 {
     float cw;
@@ -36,6 +39,53 @@ void keepFinite(Biquad& s)
         s.setIdentity();
 }
 
+void setLowPass(Biquad& s, Angle a)
+{
+    const float n = 1.0f / (1.0f + a.alpha);
+    s.b0 = (1.0f - a.cw) * 0.5f * n;
+    s.b2 = s.b0;
+    s.b1 = (1.0f - a.cw) * n;
+    s.a1 = -2.0f * a.cw * n;
+    s.a2 = (1.0f - a.alpha) * n;
+}
+
+// The rate whose low-pass designs the higher rates follow.
+constexpr double kLowPassReferenceRate = 48000.0;
+// Where a low-pass designed at the reference rate has its zero.
+constexpr double kReferenceZeroHz = 24000.0;
+// The fit's frequencies: sixth-octave steps from 100 Hz to 16 kHz.
+constexpr int kLowPassFitPoints = 45;
+constexpr double kLowPassFitLowestHz = 100.0;
+// The fit's search: first a grid of cutoffs and Qs from exp(lowest) to
+// exp(lowest + width) times the design's own, then rounds of a 5 x 5 grid around the
+// best so far, its span (natural-log units) narrowing by a factor each round.
+constexpr int kLowPassFitCoarseSteps = 9;
+constexpr double kLowPassFitCoarseLowest = -0.7;
+constexpr double kLowPassFitCoarseWidth = 1.8;
+constexpr int kLowPassFitRounds = 10;
+constexpr double kLowPassFitFirstSpan = 0.25;
+constexpr double kLowPassFitNarrowing = 0.6;
+
+// The denominator of a second-order low-pass's squared gain, (1 - W^2)^2 + W^2 / q^2,
+// at the prewarped frequency t for the prewarped cutoff tc (W = t / tc).
+double lowPassPowerDenominator(double t, double tc, double q)
+{
+    const double w2 = (t / tc) * (t / tc);
+    return (1.0 - w2) * (1.0 - w2) + w2 / (q * q);
+}
+
+// The section that gives a higher rate the zero a 48 kHz low-pass has at 24 kHz: zeros
+// there, the poles of a Butterworth low-pass at 24 kHz, unity gain at DC.
+void designReferenceZero(Biquad& s, double sampleRate)
+{
+    setLowPass(s, angleOf(sampleRate, static_cast<float>(kReferenceZeroHz), kButterworthQ));
+    const double cz = std::cos(2.0 * kPi * kReferenceZeroHz / sampleRate);
+    const double g = (1.0 + static_cast<double>(s.a1) + static_cast<double>(s.a2)) / (2.0 - 2.0 * cz);
+    s.b0 = static_cast<float>(g);
+    s.b1 = static_cast<float>(-2.0 * cz * g);
+    s.b2 = s.b0;
+}
+
 } // namespace
 
 void designLowPass(Biquad& s, double sampleRate, float freqHz, float q)
@@ -44,13 +94,64 @@ void designLowPass(Biquad& s, double sampleRate, float freqHz, float q)
         s.setIdentity();
         return;
     }
-    const Angle a = angleOf(sampleRate, freqHz, q);
-    const float n = 1.0f / (1.0f + a.alpha);
-    s.b0 = (1.0f - a.cw) * 0.5f * n;
-    s.b2 = s.b0;
-    s.b1 = (1.0f - a.cw) * n;
-    s.a1 = -2.0f * a.cw * n;
-    s.a2 = (1.0f - a.alpha) * n;
+    setLowPass(s, angleOf(sampleRate, freqHz, q));
+}
+
+void designLowPassAsAt48kHz(Biquad& s, Biquad& warp, double sampleRate, float freqHz, float q)
+{
+    if (!usable(sampleRate, freqHz, q) || freqHz >= 30000.0f || sampleRate <= kLowPassReferenceRate) {
+        designLowPass(s, sampleRate, freqHz, q);
+        warp.setIdentity();
+        return;
+    }
+    designReferenceZero(warp, sampleRate);
+    // Per fit frequency: the prewarped frequency here, and the squared gain the 48 kHz
+    // design's denominator gives, divided by the zero section's squared gain.
+    const double fc = std::max(10.0, std::min(static_cast<double>(freqHz), 0.48 * kLowPassReferenceRate));
+    const double tcReference = std::tan(kPi * fc / kLowPassReferenceRate);
+    double tHere[kLowPassFitPoints], target[kLowPassFitPoints];
+    for (int k = 0; k < kLowPassFitPoints; ++k) {
+        const double hz = kLowPassFitLowestHz * std::exp2(k / 6.0);
+        const double zeroGain = gainAt(warp, hz, sampleRate);
+        tHere[k] = std::tan(kPi * hz / sampleRate);
+        target[k] = lowPassPowerDenominator(std::tan(kPi * hz / kLowPassReferenceRate), tcReference, q) *
+                    zeroGain * zeroGain;
+    }
+    const double highestHz = 0.48 * sampleRate;
+    // The largest ratio of the two squared gains (either way round) over the points.
+    auto worstRatio = [&](double cutoffHz, double cutoffQ) {
+        const double tc = std::tan(kPi * cutoffHz / sampleRate);
+        double worst = 1.0;
+        for (int k = 0; k < kLowPassFitPoints; ++k) {
+            const double r = lowPassPowerDenominator(tHere[k], tc, cutoffQ) / target[k];
+            worst = std::max(worst, std::max(r, 1.0 / r));
+        }
+        return worst;
+    };
+    double bestHz = fc, bestQ = q, best = worstRatio(bestHz, bestQ);
+    auto tryFit = [&](double hz, double fitQ) {
+        hz = std::min(hz, highestHz);
+        const double ratio = worstRatio(hz, fitQ);
+        if (ratio < best) {
+            best = ratio;
+            bestHz = hz;
+            bestQ = fitQ;
+        }
+    };
+    for (int i = 0; i < kLowPassFitCoarseSteps; ++i)
+        for (int j = 0; j < kLowPassFitCoarseSteps; ++j) {
+            const double step = kLowPassFitCoarseWidth / (kLowPassFitCoarseSteps - 1);
+            tryFit(fc * std::exp(kLowPassFitCoarseLowest + step * i), q * std::exp(kLowPassFitCoarseLowest + step * j));
+        }
+    double span = kLowPassFitFirstSpan;
+    for (int round = 0; round < kLowPassFitRounds; ++round, span *= kLowPassFitNarrowing) {
+        const double centreHz = bestHz, centreQ = bestQ;
+        for (int i = -2; i <= 2; ++i)
+            for (int j = -2; j <= 2; ++j)
+                tryFit(centreHz * std::exp(span * i / 2.0), centreQ * std::exp(span * j / 2.0));
+    }
+    const double w = 2.0 * kPi * bestHz / sampleRate;
+    setLowPass(s, {static_cast<float>(std::cos(w)), static_cast<float>(std::sin(w) / (2.0 * bestQ))});
 }
 
 void designHighPass(Biquad& s, double sampleRate, float freqHz, float q)

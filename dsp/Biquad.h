@@ -55,6 +55,15 @@ struct Biquad
 
 // Pass-through at 30000 Hz and above.
 void designLowPass(Biquad& section, double sampleRate, float freqHz, float q);
+// The low-pass that sounds at this rate as designLowPass sounds at 48 kHz, as two
+// sections in series: `section`, then `warp`. At 48 kHz and below they are
+// designLowPass itself and the identity. A design at 48 kHz falls faster towards its
+// 24 kHz limit than the same design at a higher rate, so above 48 kHz `warp` puts a
+// zero at 24 kHz (with unity gain at DC) and `section`'s cutoff and Q are fitted so that
+// the pair's gain from 100 Hz to 16 kHz keeps to the 48 kHz design's (within 0.55 dB for
+// cutoffs from 10 kHz up, 0.3 dB from 12 kHz as a rule, 1.6 dB at 2 kHz). Pass-through
+// at 30000 Hz and above, as designLowPass (both sections become the identity).
+void designLowPassAsAt48kHz(Biquad& section, Biquad& warp, double sampleRate, float freqHz, float q);
 // Pass-through at 0 Hz and below.
 void designHighPass(Biquad& section, double sampleRate, float freqHz, float q);
 // No pass-through case: a 0 dB band is computed like any other.

@@ -1,6 +1,8 @@
 #pragma once
 // High-pass, four-band peaking bank and low-pass in series (Q 0.70710677 for the cuts).
-// set() is cheap when nothing changed, so callers call it on every settings update.
+// The low-pass sounds at every rate as it does at 48 kHz: above 48 kHz it is two
+// sections (designLowPassAsAt48kHz). set() is cheap when nothing changed, so callers
+// call it on every settings update.
 
 #include "dsp/Biquad.h"
 #include "dsp/PeakingEqBank.h"
@@ -18,6 +20,8 @@ struct FilterStrip
     float freqsHz[4] = {250.0f, 1000.0f, 3500.0f, 8000.0f};
     Biquad highPass;
     Biquad lowPass;
+    Biquad lowPassWarp;           // the low-pass's second section above 48 kHz, else the identity
+    bool lowPassWarped = false;   // lowPassWarp is not the identity
     PeakingEqBank bank = [] {
         PeakingEqBank fourBand;
         fourBand.sixBand = false;
@@ -34,7 +38,14 @@ struct FilterStrip
              std::span<const float, 4> freqsHz);
     void clear();
 
-    float process(float x) { return lowPass.process(bank.process(highPass.process(x))); }
+    float process(float x)
+    {
+        const float y = lowPass.process(bank.process(highPass.process(x)));
+        return lowPassWarped ? lowPassWarp.process(y) : y;
+    }
+
+private:
+    void redesignLowPass();
 };
 
 } // namespace radiruzadir::vadorudeda::vst3

@@ -50,7 +50,8 @@ struct StereoFilterStrip
                 s1[lane] = s2[lane] = 0.0f;
         }
     };
-    Section highPass, lowPass;
+    Section highPass, lowPass, lowPassWarp;
+    bool lowPassWarped = false;
 
     void prepare(double sampleRate)
     {
@@ -72,6 +73,7 @@ struct StereoFilterStrip
         right.clear();
         highPass.clear();
         lowPass.clear();
+        lowPassWarp.clear();
     }
 
     void process(float& l, float& r)
@@ -83,6 +85,8 @@ struct StereoFilterStrip
             x = _mm_setr_ps(left.bank.process(lanes[0]), right.bank.process(lanes[1]), 0.0f, 0.0f);
         }
         x = lowPass.run(x);
+        if (lowPassWarped)
+            x = lowPassWarp.run(x);
         l = _mm_cvtss_f32(x);
         r = _mm_cvtss_f32(_mm_shuffle_ps(x, x, 1));
     }
@@ -92,6 +96,8 @@ private:
     {
         highPass.take(left.highPass);
         lowPass.take(left.lowPass);
+        lowPassWarp.take(left.lowPassWarp);
+        lowPassWarped = left.lowPassWarped;
     }
 };
 

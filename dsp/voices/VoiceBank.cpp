@@ -208,8 +208,13 @@ void VoiceBank<Voice>::takeLanes(unsigned running) noexcept
             };
             take(v.strip.highPass, highPass);
             take(v.strip.lowPass, lowPass);
+            take(v.strip.lowPassWarp, lowPassWarp);
         }
     }
+    lowPassWarped = false;
+    if constexpr (kDoubler)
+        for (const Voice& v : voices)
+            lowPassWarped = lowPassWarped || v.strip.lowPassWarped;
     lanesLive = true;
 }
 
@@ -242,6 +247,8 @@ void VoiceBank<Voice>::handBack() noexcept
             v.strip.highPass.s2 = highPass[6][k];
             v.strip.lowPass.s1 = lowPass[5][k];
             v.strip.lowPass.s2 = lowPass[6][k];
+            v.strip.lowPassWarp.s1 = lowPassWarp[5][k];
+            v.strip.lowPassWarp.s2 = lowPassWarp[6][k];
         }
     }
 }
@@ -500,7 +507,7 @@ void VoiceBank<Voice>::stepLanes(unsigned running, const Input& in, const VoiceM
     }
 
     // The tone strips: high-pass, the peaking bank lane by lane when a band is in use,
-    // low-pass.
+    // low-pass (in two sections above 48 kHz).
     F4 toned = shifted;
     if constexpr (kDoubler) {
         toned = biquad(highPass, toned, run);
@@ -509,6 +516,8 @@ void VoiceBank<Voice>::stepLanes(unsigned running, const Input& in, const VoiceM
                 toned[k] = voices[k].strip.bank.process(toned[k]);
         });
         toned = biquad(lowPass, toned, run);
+        if (lowPassWarped)
+            toned = biquad(lowPassWarp, toned, run);
     }
     forEachLane(running, [&](int k) { out[k] = toned[k]; });
 }

@@ -115,10 +115,12 @@ private:
     // The shifters' read weights as polynomials in the fraction: row 4 i + j holds the
     // t^(3 - i) coefficient of point j (ym1, y0, y1, y2) for each voice.
     alignas(16) float readWeights[16][kLanes] = {};
-    // The tone strips' high- and low-pass sections: coefficients b0, b1, b2, a1, a2 and
-    // states s1, s2 in rows 0..6.
+    // The tone strips' high- and low-pass sections (and the low-pass's second section
+    // above 48 kHz): coefficients b0, b1, b2, a1, a2 and states s1, s2 in rows 0..6.
     alignas(16) float highPass[7][kLanes] = {};
     alignas(16) float lowPass[7][kLanes] = {};
+    alignas(16) float lowPassWarp[7][kLanes] = {};
+    bool lowPassWarped = false;   // a voice's strip has the second low-pass section
     // Shared by the voices, prepared alike (checked when the lanes take over).
     double sampleRate = 48000.0;
     double samplesPerMs = 48.0;

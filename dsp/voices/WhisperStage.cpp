@@ -49,7 +49,7 @@ void WhisperStage::setRate(double rate) noexcept
     noiseGain = static_cast<float>(std::sqrt(rate / kNoiseReferenceRate));
     for (int c = 0; c < 2; ++c) {
         designHighPass(breathHighPass[c], rate, 550.0f, kButterworthQ);
-        designLowPass(breathLowPass[c], rate, 12500.0f, kButterworthQ);
+        designLowPassAsAt48kHz(breathLowPass[c], breathLowPassWarp[c], rate, 12500.0f, kButterworthQ);
         compressorEnv[c].prepare(rate, 1.4f, 72.0f);
     }
 }
@@ -70,6 +70,7 @@ void WhisperStage::reset() noexcept
         shifter[c].resetToZeroPitch();
         breathHighPass[c].clear();
         breathLowPass[c].clear();
+        breathLowPassWarp[c].clear();
         compressorEnv[c].state = 0.0f;
     }
     modulator = Modulator{};
@@ -86,6 +87,7 @@ void WhisperStage::restart() noexcept
         shifter[c].reset();
         breathHighPass[c].clear();
         breathLowPass[c].clear();
+        breathLowPassWarp[c].clear();
         glidedDelayMs[c] = -1.0f;
     }
 }
@@ -111,7 +113,8 @@ void WhisperStage::beginBlock(const EngineParams& s) noexcept
 // the body envelope, both following the consonant/tail balance.
 float WhisperStage::breath(int channel, float x, float consonant, float body, const EngineParams& s) noexcept
 {
-    const float band = breathLowPass[channel].process(breathHighPass[channel].process(x));
+    const float band =
+        breathLowPassWarp[channel].process(breathLowPass[channel].process(breathHighPass[channel].process(x)));
     const float noise = breathRandom[channel].nextFloat() * noiseGain;
     const float follow = std::clamp((1.0f - consonant) * s.tailFollow + consonant * s.consonants + 0.35f, 0.0f, 1.6f);
     return ((0.34f * s.whisperBreath + 0.08f) * noise * body + (0.68f - 0.28f * s.whisperBreath) * band) * follow;

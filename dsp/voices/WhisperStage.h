@@ -45,7 +45,8 @@ struct WhisperStage
 
     double sampleRate = 48000.0;
     Biquad breathHighPass[2];   // 550 Hz
-    Biquad breathLowPass[2];    // 12.5 kHz
+    Biquad breathLowPass[2];    // 12.5 kHz, as at 48 kHz: this section, then the next
+    Biquad breathLowPassWarp[2];
     DelayLine line[2];          // up to 8.2 s
     DelayPitchShifter shifter[2];
     EnvelopeFollower compressorEnv[2];

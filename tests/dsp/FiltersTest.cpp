@@ -173,6 +173,44 @@ TEST(BiquadDesign, GainAtIsNotANumberWithoutADenominator)
     EXPECT_DOUBLE_EQ(gainAt(Biquad{}, 1000.0, 48000.0), 1.0);
 }
 
+// The low-pass designed to sound as at 48 kHz: at 44.1 and 48 kHz it is the cookbook
+// design itself; at higher rates (those of a 44.1 or 48 kHz host at 2x to 8x) its two
+// sections together have the gain of the 48 kHz design from 100 Hz to 16 kHz within
+// 0.55 dB for cutoffs from 10 kHz up and within 1.7 dB down to 2 kHz, where the cookbook
+// design at the higher rate is up to 8 dB off.
+TEST(BiquadDesign, LowPassSoundsAsAt48kHz)
+{
+    const float q = 0.70710677f;
+    for (const float cutoffHz : {2000.0f, 6000.0f, 10000.0f, 12000.0f, 14500.0f, 20000.0f}) {
+        for (const double fs : {44100.0, 48000.0}) {
+            Biquad plain, section, warp;
+            designLowPass(plain, fs, cutoffHz, q);
+            designLowPassAsAt48kHz(section, warp, fs, cutoffHz, q);
+            EXPECT_TRUE(section.b0 == plain.b0 && section.b1 == plain.b1 && section.b2 == plain.b2 &&
+                        section.a1 == plain.a1 && section.a2 == plain.a2)
+                << cutoffHz << " Hz at " << fs;
+            EXPECT_TRUE(warp.b0 == 1.0f && warp.b1 == 0.0f && warp.b2 == 0.0f && warp.a1 == 0.0f && warp.a2 == 0.0f);
+        }
+        Biquad reference;
+        designLowPass(reference, 48000.0, cutoffHz, q);
+        const double tolerance = cutoffHz >= 10000.0f ? 0.55 : 1.7;
+        for (const double fs : {88200.0, 96000.0, 192000.0, 352800.0, 384000.0}) {
+            Biquad section, warp;
+            designLowPassAsAt48kHz(section, warp, fs, cutoffHz, q);
+            double worst = 0.0, worstHz = 0.0;
+            for (double f = 100.0; f <= 16000.0; f *= std::exp2(1.0 / 12.0)) {
+                const double errorDb = testsupport::toDb(gainAt(section, f, fs) * gainAt(warp, f, fs) /
+                                                         gainAt(reference, f, 48000.0));
+                if (std::fabs(errorDb) > std::fabs(worst)) {
+                    worst = errorDb;
+                    worstHz = f;
+                }
+            }
+            EXPECT_LT(std::fabs(worst), tolerance) << cutoffHz << " Hz at " << fs << ": " << worst << " dB at " << worstHz;
+        }
+    }
+}
+
 TEST(BiquadDesign, PassThroughCasesAreExactAndClearTheState)
 {
     Biquad s;
@@ -282,13 +320,15 @@ TEST(FilterStrip, MeasuresAsHighPassBandsAndLowPassInSeries)
         std::vector<double> probes(kProbeHz.begin(), kProbeHz.end());
         probes.insert(probes.end(), {80.0, 3500.0, 8000.0, 12000.0});
         for (const double f : probes) {
-            std::complex<double> h = analytic(Kind::HighPass, fs, 80.0, 0.70710677, 0.0, f) *
-                                     analytic(Kind::LowPass, fs, 12000.0, 0.70710677, 0.0, f);
+            std::complex<double> h = analytic(Kind::HighPass, fs, 80.0, 0.70710677, 0.0, f);
             for (int k = 0; k < 4; ++k)
                 h *= analytic(Kind::Peaking, fs, FilterStrip::kDefaultFreqsHz[k], 0.8, gains[k], f);
+            // The low-pass's own sections (above 48 kHz they follow the 48 kHz design,
+            // measured in LowPassSoundsAsAt48kHz).
+            const double lowPass = gainAt(strip.lowPass, f, fs) * gainAt(strip.lowPassWarp, f, fs);
             strip.clear();
             expectGainNear(measureGainDb([&](float x) { return strip.process(x); }, fs, f),
-                           testsupport::toDb(std::abs(h)), "strip at " + std::to_string(f));
+                           testsupport::toDb(std::abs(h) * lowPass), "strip at " + std::to_string(f));
         }
     }
 }

@@ -1,7 +1,7 @@
 // The voices, whisper, ambience and reverbs through the built bundle, measured as a
 // listener hears them: a delay-length control automated once per block glides or
-// crossfades instead of zipping, and the stages sound the same at every oversampling
-// factor.
+// crossfades instead of zipping, and the stages, the doublers' high cut and Reverb A's
+// sound the same at every oversampling factor.
 #include "HostDriving.h"
 #include "HostedPluginFixture.h"
 
@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,21 @@ struct Instance : PlayingInstance
     {
     }
 };
+
+// The third-octave levels from 100 Hz to 16 kHz of both channels' power together, from
+// `skip` samples on.
+std::vector<double> stereoThirdOctaveLevelsDb(const StereoSignal& s, std::size_t skip, double rate, double topHz)
+{
+    auto levels = [&](const std::vector<float>& x) {
+        return ts::thirdOctaveLevelsDb(std::vector<float>(x.begin() + static_cast<std::ptrdiff_t>(skip), x.end()),
+                                       rate, 100.0, topHz);
+    };
+    std::vector<double> bands = levels(s.left);
+    const std::vector<double> right = levels(s.right);
+    for (std::size_t k = 0; k < bands.size(); ++k)
+        bands[k] = 10.0 * std::log10((std::pow(10.0, bands[k] / 10.0) + std::pow(10.0, right[k] / 10.0)) / 2.0);
+    return bands;
+}
 
 // A steady tone of 0.316 (-10 dB) on both inputs, the right one inverted when
 // `opposite`.
@@ -150,9 +166,10 @@ TEST(VoiceStageSound, AutomatedDelayLengthsDoNotZip)
 // 2x, 4x and 8x: every third-octave band from 100 Hz up stays within 1.5 dB of the 1x
 // render. Oversampling is there against aliasing, not to retune the stages (the
 // whisper's breath noise, white at the engine rate, fell by 3 dB per doubling of the
-// rate). The whisper is compared up to 12.5 kHz: at 1x its fractional delay reads and its
-// 12.5 kHz low-pass lose about 1.5 dB more of the 16 kHz band than at the higher rates,
-// which no constant of its governs.
+// rate). The whisper is compared up to 12.5 kHz: its 16 kHz band is about 1.3 dB
+// stronger at 2x to 8x, lost at 1x by the cubic reads between samples of its delay and
+// pitch shifter (its breath noise is white and its 12.5 kHz low-pass sounds as at 48 kHz
+// at every rate); that loss is the 48 kHz sound.
 TEST(VoiceStageSound, StagesSoundAlikeAtEveryOversamplingFactor)
 {
     struct Case
@@ -177,14 +194,7 @@ TEST(VoiceStageSound, StagesSoundAlikeAtEveryOversamplingFactor)
             Instance instance({rate, factor, 512}, c.stage);
             ASSERT_TRUE(instance.runner);
             const StereoSignal out = renderBlocks(*instance.runner, in, {512});
-            auto levels = [&](const std::vector<float>& x) {
-                return ts::thirdOctaveLevelsDb(std::vector<float>(x.begin() + static_cast<std::ptrdiff_t>(skip), x.end()),
-                                               rate, 100.0, c.topHz);
-            };
-            std::vector<double> bands = levels(out.left);
-            const std::vector<double> right = levels(out.right);
-            for (std::size_t k = 0; k < bands.size(); ++k)
-                bands[k] = 10.0 * std::log10((std::pow(10.0, bands[k] / 10.0) + std::pow(10.0, right[k] / 10.0)) / 2.0);
+            const std::vector<double> bands = stereoThirdOctaveLevelsDb(out, skip, rate, c.topHz);
             if (factor == 1) {
                 reference = bands;
                 continue;
@@ -198,6 +208,68 @@ TEST(VoiceStageSound, StagesSoundAlikeAtEveryOversamplingFactor)
                 }
             EXPECT_LT(std::fabs(worst), 1.5) << c.name << " at " << factor << "x: " << worst << " dB in the band "
                                              << 100.0 * std::exp2(static_cast<double>(worstBand) / 3.0) << " Hz";
+        }
+    }
+}
+
+// A high cut takes away the same part of the sound at every oversampling factor: white
+// noise through the stage with the cut at its default and wide open (20 kHz), at 1x, 2x,
+// 4x and 8x; what the cut takes from each third-octave band from 100 Hz to 16 kHz at 2x
+// to 8x lies within 0.75 dB of what it takes at 1x. (The stage's own sound cancels out
+// of the comparison, so the cut is measured alone.) A cut designed anew at the engine
+// rate lacks the fall of a 48 kHz design towards 24 kHz: the default "Reverb High Cut"
+// took 2 dB less of the 16 kHz band at 8x than at 1x.
+TEST(VoiceStageSound, HighCutsShapeTheSoundAlikeAtEveryOversamplingFactor)
+{
+    struct Case
+    {
+        const char* name;
+        Plain stage;
+        Vst::ParamID cut;
+    };
+    const Case cases[] = {
+        {"Micro / Clone High Cut", {{kMicroShiftDryWet, 100}, {kCloneDryWet, 100}}, kMicroCloneHighCut},
+        {"Reverb High Cut", kReverbA, kReverbHighCut},
+    };
+    const double rate = 48000.0;
+    const auto length = static_cast<std::size_t>(2.0 * rate);
+    const auto skip = static_cast<std::size_t>(0.1 * rate);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> uniform(-0.3f, 0.3f);
+    StereoSignal noise{std::vector<float>(length), std::vector<float>(length)};
+    for (std::size_t i = 0; i < length; ++i) {
+        noise.left[i] = uniform(random);
+        noise.right[i] = uniform(random);
+    }
+    for (const Case& c : cases) {
+        // The cut's share of each band at a factor: the levels with the cut at its
+        // default less those with it open.
+        auto cutAway = [&](int factor) {
+            std::vector<double> levels[2];
+            for (int open = 0; open < 2; ++open) {
+                Plain values = c.stage;
+                if (open)
+                    values.emplace_back(c.cut, 20000.0);
+                Instance instance({rate, factor, 512}, values);
+                EXPECT_TRUE(instance.runner);
+                if (!instance.runner)
+                    return std::vector<double>{};
+                levels[open] = stereoThirdOctaveLevelsDb(renderBlocks(*instance.runner, noise, {512}), skip, rate,
+                                                         16000.0);
+            }
+            for (std::size_t k = 0; k < levels[0].size(); ++k)
+                levels[0][k] -= levels[1][k];
+            return levels[0];
+        };
+        const std::vector<double> reference = cutAway(1);
+        ASSERT_FALSE(reference.empty());
+        for (int factor : {2, 4, 8}) {
+            const std::vector<double> bands = cutAway(factor);
+            ASSERT_EQ(bands.size(), reference.size());
+            for (std::size_t k = 0; k < bands.size(); ++k)
+                EXPECT_NEAR(bands[k], reference[k], 0.75)
+                    << c.name << " at " << factor << "x, band of " << 100.0 * std::exp2(static_cast<double>(k) / 3.0)
+                    << " Hz";
         }
     }
 }
