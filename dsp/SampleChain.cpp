@@ -685,28 +685,28 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         const bool microRuns = doublerSwitch.isActive();
         float microL = 0.0f, microR = 0.0f, cloneL = 0.0f, cloneR = 0.0f;
         if (microRuns || cloneRuns) {
-            DoublerBank::Input in;
+            DoublerBank::Input voicesIn;
             if (microRuns) {
-                in.x[0] = wetInL;
-                in.x[1] = wetInR;
-                in.delayMs[0] = std::min(zScale * v.microMs[0], kMaxVoiceDelayMs);
-                in.delayMs[1] = std::min(zScale * v.microMs[1], kMaxVoiceDelayMs);
-                in.pitchCents[0] = s.microPitchL;
-                in.pitchCents[1] = s.microPitchR;
-                in.humanize[0] = in.humanize[1] = s.humanize;
+                voicesIn.x[0] = wetInL;
+                voicesIn.x[1] = wetInR;
+                voicesIn.delayMs[0] = std::min(zScale * v.microMs[0], kMaxVoiceDelayMs);
+                voicesIn.delayMs[1] = std::min(zScale * v.microMs[1], kMaxVoiceDelayMs);
+                voicesIn.pitchCents[0] = s.microPitchL;
+                voicesIn.pitchCents[1] = s.microPitchR;
+                voicesIn.humanize[0] = voicesIn.humanize[1] = s.humanize;
             }
             if (cloneRuns) {
-                in.x[2] = wetInL;
-                in.x[3] = wetInR;
-                in.delayMs[2] = std::min(zScale * v.cloneMs[0], kMaxVoiceDelayMs);
-                in.delayMs[3] = std::min(zScale * v.cloneMs[1], kMaxVoiceDelayMs);
-                in.pitchCents[2] = s.clonePitchL;
-                in.pitchCents[3] = s.clonePitchR;
-                in.humanize[2] = in.humanize[3] = 0.55f * s.humanize;
+                voicesIn.x[2] = wetInL;
+                voicesIn.x[3] = wetInR;
+                voicesIn.delayMs[2] = std::min(zScale * v.cloneMs[0], kMaxVoiceDelayMs);
+                voicesIn.delayMs[3] = std::min(zScale * v.cloneMs[1], kMaxVoiceDelayMs);
+                voicesIn.pitchCents[2] = s.clonePitchL;
+                voicesIn.pitchCents[3] = s.clonePitchR;
+                voicesIn.humanize[2] = voicesIn.humanize[3] = 0.55f * s.humanize;
             }
             float out[4];
             voiceModulation.readBlend = 1.0f - qualityFade;
-            doublers.process((microRuns ? 0x3u : 0u) | (cloneRuns ? 0xCu : 0u), in, voiceModulation, out);
+            doublers.process((microRuns ? 0x3u : 0u) | (cloneRuns ? 0xCu : 0u), voicesIn, voiceModulation, out);
             if (microRuns) {
                 microL = out[0] * s.microLevelL;
                 microR = out[1] * s.microLevelR;
