@@ -68,19 +68,13 @@ Registration registrationOf(std::uint32_t id, const ParamDesc& desc) noexcept
     if (desc.isToggle)
         return {Registration::Plain, 1, kAutomate, false};
     const auto plain = [](int32 steps) { return Registration{Registration::Plain, steps, kAutomate, false}; };
+    // A syncable time holds free milliseconds and tempo steps on one continuous axis.
+    if (isSyncTimeParam(id))
+        return plain(0);
     switch (id) {
-    case kMicroDelayL:
-    case kMicroDelayR:
-    case kCloneDelayL:
-    case kCloneDelayR:
-    case kScatterDelayL:
-    case kScatterDelayR:
-    case kWhisperDelayL:
-    case kWhisperDelayR: return plain(0);
     case kOSSat:
     case kOSGlobal: return {Registration::Plain, 3, 0, true};
     case kEasyAlgorithm: return plain(47);
-    case kReverbPreDelay: return plain(0);
     case kERPoints: return plain(31);
     case kCloudWindow: return plain(3);
     case kReverbType: return plain(15);
