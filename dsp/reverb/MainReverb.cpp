@@ -16,6 +16,10 @@ constexpr float kEarlyReflectionTimes[MainReverb::kMaxEarlyPoints] = {
     75.8f, 86.2f, 97.7f, 110.4f, 124.4f, 139.9f, 156.9f, 175.6f, 196.1f, 218.5f, 243.0f, 269.7f, 298.8f, 330.5f, 365.0f, 402.5f};
 constexpr float kTailLengths[MainReverb::kLines] = {29.7f, 37.1f, 41.9f, 47.3f, 53.9f, 61.3f, 68.9f, 79.7f};
 constexpr float kLfoSpread[MainReverb::kLines] = {0.72f, 0.795f, 0.87f, 0.945f, 1.02f, 1.095f, 1.17f, 1.245f};
+// Where each tail line's modulation starts in its cycle: line i at 0.137 i + 0.031 (mod 1),
+// so that no two lines' delays swing together from a reset.
+constexpr float kLfoStartPhasePerLine = 0.137f;
+constexpr float kLfoStartPhaseFirst = 0.031f;
 constexpr float kButterworthQ = 0.70710677f;
 // ln(0.001): 0.001^x = exp(x ln 0.001).
 constexpr float kLnThousandth = -6.9077553f;
@@ -129,7 +133,7 @@ void MainReverb::resetAll()
 {
     clearState(true);
     for (int i = 0; i < kLines; ++i) {
-        const float p = 0.137f * static_cast<float>(i) + 0.031f;
+        const float p = kLfoStartPhasePerLine * static_cast<float>(i) + kLfoStartPhaseFirst;
         phase[i] = p - std::floor(p);
     }
 }
