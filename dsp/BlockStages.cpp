@@ -18,6 +18,9 @@
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
+// A fade within this of its end is taken as ended (a one-pole fade only nears its target).
+constexpr float kFadeSnap = 1e-5f;
+
 constexpr float kWetDrive = 1.08f;
 
 // The reported depth: how much each source of distance weighs in it (the wet voices, the
@@ -296,15 +299,33 @@ void DspEngine::relatchPostComp() noexcept
     }
 }
 
-void DspEngine::equaliseWetBus(int n) noexcept
+// The wet-bus EQ; switched on or off (target 1 or 0) it crossfades with the signal it
+// takes over the engine's smoothing time instead of stepping between them.
+void DspEngine::equaliseWetBus(int n, float target) noexcept
 {
     float* mixL = blockBuffers[kMixL].data();
     float* mixR = blockBuffers[kMixR].data();
-    for (int j = 0; j < n; ++j) {
+    if (wetBusEqFade < 0.0f)
+        wetBusEqFade = target;
+    if (wetBusEqFade == 1.0f && target == 1.0f) {
+        for (int j = 0; j < n; ++j) {
+            const float mid = wetBusEqMid.process((mixL[j] + mixR[j]) / 2.0f);
+            const float side = wetBusEqSide.process((mixL[j] - mixR[j]) / 2.0f);
+            mixL[j] = mid + side;
+            mixR[j] = mid - side;
+        }
+        return;
+    }
+    for (int j = 0; j < n && (wetBusEqFade > 0.0f || target > 0.0f); ++j) {
+        wetBusEqFade += (target - wetBusEqFade) * smoothCoef;
+        if (target > 0.0f && wetBusEqFade > 1.0f - kFadeSnap)
+            wetBusEqFade = 1.0f;
+        else if (!(target > 0.0f) && wetBusEqFade < kFadeSnap)
+            wetBusEqFade = 0.0f;
         const float mid = wetBusEqMid.process((mixL[j] + mixR[j]) / 2.0f);
         const float side = wetBusEqSide.process((mixL[j] - mixR[j]) / 2.0f);
-        mixL[j] = mid + side;
-        mixR[j] = mid - side;
+        mixL[j] = lerp(mixL[j], mid + side, wetBusEqFade);
+        mixR[j] = lerp(mixR[j], mid - side, wetBusEqFade);
     }
 }
 
@@ -374,7 +395,7 @@ bool DspEngine::stateIsFinite() const noexcept
     float probe = 0.0f;
     auto add = [&probe](float x) { probe += x * 0.0f; };
     for (float x : {wetGainSmoothed, dryGainSmoothed, drySend, layersFx, aux2Source, morphPreFx, qualityFade,
-                    cloneMix, scatterMix, dryKeyMix, reverbAMix, rackFade, rackHeld[0], rackHeld[1], prevMid,
+                    cloneMix, scatterMix, dryKeyMix, reverbAMix, wetBusEqFade, rackFade, rackHeld[0], rackHeld[1], prevMid,
                     prevFastEnv, prevWetMid, triggerEnvelope, sidechain3D, rotationPhase, duckEnvelope, phaseFine,
                     autoPhaseMs,
                     alignTorque, alignDepth, alignTimeMs, alignShift, alignVariationL, alignVariationR,
@@ -511,8 +532,8 @@ void DspEngine::runBlockStages(const BlockIo& io, const BlockValues& v, const Bl
     relatchPostComp();
 
     // Wet-bus EQ.
-    if (v.wetBusEqActive && s.wetMix > 1e-6f)
-        equaliseWetBus(n);
+    if ((v.wetBusEqActive && s.wetMix > 1e-6f) || wetBusEqFade > 0.0f)
+        equaliseWetBus(n, v.wetBusEqActive && s.wetMix > 1e-6f ? 1.0f : 0.0f);
 
     // "Mono Safe" / "Phase Guard".
     limitSide(n);

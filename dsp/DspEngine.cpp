@@ -145,6 +145,7 @@ void DspEngine::clearProcessingState() noexcept
     cloneLinesStale = scatterLinesStale = false;
     dryKeyMix = 0.0f;
     reverbAMix = s.reverbDryWet;
+    wetBusEqFade = -1.0f;
 
     reverbAReturn.reset();
     reverbBReturn.reset();

@@ -146,6 +146,7 @@ struct DspEngine
     bool cloneLinesStale = false;
     bool scatterLinesStale = false;
     float dryKeyMix = 0.0f;         // smoothed "Trigger Dry Key" (0/1)
+    float wetBusEqFade = -1.0f;     // 0..1, the wet-bus EQ's share; -1: unset, snaps to its target
     float reverbAMix = 0.0f;        // smoothed "Reverb Dry/Wet", at its setting while Reverb A is silent
     float smoothCoef = 0.0f;        // 8 ms
     double sampleRate = 48000.0;    // the engine rate
@@ -433,7 +434,7 @@ private:
     double processFinishReverb(const BlockIo& io) noexcept;
     void processLatePostComp(const BlockIo& io, float wetCompIn, bool postCompEnabled) noexcept;
     void relatchPostComp() noexcept;
-    void equaliseWetBus(int n) noexcept;
+    void equaliseWetBus(int n, float target) noexcept;
     void limitSide(int n) noexcept;
     struct OutputAnalysis
     {

@@ -164,6 +164,7 @@ const std::vector<SwitchCase>& switchCases()
         {"AmbienceInOn", {{"Ambience", 100}}, {{"Ambience Dry/Wet In", 0}}, {{"Ambience Dry/Wet In", 1}}},
         {"AmbienceInOff", {{"Ambience", 100}}, {{"Ambience Dry/Wet In", 1}}, {{"Ambience Dry/Wet In", 0}}},
         {"PostEqOn", {{"Wet Bus EQ 250", 12}}, {{"Post EQ On", 0}}, {{"Post EQ On", 1}}},
+        {"PostEqOff", {{"Wet Bus EQ 250", 12}}, {{"Post EQ On", 1}}, {{"Post EQ On", 0}}},
         {"PostCompOn", {{"Post Comp Threshold", -40}}, {{"Post Comp On", 0}}, {{"Post Comp On", 1}}},
         {"PostCompOff", {{"Post Comp Threshold", -40}}, {{"Post Comp On", 1}}, {{"Post Comp On", 0}}},
         {"TransientOn", {}, {{"Transient On", 0}}, {{"Transient On", 1}}},
