@@ -33,16 +33,6 @@ StereoSignal render(const StereoSignal& in, const Plain& settings, int block)
     return instance ? renderBlocks(*instance.runner, in, {block}) : StereoSignal{};
 }
 
-// The largest sample difference of two renders in dBFS.
-double differenceDb(const StereoSignal& a, const StereoSignal& b)
-{
-    double worst = 0.0;
-    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-        worst = std::max({worst, std::fabs(static_cast<double>(a.left[i]) - b.left[i]),
-                          std::fabs(static_cast<double>(a.right[i]) - b.right[i])});
-    return 20.0 * std::log10(std::max(worst, 1e-30));
-}
-
 }   // namespace
 
 TEST(BlockSize, RendersDoNotDependOnTheHostsBlocks)

@@ -29,6 +29,16 @@ struct StereoSignal
     std::size_t size() const { return left.size(); }
 };
 
+// The largest sample difference of two renders in dBFS, over the length they share.
+inline double differenceDb(const StereoSignal& a, const StereoSignal& b)
+{
+    double worst = 0.0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        worst = std::max({worst, std::fabs(static_cast<double>(a.left[i]) - b.left[i]),
+                          std::fabs(static_cast<double>(a.right[i]) - b.right[i])});
+    return 20.0 * std::log10(std::max(worst, 1e-30));
+}
+
 // A sung phrase of n samples (testsupport::singPhrase, repeated as needed): notes with
 // breaths between them, so that tails and the idle path are heard too. The right channel
 // sings a third higher with a jitter of its own.

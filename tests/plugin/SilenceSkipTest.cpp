@@ -52,15 +52,6 @@ Render render(const StereoSignal& in, const Plain& settings, int factor, int blo
     return result;
 }
 
-double differenceDb(const StereoSignal& a, const StereoSignal& b)
-{
-    double worst = 0.0;
-    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-        worst = std::max({worst, std::fabs(static_cast<double>(a.left[i]) - b.left[i]),
-                          std::fabs(static_cast<double>(a.right[i]) - b.right[i])});
-    return 20.0 * std::log10(std::max(worst, 1e-30));
-}
-
 }   // namespace
 
 TEST(SilenceSkip, SleepsThroughLongSilenceAndWakesAsIfAwake)
