@@ -17,6 +17,30 @@ constexpr float kLnThousandth = -6.9077553f;   // 0.001^x = exp(x ln 0.001)
 // How fast the read mode glides between cubic and linear reads, per sample at 48 kHz.
 constexpr float kInterpolationGlide = 0.001f;
 
+void copyCoefficients(const Biquad& from, Biquad& to)
+{
+    to.b0 = from.b0;
+    to.b1 = from.b1;
+    to.b2 = from.b2;
+    to.a1 = from.a1;
+    to.a2 = from.a2;
+}
+
+bool sameCoefficients(const Biquad& x, const Biquad& y)
+{
+    return x.b0 == y.b0 && x.b1 == y.b1 && x.b2 == y.b2 && x.a1 == y.a1 && x.a2 == y.a2;
+}
+
+// The coefficients `weight` of the way from `from` to `to`.
+void blendCoefficients(const Biquad& from, const Biquad& to, float weight, Biquad& out)
+{
+    out.b0 = crossfaded(from.b0, to.b0, weight);
+    out.b1 = crossfaded(from.b1, to.b1, weight);
+    out.b2 = crossfaded(from.b2, to.b2, weight);
+    out.a1 = crossfaded(from.a1, to.a1, weight);
+    out.a2 = crossfaded(from.a2, to.a2, weight);
+}
+
 static_assert(250.0f * 1.006f < FinishReverb::kPreDelayLineMs, "the pre-delay lines must hold the longest pre-delay");
 
 }   // namespace
@@ -57,9 +81,26 @@ void FinishReverb::configure(float size, float newWidth, float newPredelayMs, fl
     const float args[6] = {size, newWidth, newPredelayMs, bandwidth, damping, newModulation};
     if (configValid && newAlgorithm == lastAlgorithm && std::equal(args, args + 6, lastArgs))
         return;
+    const bool sounding = configValid && tapsRead;
+    std::copy(args, args + 6, lastArgs);
+    lastAlgorithm = newAlgorithm;
+    configValid = true;
+    // A new algorithm while another one fades in waits for that crossfade to end: taken
+    // at once, the half-faded reads would be replaced by the newer ones in one step.
+    if (sounding && algorithmFade.running() && std::clamp(newAlgorithm, 1, kFinishReverbAlgorithmCount) != algorithm) {
+        algorithmWaiting = true;
+        return;
+    }
+    applySettings(sounding);
+}
+
+void FinishReverb::applySettings(bool sounding)
+{
+    algorithmWaiting = false;
+    float size = lastArgs[0], bandwidth = lastArgs[3], damping = lastArgs[4];
     // A new algorithm while the reverb sounds: its old reads and values are kept for the
     // crossfade.
-    const bool newSound = configValid && tapsRead && std::clamp(newAlgorithm, 1, kFinishReverbAlgorithmCount) != algorithm;
+    const bool newSound = sounding && std::clamp(lastAlgorithm, 1, kFinishReverbAlgorithmCount) != algorithm;
     if (newSound) {
         std::copy(delayMs, delayMs + kLines, fromDelayMs);
         std::copy(inputL, inputL + kLines, fromInputL);
@@ -67,18 +108,15 @@ void FinishReverb::configure(float size, float newWidth, float newPredelayMs, fl
         fromModDepthMs = modDepthMs;
         fromFeedbackCoef = feedbackCoef;
     }
-    std::copy(args, args + 6, lastArgs);
-    lastAlgorithm = newAlgorithm;
-    configValid = true;
 
     // The settings brought into range.
     size = clamp01(size);
-    width = clamp01(newWidth);
-    predelayMs = clampOrLow(newPredelayMs, 0.0f, 250.0f);
+    width = clamp01(lastArgs[1]);
+    predelayMs = clampOrLow(lastArgs[2], 0.0f, 250.0f);
     bandwidth = clamp01(bandwidth);
     damping = clamp01(damping);
-    modulation = clamp01(newModulation);
-    algorithm = std::clamp(newAlgorithm, 1, kFinishReverbAlgorithmCount);
+    modulation = clamp01(lastArgs[5]);
+    algorithm = std::clamp(lastAlgorithm, 1, kFinishReverbAlgorithmCount);
     const FinishReverbAlgorithm& a = kFinishReverbAlgorithms[algorithm - 1];
     modScale = a.modScale;
     inputGainA = a.inputGainA;
@@ -97,10 +135,20 @@ void FinishReverb::configure(float size, float newWidth, float newPredelayMs, fl
         outWeightR[i] = mid - side;
     }
 
-    // The input band limit, 1800 Hz .. 20000 Hz.
+    // The input band limit, 1800 Hz .. 20000 Hz: at once while nothing sounds, else
+    // gliding there.
     const float cutoff = 1800.0f * std::pow(11.111111f, clamp01(bandwidth + a.bandwidthOffset));
-    designLowPass(bandLimitL, sampleRate, cutoff, kButterworthQ);
-    designLowPass(bandLimitR, sampleRate, cutoff, kButterworthQ);
+    Biquad design;
+    designLowPass(design, sampleRate, cutoff, kButterworthQ);
+    if (!sounding) {
+        bandLimitGlide.stop();
+        copyCoefficients(design, bandLimitL);
+        copyCoefficients(design, bandLimitR);
+    } else if (!sameCoefficients(design, bandLimitGlide.running() ? bandLimitTo : bandLimitL)) {
+        copyCoefficients(bandLimitL, bandLimitFrom);
+        bandLimitGlide.start(sampleRate, kBandLimitGlideSeconds);
+    }
+    copyCoefficients(design, bandLimitTo);
 
     // Feedback damping: a one-pole low-pass from 950 Hz (damping 1) to 16450 Hz.
     const float d = std::clamp(damping + a.dampingOffset, 0.0f, 1.0f);
@@ -142,6 +190,9 @@ void FinishReverb::clearState(bool clearLines)
         preDelayR.invalidate();
         lines.invalidate();
     }
+    bandLimitGlide.stop();
+    copyCoefficients(bandLimitTo, bandLimitL);
+    copyCoefficients(bandLimitTo, bandLimitR);
     bandLimitL.clear();
     bandLimitR.clear();
     for (DcBlocker* b : {&dcBlockL, &dcBlockR, &dcBlockL2, &dcBlockR2})
@@ -169,6 +220,10 @@ void FinishReverb::clear()
 
 void FinishReverb::process(float inL, float inR, float* outL, float* outR)
 {
+    // A new algorithm that waited for a crossfade starts its own.
+    if (algorithmWaiting && !algorithmFade.running()) [[unlikely]]
+        applySettings(tapsRead);
+
     // The read mode glides toward its target.
     interpolation += (interpolationTarget - interpolation) * interpolationGlide;
     const TapBlend blend = TapBlend::of(interpolation);
@@ -232,6 +287,10 @@ void FinishReverb::process(float inL, float inR, float* outL, float* outR)
         const float newWeight = preDelayFade.next();
         preL = crossfaded(fromPreTapL.read(preDelayL, blend), preL, newWeight);
         preR = crossfaded(fromPreTapR.read(preDelayR, blend), preR, newWeight);
+    }
+    if (bandLimitGlide.running()) {
+        blendCoefficients(bandLimitFrom, bandLimitTo, bandLimitGlide.next(), bandLimitL);
+        copyCoefficients(bandLimitL, bandLimitR);
     }
     const float xL = bandLimitL.process(preL);
     const float xR = bandLimitR.process(preR);

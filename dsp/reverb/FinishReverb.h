@@ -96,6 +96,7 @@ struct FinishReverb
     // of a long delay sounded as a swoop.
     static constexpr double kAlgorithmFadeSeconds = 0.04;
     LayoutCrossfade algorithmFade;
+    bool algorithmWaiting = false;   // the settings last configured wait for the crossfade to end
     alignas(32) float fromDelayMs[kLines] = {};
     alignas(32) float fromInputL[kLines] = {};
     alignas(32) float fromInputR[kLines] = {};
@@ -106,7 +107,17 @@ struct FinishReverb
     float gain[kLines] = {};
     float feedbackState[kLines] = {};
     float phase[kLines] = {};
+    // The input band limits. A new cutoff (the bandwidth, or a new algorithm's offset to
+    // it) does not replace their coefficients at once: the sections' states hold the
+    // signal weighted by the old ones, so the step put a click into the lines, heard again
+    // at every pass through them. While the reverb sounds the coefficients move from
+    // where they are to the new design over kBandLimitGlideSeconds; a change meanwhile
+    // starts again from where they have got to. Every set between two stable low-passes
+    // is a stable low-pass.
+    static constexpr double kBandLimitGlideSeconds = 0.02;
     Biquad bandLimitL, bandLimitR;
+    Biquad bandLimitFrom, bandLimitTo;   // the coefficients the glide leaves and reaches
+    LayoutCrossfade bandLimitGlide;
 
     // Input weights of the lines: (0.03 + 0.006 (i mod 4)) g1 from the left input on the
     // even lines and the right on the odd ones, 0.012 g2 from the left on every third
@@ -127,6 +138,9 @@ struct FinishReverb
     static float decaySeconds(float size, std::int32_t algorithm);
 
 private:
+    // The values of the settings last configured; `sounding`: the reverb has been heard
+    // since it was reset, so that a new algorithm or band limit moves there smoothly.
+    void applySettings(bool sounding);
     void clearState(bool clearLines);
 };
 

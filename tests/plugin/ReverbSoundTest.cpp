@@ -46,22 +46,36 @@ StereoSignal slice(const StereoSignal& s, std::size_t from, std::size_t to)
             std::vector<float>(s.right.begin() + a, s.right.begin() + b)};
 }
 
+// A change of settings sent with the block that starts at sample `at` (a multiple of 512).
+struct Change
+{
+    std::size_t at;
+    Plain values;
+};
+
 // `in` through a fresh instance at `rate` (48 kHz unless given) with the global
 // oversampling factor, in blocks of 512 samples, with the settings in place from the
 // first sample on (sent with a block without samples, as a host sends a project's
-// automation before playing) and `change` sent with the block that starts at sample
-// `changeAt` (a multiple of 512).
+// automation before playing) and the changes, in order, sent with their blocks.
 StereoSignal render(const StereoSignal& in, const Plain& settings, double rate = kRate, int factor = 1,
-                    const Plain& change = {}, std::size_t changeAt = 0)
+                    const std::vector<Change>& changes = {})
 {
     PlayingInstance instance(rate, kBlock, factor, with(kReverbsOnly, settings));
     if (!instance)
         return {};
-    StereoSignal out = renderBlocks(*instance.runner, slice(in, 0, changeAt), {kBlock});
-    setPlain(*instance.runner, change);
-    const StereoSignal after = renderBlocks(*instance.runner, slice(in, changeAt, in.size()), {kBlock});
-    out.left.insert(out.left.end(), after.left.begin(), after.left.end());
-    out.right.insert(out.right.end(), after.right.begin(), after.right.end());
+    StereoSignal out;
+    auto renderUpTo = [&](std::size_t from, std::size_t to) {
+        const StereoSignal part = renderBlocks(*instance.runner, slice(in, from, to), {kBlock});
+        out.left.insert(out.left.end(), part.left.begin(), part.left.end());
+        out.right.insert(out.right.end(), part.right.begin(), part.right.end());
+    };
+    std::size_t done = 0;
+    for (const Change& change : changes) {
+        renderUpTo(done, change.at);
+        setPlain(*instance.runner, change.values);
+        done = change.at;
+    }
+    renderUpTo(done, in.size());
     return out;
 }
 
@@ -209,9 +223,11 @@ TEST(ReverbSound, TheResponseDoesNotDependOnTheEngineRate)
 
 // A steady 200 Hz tone through a reverb while its type changes: in the 100 ms after the
 // change, the level above 3 kHz stays below -85 dB or within 6 dB of the louder of the
-// renders held at the old type and at the new one. A type moves the line delays, the
-// reflections, the feedback, the damping and the gains at once; swapped from one sample
-// to the next they gave a burst.
+// renders held at the old type and at the new one (and at a type passed through). A type
+// moves the line delays, the reflections, the feedback, the damping and the gains at
+// once; swapped from one sample to the next they gave a burst. A second change a block
+// later comes while the first crossfade runs; taken at once it replaced the half-faded
+// reads in one step.
 TEST(ReverbSound, ATypeChangeCrossfades)
 {
     const struct
@@ -220,12 +236,15 @@ TEST(ReverbSound, ATypeChangeCrossfades)
         Plain reverb;
         Vst::ParamID control;
         double from, to;
+        double through = 0.0;   // when not 0: the type for the first block after the change
     } cases[] = {
         {"Reverb A, Cathedral to Room", kReverbAOnly, kReverbType, 8, 6},
         {"Reverb A, Bright Plate to Resonant", kReverbAOnly, kReverbType, 4, 14},
         {"Reverb A, Dovidar Void to Bright Plate", kReverbAOnly, kReverbType, 16, 4},
         {"Reverb B, Space to Plate", kReverbBOnly, kFinishReverbAlgorithm, kSpaceAlgorithm, kPlateAlgorithm},
         {"Reverb B, Long to Plate", kReverbBOnly, kFinishReverbAlgorithm, kLongAlgorithm, kPlateAlgorithm},
+        {"Reverb B, Long through Space to Plate", kReverbBOnly, kFinishReverbAlgorithm, kLongAlgorithm,
+         kPlateAlgorithm, kSpaceAlgorithm},
     };
     const std::size_t at = 140 * kBlock, window = samplesOf(0.1);
     const std::vector<float> tone = testsupport::makeSine(200.0, kRate, at + window, 0.316);
@@ -238,9 +257,14 @@ TEST(ReverbSound, ATypeChangeCrossfades)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const double held = std::max(levelAfterChange(render(in, with(c.reverb, {{c.control, c.from}}))),
-                                     levelAfterChange(render(in, with(c.reverb, {{c.control, c.to}}))));
-        const StereoSignal changed = render(in, with(c.reverb, {{c.control, c.from}}), kRate, 1, {{c.control, c.to}}, at);
+        double held = -300.0;
+        for (double type : {c.from, c.through, c.to})
+            if (type != 0.0)
+                held = std::max(held, levelAfterChange(render(in, with(c.reverb, {{c.control, type}}))));
+        std::vector<Change> changes = {{at, {{c.control, c.to}}}};
+        if (c.through != 0.0)
+            changes = {{at, {{c.control, c.through}}}, {at + kBlock, {{c.control, c.to}}}};
+        const StereoSignal changed = render(in, with(c.reverb, {{c.control, c.from}}), kRate, 1, changes);
         ASSERT_EQ(changed.size(), in.size());
         const double burst = levelAfterChange(changed);
         EXPECT_TRUE(burst < -85.0 || burst < held + 6.0) << burst << " dB above 3 kHz after the change, " << held
