@@ -69,6 +69,7 @@ void VoicesSynth::clearRenderState() noexcept
         stage.reset();
     channel[0] = channel[1] = ChannelState{};
     velocitySmoothed = distortionFade = drySendSmoothed = clipperFade = twoStepSmoothed = 0.0f;
+    distortionOnFade = -1.0f;
     darkAmount = sidechainEnvelope = guardAmount = 0.0f;
     limiterGain = 1.0f;
     correlationLL = correlationRR = correlationLR = 1e-8f;

@@ -117,6 +117,9 @@ struct VoicesSynth
     float distortionFade = 0.0f;   // "Vocal To Distortion"
     float drySendSmoothed = 0.0f;
     float clipperFade = 0.0f;
+    // "Voices Distortion On": the distorted signal fades in and out over the smoothing time
+    // instead of stepping in; -1 (unset) snaps to the setting on the first rendered sample.
+    float distortionOnFade = -1.0f;
     float twoStepSmoothed = 0.0f;
     float darkAmount = 0.0f;
     float limiterGain = 1.0f;

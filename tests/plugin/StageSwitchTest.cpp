@@ -109,7 +109,10 @@ struct SwitchCase
 };
 
 // Every case runs on the wet path alone at full "Wet Mix" (unless it moves "Wet Mix"); the
-// whisper cases without its breath noise, which would hide a click.
+// whisper cases without its breath noise, which would hide a click. A switch whose stage
+// the tone would not reach gets what makes the stage act on it: the audio trigger a gain
+// on the signal ("Envelope Amount", keyed by the tone, which crosses the threshold), the
+// phase alignment the dry path it delays, the Voices clipper a drive that clips.
 const std::vector<SwitchCase>& switchCases()
 {
     static const std::vector<SwitchCase> cases = {
@@ -181,6 +184,14 @@ const std::vector<SwitchCase>& switchCases()
         {"SliceOff", {{"DOZIZ OVADA On", 1}}, {{"Slice Repeat On", 1}}, {{"Slice Repeat On", 0}}},
         {"SliceMixUp", {{"DOZIZ OVADA On", 1}, {"Slice Repeat On", 1}}, {{"Slice Mix", 0}}, {{"Slice Mix", 100}}},
         {"SliceMixDown", {{"DOZIZ OVADA On", 1}, {"Slice Repeat On", 1}}, {{"Slice Mix", 100}}, {{"Slice Mix", 0}}},
+        {"TriggerOn", {{"Envelope Amount", 100}}, {{"Audio Trigger On", 0}}, {{"Audio Trigger On", 1}}},
+        {"TriggerOff", {{"Envelope Amount", 100}}, {{"Audio Trigger On", 1}}, {{"Audio Trigger On", 0}}},
+        {"TriggerDuckOn", {{"Envelope Amount", -100}}, {{"Audio Trigger On", 0}}, {{"Audio Trigger On", 1}}},
+        {"TriggerDuckOff", {{"Envelope Amount", -100}}, {{"Audio Trigger On", 1}}, {{"Audio Trigger On", 0}}},
+        {"PhaseAlignOn", {{"Dry Mix", 100}}, {{"Auto Phase Align", 0}}, {{"Auto Phase Align", 1}}},
+        {"PhaseAlignOff", {{"Dry Mix", 100}}, {{"Auto Phase Align", 1}}, {{"Auto Phase Align", 0}}},
+        {"ClipperOn", {{"Voices On", 1}, {"Voices Clipper Drive", 18}}, {{"Voices Clipper On", 0}}, {{"Voices Clipper On", 1}}},
+        {"ClipperOff", {{"Voices On", 1}, {"Voices Clipper Drive", 18}}, {{"Voices Clipper On", 1}}, {{"Voices Clipper On", 0}}},
     };
     return cases;
 }

@@ -15,6 +15,9 @@ namespace {
 
 constexpr float kVoiceGain = 0.57735026f;   // 1 / sqrt(3): three voices
 constexpr float kSilent = 0.00001f;
+// A fade this close to its end takes the end's exact value, so that a switch held on
+// weighs the distortion exactly as before it glided.
+constexpr float kFadeSnap = 0.000001f;
 
 }   // namespace
 
@@ -30,6 +33,11 @@ void VoicesSynth::render(float* outL, float* outR, float inL, float inR, float f
     distortionFade += ((p.vocalToDistortion ? 1.0f : 0.0f) - distortionFade) * smoothCoef;
     drySendSmoothed += (p.dryDistortionSend - drySendSmoothed) * smoothCoef;
     clipperFade += ((p.clipperOn ? 1.0f : 0.0f) - clipperFade) * smoothCoef;
+    const float distortionTarget = p.distortionOn ? 1.0f : 0.0f;
+    if (distortionOnFade < 0.0f || std::fabs(distortionTarget - distortionOnFade) < kFadeSnap)
+        distortionOnFade = distortionTarget;
+    else
+        distortionOnFade += (distortionTarget - distortionOnFade) * smoothCoef;
 
     // Sidechain ducking: a fast-attack, slow-release follower of the louder key channel.
     float duck = 1.0f;
@@ -148,7 +156,9 @@ void VoicesSynth::render(float* outL, float* outR, float inL, float inR, float f
 void VoicesSynth::shapeChannels(float (&v)[2], float mix) noexcept
 {
     const VoicesSynthParams& p = params;
-    if (p.distortionOn) {
+    if (distortionOnFade > 0.0f) {
+        // The distorted share, faded with "Voices Distortion On".
+        const float weight = mix * distortionOnFade;
         float u[2];
         for (int c = 0; c < 2; ++c) {
             ChannelState& ch = channel[c];
@@ -176,7 +186,7 @@ void VoicesSynth::shapeChannels(float (&v)[2], float mix) noexcept
         for (int c = 0; c < 2; ++c) {
             // Override blends in the undistorted (bounded) drive signal.
             const float o = d[c] + (std::clamp(u[c], -2.5f, 2.5f) * driveNorm - d[c]) * p.override;
-            v[c] += (o - v[c]) * mix;
+            v[c] += (o - v[c]) * weight;
         }
     }
     if (clipperFade > kSilent)
