@@ -4,6 +4,7 @@
 // last clear, so clearing costs nothing and old contents are never heard: a slot not
 // written since then reads as 0.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include "dsp/SampleBuffer.h"
@@ -41,6 +42,27 @@ struct DelayLine
             ++written;
         if (++writeIndex >= n)
             writeIndex = 0;
+    }
+
+    // count writes of 0 at once: the slots they would fill are zeroed, the write position
+    // and the count of written slots move on as those writes move them.
+    void writeSilence(int32_t count)
+    {
+        const int32_t n = size();
+        if (n == 0 || count <= 0)
+            return;
+        float* b = buffer.data();
+        if (count >= n) {
+            std::fill(b, b + n, 0.0f);
+            written = n;
+            writeIndex = static_cast<int32_t>((static_cast<int64_t>(writeIndex) + count) % n);
+            return;
+        }
+        const int32_t first = std::min(count, n - writeIndex);
+        std::fill(b + writeIndex, b + writeIndex + first, 0.0f);
+        std::fill(b, b + (count - first), 0.0f);
+        written = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(written) + count, n));
+        writeIndex = writeIndex + count >= n ? writeIndex + count - n : writeIndex + count;
     }
 
     // x into a and y into b: two lines that are prepared, cleared and written together,

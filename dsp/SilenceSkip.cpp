@@ -88,19 +88,24 @@ void DspEngine::advanceSilentChain(const BlockIo& io, const BlockValues& v) noex
         phase += rotationStep;
         phase -= std::floor(phase);
     });
-    // The 3D trigger rests in silence, so the voices' times are unscaled.
+    // The 3D trigger rests in silence, so the voices' times are unscaled. The running
+    // voices move side by side.
+    DoublerVoice* voices[DoublerVoice::kMaxSilentVoices];
+    DoublerVoice::SilentControls controls[DoublerVoice::kMaxSilentVoices];
+    int count = 0;
+    const auto add = [&](int k, float delayMs, float pitchCents, float humanize) {
+        voices[count] = &doublers.voice(k);
+        controls[count++] = {std::min(delayMs, kMaxVoiceDelayMs), pitchCents, humanize};
+    };
     if (microRuns) {
-        doublers.voice(0).advanceSilent(io.n, std::min(v.microMs[0], kMaxVoiceDelayMs), s.microPitchL, s.humanize,
-                                        voiceModulation);
-        doublers.voice(1).advanceSilent(io.n, std::min(v.microMs[1], kMaxVoiceDelayMs), s.microPitchR, s.humanize,
-                                        voiceModulation);
+        add(0, v.microMs[0], s.microPitchL, s.humanize);
+        add(1, v.microMs[1], s.microPitchR, s.humanize);
     }
     if (cloneRuns) {
-        doublers.voice(2).advanceSilent(io.n, std::min(v.cloneMs[0], kMaxVoiceDelayMs), s.clonePitchL,
-                                        0.55f * s.humanize, voiceModulation);
-        doublers.voice(3).advanceSilent(io.n, std::min(v.cloneMs[1], kMaxVoiceDelayMs), s.clonePitchR,
-                                        0.55f * s.humanize, voiceModulation);
+        add(2, v.cloneMs[0], s.clonePitchL, 0.55f * s.humanize);
+        add(3, v.cloneMs[1], s.clonePitchR, 0.55f * s.humanize);
     }
+    DoublerVoice::advanceSilent(voices, controls, count, io.n, voiceModulation);
     MotionStage::Inputs motionIn;
     motionIn.sc1On = io.sc1On;
     motion.advanceSilent(io.n, motionIn, s);

@@ -27,14 +27,32 @@ struct DoublerVoice
     void restart();
 
     float process(float x, float delayMs, float pitchCents, float humanize, const VoiceModulation& m);
-    // One sample of silence once the voice's lines and tone strip hold nothing but
-    // silence: the LFO, the delay glide, the shifter and the write positions move exactly
-    // as process(0) moves them; nothing is read, the strip rests at zero.
-    // n samples of it at once.
+
+    // What a voice is given on every sample of a silent stretch.
+    struct SilentControls
+    {
+        float delayMs = 0.0f;
+        float pitchCents = 0.0f;
+        float humanize = 0.0f;
+    };
+    static constexpr int kMaxSilentVoices = 4;
+    // n samples of silence for up to kMaxSilentVoices voices whose lines and tone strips
+    // hold nothing but silence: the LFOs, the delay glides, the shifters and the write
+    // positions move exactly as n calls of process(0) move them; nothing is read, the
+    // strips rest at zero. The voices are moved side by side, so that their per-sample
+    // recursions overlap.
+    static void advanceSilent(DoublerVoice* const* voices, const SilentControls* controls, int count, int n,
+                              const VoiceModulation& m);
     void advanceSilent(int n, float delayMs, float pitchCents, float humanize, const VoiceModulation& m);
 
 private:
     float modulate(float delayMs, float humanize, const VoiceModulation& m);
+    // One sample of silence the way process(0) takes it.
+    void stepSilent(float delayMs, float pitchCents, float humanize, const VoiceModulation& m);
+    // Whether the shifter rests in the state that the side-by-side silent advance
+    // assumes: cubic reads, no retune waiting, read mode, window and dry share at their
+    // targets, shifting (not passing the input through).
+    bool shifterSteady() const;
 };
 
 } // namespace radiruzadir::vadorudeda::vst3
