@@ -30,8 +30,6 @@ constexpr double kActivityFloor = 0.0005;
 constexpr double kActivityRise = 0.38;
 constexpr double kActivityFall = 0.075;
 constexpr double kTickSeconds = 0.033;
-constexpr int kTailSegments = 224;
-constexpr int kRippleSegments = 160;
 constexpr int kRipples = 5;
 
 // Every value the drawing shows: a change of one redraws the panel.
@@ -412,19 +410,35 @@ void ReverbSpaceView::drawTail(CDrawContext* context, bool finish, const CColor&
     const double decay = 2.0 * damping + 3.0;
 
     const CPoint start(timeToX(t0), baseline);
-    // The ripples rise at most this high whatever the activity and phase.
-    double top = baseline - (0.3 + 0.055 + 0.06 * modulation + 0.035) * plotHeight;
-    std::array<CPoint, kTailSegments + 1> points;
-    points[0] = start;
-    for (int i = 1; i <= kTailSegments; ++i) {
-        const double g = static_cast<double>(i) / kTailSegments;
-        const double shimmer = 0.84 + 0.1 * std::sin((2.0 * algorithm + 75.0) * g + 2.0 * width) +
-                               0.06 * std::sin((3.0 * algorithm + 130.0) * g);
-        const double y = baseline - (1.0 - std::exp(-g * rate)) * std::exp(-g * decay) * (0.86 * level + 0.12) *
-                                        plotHeight * shimmer;
-        points[static_cast<std::size_t>(i)] = CPoint(timeToX(t0 + length * g), y);
-        top = std::min(top, y);
+    const TimeAxis timeAxis = axis();
+    TailShape& shape = tailShapes[finish ? 1 : 0];
+    const std::array<double, 12> inputs{t0,    length,   level,      algorithm,     width,          rate,
+                                        decay, baseline, plotHeight, timeAxis.left, timeAxis.right, timeAxis.end};
+    if (!shape.valid || inputs != shape.inputs) {
+        shape.inputs = inputs;
+        shape.valid = true;
+        double top = baseline;
+        shape.envelope[0] = start;
+        for (int i = 1; i <= kTailSegments; ++i) {
+            const double g = static_cast<double>(i) / kTailSegments;
+            const double shimmer = 0.84 + 0.1 * std::sin((2.0 * algorithm + 75.0) * g + 2.0 * width) +
+                                   0.06 * std::sin((3.0 * algorithm + 130.0) * g);
+            const double y = baseline - (1.0 - std::exp(-g * rate)) * std::exp(-g * decay) * (0.86 * level + 0.12) *
+                                            plotHeight * shimmer;
+            shape.envelope[static_cast<std::size_t>(i)] = CPoint(timeToX(t0 + length * g), y);
+            top = std::min(top, y);
+        }
+        shape.top = top;
+        for (int j = 1; j <= kRippleSegments; ++j) {
+            const double w = static_cast<double>(j) / kRippleSegments;
+            shape.rippleX[static_cast<std::size_t>(j)] = timeToX(t0 + length * w);
+            shape.rippleRise[static_cast<std::size_t>(j)] = 1.0 - std::exp(-w * rate);
+            shape.rippleFall[static_cast<std::size_t>(j)] = std::exp(-w * decay);
+        }
     }
+    // The ripples rise at most this high whatever the activity and phase.
+    const double top = std::min(baseline - (0.3 + 0.055 + 0.06 * modulation + 0.035) * plotHeight, shape.top);
+    const auto& points = shape.envelope;
     // The glow's strokes, widest first, and their alphas: these change with the activity
     // in whole steps only, so that a few cached pictures of the envelope serve every tick.
     GlowAlphas alphas{};
@@ -462,14 +476,14 @@ void ReverbSpaceView::drawTail(CDrawContext* context, bool finish, const CColor&
             std::array<CPoint, kRippleSegments + 1> wavePoints;
             wavePoints[0] = start;
             for (int j = 1; j <= kRippleSegments; ++j) {
+                const auto at = static_cast<std::size_t>(j);
                 const double w = static_cast<double>(j) / kRippleSegments;
                 const double wave = std::sin((2.0 * algorithm + 28.0) * w - (6.0 * modulation + 3.0) * phase +
                                              0.7 * ripple) *
                                         (0.06 * modulation + 0.035) * plotHeight +
                                     h0;
-                const double height =
-                    std::max(0.0, wave * activity * (1.0 - std::exp(-w * rate)) * std::exp(-w * decay));
-                wavePoints[static_cast<std::size_t>(j)] = CPoint(timeToX(t0 + length * w), baseline - height);
+                const double height = std::max(0.0, wave * activity * shape.rippleRise[at] * shape.rippleFall[at]);
+                wavePoints[at] = CPoint(shape.rippleX[at], baseline - height);
             }
             const std::size_t kept = thinPolyline(wavePoints, tolerance);
             path->beginSubpath(wavePoints[0]);

@@ -223,6 +223,24 @@ private:
     static constexpr int kGlowLayersPerTail = 8;
     std::array<std::array<GlowLayer, kGlowLayersPerTail>, 2> glowLayers;
     std::uint64_t glowUses = 0;
+
+    // Per tail, what its drawing computes from the values and the geometry alone: the
+    // envelope's points, the highest of them, and along the ripples the x of each point and
+    // the two factors of the envelope that shape them. Kept while the inputs stay, so that
+    // an animation tick computes only the ripples' waves.
+    static constexpr int kTailSegments = 224;
+    static constexpr int kRippleSegments = 160;
+    struct TailShape
+    {
+        std::array<double, 12> inputs{};
+        bool valid = false;
+        std::array<VSTGUI::CPoint, kTailSegments + 1> envelope{};
+        double top = 0.0;
+        std::array<double, kRippleSegments + 1> rippleX{};
+        std::array<double, kRippleSegments + 1> rippleRise{};   // 1 - exp(-w rate)
+        std::array<double, kRippleSegments + 1> rippleFall{};   // exp(-w decay)
+    };
+    std::array<TailShape, 2> tailShapes{};
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3
