@@ -127,6 +127,8 @@ void MainReverb::clearState(bool clearLines)
     // The lines hold nothing to fade from: the next layouts take over at once.
     fade.stop();
     layoutsMade = false;
+    aheadCount = 0;
+    aheadNext = 0;
 }
 
 void MainReverb::resetAll()
@@ -412,6 +414,120 @@ void MainReverb::updateLayouts(float roomSize, float tailSpace, float tailModula
     erR = DelayTap::horizontalSum(sumR);
 }
 
+namespace {
+
+// A product rounded on its own: the compiler may not fuse it into the sum it feeds.
+[[gnu::always_inline]] inline __m256 roundedProduct(__m256 a, __m256 b)
+{
+    __m256 p = _mm256_mul_ps(a, b);
+    asm("" : "+x"(p));
+    return p;
+}
+
+// Eight consecutive reads of one tap, sample k of them starting at p[k]: the four
+// samples of each read weighed by w and summed as DelayTap::read sums them.
+[[gnu::always_inline]] inline __m256 tapReadsOfEight(const float* p, const float* w)
+{
+    const __m256 m0 = roundedProduct(_mm256_loadu_ps(p), _mm256_broadcast_ss(w));
+    const __m256 m1 = roundedProduct(_mm256_loadu_ps(p + 1), _mm256_broadcast_ss(w + 1));
+    const __m256 m2 = roundedProduct(_mm256_loadu_ps(p + 2), _mm256_broadcast_ss(w + 2));
+    const __m256 m3 = roundedProduct(_mm256_loadu_ps(p + 3), _mm256_broadcast_ss(w + 3));
+    return _mm256_add_ps(_mm256_add_ps(m0, m2), _mm256_add_ps(m1, m3));
+}
+
+// The four weighed samples of taps from .. to - 1 over eight consecutive samples, summed
+// tap after tap as DelayTapSet::sum sums them; `newest` is the write position of the
+// first of the eight.
+struct FourSums
+{
+    __m256 s[4];
+};
+[[gnu::always_inline]] inline FourSums tapSumsOfEight(const DelayTapSet<MainReverb::kMaxEarlyPoints>& taps,
+                                                      const float* newest, int from, int to, TapBlend::Mode mode)
+{
+    FourSums a{{_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()}};
+    for (int j = from; j < to; ++j) {
+        const float* p = newest - taps.taps[j].back;
+        const float* w = taps.taps[j].weight[mode];
+        for (int m = 0; m < 4; ++m)
+            a.s[m] = _mm256_fmadd_ps(_mm256_loadu_ps(p + m), _mm256_broadcast_ss(w + m), a.s[m]);
+    }
+    return a;
+}
+
+// The early reflections of eight consecutive samples, as earlyReflections gives them.
+[[gnu::always_inline]] inline __m256 earlyOfEight(const DelayTapSet<MainReverb::kMaxEarlyPoints>& taps,
+                                                  const float* newest, int count, TapBlend::Mode mode,
+                                                  bool later, float laterGain)
+{
+    FourSums a = tapSumsOfEight(taps, newest, 0, std::min(count, 8), mode);
+    if (later) {
+        const FourSums b = tapSumsOfEight(taps, newest, 8, count, mode);
+        const __m256 g = _mm256_set1_ps(laterGain);
+        for (int m = 0; m < 4; ++m)
+            a.s[m] = _mm256_fmadd_ps(b.s[m], g, a.s[m]);
+    }
+    return _mm256_add_ps(_mm256_add_ps(a.s[0], a.s[2]), _mm256_add_ps(a.s[1], a.s[3]));
+}
+
+}   // namespace
+
+// Works out the pre-delay's reads and the early reflections of this sample and the next
+// ones, and writes the early lines ahead, after this sample's input went into the
+// pre-delay. Returns how many samples it worked out: 0 where the reads are not settled
+// (a blend of modes, or one that moves) or the lines do not hold what they need in one
+// piece (filling up after a reset, about to wrap, a pre-delay shorter than eight samples).
+std::int32_t MainReverb::readAhead(TapBlend blend)
+{
+    if (blend.mode == TapBlend::Blended)
+        return 0;
+    // The mode holds while the interpolation glides away from the other one; the later
+    // taps' fade stays at 1 (cubic) or below its threshold (linear).
+    const float fadeOut = 1.0f - interpolation;
+    const bool settledCubic = blend.mode == TapBlend::Cubic && interpolationTarget == 0.0f;
+    const bool settledLinear = blend.mode == TapBlend::Linear && interpolationTarget == 1.0f;
+    if (!(settledCubic && (earlyCount <= 8 || fadeOut == 1.0f)) && !(settledLinear && fadeOut < 0.0001f))
+        return 0;
+    const std::int32_t preBack = std::max(preTapL.back, preTapR.back);
+    const std::int32_t preWrite = preDelayL.writeIndex;   // this sample's input is the slot before
+    if (preBack == DelayTap::kNotDirect || preDelayL.written < preBack || preWrite < preBack)
+        return 0;
+    const std::int32_t earlyBack = std::max(earlyTapsL.longestBack, earlyTapsR.longestBack);
+    const std::int32_t earlyWrite = earlyL.writeIndex;    // where this sample's pre-delay read goes
+    const std::int32_t earlySize = earlyL.size();
+    if (earlyBack == DelayTap::kNotDirect || std::min(earlyL.written + 1, earlySize) < earlyBack ||
+        earlyWrite + 1 < earlyBack)
+        return 0;
+    // The pre-delay's reads must lie in what it holds now; the early lines are written
+    // in one piece.
+    std::int32_t count = std::min({kAheadSamples, std::min(preTapL.back, preTapR.back) - 3, earlySize - earlyWrite});
+    count -= count % 8;
+    if (count < 8)
+        return 0;
+
+    const TapBlend::Mode mode = blend.mode;
+    const float* preNewestL = preDelayL.buffer.data() + preWrite;
+    const float* preNewestR = preDelayR.buffer.data() + preWrite;
+    for (int k = 0; k < count; k += 8) {
+        _mm256_store_ps(aheadPreL + k, tapReadsOfEight(preNewestL + k - preTapL.back, preTapL.weight[mode]));
+        _mm256_store_ps(aheadPreR + k, tapReadsOfEight(preNewestR + k - preTapR.back, preTapR.weight[mode]));
+    }
+    std::copy(aheadPreL, aheadPreL + count, earlyL.buffer.data() + earlyWrite);
+    std::copy(aheadPreR, aheadPreR + count, earlyR.buffer.data() + earlyWrite);
+
+    const bool later = earlyCount > 8 && fadeOut >= 0.0001f;
+    const float laterGain = fadeOut == 1.0f ? 1.0f : fadeOut;
+    const float* earlyNewestL = earlyL.buffer.data() + earlyWrite + 1;
+    const float* earlyNewestR = earlyR.buffer.data() + earlyWrite + 1;
+    for (int k = 0; k < count; k += 8) {
+        _mm256_store_ps(aheadErL + k, earlyOfEight(earlyTapsL, earlyNewestL + k, earlyCount, mode, later, laterGain));
+        _mm256_store_ps(aheadErR + k, earlyOfEight(earlyTapsR, earlyNewestR + k, earlyCount, mode, later, laterGain));
+    }
+    aheadMode = mode;
+    aheadTarget = interpolationTarget;
+    return count;
+}
+
 void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize, float tailModulation,
                          float tailLevel, float tailSpace, float* outL, float* outR)
 {
@@ -427,8 +543,10 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
     // The tail size from room and space; the layouts are worked out again when room,
     // space, modulation or the settings move, unless a crossfade still runs.
     const float tailSize = clamp01(0.48f * roomSize + 0.52f * tailSpace);
-    if (!fade.running())
+    if (!fade.running() && layoutsStale(roomSize, tailSpace, tailModulation)) {
         updateLayouts(roomSize, tailSpace, tailModulation, tailSize);
+        aheadCount = 0;
+    }
     const bool fading = fade.running();
     const float newWeight = fading ? fade.next() : 1.0f;
 
@@ -486,22 +604,38 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
     // The input, with its DC taken out, through the pre-delay, which feeds the early lines.
     DelayLine::writePair(preDelayL, preDelayR, dcBlockL.process(finiteClamp(inL, 8.0f)),
                          dcBlockR.process(finiteClamp(inR, 8.0f)));
-    float preL = preTapL.read(preDelayL, blend);
-    float preR = preTapR.read(preDelayR, blend);
-    if (fading && fadeTaps) {
-        preL = crossfaded(fromPreTapL.read(preDelayL, blend), preL, newWeight);
-        preR = crossfaded(fromPreTapR.read(preDelayR, blend), preR, newWeight);
+    // Its reads, the early lines they feed and the early reflections: worked out ahead
+    // while that holds, else read one sample at a time.
+    float preL, preR, erL, erR;
+    if (aheadNext >= aheadCount && !fading) {
+        aheadNext = 0;
+        aheadCount = readAhead(blend);
     }
-    DelayLine::writePair(earlyL, earlyR, preL, preR);
+    if (aheadNext < aheadCount && blend.mode == aheadMode && interpolationTarget == aheadTarget) {
+        preL = aheadPreL[aheadNext];
+        preR = aheadPreR[aheadNext];
+        erL = aheadErL[aheadNext];
+        erR = aheadErR[aheadNext];
+        ++aheadNext;
+        DelayLine::writePair(earlyL, earlyR, preL, preR);
+    } else {
+        aheadCount = 0;
+        preL = preTapL.read(preDelayL, blend);
+        preR = preTapR.read(preDelayR, blend);
+        if (fading && fadeTaps) {
+            preL = crossfaded(fromPreTapL.read(preDelayL, blend), preL, newWeight);
+            preR = crossfaded(fromPreTapR.read(preDelayR, blend), preR, newWeight);
+        }
+        DelayLine::writePair(earlyL, earlyR, preL, preR);
 
-    // The early reflections.
-    float erL, erR;
-    earlyReflections(earlyTapsL, earlyTapsR, earlyCount, blend, erL, erR);
-    if (fading && fadeEarly) {
-        float oldL, oldR;
-        earlyReflections(fromEarlyTapsL, fromEarlyTapsR, fromEarlyCount, blend, oldL, oldR);
-        erL = crossfaded(oldL, erL, newWeight);
-        erR = crossfaded(oldR, erR, newWeight);
+        // The early reflections.
+        earlyReflections(earlyTapsL, earlyTapsR, earlyCount, blend, erL, erR);
+        if (fading && fadeEarly) {
+            float oldL, oldR;
+            earlyReflections(fromEarlyTapsL, fromEarlyTapsR, fromEarlyCount, blend, oldL, oldR);
+            erL = crossfaded(oldL, erL, newWeight);
+            erR = crossfaded(oldR, erR, newWeight);
+        }
     }
 
     // The echo pair, feeding back across the channels.

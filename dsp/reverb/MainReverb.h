@@ -209,6 +209,23 @@ struct MainReverb
     std::int32_t fromEarlyCount = 0;
     DelayTap fromPreTapL, fromPreTapR, fromEchoTapL, fromEchoTapR;
 
+    // --- Reads worked out ahead ---------------------------------------------------------
+    // While no crossfade runs and the reads keep one mode, the pre-delay's reads and the
+    // early reflections of the next samples depend only on what the pre-delay already
+    // holds (its taps lie at least two samples back): they are worked out for up to
+    // kAheadSamples at once, eight samples to a vector, with the early lines written ahead.
+    // Each result is the one the sample's own reads give, rounding included. A new layout,
+    // a reset or a change of read mode drops what is left.
+    static constexpr int kAheadSamples = 32;
+    alignas(32) float aheadPreL[kAheadSamples] = {};
+    alignas(32) float aheadPreR[kAheadSamples] = {};
+    alignas(32) float aheadErL[kAheadSamples] = {};
+    alignas(32) float aheadErR[kAheadSamples] = {};
+    std::int32_t aheadCount = 0;      // samples worked out
+    std::int32_t aheadNext = 0;       // the next one to use
+    TapBlend::Mode aheadMode = TapBlend::Cubic;   // the read mode they were worked out in
+    float aheadTarget = 0.0f;         // the interpolation target they were worked out for
+
     StereoFilterStrip outputStrips;   // "Reverb Low Cut", "Reverb High Cut", "Reverb EQ 250" .. "8k"
 
     MainReverb() = default;
@@ -232,7 +249,14 @@ struct MainReverb
 
 private:
     void clearState(bool clearLines);
+    bool layoutsStale(float roomSize, float tailSpace, float tailModulation) const
+    {
+        return !tailValid || roomSize != tailRoom || tailSpace != tailSpaceUsed ||
+               tailModulation != tailModulationUsed || curvePoints != erPoints || !earlyValid ||
+               roomSize != earlyRoom || !tapsValid || !mixValid;
+    }
     void updateLayouts(float roomSize, float tailSpace, float tailModulation, float tailSize);
+    std::int32_t readAhead(TapBlend blend);
     void takeSettingsMix();
     static void setOutputSigns(NetworkMix& m, float tailLevel);
     void earlyReflections(const DelayTapSet<kMaxEarlyPoints>& tapsL, const DelayTapSet<kMaxEarlyPoints>& tapsR,
