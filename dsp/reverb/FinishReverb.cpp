@@ -128,12 +128,24 @@ void FinishReverb::applySettings(bool sounding)
     tapsValid = false;
     constexpr float kSignL[kLines] = {1, -1, 1, 1, -1, 1, -1, 1};
     constexpr float kSignR[kLines] = {1, 1, -1, 1, 1, -1, -1, -1};
+    float weightL[kLines], weightR[kLines];
     for (int i = 0; i < kLines; ++i) {
         const float mid = (kSignL[i] + kSignR[i]) * 0.5f * 0.2f;
         const float side = (kSignL[i] - kSignR[i]) * 0.5f * 0.2f * 2.0f * width;
-        outWeightL[i] = mid + side;
-        outWeightR[i] = mid - side;
+        weightL[i] = mid + side;
+        weightR[i] = mid - side;
     }
+    if (!sounding) {
+        widthGlide.stop();
+        std::copy(weightL, weightL + kLines, outWeightL);
+        std::copy(weightR, weightR + kLines, outWeightR);
+    } else if (!std::equal(weightL, weightL + kLines, widthGlide.running() ? toOutWeightL : outWeightL)) {
+        std::copy(outWeightL, outWeightL + kLines, fromOutWeightL);
+        std::copy(outWeightR, outWeightR + kLines, fromOutWeightR);
+        widthGlide.start(sampleRate, kWidthGlideSeconds);
+    }
+    std::copy(weightL, weightL + kLines, toOutWeightL);
+    std::copy(weightR, weightR + kLines, toOutWeightR);
 
     // The input band limit, 1800 Hz .. 20000 Hz: at once while nothing sounds, else
     // gliding there.
@@ -193,6 +205,9 @@ void FinishReverb::clearState(bool clearLines)
     bandLimitGlide.stop();
     copyCoefficients(bandLimitTo, bandLimitL);
     copyCoefficients(bandLimitTo, bandLimitR);
+    widthGlide.stop();
+    std::copy(toOutWeightL, toOutWeightL + kLines, outWeightL);
+    std::copy(toOutWeightR, toOutWeightR + kLines, outWeightR);
     bandLimitL.clear();
     bandLimitR.clear();
     for (DcBlocker* b : {&dcBlockL, &dcBlockR, &dcBlockL2, &dcBlockR2})
@@ -290,11 +305,24 @@ void FinishReverb::process(float inL, float inR, float* outL, float* outR)
     }
     if (bandLimitGlide.running()) {
         blendCoefficients(bandLimitFrom, bandLimitTo, bandLimitGlide.next(), bandLimitL);
+        if (!bandLimitGlide.running())
+            copyCoefficients(bandLimitTo, bandLimitL);
         copyCoefficients(bandLimitL, bandLimitR);
     }
     const float xL = bandLimitL.process(preL);
     const float xR = bandLimitR.process(preR);
 
+    // The output weightings on their way to a new width.
+    if (widthGlide.running()) {
+        const Float8 w = Float8::all(widthGlide.next());
+        const Float8 fromL = Float8::load(fromOutWeightL), fromR = Float8::load(fromOutWeightR);
+        fma(Float8::load(toOutWeightL) - fromL, w, fromL).store(outWeightL);
+        fma(Float8::load(toOutWeightR) - fromR, w, fromR).store(outWeightR);
+        if (!widthGlide.running()) {
+            std::copy(toOutWeightL, toOutWeightL + kLines, outWeightL);
+            std::copy(toOutWeightR, toOutWeightR + kLines, outWeightR);
+        }
+    }
     // The output (it needs only the lines): L = (y0 - y1 + y2 + y3 - y4 + y5 - y6 + y7) x 0.2,
     // R = (y0 + y1 - y2 + y3 + y4 - y5 - y6 - y7) x 0.2, mid = (L + R) / 2 and
     // side = (L - R) / 2 x 2 width, outL = mid + side, outR = mid - side: two weightings

@@ -70,7 +70,15 @@ struct FinishReverb
     float gainTarget[kLines] = {};
     bool gliding = false;        // the delays or gains have not reached their targets
     // How each line reaches the left and right outputs: the sign patterns with the width.
+    // A new width does not replace them at once, which stepped the output at every change
+    // of an automated width: while the reverb sounds they move from where they are to the
+    // new ones over kWidthGlideSeconds, a change meanwhile starting from where they have
+    // got to.
+    static constexpr double kWidthGlideSeconds = 0.02;
     float outWeightL[kLines] = {}, outWeightR[kLines] = {};
+    float fromOutWeightL[kLines] = {}, fromOutWeightR[kLines] = {};
+    float toOutWeightL[kLines] = {}, toOutWeightR[kLines] = {};
+    LayoutCrossfade widthGlide;
 
     // A constant offset at the input would circulate in the network, which passes it
     // with gain; the input loses it first, as Reverb A's does. Two poles: the onset of an

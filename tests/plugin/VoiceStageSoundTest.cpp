@@ -88,9 +88,10 @@ const Plain kReverbB = {{kFinishReverbOn, 1}, {kFinishReverbMix, 100}, {kDryMix,
 // the same render with the control held, at whichever end of the range adds more (a
 // reverb's own modulation adds more above 3 kHz at one end of some controls: "Tail
 // Modulation" held at 0 % gives -86 dB, at 100 % -73 dB). A length that jumped at every
-// block would click at every block. Reverb B's algorithm, swept through all six, also
-// moves its input band limit: a step in that filter put a click into the lines, heard
-// again at every pass through them. The whisper hears a 1 kHz tone (its breath band starts
+// block would click at every block. Reverb B's width moves its right pre-delay and how
+// the lines reach the two sides; its algorithm, swept through all six, also moves its
+// input band limit: a step in that filter put a click into the lines, heard again at
+// every pass through them. The whisper hears a 1 kHz tone (its breath band starts
 // at 550 Hz) in opposite polarity on the two sides, kept apart: its breath noise follows
 // the mid, which is then silent, and would otherwise cover what the delay does.
 TEST(VoiceStageSound, AutomatedDelayLengthsDoNotZip)
@@ -124,6 +125,7 @@ TEST(VoiceStageSound, AutomatedDelayLengthsDoNotZip)
         {"Finish Reverb Size", kReverbB, kFinishReverbSize, 20.0, 80.0, 200.0},
         {"Finish Reverb PreDelay", kReverbB, kFinishReverbPreDelay, 10.0, 120.0, 200.0},
         {"Finish Reverb Modulation", kReverbB, kFinishReverbModulation, 0.0, 100.0, 200.0},
+        {"Finish Reverb Width", kReverbB, kFinishReverbWidth, 0.0, 100.0, 200.0},
         {"Finish Reverb Algorithm", kReverbB, kFinishReverbAlgorithm, 1.0, 6.0, 200.0},
     };
     const Rendering r;
