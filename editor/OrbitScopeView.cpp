@@ -8,8 +8,11 @@
 #include "vstgui/lib/cdrawcontext.h"
 #include "vstgui/lib/cgraphicspath.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 using namespace VSTGUI;
@@ -209,6 +212,45 @@ CRect satelliteBox(const SatelliteDot& t)
     return around(t.dot, 2.2 * t.size + kEdgeMargin).unite(around(t.tether, 0.35 + kEdgeMargin));
 }
 
+// Where the red, green, blue and alpha bytes of a bitmap's native pixels lie.
+struct ChannelBytes
+{
+    bool known = false;
+    std::size_t r = 0, g = 1, b = 2, a = 3;
+};
+ChannelBytes channelBytesOf(CBitmap& bitmap)
+{
+    auto access = owned(CBitmapPixelAccess::create(&bitmap, true));
+    if (!access || !access->getPlatformBitmapPixelAccess())
+        return {};
+    switch (access->getPlatformBitmapPixelAccess()->getPixelFormat()) {
+    case IPlatformBitmapPixelAccess::kARGB: return {true, 1, 2, 3, 0};
+    case IPlatformBitmapPixelAccess::kRGBA: return {true, 0, 1, 2, 3};
+    case IPlatformBitmapPixelAccess::kABGR: return {true, 3, 2, 1, 0};
+    case IPlatformBitmapPixelAccess::kBGRA: return {true, 2, 1, 0, 3};
+    }
+    return {};
+}
+
+// Bilinear between a texel, its right neighbour, the one below and the one below right
+// (a pair of texels side by side at `above` and at `below`), the four channels at once;
+// each result channel clamped to 0..255 and cut to its whole part.
+std::uint32_t mixTexels(const std::uint8_t* above, const std::uint8_t* below, float fx, float fy)
+{
+    const __m256 top2 = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(above))));
+    const __m256 bottom2 =
+        _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(below))));
+    const __m128 p00 = _mm256_castps256_ps128(top2), p10 = _mm256_extractf128_ps(top2, 1);
+    const __m128 p01 = _mm256_castps256_ps128(bottom2), p11 = _mm256_extractf128_ps(bottom2, 1);
+    const __m128 wx = _mm_set1_ps(fx), wy = _mm_set1_ps(fy);
+    const __m128 top = _mm_fmadd_ps(wx, _mm_sub_ps(p10, p00), p00);
+    const __m128 bottom = _mm_fmadd_ps(wx, _mm_sub_ps(p11, p01), p01);
+    const __m128 mixed = _mm_min_ps(_mm_max_ps(_mm_fmadd_ps(wy, _mm_sub_ps(bottom, top), top), _mm_setzero_ps()),
+                                    _mm_set1_ps(255.0f));
+    const __m128i words = _mm_cvttps_epi32(mixed);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(words, words), words)));
+}
+
 }   // namespace
 
 OrbitScopeView::OrbitScopeView(const CRect& size, Controller* controller, VSTGUI::CBitmap* texture)
@@ -248,13 +290,22 @@ bool OrbitScopeView::copyGlobeTexture()
 {
     if (!texture || !texture->getPlatformBitmap())
         return false;
-    auto access = owned(CBitmapPixelAccess::create(texture, true));
-    if (!access)
+    disc = makeOwned<CBitmap>(CPoint(kDiscSize, kDiscSize));
+    const ChannelBytes order = disc->getPlatformBitmap() ? channelBytesOf(*disc) : ChannelBytes{};
+    if (!order.known) {
+        disc = nullptr;
         return false;
+    }
+    auto access = owned(CBitmapPixelAccess::create(texture, true));
+    if (!access) {
+        disc = nullptr;
+        return false;
+    }
     textureWidth = access->getBitmapWidth();
     textureHeight = access->getBitmapHeight();
     if (textureWidth < 2 || textureHeight < 2) {
         textureWidth = textureHeight = 0;
+        disc = nullptr;
         return false;
     }
     texels.resize(static_cast<std::size_t>(textureWidth) * textureHeight);
@@ -263,17 +314,14 @@ bool OrbitScopeView::copyGlobeTexture()
             access->setPosition(x, y);
             CColor c;
             access->getColor(c);
-            texels[static_cast<std::size_t>(y) * textureWidth + x] = {c.red, c.green, c.blue, c.alpha};
+            Texel& t = texels[static_cast<std::size_t>(y) * textureWidth + x];
+            t[order.r] = c.red;
+            t[order.g] = c.green;
+            t[order.b] = c.blue;
+            t[order.a] = c.alpha;
         }
     }
     access = nullptr;
-
-    disc = makeOwned<CBitmap>(CPoint(kDiscSize, kDiscSize));
-    if (!disc->getPlatformBitmap()) {
-        disc = nullptr;
-        texels.clear();
-        return false;
-    }
     renderGlobeDisc(model.spin);
     return true;
 }
@@ -285,14 +333,11 @@ void OrbitScopeView::renderGlobeDisc(float spin)
     auto access = owned(CBitmapPixelAccess::create(disc, true));
     if (!access || !access->getPlatformBitmapPixelAccess())
         return;
-    // Where the red, green, blue and alpha bytes of a native pixel lie in its 32 bits.
-    int shiftR = 0, shiftG = 8, shiftB = 16, shiftA = 24;
-    switch (access->getPlatformBitmapPixelAccess()->getPixelFormat()) {
-    case IPlatformBitmapPixelAccess::kARGB: shiftA = 0, shiftR = 8, shiftG = 16, shiftB = 24; break;
-    case IPlatformBitmapPixelAccess::kRGBA: shiftR = 0, shiftG = 8, shiftB = 16, shiftA = 24; break;
-    case IPlatformBitmapPixelAccess::kABGR: shiftA = 0, shiftB = 8, shiftG = 16, shiftR = 24; break;
-    case IPlatformBitmapPixelAccess::kBGRA: shiftB = 0, shiftG = 8, shiftR = 16, shiftA = 24; break;
-    }
+    IPlatformBitmapPixelAccess& pixels = *access->getPlatformBitmapPixelAccess();
+    std::uint8_t* const rows = pixels.getAddress();
+    const std::uint32_t bytesPerRow = pixels.getBytesPerRow();
+    if (!rows || bytesPerRow < 4u * kDiscSize)
+        return;
 
     renderedSpin = spin;
     ++discRenders;
@@ -301,34 +346,24 @@ void OrbitScopeView::renderGlobeDisc(float spin)
     const float centreX = (textureWidth - 1) / 2.0f, centreY = (textureHeight - 1) / 2.0f;
     const float k = static_cast<float>(std::min(textureWidth, textureHeight)) / kDiscSize;
     const float lastU = static_cast<float>(textureWidth - 1), lastV = static_cast<float>(textureHeight - 1);
-    const auto texel = [&](int x, int y) -> const Texel& {
-        return texels[static_cast<std::size_t>(y) * textureWidth + static_cast<std::size_t>(x)];
-    };
-    access->setPosition(0, 0);
+    const auto* texelBytes = reinterpret_cast<const std::uint8_t*>(texels.data());
+    const std::size_t texelRow = static_cast<std::size_t>(textureWidth) * 4;
     for (int y = 0; y < kDiscSize; ++y) {
-        for (int x = 0; x < kDiscSize; ++x, ++*access) {
+        std::uint8_t* out = rows + static_cast<std::size_t>(y) * bytesPerRow;
+        for (int x = 0; x < kDiscSize; ++x, out += 4) {
             const float dx = x - 119.5f, dy = y - 119.5f;
             std::uint32_t value = 0;   // fully transparent
             if (dx * dx + dy * dy <= 14220.5625f) {   // inside a circle of radius 119.25
                 const float u = centreX + (c * dx + s * dy) * k;
                 const float v = centreY + (c * dy - s * dx) * k;
+                // (Inside these limits the texels right of and below (u, v) exist.)
                 if (u >= 0.0f && u < lastU && v >= 0.0f && v < lastV) {
-                    // Bilinear between the four texels around (u, v).
                     const int x0 = static_cast<int>(u), y0 = static_cast<int>(v);
-                    const int x1 = std::min(x0 + 1, static_cast<int>(textureWidth) - 1);
-                    const int y1 = std::min(y0 + 1, static_cast<int>(textureHeight) - 1);
-                    const float fx = u - x0, fy = v - y0;
-                    const Texel &p00 = texel(x0, y0), &p10 = texel(x1, y0), &p01 = texel(x0, y1), &p11 = texel(x1, y1);
-                    const auto mix = [&](std::uint8_t Texel::*channel, int shift) {
-                        const float top = p00.*channel + fx * (p10.*channel - p00.*channel);
-                        const float bottom = p01.*channel + fx * (p11.*channel - p01.*channel);
-                        return static_cast<std::uint32_t>(std::clamp(top + fy * (bottom - top), 0.0f, 255.0f)) << shift;
-                    };
-                    value = mix(&Texel::r, shiftR) | mix(&Texel::g, shiftG) | mix(&Texel::b, shiftB) |
-                            mix(&Texel::a, shiftA);
+                    const std::uint8_t* above = texelBytes + static_cast<std::size_t>(y0) * texelRow + 4u * x0;
+                    value = mixTexels(above, above + texelRow, u - x0, v - y0);
                 }
             }
-            access->setValue(value);
+            std::memcpy(out, &value, 4);
         }
     }
 }

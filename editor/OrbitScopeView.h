@@ -54,10 +54,9 @@ protected:
     void onRefresh() override;
 
 private:
-    struct Texel
-    {
-        std::uint8_t r, g, b, a;
-    };
+    // A texel's four bytes in the disc's own pixel order, so that the render mixes the
+    // four channels side by side and stores them as they are.
+    using Texel = std::array<std::uint8_t, 4>;
     // A moving piece of the picture: the area it paints (the view's own coordinates, 0, 0
     // at its top left; empty while it is not drawn) and the values that decide its look,
     // each scaled so that 1 is about a pixel or a colour level on screen.
