@@ -144,6 +144,7 @@ void DspEngine::clearProcessingState() noexcept
     cloneHold = scatterHold = 0;
     cloneLinesStale = scatterLinesStale = false;
     dryKeyMix = 0.0f;
+    triggerGainFade = -1.0f;
     reverbAMix = s.reverbDryWet;
     wetBusEqFade = -1.0f;
 
@@ -311,7 +312,7 @@ bool DspEngine::blockIsIdle(bool wetBusEqActive) const noexcept
                            !s.postCompOn;
     if (!wetSilent)
         return false;
-    const bool triggerGainIsOne = !s.audioTriggerOn || s.envelopeAmount == 0.0f;
+    const bool triggerGainIsOne = s.envelopeAmount == 0.0f || (!s.audioTriggerOn && triggerGainFade <= 0.0f);
     const float phaseFineTarget = s.motionOn ? s.phaseFine : 0.0f;
     const bool autoPhaseIdle = !(s.motionOn && s.autoPhaseAlign) || minActiveDelay() <= 0.0f;
     const bool dryNotDelayed = std::max(0.0f, phaseFine) + autoPhaseMs <= 1e-5f && phaseFineTarget <= 0.0f &&
@@ -334,6 +335,8 @@ void DspEngine::processChunk(const BlockIo& io) noexcept
     const bool wetBusEqActive = wetBusEqIsActive();
     startChunk(wetBusEqActive);
     if (lastBlockIdle) {
+        // The trigger's gain is one here whatever its fade, so the fade rests at its end.
+        triggerGainFade = settings.audioTriggerOn ? 1.0f : 0.0f;
         processIdle(io);
         return;
     }

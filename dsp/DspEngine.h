@@ -146,6 +146,7 @@ struct DspEngine
     bool cloneLinesStale = false;
     bool scatterLinesStale = false;
     float dryKeyMix = 0.0f;         // smoothed "Trigger Dry Key" (0/1)
+    float triggerGainFade = -1.0f;  // smoothed "Audio Trigger On" (0/1) for its gain; -1: unset, snaps
     float wetBusEqFade = -1.0f;     // 0..1, the wet-bus EQ's share; -1: unset, snaps to its target
     float reverbAMix = 0.0f;        // smoothed "Reverb Dry/Wet", at its setting while Reverb A is silent
     float smoothCoef = 0.0f;        // 8 ms

@@ -29,6 +29,9 @@ constexpr float kWhisperDriftOctaves = 0.35f;
 // The 3D trigger's attack: from this slow time at "Trigger 3D Response" 0 to this fast one at 1.
 constexpr float kTrigger3DSlowAttackMs = 28.0f;
 constexpr float kTrigger3DFastAttackMs = 1.2f;
+// The trigger gain's fade takes its end's exact value this close to it, so that a trigger
+// held on or off applies exactly the gain it applied before the fade existed.
+constexpr float kTriggerFadeSnap = 0.000001f;
 
 }   // namespace
 
@@ -587,14 +590,21 @@ float DspEngine::processReverbA(float& L, float& R, float wetInL, float wetInR, 
     corrCross = 0.995f * corrCross + 0.004999995f * L * R;
 }
 
-// The audio trigger's gain on the wet and the dry signal.
+// The audio trigger's gain on the wet and the dry signal. It fades in and out with
+// "Audio Trigger On" over the smoothing time: switched on, the envelope starts from rest,
+// and switched off, the gain would otherwise step back to 1.
 [[gnu::always_inline]] inline void DspEngine::applyTriggerGain(float& L, float& R, float gate, int i) noexcept
 {
     const EngineParams& s = settings;
-    if (!(s.audioTriggerOn && qualityFade > 0.0f))
+    const float target = s.audioTriggerOn ? 1.0f : 0.0f;
+    if (triggerGainFade < 0.0f || std::fabs(target - triggerGainFade) < kTriggerFadeSnap)
+        triggerGainFade = target;
+    else
+        triggerGainFade += (target - triggerGainFade) * smoothCoef;
+    if (!(triggerGainFade > 0.0f && qualityFade > 0.0f))
         return;
     const float value = s.envelopeAmount >= 0.0f ? gate : 1.0f - gate;
-    const float g = lerp(1.0f, value, std::fabs(s.envelopeAmount) * qualityFade);
+    const float g = lerp(1.0f, value, std::fabs(s.envelopeAmount) * qualityFade * triggerGainFade);
     L *= g;
     R *= g;
     blockBuffers[kDryL][i] *= g;
