@@ -100,7 +100,7 @@ void CreativeRack::reset() noexcept
     layersLinesStale = false;
     scatterHistoryStale = timeScatterHolding = false;
     cloudRamp = sliceRamp = timeScatterRamp = timeSketcherRamp = 0.0f;
-    cloudMix = -1.0f;
+    cloudMix = sketcherMix = -1.0f;
     sketcherFeedback[0] = sketcherFeedback[1] = 0.0f;
     toneState[0] = toneState[1] = 0.0f;
     movementPhase = sketcherPeriodPhase = scatterPeriodPhase = 0.0f;

@@ -141,6 +141,7 @@ struct CreativeRack
     float timeScatterRamp = 0.0f;
     float timeSketcherRamp = 0.0f;
     float cloudMix = -1.0f;          // smoothed "Cloud Mix"; -1: unset, snaps to its setting
+    float sketcherMix = -1.0f;       // smoothed "Time Sketcher Mix"; -1: unset, snaps to its setting
     // Note table, indexed [channel][key].
     std::int32_t noteStamps[kChannels][kKeys] = {};
     std::uint16_t heldCounts[kChannels][kKeys] = {};

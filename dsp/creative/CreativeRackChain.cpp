@@ -174,9 +174,16 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
         sliceR = sR * sliceRamp;
     }
 
-    // Time Sketcher (type 1), fed back through a soft clipper.
+    // Time Sketcher (type 1), fed back through a soft clipper. "Time Sketcher Mix" glides
+    // with the enable ramps (a step of it steps the engine's output, and at 0 the engine
+    // stops at once); it sits at its setting while the engine is silent.
     float sketchL = 0.0f, sketchR = 0.0f;
-    if ((sketcherOn || timeSketcherRamp > kRampFloor) && p.timeSketcherMix > 0.00001f) {
+    const bool sketcherSounds = sketcherOn || timeSketcherRamp > kRampFloor;
+    if (!sketcherSounds || sketcherMix < 0.0f)
+        sketcherMix = p.timeSketcherMix;
+    else
+        rampStep(sketcherMix, p.timeSketcherMix, rampCoef);
+    if (sketcherSounds && sketcherMix > 0.00001f) {
         const float texture = std::clamp(0.1f * std::fabs(m) + p.dozizOvadaTexture, 0.0f, 1.0f);
         const float forgeDensity = std::clamp(0.12f * m + p.dozizOvadaDensity, 0.0f, 1.0f);
         const float periodMs =
@@ -216,7 +223,7 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
         sketcherFeedback[1] = finiteClamp(tR, 3.0f);
 
         const float pan = std::clamp(p.timeSketcherPan, -1.0f, 1.0f);
-        const float g = kSqrt2 * p.timeSketcherLevel * p.timeSketcherMix *
+        const float g = kSqrt2 * p.timeSketcherLevel * sketcherMix *
                         (1.0f + periodLfo * p.timeSketcherLevelVariation) * timeSketcherRamp;
         sketchL = tL * std::sqrt((1.0f - pan) * 0.5f) * g;
         sketchR = tR * std::sqrt((1.0f + pan) * 0.5f) * g;

@@ -33,6 +33,11 @@ constexpr double kToneHz = 200.0;
 constexpr double kToneDbfs = -10.0;
 constexpr int kSettleBlocks = 60;      // 0.64 s before the switch
 constexpr int kAfterBlocks = 110;      // 1.17 s after it
+// The Time Sketcher's grains replay the tone from 0.66 to 3.2 s back at its defaults, and
+// its history is written only while it runs: switched on from the start, it sounds fully
+// only after about three seconds, so it is switched off (or its mix taken to 0) after
+// that. Switched on, it stays silent for the first 0.66 s.
+constexpr int kSketcherSettleBlocks = 300;   // 3.2 s
 constexpr int kWindow = 3840;          // 80 ms
 constexpr double kSplitHz = 3000.0;
 constexpr double kAbsoluteLimitDbfs = kToneDbfs - 60.0;
@@ -106,6 +111,7 @@ struct SwitchCase
     Plain setup;    // from the start
     Plain before;   // the control's value before the switch
     Plain after;    // ... and from the switch on
+    int settleBlocks = kSettleBlocks;   // before the switch
 };
 
 // Every case runs on the wet path alone at full "Wet Mix" (unless it moves "Wet Mix"); the
@@ -192,6 +198,13 @@ const std::vector<SwitchCase>& switchCases()
         {"PhaseAlignOff", {{"Dry Mix", 100}}, {{"Auto Phase Align", 1}}, {{"Auto Phase Align", 0}}},
         {"ClipperOn", {{"Voices On", 1}, {"Voices Clipper Drive", 18}}, {{"Voices Clipper On", 0}}, {{"Voices Clipper On", 1}}},
         {"ClipperOff", {{"Voices On", 1}, {"Voices Clipper Drive", 18}}, {{"Voices Clipper On", 1}}, {{"Voices Clipper On", 0}}},
+        {"SketcherOn", {{"DOZIZ OVADA On", 1}}, {{"Time Sketcher On", 0}}, {{"Time Sketcher On", 1}}},
+        {"SketcherOff", {{"DOZIZ OVADA On", 1}}, {{"Time Sketcher On", 1}}, {{"Time Sketcher On", 0}},
+         kSketcherSettleBlocks},
+        {"SketcherMixUp", {{"DOZIZ OVADA On", 1}, {"Time Sketcher On", 1}}, {{"Time Sketcher Mix", 0}},
+         {{"Time Sketcher Mix", 100}}},
+        {"SketcherMixDown", {{"DOZIZ OVADA On", 1}, {"Time Sketcher On", 1}}, {{"Time Sketcher Mix", 100}},
+         {{"Time Sketcher Mix", 0}}, kSketcherSettleBlocks},
     };
     return cases;
 }
@@ -218,21 +231,21 @@ SwitchLevels measureSwitch(const SwitchCase& c, double phase)
         }
     };
 
-    const std::size_t total = static_cast<std::size_t>(kSettleBlocks + kAfterBlocks) * kBlock;
-    const std::size_t at = static_cast<std::size_t>(kSettleBlocks) * kBlock;
+    const std::size_t total = static_cast<std::size_t>(c.settleBlocks + kAfterBlocks) * kBlock;
+    const std::size_t at = static_cast<std::size_t>(c.settleBlocks) * kBlock;
     const double amplitude = std::pow(10.0, kToneDbfs / 20.0);
     std::vector<float> tone(total), left(total), right(total);
     for (std::size_t i = 0; i < total; ++i)
         tone[i] = static_cast<float>(
             amplitude * std::sin(2.0 * std::numbers::pi * kToneHz * static_cast<double>(i) / kRate + phase));
 
-    for (int b = 0; b < kSettleBlocks + kAfterBlocks; ++b) {
+    for (int b = 0; b < c.settleBlocks + kAfterBlocks; ++b) {
         if (b == 0) {
             set({{"Dry Mix", 0}, {"Wet Mix", 100}});
             set(c.setup);
             set(c.before);
         }
-        if (b == kSettleBlocks)
+        if (b == c.settleBlocks)
             set(c.after);
         const std::size_t pos = static_cast<std::size_t>(b) * kBlock;
         EXPECT_EQ(runner.process(tone.data() + pos, tone.data() + pos, left.data() + pos, right.data() + pos, kBlock),
