@@ -4,7 +4,9 @@
 // modulated lines whose feedback is a damped Householder reflection with a decay gain per line,
 // and a fixed sign pattern forming the stereo output, with a width control. Six
 // algorithms change its scaling constants. Parameter changes glide: delays and gains
-// over 30 ms, the read mode at 0.001 per sample at 48 kHz (the same time at any rate).
+// over 30 ms, the band limit and the output weightings of the width over 20 ms, the read
+// mode at 0.001 per sample at 48 kHz (the same time at any rate); a new algorithm and a
+// new pre-delay crossfade from their old reads.
 
 #include "dsp/Biquad.h"
 #include "dsp/ControlRateSine.h"
