@@ -93,7 +93,8 @@ const Plain kReverbB = {{kFinishReverbOn, 1}, {kFinishReverbMix, 100}, {kDryMix,
 // input band limit: a step in that filter put a click into the lines, heard again at
 // every pass through them. The whisper hears a 1 kHz tone (its breath band starts
 // at 550 Hz) in opposite polarity on the two sides, kept apart: its breath noise follows
-// the mid, which is then silent, and would otherwise cover what the delay does.
+// the mid, which is then silent, and would otherwise cover what the delay does. "Wet
+// Mix", "Micro Pitch L" and "Late Tail Time" move no delay length and stay as clean.
 TEST(VoiceStageSound, AutomatedDelayLengthsDoNotZip)
 {
     struct Case
@@ -125,6 +126,10 @@ TEST(VoiceStageSound, AutomatedDelayLengthsDoNotZip)
         {"Finish Reverb Size", kReverbB, kFinishReverbSize, 20.0, 80.0, 200.0},
         {"Finish Reverb PreDelay", kReverbB, kFinishReverbPreDelay, 10.0, 120.0, 200.0},
         {"Finish Reverb Modulation", kReverbB, kFinishReverbModulation, 0.0, 100.0, 200.0},
+        // Controls that move no delay length and were clean before the lengths glided.
+        {"Wet Mix", {{kMicroShiftDryWet, 100}}, kWetMix, 0.0, 100.0, 200.0},
+        {"Micro Pitch L", {{kMicroShiftDryWet, 100}}, kMicroPitchL, -120.0, 120.0, 200.0},
+        {"Late Tail Time", kReverbA, kLateTailTime, 0.5, 5.0, 200.0},
         {"Finish Reverb Width", kReverbB, kFinishReverbWidth, 0.0, 100.0, 200.0},
         {"Finish Reverb Algorithm", kReverbB, kFinishReverbAlgorithm, 1.0, 6.0, 200.0},
     };
@@ -174,7 +179,8 @@ TEST(VoiceStageSound, AutomatedDelayLengthsDoNotZip)
 // rate). The whisper is compared up to 12.5 kHz: its 16 kHz band is about 1.3 dB
 // stronger at 2x to 8x, lost at 1x by the cubic reads between samples of its delay and
 // pitch shifter (its breath noise is white and its 12.5 kHz low-pass sounds as at 48 kHz
-// at every rate); that loss is the 48 kHz sound.
+// at every rate); that loss is the 48 kHz sound. The micro doublers likewise, up to
+// 12.5 kHz: their reads lose about 2.5 dB of the 16 kHz band at 1x.
 TEST(VoiceStageSound, StagesSoundAlikeAtEveryOversamplingFactor)
 {
     struct Case
@@ -186,6 +192,7 @@ TEST(VoiceStageSound, StagesSoundAlikeAtEveryOversamplingFactor)
     const Case cases[] = {
         {"whisper", {{kWhisperDryWet, 100}}, 12500.0},
         {"ambience", {{kAmbience, 100}}, 16000.0},
+        {"micro doublers", {{kMicroShiftDryWet, 100}}, 12500.0},
     };
     const double rate = 48000.0;
     // Long enough that the noise of the whisper's breath measures the same in its
