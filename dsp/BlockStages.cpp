@@ -79,6 +79,8 @@ void DspEngine::alignPhases(int n) noexcept
     const float fineTarget = s.motionOn ? s.phaseFine : 0.0f;
     const float k = smootherCoefFromSeconds(sampleRate, 0.018);
     for (int j = 0; j < n; ++j) {
+        const float autoPhaseBefore = autoPhaseMs;
+        const float phaseFineBefore = phaseFine;
         float autoTarget = 0.0f;
         if (autoOn) {
             double square = (static_cast<double>(dryL[j]) * dryL[j] + static_cast<double>(dryR[j]) * dryR[j]) / 2.0;
@@ -108,6 +110,18 @@ void DspEngine::alignPhases(int n) noexcept
         if (wetDelay > 1e-5f) {
             wetL[j] = phaseLineWetL.readCubic(wetDelay);
             wetR[j] = phaseLineWetR.readCubic(wetDelay);
+        }
+        // With the automatic alignment off, once neither delay moved at this sample (each
+        // smoother rests where a step leaves it) and neither side is delayed, every later
+        // sample of the block is the same: the signals only enter the lines.
+        if (!autoOn && autoPhaseMs == autoPhaseBefore && phaseFine == phaseFineBefore && !(dryDelay > 1e-5f) &&
+            !(wetDelay > 1e-5f)) {
+            const int rest = n - (j + 1);
+            phaseLineDryL.writeBlock(dryL + j + 1, rest);
+            phaseLineDryR.writeBlock(dryR + j + 1, rest);
+            phaseLineWetL.writeBlock(wetL + j + 1, rest);
+            phaseLineWetR.writeBlock(wetR + j + 1, rest);
+            break;
         }
     }
 }
@@ -172,6 +186,9 @@ void DspEngine::alignOutput(int n) noexcept
         return held[side];
     };
     for (int j = 0; j < n; ++j) {
+        const float torqueBefore = alignTorque, timeBefore = alignTimeMs, shiftBefore = alignShift,
+                    depthBefore = alignDepth;
+        const float glideBeforeL = alignmentL.smoothed, glideBeforeR = alignmentR.smoothed;
         alignTorque += (s.alignVariationTorque - alignTorque) * k18;
         alignTimeMs += (s.alignVariationTimeMicro - alignTimeMs) * k18;
         alignShift += (s.alignVariationShifting - alignShift) * k18;
@@ -207,6 +224,22 @@ void DspEngine::alignOutput(int n) noexcept
         }
         mixL[j] = alignmentL.process(mixL[j], dL, alignSmoothCoef);
         mixR[j] = alignmentR.process(mixR[j], dR, alignSmoothCoef);
+        // Without variation, once no smoother moved at this sample and both channels rest
+        // undelayed, every later sample of the block is the same but for the variation's
+        // phase, which runs on at its (now fixed) rate: the mix passes through the lines.
+        if (!(alignDepth > 1e-6f) && alignTorque == torqueBefore && alignTimeMs == timeBefore &&
+            alignShift == shiftBefore && alignDepth == depthBefore && alignmentL.restsUndelayed(glideBeforeL) &&
+            alignmentR.restsUndelayed(glideBeforeR)) {
+            const float phaseStep = 1000.0f / (fs * std::max(12.0f, alignTimeMs));
+            for (int r = j + 1; r < n; ++r) {
+                alignVariationPhase += phaseStep;
+                if (alignVariationPhase >= 1.0f)
+                    alignVariationPhase -= std::floor(alignVariationPhase);
+            }
+            alignmentL.passBlock(mixL + j + 1, n - (j + 1));
+            alignmentR.passBlock(mixR + j + 1, n - (j + 1));
+            break;
+        }
     }
 }
 

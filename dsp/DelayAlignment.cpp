@@ -20,4 +20,17 @@ float DelayAlignment::process(float x, float delayMs, float coef) noexcept
     return line.readLinear(smoothed);
 }
 
+void DelayAlignment::passBlock(const float* x, int count) noexcept
+{
+    float probe = 0.0f;
+    for (int j = 0; j < count; ++j)
+        probe += x[j] * 0.0f;
+    if (probe == 0.0f) {
+        line.writeBlock(x, count);
+        return;
+    }
+    for (int j = 0; j < count; ++j)
+        line.write(std::isfinite(x[j]) ? x[j] : 0.0f);
+}
+
 }   // namespace radiruzadir::vadorudeda::vst3

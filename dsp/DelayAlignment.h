@@ -36,6 +36,17 @@ struct DelayAlignment
     // (clamped to 0..120, NaN as 0) as the glide has reached it; coef is the glide's
     // one-pole coefficient per sample.
     float process(float x, float delayMs, float coef) noexcept;
+
+    // True when the last process left the glide where it found it (`smoothedBefore`)
+    // below the pass-through delay: every further process at the same request passes
+    // its input through unread.
+    bool restsUndelayed(float smoothedBefore) const noexcept
+    {
+        return initialised && smoothed == smoothedBefore && smoothed < 1e-4f;
+    }
+    // `count` samples through a channel that rests undelayed: the line takes them (a
+    // non-finite one as 0) as process would, and they pass unchanged.
+    void passBlock(const float* x, int count) noexcept;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

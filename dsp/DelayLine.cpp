@@ -18,6 +18,27 @@ void DelayLine::prepare(double rate, float maxDelayMs)
     written = size();
 }
 
+void DelayLine::writeBlock(const float* x, int32_t count)
+{
+    const int32_t n = size();
+    if (n == 0 || count <= 0)
+        return;
+    // Only the last n samples stay in the ring.
+    if (count > n) {
+        writeIndex = static_cast<int32_t>((writeIndex + static_cast<int64_t>(count - n)) % n);
+        x += count - n;
+        count = n;
+    }
+    written = count >= n - written ? n : written + count;
+    float* b = buffer.data();
+    const int32_t first = std::min(count, n - writeIndex);
+    std::copy(x, x + first, b + writeIndex);
+    std::copy(x + first, x + count, b);
+    writeIndex = count - first > 0 ? count - first : writeIndex + first;
+    if (writeIndex >= n)
+        writeIndex = 0;
+}
+
 void DelayLine::readCubicMany(const float* delayMs, float* out, int32_t count) const
 {
     const int32_t n = size();

@@ -65,6 +65,9 @@ struct DelayLine
         writeIndex = writeIndex + count >= n ? writeIndex + count - n : writeIndex + count;
     }
 
+    // write of x[0], ..., x[count - 1] in turn, copied a stretch at a time.
+    void writeBlock(const float* x, int32_t count);
+
     // x into a and y into b: two lines that are prepared, cleared and written together,
     // so that they share one write position and count.
     static void writePair(DelayLine& a, DelayLine& b, float x, float y)
