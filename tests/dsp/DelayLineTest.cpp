@@ -214,3 +214,40 @@ TEST(DelayLine, ManyReadsAtOnceMatchSingleReads)
             EXPECT_NEAR(many[k], line.readCubic(scaled[k]), 1e-6f) << "delay " << scaled[k] << " ms";
     }
 }
+
+TEST(DelayLine, BlockWritesLeaveWhatSampleWritesLeave)
+{
+    // A 16-slot line (its smallest), from fresh, partly written and wrapped states, by
+    // stretches that stop short of the end, reach it, wrap and exceed the whole ring.
+    struct Case
+    {
+        const char* name;
+        bool clear;
+        int before, count;
+    };
+    for (const Case& c : {Case{"nothing", false, 5, 0}, Case{"one", true, 0, 1}, Case{"to the end", false, 9, 7},
+                          Case{"wrapping", true, 11, 9}, Case{"filling a cleared line", true, 3, 14},
+                          Case{"the whole ring", false, 4, 16}, Case{"more than the ring", true, 6, 37}}) {
+        SCOPED_TRACE(c.name);
+        DelayLine bySample, byBlock;
+        for (DelayLine* line : {&bySample, &byBlock}) {
+            line->prepare(1000.0, 1.0f);
+            ASSERT_EQ(line->size(), 16);
+            if (c.clear)
+                line->clear();
+            for (int k = 0; k < c.before; ++k)
+                line->write(static_cast<float>(k + 1));
+        }
+        std::vector<float> x(static_cast<std::size_t>(c.count));
+        for (int k = 0; k < c.count; ++k)
+            x[static_cast<std::size_t>(k)] = static_cast<float>(100 + k);
+        for (const float v : x)
+            bySample.write(v);
+        byBlock.writeBlock(x.data(), c.count);
+        EXPECT_EQ(byBlock.writeIndex, bySample.writeIndex);
+        EXPECT_EQ(byBlock.written, bySample.written);
+        for (int k = 0; k < 16; ++k)
+            EXPECT_EQ(byBlock.buffer[static_cast<std::size_t>(k)], bySample.buffer[static_cast<std::size_t>(k)])
+                << "slot " << k;
+    }
+}
