@@ -65,10 +65,13 @@ struct FdnDelayLines
     }
 
     // Line i read at delayMs[i], for all eight lines; all 0 before prepare.
-    Float8 read(Float8 delayMs, TapBlend blend) const;
+    Float8 read(Float8 delayMs, TapBlend blend) const { return readAt(delayMs, blend, writeIndex); }
+    // The same read as it is made when the write position has come to `at` (the reads of
+    // samples to come, as far as the lines already hold what they reach).
+    Float8 readAt(Float8 delayMs, TapBlend blend, std::int32_t at) const;
 };
 
-inline Float8 FdnDelayLines::read(Float8 delayMs, TapBlend blend) const
+inline Float8 FdnDelayLines::readAt(Float8 delayMs, TapBlend blend, std::int32_t at) const
 {
     if (lineSize == 0)
         return Float8::all(0.0f);
@@ -81,7 +84,7 @@ inline Float8 FdnDelayLines::read(Float8 delayMs, TapBlend blend) const
     const __m256 t = _mm256_sub_ps(_mm256_set1_ps(1.0f), _mm256_sub_ps(d, _mm256_cvtepi32_ps(whole)));
 
     const __m256i size = _mm256_set1_epi32(lineSize);
-    __m256i start = _mm256_sub_epi32(_mm256_set1_epi32(writeIndex - 3), whole);
+    __m256i start = _mm256_sub_epi32(_mm256_set1_epi32(at - 3), whole);
     start = _mm256_add_epi32(start, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), start), size));
     alignas(32) std::int32_t first[kLines];
     _mm256_store_si256(reinterpret_cast<__m256i*>(first),

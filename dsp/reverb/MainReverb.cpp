@@ -104,6 +104,8 @@ void MainReverb::prepare(double rate)
 
 void MainReverb::clearState(bool clearLines)
 {
+    // The LFOs back where the samples played so far left them.
+    dropTailAhead();
     interpolation = interpolationTarget;
     gainCounter = 0;
     gainCountdown = 0;
@@ -477,16 +479,21 @@ struct FourSums
 // pre-delay. Returns how many samples it worked out: 0 where the reads are not settled
 // (a blend of modes, or one that moves) or the lines do not hold what they need in one
 // piece (filling up after a reset, about to wrap, a pre-delay shorter than eight samples).
+// The read mode holds while the interpolation glides away from the other one (and with
+// it whether the LFOs interpolate).
+bool MainReverb::readsSettled(TapBlend blend) const
+{
+    return (blend.mode == TapBlend::Cubic && interpolationTarget == 0.0f) ||
+           (blend.mode == TapBlend::Linear && interpolationTarget == 1.0f);
+}
+
 std::int32_t MainReverb::readAhead(TapBlend blend)
 {
-    if (blend.mode == TapBlend::Blended)
+    if (!readsSettled(blend))
         return 0;
-    // The mode holds while the interpolation glides away from the other one; the later
-    // taps' fade stays at 1 (cubic) or below its threshold (linear).
+    // The later taps' fade stays at 1 (cubic) or below its threshold (linear).
     const float fadeOut = 1.0f - interpolation;
-    const bool settledCubic = blend.mode == TapBlend::Cubic && interpolationTarget == 0.0f;
-    const bool settledLinear = blend.mode == TapBlend::Linear && interpolationTarget == 1.0f;
-    if (!(settledCubic && (earlyCount <= 8 || fadeOut == 1.0f)) && !(settledLinear && fadeOut < 0.0001f))
+    if (blend.mode == TapBlend::Cubic ? earlyCount > 8 && fadeOut != 1.0f : fadeOut >= 0.0001f)
         return 0;
     const std::int32_t preBack = std::max(preTapL.back, preTapR.back);
     const std::int32_t preWrite = preDelayL.writeIndex;   // this sample's input is the slot before
@@ -528,6 +535,53 @@ std::int32_t MainReverb::readAhead(TapBlend blend)
     return count;
 }
 
+// Works out the tail lines' reads of this sample and the next ones, with the LFOs, before
+// this sample's phases moved on. Returns how many samples it worked out: 0 where the
+// reads are not settled or the lines are filling up after a reset.
+std::int32_t MainReverb::readTailAhead(TapBlend blend)
+{
+    if (!readsSettled(blend) || tail.lineSize == 0 || tail.written < tail.lineSize)
+        return 0;
+    // A read lies at least two milliseconds back: whole samples from there on.
+    const std::int32_t count = std::min(kAheadSamples, static_cast<std::int32_t>(2.0f * tail.samplesPerMs));
+    if (count < 8)
+        return 0;
+    const Float8 increments = Float8::load(increment);
+    const Float8 offsets = Float8::load(offset);
+    const Float8 depth = Float8::all(modDepthMs);
+    const Float8 base = Float8::load(baseDelayMs);
+    const bool interpolated = interpolation > 0.9999f;
+    Float8 phases = Float8::load(phase);
+    std::int32_t at = tail.writeIndex;
+    for (int k = 0; k < count; ++k) {
+        phases = phases + increments;
+        phases = phases - floor(phases);
+        const Float8 lfo = lfos.next(phases, increments, offsets, interpolated);
+        tail.readAt(max(fma(lfo, depth, base), Float8::all(2.0f)), blend, at).store(aheadTail[k]);
+        phases.store(aheadLfo[k].phase);
+        aheadLfo[k].sine = lfos;
+        if (++at >= tail.lineSize)
+            at = 0;
+    }
+    phases.store(phase);
+    tailAheadMode = blend.mode;
+    tailAheadTarget = interpolationTarget;
+    return count;
+}
+
+// Drops the tail reads worked out ahead; the LFOs go back to where the samples used so
+// far left them.
+void MainReverb::dropTailAhead()
+{
+    if (tailAheadNext < tailAheadCount && tailAheadNext > 0) {
+        const LfoState& s = aheadLfo[tailAheadNext - 1];
+        std::copy(std::begin(s.phase), std::end(s.phase), phase);
+        lfos = s.sine;
+    }
+    tailAheadCount = 0;
+    tailAheadNext = 0;
+}
+
 void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize, float tailModulation,
                          float tailLevel, float tailSpace, float* outL, float* outR)
 {
@@ -546,6 +600,7 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
     if (!fade.running() && layoutsStale(roomSize, tailSpace, tailModulation)) {
         updateLayouts(roomSize, tailSpace, tailModulation, tailSize);
         aheadCount = 0;
+        dropTailAhead();
     }
     const bool fading = fade.running();
     const float newWeight = fading ? fade.next() : 1.0f;
@@ -588,17 +643,28 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
 
     // Modulated reads of the tail lines. Nothing else of this sample changes what
     // they read, so they go first and their memory accesses overlap the work below.
-    const Float8 increments = Float8::load(increment);
-    Float8 phases = Float8::load(phase) + increments;
-    phases = phases - floor(phases);
-    phases.store(phase);
-    const Float8 lfo = lfos.next(phases, increments, Float8::load(offset), interpolation > 0.9999f);
-    Float8 y = tail.read(max(fma(lfo, Float8::all(modDepthMs), Float8::load(baseDelayMs)), Float8::all(2.0f)), blend);
-    if (fading && fadeTail) {
-        const Float8 old =
-            tail.read(max(fma(lfo, Float8::all(fromModDepthMs), Float8::load(fromBaseDelayMs)), Float8::all(2.0f)),
-                      blend);
-        y = fma(y - old, Float8::all(newWeight), old);
+    // They and the LFOs are worked out ahead while that holds.
+    Float8 y;
+    if (tailAheadNext >= tailAheadCount && !fading) {
+        tailAheadNext = 0;
+        tailAheadCount = readTailAhead(blend);
+    }
+    if (tailAheadNext < tailAheadCount && blend.mode == tailAheadMode && interpolationTarget == tailAheadTarget) {
+        y = Float8::load(aheadTail[tailAheadNext]);
+        ++tailAheadNext;
+    } else {
+        dropTailAhead();
+        const Float8 increments = Float8::load(increment);
+        Float8 phases = Float8::load(phase) + increments;
+        phases = phases - floor(phases);
+        phases.store(phase);
+        const Float8 lfo = lfos.next(phases, increments, Float8::load(offset), interpolation > 0.9999f);
+        y = tail.read(max(fma(lfo, Float8::all(modDepthMs), Float8::load(baseDelayMs)), Float8::all(2.0f)), blend);
+        if (fading && fadeTail) {
+            const Float8 old = tail.read(
+                max(fma(lfo, Float8::all(fromModDepthMs), Float8::load(fromBaseDelayMs)), Float8::all(2.0f)), blend);
+            y = fma(y - old, Float8::all(newWeight), old);
+        }
     }
 
     // The input, with its DC taken out, through the pre-delay, which feeds the early lines.

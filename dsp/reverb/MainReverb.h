@@ -226,6 +226,22 @@ struct MainReverb
     TapBlend::Mode aheadMode = TapBlend::Cubic;   // the read mode they were worked out in
     float aheadTarget = 0.0f;         // the interpolation target they were worked out for
 
+    // The tail lines' modulated reads, worked out ahead the same way: they lie at least
+    // two milliseconds back, so those of the next samples lie in what the lines hold. The
+    // LFOs run ahead with them; their state after each of those samples is kept, so that
+    // dropping the rest puts them back where they belong.
+    struct LfoState
+    {
+        alignas(32) float phase[kLines] = {};
+        ControlRateSine8 sine;
+    };
+    alignas(32) float aheadTail[kAheadSamples][kLines] = {};
+    LfoState aheadLfo[kAheadSamples];
+    std::int32_t tailAheadCount = 0;
+    std::int32_t tailAheadNext = 0;
+    TapBlend::Mode tailAheadMode = TapBlend::Cubic;
+    float tailAheadTarget = 0.0f;
+
     StereoFilterStrip outputStrips;   // "Reverb Low Cut", "Reverb High Cut", "Reverb EQ 250" .. "8k"
 
     MainReverb() = default;
@@ -257,6 +273,9 @@ private:
     }
     void updateLayouts(float roomSize, float tailSpace, float tailModulation, float tailSize);
     std::int32_t readAhead(TapBlend blend);
+    bool readsSettled(TapBlend blend) const;
+    std::int32_t readTailAhead(TapBlend blend);
+    void dropTailAhead();
     void takeSettingsMix();
     static void setOutputSigns(NetworkMix& m, float tailLevel);
     void earlyReflections(const DelayTapSet<kMaxEarlyPoints>& tapsL, const DelayTapSet<kMaxEarlyPoints>& tapsR,
