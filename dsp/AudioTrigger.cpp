@@ -19,6 +19,7 @@ void AudioTrigger::reset() noexcept
     envelopeFast = envelopeSlow = output = gate = holdCounter = chaosPhase = 0.0f;
     level = 1.0f;
     chaosIndex = 1;
+    chaos = variationAlgorithm(chaosIndex);
     stage = kIdle;
 }
 
@@ -79,6 +80,7 @@ float AudioTrigger::detect(float t, float key, bool sc1On, const EngineParams& s
             const float r1 = random.nextFloat();
             const float r2 = random.nextFloat();
             chaosIndex = std::min(49, static_cast<int>(50.0f * std::min(std::fabs(r1), 0.999999f))) + 1;
+            chaos = variationAlgorithm(chaosIndex);
             level = std::max(0.55f, std::min(1.0f, 0.72f + 0.28f * std::fabs(r2)));
             chaosPhase = 0.0f;
         } else {
@@ -130,7 +132,7 @@ float AudioTrigger::detect(float t, float key, bool sc1On, const EngineParams& s
         chaosPhase += chaosStep;
         chaosPhase -= std::floor(chaosPhase);
         if (output > 0.0f)
-            shape = 0.62f + 0.38f * std::fabs(variationWave(chaosIndex, chaosPhase, 7));
+            shape = 0.62f + 0.38f * std::fabs(variationWave(chaos, chaosPhase, 7));
     }
 
     // The note's level, shaped.

@@ -9,6 +9,7 @@
 // "Lo-CPU", it releases to 0 in 30 ms.
 
 #include "core/EngineParams.h"
+#include "dsp/VariationWaves.h"
 #include "dsp/XorShift32.h"
 
 #include <cstdint>
@@ -27,6 +28,7 @@ struct AudioTrigger
     float holdCounter = 0.0f;   // samples of hold left
     float level = 1.0f;         // the note's level (drawn in RANDOM TRIGGER)
     std::int32_t chaosIndex = 1;   // the note's chaos algorithm, 1..50
+    VariationAlgorithm chaos;      // what its wave takes from chaosIndex
     float chaosPhase = 0.0f;
     std::int32_t stage = kIdle;
     XorShift32 random{0x2200A11Du};

@@ -32,6 +32,19 @@ inline __m128 fastSin4(__m128 x)
     return _mm_xor_ps(q, signBit);
 }
 
+// fastSin of eight phases at once, lane by lane the same arithmetic as fastSin4.
+inline __m256 fastSin8(__m256 x)
+{
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 signBit = _mm256_set1_ps(-0.0f);
+    const __m256 s = _mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(2.0f), _mm256_sub_ps(x, _mm256_floor_ps(x))), one);
+    const __m256 p =
+        _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(4.0f), s), _mm256_sub_ps(one, _mm256_andnot_ps(signBit, s)));
+    const __m256 absP = _mm256_andnot_ps(signBit, p);
+    const __m256 q = _mm256_add_ps(p, _mm256_mul_ps(_mm256_set1_ps(0.225f), _mm256_sub_ps(_mm256_mul_ps(p, absP), p)));
+    return _mm256_xor_ps(q, signBit);
+}
+
 // fastCos of a phase already in 0 <= x < 1, without the floor: the same parabola, equal
 // to fastCos within single-precision rounding.
 inline float fastCosOfPhase(float x)

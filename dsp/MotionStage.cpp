@@ -50,6 +50,7 @@ void MotionStage::beginBlock(const EngineParams& s) noexcept
     targets[kPanSidechain] = s.panSidechain;
     targets[kPanVariationFrequency] = s.panVariationFrequency;
     targets[kPanVariationDepth] = s.panVariationDepth;
+    panVariationWave = variationAlgorithm(s.panVariationAlgorithm);
 }
 
 void MotionStage::reset(const EngineParams& s) noexcept
@@ -106,7 +107,8 @@ bool MotionStage::modulate(const Inputs& in, const EngineParams& s, float& pan) 
     // (The stage input is taken in apply.)
     const float resp = 0.82f * response + 0.18f;
 
-    // The phases of this sample; the four sines they need are evaluated together.
+    // The phases of this sample; the four sines they need, and the pan variation's
+    // partials, are evaluated together.
     const bool tremolo = tremoloDryWet > 1e-6f;
     const bool panning = panDryWet > 1e-6f;
     if (tremolo)
@@ -115,12 +117,17 @@ bool MotionStage::modulate(const Inputs& in, const EngineParams& s, float& pan) 
         advance(panPhase, (1.55f * resp * drive + 0.62f) * panRate * inverseRate);
         advance(panVariationPhase, (1.25f * drive + 0.7f) * panVariationFrequency * inverseRate);
     }
-    alignas(16) float sines[4];
+    const bool variation = panning && s.panVariationOn;
+    alignas(32) float sines[8];
     if (tremolo || panning) {
         float right = tremoloPhase + tremoloStereoPhase;
         if (right >= 1.0f)
             right -= 1.0f;
-        _mm_store_ps(sines, fastSin4(_mm_setr_ps(tremoloPhase, right, panPhase, 0.5f * panPhase + 0.125f)));
+        const __m128 motionPhases = _mm_setr_ps(tremoloPhase, right, panPhase, 0.5f * panPhase + 0.125f);
+        const __m128 partialPhases = variation && panVariationWave.family != 1
+                                         ? variationPartialPhases(panVariationWave, panVariationPhase, 0)
+                                         : _mm_setzero_ps();
+        _mm256_store_ps(sines, fastSin8(_mm256_set_m128(partialPhases, motionPhases)));
     }
 
     // Tremolo gains, the right channel ahead by the stereo phase.
@@ -143,8 +150,9 @@ bool MotionStage::modulate(const Inputs& in, const EngineParams& s, float& pan) 
         const float lfo = sines[2] * span * duck;
         const float wobble = sines[3] * span * drive * resp * 0.42f;
         const float variationTarget =
-            s.panVariationOn ? variationWave(s.panVariationAlgorithm, panVariationPhase, 0) * panVariationDepth * span
-                             : 0.0f;
+            variation ? variationWaveOfPartials(panVariationWave, panVariationPhase, 0, sines[4], sines[5], sines[6]) *
+                            panVariationDepth * span
+                      : 0.0f;
         panVariation += (variationTarget - panVariation) * panVariationCoef;
         float sidechainPan = 0.0f;
         if (in.sc1On) {

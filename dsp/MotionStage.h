@@ -8,6 +8,7 @@
 // it acts on what Reverb A adds back later. Every switch and parameter is smoothed.
 
 #include "core/EngineParams.h"
+#include "dsp/VariationWaves.h"
 
 namespace radiruzadir::vadorudeda::vst3 {
 
@@ -61,6 +62,7 @@ struct MotionStage
     float panPhase = 0.0f;
     float panVariationPhase = 0.0f;
     float panVariation = 0.0f;       // smoothed pan-variation value
+    VariationAlgorithm panVariationWave;   // "Pan Variation Algorithm", from the block's settings
     float level = 0.0f;              // the stage's output level (a trigger source)
 
     // What modulate works out for one sample from the controls alone, for apply to move

@@ -72,30 +72,85 @@ inline float lfoShape(float phase, int shape, float held, float drift) noexcept
 // (pulses of growing duty), "Fold 31".."Fold 40" (folded triangle and sine), "Chaos
 // 41".."Chaos 50" (an inharmonic blend, every other one stepped). channel (0..7)
 // decorrelates several readers of the same algorithm.
-inline float variationWave(int algorithm, float phase, int channel) noexcept
+//
+// A wave is three sine partials blended by its family (the step family uses none). What
+// depends on the algorithm alone is a VariationAlgorithm, which a caller that reads one
+// algorithm sample after sample works out once. Such a caller can also evaluate the
+// partials (variationPartialPhases) with sines of its own and blend them with
+// variationWaveOfPartials; variationWave does every step itself.
+//
+// The steps that every caller must round alike (whatever its compiler hoists or folds,
+// as it may for a constant channel) are written as the fused multiply-adds they compile
+// to, so that the wave has one value for a phase wherever it is evaluated.
+struct VariationAlgorithm
+{
+    int a = 1;        // 1..50
+    int family = 0;   // 0..4
+    int v = 0;        // the variant within the family, 0..9
+    float vf = 0.0f;
+    float partialScale[3] = {1.0f, 2.0f, 3.0f};   // the partials' frequencies over the common phase
+    float partialOffset = 0.0f;                    // the first partial's phase offset
+    float blend[2] = {};   // the family's two weights (orbit, pulse and fold families)
+};
+
+inline VariationAlgorithm variationAlgorithm(int algorithm) noexcept
+{
+    VariationAlgorithm al;
+    al.a = std::clamp(algorithm, 1, 50);
+    al.family = (al.a - 1) / 10;
+    al.v = (al.a - 1) % 10;
+    const int v = al.v;
+    const float vf = static_cast<float>(v);
+    al.vf = vf;
+    al.partialScale[0] = std::fma(static_cast<float>(v % 4), 0.11f, 1.0f);
+    al.partialScale[1] = std::fma(static_cast<float>((v + 1) % 5), 0.17f, 2.0f);
+    al.partialScale[2] = std::fma(static_cast<float>((v + 2) % 4), 0.23f, 3.0f);
+    al.partialOffset = 0.037f * vf;
+    switch (al.family) {
+    case 0: al.blend[0] = std::fma(-vf, 0.02f, 0.68f), al.blend[1] = std::fma(vf, 0.01f, 0.22f); break;
+    case 2: al.blend[0] = std::fma(vf, 0.055f, 0.18f), al.blend[1] = std::fma(static_cast<float>(v % 6), 0.04f, 0.58f); break;
+    case 3: al.blend[0] = std::fma(-vf, 0.02f, 0.44f), al.blend[1] = std::fma(vf, 0.03f, 0.45f); break;
+    default: break;
+    }
+    return al;
+}
+
+namespace variation {
+
+// The partials' common phase: the phase in the cycle (p, 0..1), offset by the channel and
+// the variant.
+inline float partialBase(float p, float k, float vf) noexcept
+{
+    return std::fma(vf, 0.021f, std::fma(k, 0.073f, p));
+}
+
+}   // namespace variation
+
+// The phases of the three sine partials of the wave (lanes 0..2; lane 3 is 0). Unused by
+// the step family.
+inline __m128 variationPartialPhases(const VariationAlgorithm& al, float phase, int channel) noexcept
 {
     using namespace variation;
-    const int a = std::clamp(algorithm, 1, 50);
-    const int family = (a - 1) / 10;
-    const int v = (a - 1) % 10;
-    const float vf = static_cast<float>(v);
+    const float k = static_cast<float>(channel);
+    const float f = partialBase(frac(phase), k, al.vf);
+    return _mm_setr_ps(std::fma(al.partialScale[0], f, al.partialOffset),
+                       std::fma(k, 0.013f, std::fma(al.partialScale[1], f, 0.19f)),
+                       std::fma(al.partialScale[2], f, 0.41f), 0.0f);
+}
+
+// The wave from fastSin of its partials' phases (s1..s3; any values for the step family).
+[[gnu::always_inline]] inline float variationWaveOfPartials(const VariationAlgorithm& al, float phase, int channel,
+                                                            float s1, float s2, float s3) noexcept
+{
+    using namespace variation;
+    const int a = al.a;
+    const int v = al.v;
+    const float vf = al.vf;
     const float p = frac(phase);
     const float k = static_cast<float>(channel);
-    const float f = 0.073f * k + p + 0.021f * vf;
-    // The three partials, evaluated together; the step family uses none of them.
-    float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
-    if (family != 1) {
-        alignas(16) float partials[4];
-        _mm_store_ps(partials, fastSin4(_mm_setr_ps((1.0f + 0.11f * static_cast<float>(v % 4)) * f + 0.037f * vf,
-                                                    (2.0f + 0.17f * static_cast<float>((v + 1) % 5)) * f + 0.19f +
-                                                        0.013f * k,
-                                                    (3.0f + 0.23f * static_cast<float>((v + 2) % 4)) * f + 0.41f, 0.0f)));
-        s1 = partials[0];
-        s2 = partials[1];
-        s3 = partials[2];
-    }
-    switch (family) {
-    case 0: return clamp1((0.68f - 0.02f * vf) * s1 + (0.22f + 0.01f * vf) * s2 + 0.1f * s3);
+    const float f = partialBase(p, k, vf);
+    switch (al.family) {
+    case 0: return clamp1(std::fma(s3, 0.1f, std::fma(al.blend[0], s1, al.blend[1] * s2)));
     case 1: {
         const int levels = 2 * a - 18 - 10 * (v / 5);
         const int sweepQuarters = 4 + v % 3;   // the levels span 1, 1.25 or 1.5 cycles of the sine
@@ -107,27 +162,47 @@ inline float variationWave(int algorithm, float phase, int channel) noexcept
         // neighbours do.
         const bool flat = sweepQuarters % (2 * std::max(1, levels - 1)) == 0 &&
                           quantise(fastSin(channelOffset), 4.0f) == 0.0f;
-        const float u = std::floor(static_cast<float>(levels) * p) / static_cast<float>(std::max(1, levels - 1)) *
-                            (0.25f * static_cast<float>(sweepQuarters)) +
-                        channelOffset + (flat ? 0.25f : 0.0f);
+        const float u = std::fma(std::floor(static_cast<float>(levels) * p) / static_cast<float>(std::max(1, levels - 1)),
+                                 0.25f * static_cast<float>(sweepQuarters), channelOffset) +
+                        (flat ? 0.25f : 0.0f);
         return quantise(fastSin(u), 4.0f);
     }
     case 2: {
-        const float duty = std::clamp(0.18f + 0.055f * vf, 0.12f, 0.78f);
+        const float duty = std::clamp(al.blend[0], 0.12f, 0.78f);
         const float square = frac(f) < duty ? 1.0f : -1.0f;
-        return clamp1(square * (0.58f + 0.04f * static_cast<float>(v % 6)) + 0.22f * s2);
+        return clamp1(std::fma(square, al.blend[1], 0.22f * s2));
     }
-    case 3:
-        return clamp1((1.0f - 4.0f * std::fabs(frac(f) - 0.5f)) * (0.44f - 0.02f * vf) +
-                      (2.0f * std::fabs(s1) - 1.0f) * (0.45f + 0.03f * vf) + 0.11f * s3);
+    case 3: {
+        const float triangle = std::fma(-std::fabs(frac(f) - 0.5f), 4.0f, 1.0f);
+        const float folded = std::fma(2.0f, std::fabs(s1), -1.0f);
+        return clamp1(std::fma(s3, 0.11f, std::fma(triangle, al.blend[0], folded * al.blend[1])));
+    }
     default: {
-        const float m = 0.57f * s1 + 0.29f * s2 + 0.14f * s3;
-        float r = fastSin((p + 0.071f * k) * (5.0f + 0.37f * vf) + 0.19f * m + 0.11f * vf);
+        const float m = std::fma(s3, 0.14f, std::fma(s1, 0.57f, 0.29f * s2));
+        float r = fastSin(std::fma(vf, 0.11f, std::fma(std::fma(k, 0.071f, p), std::fma(vf, 0.37f, 5.0f), 0.19f * m)));
         if (v % 2 == 1)
             r = quantise(r, 8.0f);
         return clamp1(0.42f * r + 0.58f * m);
     }
     }
+}
+
+inline float variationWave(const VariationAlgorithm& al, float phase, int channel) noexcept
+{
+    float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
+    if (al.family != 1) {
+        alignas(16) float partials[4];
+        _mm_store_ps(partials, fastSin4(variationPartialPhases(al, phase, channel)));
+        s1 = partials[0];
+        s2 = partials[1];
+        s3 = partials[2];
+    }
+    return variationWaveOfPartials(al, phase, channel, s1, s2, s3);
+}
+
+inline float variationWave(int algorithm, float phase, int channel) noexcept
+{
+    return variationWave(variationAlgorithm(algorithm), phase, channel);
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -249,3 +249,25 @@ TEST(VariationWaves, ChannelsDecorrelateOneAlgorithm)
         EXPECT_GT(largest, 0.3f) << a;
     }
 }
+
+// A caller that evaluates the partials beside sines of its own (eight lanes at once) and
+// blends them gets the wave variationWave gives, to the bit: the motion stage's pan
+// variation relies on it to sound as before.
+TEST(VariationWaves, PartialsEvaluatedBesideOtherSinesGiveTheSameWave)
+{
+    for (int a = 1; a <= 50; ++a)
+        for (int channel : {0, 3, 7})
+            for (int i = 0; i < kCycle; i += 7) {
+                const float phase = phaseAt(i);
+                const VariationAlgorithm al = variationAlgorithm(a);
+                alignas(32) float sines[8];
+                const __m128 other = _mm_setr_ps(0.3f * phase, phase + 0.25f, 0.9f, 0.125f);
+                _mm256_store_ps(sines, fastSin8(_mm256_set_m128(variationPartialPhases(al, phase, channel), other)));
+                const float y = variationWaveOfPartials(al, phase, channel, sines[4], sines[5], sines[6]);
+                ASSERT_EQ(y, variationWave(a, phase, channel)) << a << " " << channel << " " << phase;
+                alignas(16) float four[4];
+                _mm_store_ps(four, fastSin4(other));
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_EQ(sines[k], four[k]) << phase;
+            }
+}
