@@ -176,11 +176,11 @@ TEST(VoiceStageSound, AutomatedDelayLengthsDoNotZip)
 // 2x, 4x and 8x: every third-octave band from 100 Hz up stays within 1.5 dB of the 1x
 // render. Oversampling is there against aliasing, not to retune the stages (the
 // whisper's breath noise, white at the engine rate, fell by 3 dB per doubling of the
-// rate). The whisper is compared up to 12.5 kHz: its 16 kHz band is about 1.3 dB
-// stronger at 2x to 8x, lost at 1x by the cubic reads between samples of its delay and
-// pitch shifter (its breath noise is white and its 12.5 kHz low-pass sounds as at 48 kHz
-// at every rate); that loss is the 48 kHz sound. The micro doublers likewise, up to
-// 12.5 kHz: their reads lose about 2.5 dB of the 16 kHz band at 1x.
+// rate). The whisper's 16 kHz band is about 1.3 dB stronger at 2x to 8x, lost at 1x by
+// the cubic reads between samples of its delay and pitch shifter (its breath noise is
+// white and its 12.5 kHz low-pass sounds as at 48 kHz at every rate); that loss is the
+// 48 kHz sound. The micro doublers' reads lose about 2.5 dB of it at 1x: they are
+// compared up to 12.5 kHz.
 TEST(VoiceStageSound, StagesSoundAlikeAtEveryOversamplingFactor)
 {
     struct Case
@@ -190,7 +190,7 @@ TEST(VoiceStageSound, StagesSoundAlikeAtEveryOversamplingFactor)
         double topHz;
     };
     const Case cases[] = {
-        {"whisper", {{kWhisperDryWet, 100}}, 12500.0},
+        {"whisper", {{kWhisperDryWet, 100}}, 16000.0},
         {"ambience", {{kAmbience, 100}}, 16000.0},
         {"micro doublers", {{kMicroShiftDryWet, 100}}, 12500.0},
     };
