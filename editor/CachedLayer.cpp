@@ -95,6 +95,51 @@ bool CachedLayer::canCache(CDrawContext* context)
            context->getScaleFactor() == 1.0;
 }
 
+bool CachedLayer::paintPicture(CPoint size, const CGraphicsTransform& onPixels, const Painter& paint)
+{
+    picture = nullptr;
+    serverHeld = false;
+    auto offscreen = COffscreenContext::create(size, 1.0);
+    if (!offscreen)
+        return false;
+    offscreen->beginDraw();
+    {
+        // No clip to the area: the context's own clip cuts the copy as it would cut the
+        // painting.
+        CDrawContext::Transform transform(*offscreen, onPixels);
+        paint(*offscreen);
+    }
+    offscreen->endDraw();
+    CBitmap* image = offscreen->getBitmap();
+    if (!image)
+        return false;
+    if (auto server = copyToDisplayServer(*image)) {
+        picture = server;
+        serverHeld = true;
+    } else {
+        picture = shared(image);
+    }
+    ++renderCount;
+    return true;
+}
+
+bool CachedLayer::drawPixels(CDrawContext* context, CPoint at, CPoint pixelSize, float alpha, const Painter& paint)
+{
+    if (!canCache(context) || pixelSize.x < 1.0 || pixelSize.y < 1.0 || pixelSize.x > 16384.0 ||
+        pixelSize.y > 16384.0)
+        return false;
+    if (!picture || pictureArea != CRect(0.0, 0.0, pixelSize.x, pixelSize.y)) {
+        if (!paintPicture(pixelSize, CGraphicsTransform(), paint))
+            return false;
+        pictureDevice = CGraphicsTransform();
+        pictureArea = CRect(0.0, 0.0, pixelSize.x, pixelSize.y);
+    }
+    const CGraphicsTransform& device = context->getCurrentTransform();
+    CDrawContext::Transform pixelForPixel(*context, device.inverse() * CGraphicsTransform().translate(at.x, at.y));
+    context->drawBitmap(picture, CRect(0, 0, pixelSize.x, pixelSize.y), CPoint(0, 0), alpha);
+    return true;
+}
+
 bool CachedLayer::draw(CDrawContext* context, const CRect& area, const Painter& paint)
 {
     if (!canCache(context))
@@ -108,32 +153,11 @@ bool CachedLayer::draw(CDrawContext* context, const CRect& area, const Painter& 
         return false;
 
     if (!picture || pictureDevice != device || pictureArea != area) {
-        picture = nullptr;
-        serverHeld = false;
-        auto offscreen = COffscreenContext::create(size, 1.0);
-        if (!offscreen)
+        // The picture's pixels are the device's, less the whole-pixel corner `at`.
+        if (!paintPicture(size, CGraphicsTransform().translate(-at.x, -at.y) * device, paint))
             return false;
-        offscreen->beginDraw();
-        {
-            // The picture's pixels are the device's, less the whole-pixel corner `at`. No
-            // clip to the area: the context's own clip cuts the copy as it would cut the
-            // painting.
-            CDrawContext::Transform onDevice(*offscreen, CGraphicsTransform().translate(-at.x, -at.y) * device);
-            paint(*offscreen);
-        }
-        offscreen->endDraw();
-        CBitmap* image = offscreen->getBitmap();
-        if (!image)
-            return false;
-        if (auto server = copyToDisplayServer(*image)) {
-            picture = server;
-            serverHeld = true;
-        } else {
-            picture = shared(image);
-        }
         pictureDevice = device;
         pictureArea = area;
-        ++renderCount;
     }
     // Undo the device transform and land the picture on whole pixels.
     CDrawContext::Transform pixelForPixel(*context, device.inverse() * CGraphicsTransform().translate(at.x, at.y));

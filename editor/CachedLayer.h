@@ -35,6 +35,13 @@ public:
     // not a plain scale and move onto a device of one pixel per unit: the caller draws
     // the layer directly then.
     bool draw(VSTGUI::CDrawContext* context, const VSTGUI::CRect& area, const Painter& paint);
+    // A picture of pixelSize device pixels that the painter draws in pixel coordinates
+    // (0, 0 at its top left), painted once (again after forget() or for another size) and
+    // copied with its top left on the whole device pixel `at`, wherever that is and
+    // whatever the context's scale, with this opacity: a small shape drawn many times at
+    // many places. False when the context cannot take it (see canCache).
+    bool drawPixels(VSTGUI::CDrawContext* context, VSTGUI::CPoint at, VSTGUI::CPoint pixelSize, float alpha,
+                    const Painter& paint);
     // Whether draw can take this context (see draw).
     static bool canCache(VSTGUI::CDrawContext* context);
     // Drops the picture; the next draw paints it again.
@@ -46,6 +53,10 @@ public:
     bool heldByDisplayServer() const { return serverHeld; }
 
 private:
+    // Paints the picture anew: size device pixels, the painter's drawing put on them by
+    // onPixels.
+    bool paintPicture(VSTGUI::CPoint size, const VSTGUI::CGraphicsTransform& onPixels, const Painter& paint);
+
     VSTGUI::SharedPointer<VSTGUI::CBitmap> picture;
     VSTGUI::CGraphicsTransform pictureDevice;
     VSTGUI::CRect pictureArea;

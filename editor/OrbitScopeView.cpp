@@ -368,11 +368,60 @@ void OrbitScopeView::renderGlobeDisc(float spin)
     }
 }
 
+OrbitScopeView::DotSprite& OrbitScopeView::dotSprite(const CColor& colour, CPoint size)
+{
+    ++dotUses;
+    DotSprite* oldest = &dotSprites[0];
+    for (DotSprite& sprite : dotSprites) {
+        if (sprite.lastUse != 0 && sprite.colour == colour && sprite.size == size) {
+            sprite.lastUse = dotUses;
+            return sprite;
+        }
+        if (sprite.lastUse < oldest->lastUse)
+            oldest = &sprite;
+    }
+    oldest->layer.forget();
+    oldest->colour = colour;
+    oldest->size = size;
+    oldest->lastUse = dotUses;
+    return *oldest;
+}
+
+void OrbitScopeView::drawDot(CDrawContext* context, CPoint centre, double radius, const CColor& colour)
+{
+    const CGraphicsTransform& device = context->getCurrentTransform();
+    if (radius > 0.0 && device.m11 == device.m22 && CachedLayer::canCache(context)) {
+        CRect box(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius);
+        device.transform(box);
+        // A path's points are put on whole device pixels when drawn: so are the dot's
+        // edges, and a dot of the same colour and pixel size looks the same anywhere. The
+        // picture has a pixel of room on each side for the anti-aliased edge.
+        const CRect pixels(std::round(box.left), std::round(box.top), std::round(box.right), std::round(box.bottom));
+        const CPoint size(pixels.getWidth() + 2.0, pixels.getHeight() + 2.0);
+        if (pixels.getWidth() >= 1.0 && pixels.getHeight() >= 1.0) {
+            const CColor opaque = withAlpha(colour, 255);
+            const auto paint = [&](CDrawContext& picture) {
+                picture.setDrawMode(kAntiAliasing);
+                picture.setFillColor(opaque);
+                drawEllipsePath(&picture, CRect(1.0, 1.0, size.x - 1.0, size.y - 1.0), true);
+            };
+            if (dotSprite(opaque, size).layer.drawPixels(context, CPoint(pixels.left - 1.0, pixels.top - 1.0), size,
+                                                         colour.alpha / 255.0f, paint))
+                return;
+        }
+    }
+    fillCircle(context, centre, radius, colour);
+}
+
 bool OrbitScopeView::removed(CView* parent)
 {
     wireLayer.forget();
     globeLayer.forget();
     ringLayer.forget();
+    for (DotSprite& sprite : dotSprites) {
+        sprite.layer.forget();
+        sprite.lastUse = 0;
+    }
     piecesShown = false;
     return DataView::removed(parent);
 }
@@ -567,8 +616,8 @@ void OrbitScopeView::draw(CDrawContext* context)
         const SatelliteDot t = satelliteOf(m, localCentre, n);
         if (!reaches(satelliteBox(t)))
             continue;
-        fillCircle(context, toView(t.dot), 2.2 * t.size, satelliteColour(n, t.alpha / 5));
-        fillCircle(context, toView(t.dot), t.size, satelliteColour(n, t.alpha));
+        drawDot(context, toView(t.dot), 2.2 * t.size, satelliteColour(n, t.alpha / 5));
+        drawDot(context, toView(t.dot), t.size, satelliteColour(n, t.alpha));
         line(context, toView(t.tether), toView(t.dot), satelliteColour(n, t.alpha / 4), 0.7);
     }
 
@@ -576,8 +625,8 @@ void OrbitScopeView::draw(CDrawContext* context)
     if (reaches(chordBox(k))) {
         line(context, toView(k.chordA), toView(k.chordB), CColor(38, 104, 112, 150), 1.0);
         const CColor chordDot = rgba(44, 224, 230, 130.0 * m.wet + 90.0);
-        fillCircle(context, toView(k.chordA), k.chordDotRadius, chordDot);
-        fillCircle(context, toView(k.chordB), k.chordDotRadius, chordDot);
+        drawDot(context, toView(k.chordA), k.chordDotRadius, chordDot);
+        drawDot(context, toView(k.chordB), k.chordDotRadius, chordDot);
     }
 
     // Waveform ribbons to the left and the right.

@@ -19,6 +19,7 @@
 #include "OrbitScopeModel.h"
 
 #include "vstgui/lib/cbitmap.h"
+#include "vstgui/lib/ccolor.h"
 
 #include <array>
 #include <vector>
@@ -91,6 +92,23 @@ private:
     CachedLayer globeLayer;
     CachedLayer ringLayer;
     std::uint32_t globeLayerRenders = 0;
+    // The satellites' and the chord's dots: a picture of a dot per colour and size in
+    // device pixels, copied to each place with the dot's opacity (a fill of a small
+    // circle costs many times a copy). The least recently used picture is painted again
+    // for a colour and size not kept.
+    struct DotSprite
+    {
+        VSTGUI::CColor colour;
+        VSTGUI::CPoint size;
+        CachedLayer layer;
+        std::uint64_t lastUse = 0;   // 0: empty
+    };
+    static constexpr int kDotSprites = 64;
+    std::array<DotSprite, kDotSprites> dotSprites;
+    std::uint64_t dotUses = 0;
+    DotSprite& dotSprite(const VSTGUI::CColor& colour, VSTGUI::CPoint size);
+    // A filled circle, from its picture where the context allows.
+    void drawDot(VSTGUI::CDrawContext* context, VSTGUI::CPoint centre, double radius, const VSTGUI::CColor& colour);
     bool live = false;
     // The pieces as they were last marked for drawing.
     Pieces shownPieces{};
