@@ -101,6 +101,7 @@ void CreativeRack::reset() noexcept
     scatterHistoryStale = timeScatterHolding = false;
     cloudRamp = sliceRamp = timeScatterRamp = timeSketcherRamp = 0.0f;
     cloudMix = sketcherMix = -1.0f;
+    layersSendGain = forgeOutputGain = -1.0f;
     sketcherFeedback[0] = sketcherFeedback[1] = 0.0f;
     toneState[0] = toneState[1] = 0.0f;
     movementPhase = sketcherPeriodPhase = scatterPeriodPhase = 0.0f;
@@ -178,11 +179,11 @@ void CreativeRack::updateBlock(const EngineParams& p) noexcept
     modulesActive = (p.dozizOvadaOn && engineOn) || cloudRamp != 0.0f || sliceRamp != 0.0f ||
                     timeScatterRamp != 0.0f || timeSketcherRamp != 0.0f;
     layersDrive = p.unisonV117SignalPath ? 3.0f : 3.8f;
-    layersSendGain = std::clamp(p.dozizOvadaMix * 1.65f, 0.0f, 1.25f);
+    layersSendTarget = std::clamp(p.dozizOvadaMix * 1.65f, 0.0f, 1.25f);
     forgeTone = std::clamp(p.dozizOvadaTone, 0.0f, 1.0f);
     forgeToneCoef = std::clamp(0.18f * forgeTone * forgeTone + 0.003f, 0.003f, 0.19f);
     forgeWidth = std::clamp(p.dozizOvadaSpread * 1.65f + 0.35f, 0.0f, 2.0f);
-    forgeOutputGain = std::clamp(p.dozizOvadaMix, 0.0f, 1.0f);
+    forgeOutputTarget = std::clamp(p.dozizOvadaMix, 0.0f, 1.0f);
     for (int k = 0; k < kLayers; ++k)
         layerLevel[k] = std::clamp(p.forgeLayerLevel[k], 0.0f, 1.5f);
     // Read only while the engines run (a power is not free: the rack switched off costs

@@ -111,11 +111,15 @@ struct CreativeRack
     // --- State, in record order -----------------------------------------------------
     bool modulesActive = true;
     float layersDrive = 3.8f;
-    float layersSendGain = 0.0f;
+    // "DOZIZ OVADA Mix" as the layers' send gain and the rack's output gain: the block's
+    // targets, and the gains that glide to them with the enable ramps (-1: unset, snaps).
+    float layersSendTarget = 0.0f;
+    float layersSendGain = -1.0f;
     float forgeTone = 0.5f;
     float forgeToneCoef = 0.0f;
     float forgeWidth = 0.0f;
-    float forgeOutputGain = 0.0f;
+    float forgeOutputTarget = 0.0f;
+    float forgeOutputGain = -1.0f;
     float layerLevel[kLayers] = {};
     double sampleRate = 48000.0;   // the engine rate, at least 8000
     FormantShifter formantShifter;

@@ -47,7 +47,18 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
     if (!p.dozizOvadaOn && !p.forgeLayersOn && !voicesSounding(p) && cloudRamp < kRampFloor && sliceRamp < kRampFloor &&
         timeSketcherRamp < kRampFloor && timeScatterRamp < kRampFloor && layersRamp < kRampFloor) {
         layersLinesStale = scatterHistoryStale = true;
+        layersSendGain = layersSendTarget;
+        forgeOutputGain = forgeOutputTarget;
         return;
+    }
+
+    // "DOZIZ OVADA Mix" glides (a step of it stepped the rack's whole output).
+    if (forgeOutputGain < 0.0f) {
+        layersSendGain = layersSendTarget;
+        forgeOutputGain = forgeOutputTarget;
+    } else {
+        rampStep(layersSendGain, layersSendTarget, rampCoef);
+        rampStep(forgeOutputGain, forgeOutputTarget, rampCoef);
     }
 
     // A non-finite input sample would stay in the modules' histories and followers for
