@@ -633,6 +633,7 @@ void OrbitScopeView::draw(CDrawContext* context)
     const double spanEnd = ribbonEnd(halfW);
     if (spanEnd > OrbitScopeModel::kRibbonStart) {
         const double tolerance = thinningTolerance(context);
+        const double glowTolerance = thinningTolerance(context, kGlowThinningTolerancePixels);
         for (const double direction : {-1.0, 1.0}) {
             if (!reaches(ribbonBox(direction, localCentre)))
                 continue;
@@ -651,7 +652,16 @@ void OrbitScopeView::draw(CDrawContext* context)
                                                    t * (spanEnd - OrbitScopeModel::kRibbonStart)),
                            centre.y + (24.0 * a + 2.0) * wave * std::sin(kPi * t) * g);
             }
+            // The two wide glows from fewer points than the lines over them.
+            std::array<CPoint, kRibbonSegments + 1> glowPoints = points;
+            const std::size_t glowKept = thinPolyline(glowPoints, glowTolerance);
             const std::size_t kept = thinPolyline(points, tolerance);
+            auto glow = owned(context->createGraphicsPath());
+            if (!glow)
+                break;
+            glow->beginSubpath(glowPoints[0]);
+            for (std::size_t i = 1; i < glowKept; ++i)
+                glow->addLine(glowPoints[i]);
             path->beginSubpath(points[0]);
             for (std::size_t i = 1; i < kept; ++i)
                 path->addLine(points[i]);
@@ -659,7 +669,7 @@ void OrbitScopeView::draw(CDrawContext* context)
             for (const auto& [strength, width] : strokes) {
                 context->setFrameColor(rgba(65, 232, 239, strength * (0.65 * a + 0.35)));
                 context->setLineWidth(width);
-                context->drawGraphicsPath(path, CDrawContext::kPathStroked);
+                context->drawGraphicsPath(width >= 6.0 ? glow : path, CDrawContext::kPathStroked);
             }
         }
     }

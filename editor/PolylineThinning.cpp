@@ -50,15 +50,15 @@ std::size_t thinPolyline(std::span<CPoint> points, double tolerance)
     return kept;
 }
 
-double thinningTolerance(CDrawContext* context)
+double thinningTolerance(CDrawContext* context, double pixels)
 {
     if (!context)
-        return kThinningTolerancePixels;
+        return pixels;
     const CGraphicsTransform& device = context->getCurrentTransform();
     const double scale = device.m11 * context->getScaleFactor();
     if (device.m12 != 0.0 || device.m21 != 0.0 || !(scale > 0.0) || std::fabs(device.m22 - device.m11) > 1e-9)
-        return kThinningTolerancePixels;
-    return kThinningTolerancePixels / scale;
+        return pixels;
+    return pixels / scale;
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -18,14 +18,19 @@ namespace radiruzadir::vadorudeda::vst3 {
 // How far a dropped point may lie from the drawn line, in device pixels: a fifth of a
 // pixel, below what the anti-aliased edge of a stroke shows.
 inline constexpr double kThinningTolerancePixels = 0.2;
+// The same for the wide translucent glow strokes drawn under a live line (6 pixels wide
+// and more, at most about a quarter opaque): half a pixel moves their soft edge by less
+// than the line's own anti-aliasing shows.
+inline constexpr double kGlowThinningTolerancePixels = 0.5;
 
 // Keeps, in order at the front of points, the first and the last point and those needed
 // so that every dropped point lies within tolerance of the segment between the kept
 // points around it; returns how many were kept.
 std::size_t thinPolyline(std::span<VSTGUI::CPoint> points, double tolerance);
 
-// kThinningTolerancePixels in the context's current units (its transform's scale to the
-// device); kThinningTolerancePixels itself when the transform does not scale evenly.
-double thinningTolerance(VSTGUI::CDrawContext* context);
+// A tolerance in device pixels (kThinningTolerancePixels unless given) in the context's
+// current units (its transform's scale to the device); the pixels themselves when the
+// transform does not scale evenly.
+double thinningTolerance(VSTGUI::CDrawContext* context, double pixels = kThinningTolerancePixels);
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -465,6 +465,7 @@ void ReverbSpaceView::drawTail(CDrawContext* context, bool finish, const CColor&
 
     if (activity > 0.0) {
         const double tolerance = thinningTolerance(context);
+        const double glowTolerance = thinningTolerance(context, kGlowThinningTolerancePixels);
         for (int ripple = 0; ripple < kRipples; ++ripple) {
             const double d = std::fmod((0.012 * algorithm + 0.32) * phase + 0.24 * ripple, 1.0);
             const double alpha =
@@ -485,12 +486,21 @@ void ReverbSpaceView::drawTail(CDrawContext* context, bool finish, const CColor&
                 const double height = std::max(0.0, wave * activity * shape.rippleRise[at] * shape.rippleFall[at]);
                 wavePoints[at] = CPoint(shape.rippleX[at], baseline - height);
             }
-            const std::size_t kept = thinPolyline(wavePoints, tolerance);
-            path->beginSubpath(wavePoints[0]);
-            for (std::size_t j = 1; j < kept; ++j)
-                path->addLine(wavePoints[j]);
+            // The wide glow from fewer points than the line over it.
+            std::array<CPoint, kRippleSegments + 1> glowPoints = wavePoints;
+            const std::size_t glowKept = thinPolyline(glowPoints, glowTolerance);
+            path->beginSubpath(glowPoints[0]);
+            for (std::size_t j = 1; j < glowKept; ++j)
+                path->addLine(glowPoints[j]);
             stroke(context, path, withAlpha(colour, static_cast<int>(0.34 * alpha)), 8.0);
-            stroke(context, path, withAlpha(colour, static_cast<int>(alpha)), 1.6);
+            auto line = owned(context->createGraphicsPath());
+            if (!line)
+                break;
+            const std::size_t kept = thinPolyline(wavePoints, tolerance);
+            line->beginSubpath(wavePoints[0]);
+            for (std::size_t j = 1; j < kept; ++j)
+                line->addLine(wavePoints[j]);
+            stroke(context, line, withAlpha(colour, static_cast<int>(alpha)), 1.6);
         }
     }
 

@@ -220,7 +220,10 @@ private:
         CachedLayer layer;
         std::uint64_t lastUse = 0;   // 0: empty
     };
-    static constexpr int kGlowLayersPerTail = 8;
+    // From silence to full activity the glow alphas pass through about twenty
+    // combinations, while audio plays through a part of them; with too few pictures kept,
+    // those would be painted again tick after tick.
+    static constexpr int kGlowLayersPerTail = 16;
     std::array<std::array<GlowLayer, kGlowLayersPerTail>, 2> glowLayers;
     std::uint64_t glowUses = 0;
 
