@@ -268,7 +268,10 @@ double DspEngine::processFinishReverb(const BlockIo& io) noexcept
     for (int j = 0; j < n; ++j) {
         const float ramp = ret.advance(active);
         float oL = 0.0f, oR = 0.0f;
-        reverbB.process(in * mixL[j] * ramp, in * mixR[j] * ramp, &oL, &oR);
+        const float inL = in * mixL[j] * ramp;
+        const float inR = in * mixR[j] * ramp;
+        ret.tailWatch.noteInput(inL, inR);
+        reverbB.process(inL, inR, &oL, &oR);
         if (eqOn) {
             oL = finishEqL.process(oL);
             oR = finishEqR.process(oR);

@@ -4,7 +4,9 @@
 
 #include "dsp/FastSine.h"
 #include "dsp/Float8.h"
+#include "dsp/PhaseJump.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace radiruzadir::vadorudeda::vst3 {
@@ -58,6 +60,28 @@ struct ControlRateSine8
         (result + Float8::load(increment)).store(value);
         --countdown;
         return result;
+    }
+
+    // Where n calls of next leave the countdown; the values and increments are left
+    // as they were, to be made afresh when the countdown next runs out.
+    void skip(std::int64_t n, bool enabled)
+    {
+        countdown = enabled ? static_cast<int32_t>(((countdown - n) % 8 + 8) % 8) : 0;
+    }
+
+    // Eight phases stepped n times as the networks step them (the increment added, then
+    // the whole cycles taken off by floor), moved in jumps to the same bits.
+    static void jumpPhases(float* phases, const float* increments, std::int64_t n)
+    {
+        for (int i = 0; i < 8; ++i) {
+            const float step = increments[i];
+            if (step == 0.0f && phases[i] >= 0.0f && phases[i] < 1.0f)
+                continue;   // a phase in range that does not move
+            jumpPhase(phases[i], step, n, [step](float& p) {
+                p = p + step;
+                p = p - std::floor(p);
+            });
+        }
     }
 };
 

@@ -3,8 +3,30 @@
 #include "dsp/CubicGather.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace radiruzadir::vadorudeda::vst3 {
+
+float peakMagnitude(const float* x, int64_t count)
+{
+    // Magnitudes compared as their bit patterns (sign cleared), which order like the
+    // values and put infinities and NaNs above every finite value.
+    const __m256i magnitude = _mm256_set1_epi32(0x7fffffff);
+    __m256i peak = _mm256_setzero_si256();
+    int64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i bits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
+        peak = _mm256_max_epu32(peak, _mm256_and_si256(bits, magnitude));
+    }
+    alignas(32) uint32_t lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), peak);
+    uint32_t largest = 0;
+    for (uint32_t lane : lanes)
+        largest = std::max(largest, lane);
+    for (; i < count; ++i)
+        largest = std::max(largest, std::bit_cast<uint32_t>(x[i]) & 0x7fffffffu);
+    return std::bit_cast<float>(largest);
+}
 
 void DelayLine::prepare(double rate, float maxDelayMs)
 {

@@ -11,6 +11,15 @@
 
 namespace radiruzadir::vadorudeda::vst3 {
 
+// The largest magnitude of count samples; a non-finite sample counts as larger than any.
+float peakMagnitude(const float* x, int64_t count);
+// The larger magnitude of two such peaks, in the same order.
+inline float largerPeak(float a, float b)
+{
+    const auto magnitude = [](float x) { return __builtin_bit_cast(uint32_t, x) & 0x7fffffffu; };
+    return magnitude(a) >= magnitude(b) ? a : b;
+}
+
 struct DelayLine
 {
     double sampleRate = 48000.0;
@@ -28,6 +37,9 @@ struct DelayLine
     }
     // Nothing counts as written any more; the write position stays.
     void invalidate() { written = 0; }
+    // Every slot holds 0; the write position and the count of written slots stay, so
+    // that reads take the paths they took before.
+    void zero() { std::fill(buffer.begin(), buffer.end(), 0.0f); }
 
     int32_t size() const { return static_cast<int32_t>(buffer.size()); }
 
@@ -67,6 +79,20 @@ struct DelayLine
 
     // write of x[0], ..., x[count - 1] in turn, copied a stretch at a time.
     void writeBlock(const float* x, int32_t count);
+
+    // The largest magnitude among the slots that count as written (0 when none do).
+    float writtenPeak() const
+    {
+        const int32_t n = size();
+        const int32_t count = written < n ? written : n;
+        if (n == 0 || count <= 0)
+            return 0.0f;
+        const float* b = buffer.data();
+        const int32_t first = writeIndex - count;   // the oldest written slot, maybe before the start
+        if (first >= 0)
+            return peakMagnitude(b + first, count);
+        return largerPeak(peakMagnitude(b, writeIndex), peakMagnitude(b + n + first, -first));
+    }
 
     // x into a and y into b: two lines that are prepared, cleared and written together,
     // so that they share one write position and count.

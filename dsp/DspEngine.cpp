@@ -348,6 +348,7 @@ void DspEngine::processChunk(const BlockIo& io) noexcept
     BlockTotals totals;
     runSampleChain(io, values, totals);
     runBlockStages(io, values, totals);
+    watchReverbTails(io.n);
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

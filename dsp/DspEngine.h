@@ -333,6 +333,8 @@ private:
 
     // Silence skipping (SilenceSkip.cpp).
     void advanceSilentChain(const BlockIo& io, const BlockValues& v) noexcept;
+    void watchReverbTails(int n) noexcept;
+    bool reverbsRestInSilence() const noexcept;
 
     // Idle path (IdlePath.cpp).
     void processIdle(const BlockIo& io) noexcept;

@@ -528,8 +528,10 @@ float DspEngine::processReverbA(float& L, float& R, float wetInL, float wetInR, 
     const float room = clamp01(linkReverb * 0.16f + v.roomSize);
 
     float oL = 0.0f, oR = 0.0f;
-    reverbA.process(iL * v.reverbAIn * ramp, iR * v.reverbAIn * ramp, v.lateTail, room, v.tailModulation, tailLevel,
-                    space, &oL, &oR);
+    const float inL = iL * v.reverbAIn * ramp;
+    const float inR = iR * v.reverbAIn * ramp;
+    ret.tailWatch.noteInput(inL, inR);
+    reverbA.process(inL, inR, v.lateTail, room, v.tailModulation, tailLevel, space, &oL, &oR);
     float panL, panR;
     ret.panGains(s.reverbAPanorama, panL, panR);
     oL *= v.reverbAOut * panL;

@@ -2,12 +2,14 @@
 // enough, every line, tail, filter and follower of the chain holds zeros and every
 // smoother rests at its target, so processing more silence changes nothing but the
 // modulation that runs whatever the input: the doublers' LFOs, delay glides and
-// shifters, the 3D rotation, the motion stage's oscillators and, per block, the drift.
-// skipSilence moves exactly those, through the same code the chain runs, and leaves the
-// rest as it is: the first sound after the silence comes out as if every silent sample
-// had been processed. Stages with free-running state of their own that this does not
-// move (the creative rack, both reverbs, the scatter voices, the whisper, the ambience,
-// the audio trigger, the alignment variation) keep the engine awake while they run.
+// shifters, the 3D rotation, the motion stage's oscillators, the reverbs' LFOs and, per
+// block, the drift. skipSilence moves exactly those, through the same code the chain runs
+// or in jumps to the same bits, and leaves the rest as it is: the first sound after the
+// silence comes out as if every silent sample had been processed. A reverb's tail never
+// reaches exact silence by itself: once it has died below -150 dBFS it is cleared (see
+// watchReverbTails). Stages with free-running state of their own that this does not move
+// (the creative rack, the scatter voices, the whisper, the ambience, the audio trigger,
+// the alignment variation) keep the engine awake while they run.
 #include "DspEngine.h"
 
 #include "core/DenormalGuard.h"
@@ -27,14 +29,66 @@ bool DspEngine::canSkipSilence() const noexcept
                           rackFade != 0.0f ||
                           (s.dozizOvadaOn && (s.cloudEngineOn || s.sliceRepeatOn || s.timeSketcherOn ||
                                               s.timeScatterType2On));
-    const bool reverbsRun = s.reverbOn || !reverbAReturn.fadedOut() || s.finishReverbOn || !reverbBReturn.fadedOut();
     const float scatterTarget = s.spatialOn && s.scatterOn ? s.scatterDryWet : 0.0f;
     const bool scatterRuns = scatterTarget > 1e-6f || scatterMix > 1e-6f;
     const bool ambienceRuns = ambienceSwitch.isActive() || (s.ambienceOn && s.ambienceAmount > 0.0f);
     const bool triggerRuns = (s.audioTriggerOn && !s.loCpu) || triggerEnvelope != 0.0f || sidechain3D != 0.0f;
     const bool switchesMove = doublerSwitch.state == ModuleSwitch::Hold || doublerSwitch.state == ModuleSwitch::Ramp;
-    return !rackRuns && !reverbsRun && !scatterRuns && !whisperSwitch.isActive() && !ambienceRuns && !triggerRuns &&
-           !s.alignVariationOn && !s.transientOn && !switchesMove && duckEnvelope == 0.0f;
+    return !rackRuns && reverbsRestInSilence() && !scatterRuns && !whisperSwitch.isActive() && !ambienceRuns &&
+           !triggerRuns && !s.alignVariationOn && !s.transientOn && !switchesMove && duckEnvelope == 0.0f;
+}
+
+namespace {
+
+// A reverb tail whose every line and filter holds less than this (-150 dBFS) is cleared
+// to exact silence: the difference from letting it ring is far under anything heard.
+constexpr float kTailFloor = 3.1623e-8f;
+// How often a reverb with silent input has its tail looked at: each look reads every
+// line once.
+constexpr double kTailLookSeconds = 0.5;
+
+}   // namespace
+
+// Reverb tails that have died away. A reverb that runs with exactly silent input has its
+// lines and filters looked at every kTailLookSeconds; once they all hold less than
+// kTailFloor the tail is cleared, and the reverb gives exact silence from then on, which
+// lets the engine sleep with the reverb on (see reverbsRestInSilence).
+void DspEngine::watchReverbTails(int n) noexcept
+{
+    const auto lookSamples = static_cast<std::int64_t>(kTailLookSeconds * sampleRate);
+    const auto watch = [&](ReverbTailWatch& w, auto& reverb) {
+        if (!w.ran || w.inputBits != 0) {
+            w.silenced = false;
+            w.untilLook = lookSamples;
+        } else if (!w.silenced && (w.untilLook -= n) <= 0) {
+            w.untilLook = lookSamples;
+            if (reverb.tailBelow(kTailFloor)) {
+                reverb.silenceTail();
+                w.silenced = true;
+            }
+        }
+        w.inputBits = 0;
+        w.ran = false;
+    };
+    watch(reverbAReturn.tailWatch, reverbA);
+    watch(reverbBReturn.tailWatch, reverbB);
+}
+
+// Whether each reverb is off and faded out, or runs with its tail cleared and nothing
+// moving in it, its return and its mix but the LFOs and the decay-gain pacing, which
+// skipSilence moves.
+bool DspEngine::reverbsRestInSilence() const noexcept
+{
+    const EngineParams& s = settings;
+    const bool aRuns = s.reverbOn || !reverbAReturn.fadedOut();
+    const bool aMixRests = reverbAMix + (s.reverbDryWet - reverbAMix) * reverbAReturn.fadeCoef == reverbAMix;
+    const bool aRests = !aRuns || (reverbAReturn.tailWatch.silenced && reverbA.restsInSilence() && aMixRests &&
+                                   reverbAReturn.restsInSilence(s.reverbOn, s.reverbAPanorama, s));
+    const bool bActive = s.finishReverbOn && s.finishReverbMix > 1e-5f && s.wetMix > 1e-6f;
+    const bool bRuns = bActive || !reverbBReturn.fadedOut();
+    const bool bRests = !bRuns || (reverbBReturn.tailWatch.silenced && reverbB.restsInSilence() &&
+                                   reverbBReturn.restsInSilence(bActive, s.reverbBPanorama, s));
+    return aRests && bRests;
 }
 
 void DspEngine::skipSilence(int n, bool sc1On) noexcept
@@ -109,6 +163,12 @@ void DspEngine::advanceSilentChain(const BlockIo& io, const BlockValues& v) noex
     MotionStage::Inputs motionIn;
     motionIn.sc1On = io.sc1On;
     motion.advanceSilent(io.n, motionIn, s);
+
+    // Running reverbs rest with cleared tails: only their LFOs and pacing move.
+    if (s.reverbOn || !reverbAReturn.fadedOut())
+        reverbA.advanceSilent(io.n);
+    if ((s.finishReverbOn && s.finishReverbMix > 1e-5f && s.wetMix > 1e-6f) || !reverbBReturn.fadedOut())
+        reverbB.advanceSilent(io.n);
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -15,6 +15,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -44,6 +45,10 @@ struct FdnDelayLines
     }
     // Nothing counts as written any more; the write position stays.
     void invalidate() { written = 0; }
+    // Every slot of every line holds 0; the write position and count stay.
+    void zero() { std::fill(buffer.begin(), buffer.end(), 0.0f); }
+    // The largest magnitude among the slots of all lines that count as written.
+    float writtenPeak() const;
 
     // One sample into each line (callers pass finite values); ignored before prepare.
     void write(Float8 x)

@@ -233,6 +233,47 @@ void FinishReverb::clear()
     clearState(false);
 }
 
+bool FinishReverb::tailBelow(float level) const
+{
+    // The filters first: they follow the lines' outputs and are cheap to look at.
+    float peak = peakMagnitude(feedbackState, kLines);
+    for (const Biquad* b : {&bandLimitL, &bandLimitR})
+        peak = largerPeak(peak, largerPeak(std::fabs(b->s1), std::fabs(b->s2)));
+    for (const DcBlocker* b : {&dcBlockL, &dcBlockR, &dcBlockL2, &dcBlockR2})
+        peak = largerPeak(peak, largerPeak(std::fabs(b->previousIn), std::fabs(b->previousOut)));
+    if (!(peak < level))
+        return false;
+    peak = largerPeak(lines.writtenPeak(), largerPeak(preDelayL.writtenPeak(), preDelayR.writtenPeak()));
+    return peak < level;
+}
+
+void FinishReverb::silenceTail()
+{
+    preDelayL.zero();
+    preDelayR.zero();
+    lines.zero();
+    std::fill(feedbackState, feedbackState + kLines, 0.0f);
+    bandLimitL.clear();
+    bandLimitR.clear();
+    for (DcBlocker* b : {&dcBlockL, &dcBlockR, &dcBlockL2, &dcBlockR2})
+        b->clear();
+}
+
+bool FinishReverb::restsInSilence() const
+{
+    const float glided = interpolation + (interpolationTarget - interpolation) * interpolationGlide;
+    return !algorithmWaiting && !gliding && tapsValid && tapsRead && !preDelayFade.running() &&
+           !algorithmFade.running() && !bandLimitGlide.running() && glided == interpolation;
+}
+
+void FinishReverb::advanceSilent(int n)
+{
+    if (n <= 0)
+        return;
+    ControlRateSine8::jumpPhases(phase, lfoIncrement, n);
+    lfos.skip(n, interpolation > 0.9999f);
+}
+
 void FinishReverb::process(float inL, float inR, float* outL, float* outR)
 {
     // A new algorithm that waited for a crossfade starts its own.

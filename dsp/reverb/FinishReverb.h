@@ -144,6 +144,19 @@ struct FinishReverb
     void clear();
     void process(float inL, float inR, float* outL, float* outR);
 
+    // --- Sleeping through silence ---------------------------------------------------
+    // Whether every line and filter of the reverb holds less than `level`.
+    bool tailBelow(float level) const;
+    // The lines' contents and the filters back to exact silence; the LFO phases, the
+    // delays, gains and read mode stay as they are.
+    void silenceTail();
+    // Whether processing silence moves nothing but the LFOs: no glide or crossfade
+    // running, nothing waiting, the read mode at rest.
+    bool restsInSilence() const;
+    // n samples of silence after silenceTail while restsInSilence holds: the LFO phases
+    // move as n calls of process with silence move them (see MainReverb::advanceSilent).
+    void advanceSilent(int n);
+
     // The decay time (to -60 dB, seconds) of a size for an algorithm (1..6).
     static float decaySeconds(float size, std::int32_t algorithm);
 

@@ -396,6 +396,55 @@ void MainReverb::updateLayouts(float roomSize, float tailSpace, float tailModula
     }
     layoutsMade = true;
 }
+bool MainReverb::tailBelow(float level) const
+{
+    // The feedback filters first: they follow the tail lines' outputs and are cheap to look at.
+    float peak = 0.0f;
+    for (const float* lane : {damp, low1, low2, mid1, mid2})
+        peak = largerPeak(peak, peakMagnitude(lane, kLines));
+    for (const DcBlocker* b : {&dcBlockL, &dcBlockR})
+        peak = largerPeak(peak, largerPeak(std::fabs(b->previousIn), std::fabs(b->previousOut)));
+    if (!(peak < level))
+        return false;
+    peak = tail.writtenPeak();
+    for (const DelayLine* line : {&echoL, &echoR, &earlyL, &earlyR, &preDelayL, &preDelayR})
+        peak = largerPeak(peak, line->writtenPeak());
+    return peak < level;
+}
+
+void MainReverb::silenceTail()
+{
+    // Reads worked out ahead came from what the lines held.
+    aheadCount = 0;
+    aheadNext = 0;
+    dropTailAhead();
+    for (DelayLine* line : {&preDelayL, &preDelayR, &earlyL, &earlyR, &echoL, &echoR})
+        line->zero();
+    tail.zero();
+    for (float* lane : {damp, low1, low2, mid1, mid2})
+        std::fill(lane, lane + kLines, 0.0f);
+    dcBlockL.clear();
+    dcBlockR.clear();
+}
+
+bool MainReverb::restsInSilence() const
+{
+    const float glided = interpolation + (interpolationTarget - interpolation) * interpolationGlide;
+    return !fade.running() && gainCacheValid && gainCountdown == 0 && glided == interpolation;
+}
+
+void MainReverb::advanceSilent(int n)
+{
+    if (n <= 0)
+        return;
+    // The LFOs back where the samples played so far left them, then moved on.
+    aheadCount = 0;
+    aheadNext = 0;
+    dropTailAhead();
+    ControlRateSine8::jumpPhases(phase, increment, n);
+    lfos.skip(n, interpolation > 0.9999f);
+    gainCounter = (gainCounter + n) & 31;
+}
 
 // The early reflections of one tap set: the first eight taps always, the others faded
 // out as the reads turn linear.

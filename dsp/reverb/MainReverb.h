@@ -259,6 +259,23 @@ struct MainReverb
     void process(float inL, float inR, float tailSeconds, float roomSize, float tailModulation, float tailLevel,
                  float tailSpace, float* outL, float* outR);
 
+    // --- Sleeping through silence ---------------------------------------------------
+    // Whether every line and filter of the reverb holds less than `level`.
+    bool tailBelow(float level) const;
+    // The lines' contents and the network's filters back to exact silence (the output
+    // strips, fed silence from then on, drain by themselves). The LFO phases, the layouts,
+    // the decay gains and their pacing and the read mode stay as they are: the reverb goes
+    // on as if its tail had died away by itself.
+    void silenceTail();
+    // Whether processing silence moves nothing but the LFOs and the decay-gain pacing:
+    // no crossfade running, the decay gains up to date, the read mode at rest.
+    bool restsInSilence() const;
+    // n samples of silence after silenceTail while restsInSilence holds: the LFO phases
+    // and the pacing move as n calls of process with silence move them. The control-rate
+    // LFO values are made afresh within eight samples of the next process, before any
+    // read they steer reaches a written slot.
+    void advanceSilent(int n);
+
     // The delay of tail line i (ms) for a tail size, timeline and space of this type:
     // what the line is read at (before modulation) and what its decay gains are made for.
     float tailLineDelayMs(int i, float tailSize, float timeline, float space) const;

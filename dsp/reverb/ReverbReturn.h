@@ -10,9 +10,26 @@
 #include "dsp/SafetyLimiter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 namespace radiruzadir::vadorudeda::vst3 {
+
+// What the engine keeps to notice that the tail of a reverb has died away (see
+// DspEngine::watchReverbTails).
+struct ReverbTailWatch
+{
+    std::uint32_t inputBits = 0;   // the chunk's input samples OR'ed together, sign bits dropped
+    bool ran = false;              // the reverb ran in this chunk
+    bool silenced = false;         // the tail was cleared and nothing has come in since
+    std::int64_t untilLook = 0;    // samples of silent input left before the next look at the tail
+
+    void noteInput(float l, float r)
+    {
+        inputBits |= (std::bit_cast<std::uint32_t>(l) | std::bit_cast<std::uint32_t>(r)) << 1;
+        ran = true;
+    }
+};
 
 struct ReverbReturn
 {
@@ -44,6 +61,7 @@ struct ReverbReturn
     float level = 0.0f;         // the return's mono level at its last sample, 0 while faded out
     float compMix = -1.0f;      // smoothed "Comp3" mix, 0 while off; -1: unset, snaps to its target
     Compressor compressor;
+    ReverbTailWatch tailWatch;
 
     void prepare(double sampleRate)
     {
@@ -67,6 +85,7 @@ struct ReverbReturn
         level = 0.0f;
         compMix = -1.0f;
         compressor.reset();
+        tailWatch = {};
     }
 
     // After an overload: the return and its limiter drop to silence and fade back in.
@@ -145,6 +164,22 @@ struct ReverbReturn
     }
 
     void limit(float& l, float& r) { SafetyLimiter::process(&l, &r, &limiterGain, limiterAttackCoef, limiterReleaseCoef); }
+
+    // Whether one more sample of silence through the return, with the switch at `on`,
+    // leaves every smoother and the compressor and limiter where they are and gives
+    // silence: a copy takes that sample. (Any sidechain is silent when the engine asks.)
+    bool restsInSilence(bool on, float panTarget, const EngineParams& s) const
+    {
+        ReverbReturn probe = *this;
+        probe.advance(on);
+        float l = 0.0f, r = 0.0f, gainL = 0.0f, gainR = 0.0f;
+        probe.panGains(panTarget, gainL, gainR);
+        probe.compress(l, r, nullptr, nullptr, s.comp3ReverbSidechain, 0, s);
+        probe.limit(l, r);
+        return warmup == 0 && probe.fade == fade && probe.pan == pan && probe.compMix == compMix &&
+               probe.limiterGain == limiterGain && probe.compressor.envelope == compressor.envelope &&
+               probe.compressor.gainDb == compressor.gainDb && l == 0.0f && r == 0.0f;
+    }
 
     // The recursive state, for the engine's finiteness check.
     bool stateIsFinite() const

@@ -238,10 +238,10 @@ void EngineStage(benchmark::State& state)
 // An idle instance at its defaults: silent input, first for longer than the plug-in
 // waits before it skips silence, then measured. Against Engine/factor:F/stages:0, the
 // cost of an instance on a silent or stopped track.
-void EngineSilent(benchmark::State& state)
+void measureSilent(benchmark::State& state, const std::vector<std::pair<Vst::ParamID, double>>& values)
 {
     const int factor = static_cast<int>(state.range(0));
-    auto plugin = startedPlugin(factor);
+    auto plugin = startedPlugin(factor, 0, values);
     if (!plugin) {
         state.SkipWithError("cannot start the plug-in");
         return;
@@ -264,8 +264,20 @@ void EngineSilent(benchmark::State& state)
     plugin->activate(false);
 }
 
+void EngineSilent(benchmark::State& state)
+{
+    measureSilent(state, {});
+}
+
+// The same with both reverbs on, their tails died away (cleared) before the measurement.
+void EngineSilentReverbs(benchmark::State& state)
+{
+    measureSilent(state, {{kReverbOn, 1}, {kFinishReverbOn, 1}});
+}
+
 }   // namespace
 
+BENCHMARK(EngineSilentReverbs)->ArgName("factor")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EngineSilent)->ArgName("factor")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Engine)
     ->ArgNames({"factor", "stages"})
