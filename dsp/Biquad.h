@@ -41,6 +41,16 @@ struct Biquad
         s2 = 0.0f;
     }
 
+    // The identity with its state at rest, as setIdentity leaves it: process then gives
+    // passThrough(x) and the state stays at rest.
+    bool isIdentity() const
+    {
+        return b0 == 1.0f && b1 == 0.0f && b2 == 0.0f && a1 == 0.0f && a2 == 0.0f && s1 == 0.0f && s2 == 0.0f;
+    }
+    // process of the identity at rest: the input plus a zero state (-0 becomes +0), a
+    // non-finite input dropped to 0.
+    static float passThrough(float x) { return std::isfinite(x) ? x + 0.0f : 0.0f; }
+
     void setIdentity()
     {
         b0 = 1.0f;

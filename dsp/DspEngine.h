@@ -401,7 +401,7 @@ private:
     Pair vocalSignal(const BlockIo& io, int i, Pair main) noexcept;
     Pair runVoicesSynth(const BlockIo& io, int i, Pair vocal, const BlockValues& v) noexcept;
     Pair dryPath(const BlockIo& io, int i, Pair main, bool aux2Selected, BlockTotals& totals) noexcept;
-    Pair wetInput(Pair main, Pair voices, bool monoWetInput) noexcept;
+    Pair wetInput(Pair main, Pair voices, bool monoWetInput, bool inputCutsPass) noexcept;
     Detection detect(Pair wetIn, BlockTotals& totals) noexcept;
     Key readKey(const BlockIo& io, int i) noexcept;
     TransientShaper::Sample shapeTransient(Pair& wetIn, const Detection& d, const Key& key, const BlockValues& v,

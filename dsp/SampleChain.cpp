@@ -191,15 +191,23 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
 
 // The wet input: the main input at the dry send, whatever feeds the dry path, with the
 // Voices synth by "Morph Vox Pre FX"; mono unless "True Dual L/R"; then the input cuts
-// and EQ in mid/side.
-[[gnu::always_inline]] inline DspEngine::Pair DspEngine::wetInput(Pair main, Pair voices, bool monoWetInput) noexcept
+// (passed by when all four are the identity: "EQ In Low Cut" at 0 Hz, "EQ In High Cut" at
+// 30 kHz) and EQ in mid/side.
+[[gnu::always_inline]] inline DspEngine::Pair DspEngine::wetInput(Pair main, Pair voices, bool monoWetInput,
+                                                                   bool inputCutsPass) noexcept
 {
     float xL = main.l * drySend + voices.l * morphPreFx;
     float xR = main.r * drySend + voices.r * morphPreFx;
     if (monoWetInput)
         xL = xR = (xL + xR) / 2.0f;
-    float mid = inputLowPassMid.process(inputHighPassMid.process((xL + xR) / 2.0f));
-    float side = inputLowPassSide.process(inputHighPassSide.process((xL - xR) / 2.0f));
+    float mid, side;
+    if (inputCutsPass) {
+        mid = Biquad::passThrough((xL + xR) / 2.0f);
+        side = Biquad::passThrough((xL - xR) / 2.0f);
+    } else {
+        mid = inputLowPassMid.process(inputHighPassMid.process((xL + xR) / 2.0f));
+        side = inputLowPassSide.process(inputHighPassSide.process((xL - xR) / 2.0f));
+    }
     if (settings.sourceEqToDirect) {
         mid = sourceEqMid.process(mid);
         side = sourceEqSide.process(side);
@@ -625,6 +633,10 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
     const bool comp1UsesSidechain = s.comp1ExternalSc && io.sc1On;
     const float rotationSign = s.trigger3dRotation < 0.0f ? -1.0f : 1.0f;
     const float rotationStep = (std::fabs(s.trigger3dRotation) * 1.4f + 0.025f) * rotationSign / fs;
+    const bool inputCutsPass = inputHighPassMid.isIdentity() && inputLowPassMid.isIdentity() &&
+                               inputHighPassSide.isIdentity() && inputLowPassSide.isIdentity();
+    // Reverb A switched off and at rest: a sample of it would change nothing.
+    const bool reverbAAtRest = !s.reverbOn && reverbAReturn.restsOff() && reverbAMix == s.reverbDryWet;
 
     for (int i = 0; i < io.n; ++i) {
         // Events due at this sample.
@@ -649,7 +661,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         in.voices = runVoicesSynth(io, i, in.vocal, v);
         morphPreFx += ((s.morphVoxPreFx ? 1.0f : 0.0f) - morphPreFx) * smoothCoef;
         in.dry = dryPath(io, i, in.main, aux2Selected, totals);
-        in.wetIn = wetInput(in.main, in.voices, monoWetInput);
+        in.wetIn = wetInput(in.main, in.voices, monoWetInput, inputCutsPass);
 
         // What the chain listens to: the wet input's detectors, the key, the transient
         // shaper (which then shapes the wet input) and both triggers. The audio trigger
@@ -782,7 +794,8 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
 
         // Reverb A, the post compressor in its early position, self duck, the correlation
         // for the status and the trigger's gain.
-        processReverbA(L, R, in.wetIn.l, in.wetIn.r, t.linkReverb, io, i, v, totals);
+        if (!reverbAAtRest)
+            processReverbA(L, R, in.wetIn.l, in.wetIn.r, t.linkReverb, io, i, v, totals);
         if (!postCompAfterReverb)
             compressEarly(L, R, key, comp1UsesSidechain, v);
         duckUnderDry(L, R, in.dry, v);

@@ -130,6 +130,13 @@ struct ReverbReturn
 
     bool fadedOut() const { return !(fade > 0.0f); }
 
+    // Switched off and settled: seen off, faded out to exactly 0, no warm-up left, no
+    // level. Another sample of the switch off changes nothing.
+    bool restsOff() const
+    {
+        return !wasOn && !fresh && warmup == 0 && fade == 0.0f && level == 0.0f;
+    }
+
     // One sample of the panorama smoother toward `target`; the gains of the two sides.
     void panGains(float target, float& gainL, float& gainR)
     {
