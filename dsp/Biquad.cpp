@@ -86,39 +86,32 @@ void designReferenceZero(Biquad& s, double sampleRate)
     s.b2 = s.b0;
 }
 
-} // namespace
-
-void designLowPass(Biquad& s, double sampleRate, float freqHz, float q)
+// The fit's k-th frequency.
+double fitHz(int k)
 {
-    if (!usable(sampleRate, freqHz, q) || freqHz >= 30000.0f) {
-        s.setIdentity();
-        return;
-    }
-    setLowPass(s, angleOf(sampleRate, freqHz, q));
+    return kLowPassFitLowestHz * std::exp2(k / 6.0);
 }
 
-void designLowPassAsAt48kHz(Biquad& s, Biquad& warp, double sampleRate, float freqHz, float q)
+// The squared gain that `reads` reads between samples at 48 kHz have beyond the same
+// reads at this rate (1 for no reads).
+double readLossAsAt48kHz(double frequencyHz, double sampleRate, int reads)
 {
-    if (!usable(sampleRate, freqHz, q) || freqHz >= 30000.0f || sampleRate <= kLowPassReferenceRate) {
-        designLowPass(s, sampleRate, freqHz, q);
-        warp.setIdentity();
-        return;
-    }
-    designReferenceZero(warp, sampleRate);
-    // Per fit frequency: the prewarped frequency here, and the squared gain the 48 kHz
-    // design's denominator gives, divided by the zero section's squared gain.
-    const double fc = std::max(10.0, std::min(static_cast<double>(freqHz), 0.48 * kLowPassReferenceRate));
-    const double tcReference = std::tan(kPi * fc / kLowPassReferenceRate);
-    double tHere[kLowPassFitPoints], target[kLowPassFitPoints];
-    for (int k = 0; k < kLowPassFitPoints; ++k) {
-        const double hz = kLowPassFitLowestHz * std::exp2(k / 6.0);
-        const double zeroGain = gainAt(warp, hz, sampleRate);
-        tHere[k] = std::tan(kPi * hz / sampleRate);
-        target[k] = lowPassPowerDenominator(std::tan(kPi * hz / kLowPassReferenceRate), tcReference, q) *
-                    zeroGain * zeroGain;
-    }
+    if (reads <= 0)
+        return 1.0;
+    return std::pow(cubicReadPowerGain(frequencyHz, kLowPassReferenceRate) /
+                        cubicReadPowerGain(frequencyHz, sampleRate),
+                    reads);
+}
+
+// `s` becomes the low-pass (cookbook form, at this rate) whose squared gain at the fit's
+// frequencies comes closest to 1 / target[k] (the largest ratio either way round), searched
+// from the cutoff startHz and Q startQ.
+void fitLowPass(Biquad& s, double sampleRate, const double* target, double startHz, double startQ)
+{
+    double tHere[kLowPassFitPoints];
+    for (int k = 0; k < kLowPassFitPoints; ++k)
+        tHere[k] = std::tan(kPi * fitHz(k) / sampleRate);
     const double highestHz = 0.48 * sampleRate;
-    // The largest ratio of the two squared gains (either way round) over the points.
     auto worstRatio = [&](double cutoffHz, double cutoffQ) {
         const double tc = std::tan(kPi * cutoffHz / sampleRate);
         double worst = 1.0;
@@ -128,7 +121,7 @@ void designLowPassAsAt48kHz(Biquad& s, Biquad& warp, double sampleRate, float fr
         }
         return worst;
     };
-    double bestHz = fc, bestQ = q, best = worstRatio(bestHz, bestQ);
+    double bestHz = std::min(startHz, highestHz), bestQ = startQ, best = worstRatio(bestHz, bestQ);
     auto tryFit = [&](double hz, double fitQ) {
         hz = std::min(hz, highestHz);
         const double ratio = worstRatio(hz, fitQ);
@@ -141,7 +134,8 @@ void designLowPassAsAt48kHz(Biquad& s, Biquad& warp, double sampleRate, float fr
     for (int i = 0; i < kLowPassFitCoarseSteps; ++i)
         for (int j = 0; j < kLowPassFitCoarseSteps; ++j) {
             const double step = kLowPassFitCoarseWidth / (kLowPassFitCoarseSteps - 1);
-            tryFit(fc * std::exp(kLowPassFitCoarseLowest + step * i), q * std::exp(kLowPassFitCoarseLowest + step * j));
+            tryFit(startHz * std::exp(kLowPassFitCoarseLowest + step * i),
+                   startQ * std::exp(kLowPassFitCoarseLowest + step * j));
         }
     double span = kLowPassFitFirstSpan;
     for (int round = 0; round < kLowPassFitRounds; ++round, span *= kLowPassFitNarrowing) {
@@ -152,6 +146,79 @@ void designLowPassAsAt48kHz(Biquad& s, Biquad& warp, double sampleRate, float fr
     }
     const double w = 2.0 * kPi * bestHz / sampleRate;
     setLowPass(s, {static_cast<float>(std::cos(w)), static_cast<float>(std::sin(w) / (2.0 * bestQ))});
+}
+
+} // namespace
+
+void designLowPass(Biquad& s, double sampleRate, float freqHz, float q)
+{
+    if (!usable(sampleRate, freqHz, q) || freqHz >= 30000.0f) {
+        s.setIdentity();
+        return;
+    }
+    setLowPass(s, angleOf(sampleRate, freqHz, q));
+}
+
+void designLowPassAsAt48kHz(Biquad& s, Biquad& warp, double sampleRate, float freqHz, float q, int cubicReads)
+{
+    if (!usable(sampleRate, freqHz, q) || freqHz >= 30000.0f || sampleRate <= kLowPassReferenceRate) {
+        designLowPass(s, sampleRate, freqHz, q);
+        warp.setIdentity();
+        return;
+    }
+    designReferenceZero(warp, sampleRate);
+    // Per fit frequency: the squared gain the 48 kHz design's denominator gives, divided
+    // by the zero section's squared gain and by the reads' extra loss.
+    const double fc = std::max(10.0, std::min(static_cast<double>(freqHz), 0.48 * kLowPassReferenceRate));
+    const double tcReference = std::tan(kPi * fc / kLowPassReferenceRate);
+    double target[kLowPassFitPoints];
+    for (int k = 0; k < kLowPassFitPoints; ++k) {
+        const double hz = fitHz(k);
+        const double zeroGain = gainAt(warp, hz, sampleRate);
+        target[k] = lowPassPowerDenominator(std::tan(kPi * hz / kLowPassReferenceRate), tcReference, q) *
+                    zeroGain * zeroGain / readLossAsAt48kHz(hz, sampleRate, cubicReads);
+    }
+    fitLowPass(s, sampleRate, target, fc, q);
+}
+
+void designCubicReadLossAsAt48kHz(Biquad& s, double sampleRate, int cubicReads)
+{
+    if (!(std::isfinite(sampleRate) && sampleRate > kLowPassReferenceRate) || cubicReads <= 0) {
+        s.setIdentity();
+        return;
+    }
+    double target[kLowPassFitPoints];
+    for (int k = 0; k < kLowPassFitPoints; ++k)
+        target[k] = 1.0 / readLossAsAt48kHz(fitHz(k), sampleRate, cubicReads);
+    // The search starts from the Butterworth low-pass with the loss at the highest fit
+    // frequency: its squared gain is 1 / (1 + W^4) for W = t / tc.
+    constexpr int top = kLowPassFitPoints - 1;
+    const double w = std::sqrt(std::sqrt(std::max(target[top] - 1.0, 1e-12)));
+    const double startHz = std::atan(std::tan(kPi * fitHz(top) / sampleRate) / w) * sampleRate / kPi;
+    fitLowPass(s, sampleRate, target, startHz, kButterworthQ);
+}
+
+double cubicReadPowerGain(double frequencyHz, double sampleRate)
+{
+    // The read's squared gain is a polynomial of degree six in the fraction t, so four
+    // Gauss-Legendre points give its mean over 0 <= t < 1 exactly.
+    constexpr double kNodes[4] = {0.0694318442029737, 0.3300094782075719, 0.6699905217924281, 0.9305681557970263};
+    constexpr double kWeights[4] = {0.1739274225687269, 0.3260725774312731, 0.3260725774312731, 0.1739274225687269};
+    const double w = 2.0 * kPi * frequencyHz / sampleRate;
+    double mean = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        const double t = kNodes[i];
+        // The weights of the points one before, at, one after and two after the read.
+        const double weights[4] = {((-0.5 * t + 1.0) * t - 0.5) * t, (1.5 * t - 2.5) * t * t + 1.0,
+                                   ((-1.5 * t + 2.0) * t + 0.5) * t, (0.5 * t - 0.5) * t * t};
+        double re = 0.0, im = 0.0;
+        for (int k = 0; k < 4; ++k) {
+            re += weights[k] * std::cos(w * (k - 1));
+            im -= weights[k] * std::sin(w * (k - 1));
+        }
+        mean += kWeights[i] * (re * re + im * im);
+    }
+    return mean;
 }
 
 void designHighPass(Biquad& s, double sampleRate, float freqHz, float q)

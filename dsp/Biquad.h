@@ -73,7 +73,20 @@ void designLowPass(Biquad& section, double sampleRate, float freqHz, float q);
 // the pair's gain from 100 Hz to 16 kHz keeps to the 48 kHz design's (within 0.55 dB for
 // cutoffs from 10 kHz up, 0.3 dB from 12 kHz as a rule, 1.6 dB at 2 kHz). Pass-through
 // at 30000 Hz and above, as designLowPass (both sections become the identity).
-void designLowPassAsAt48kHz(Biquad& section, Biquad& warp, double sampleRate, float freqHz, float q);
+// A signal read `cubicReads` times between samples before the low-pass (see
+// cubicReadPowerGain) lost more of its top octave to those reads at 48 kHz than it does
+// at a higher rate: above 48 kHz the pair then also takes that difference, so that the
+// reads and the low-pass together sound as at 48 kHz.
+void designLowPassAsAt48kHz(Biquad& section, Biquad& warp, double sampleRate, float freqHz, float q,
+                            int cubicReads = 0);
+// A low-pass that takes at this rate what `cubicReads` reads between samples lose at
+// 48 kHz beyond what they lose here, for a signal that has no low-pass of its own to take
+// it: the identity at 48 kHz and below.
+void designCubicReadLossAsAt48kHz(Biquad& section, double sampleRate, int cubicReads);
+// The power gain of a 4-point Catmull-Rom read between samples at a frequency, averaged
+// over where between two samples it reads (a read whose delay moves passes through every
+// place alike): 1 at DC; at 48 kHz it falls by 0.12 dB at 8 kHz and 1.4 dB at 16 kHz.
+double cubicReadPowerGain(double frequencyHz, double sampleRate);
 // Pass-through at 0 Hz and below.
 void designHighPass(Biquad& section, double sampleRate, float freqHz, float q);
 // No pass-through case: a 0 dB band is computed like any other.

@@ -178,6 +178,11 @@ struct DspEngine
     FilterStrip wetBusEqSide;
     DoublerBank doublers;       // Micro L, Micro R, Clone L, Clone R
     ScatterBank scatter[2];     // the three scatter voices of each side, left and right
+    // Above 48 kHz, what the scatter voices' reads between samples lose at 48 kHz beyond
+    // what they lose here, taken from each side's sum (the identity at 48 kHz and below,
+    // where it does not run).
+    Biquad scatterReadLoss[2];
+    bool scatterReadLossRuns = false;
     VoiceModulation voiceModulation;   // what the voices read, set with their settings
     float alignSmoothCoef = 0.0f;
     OversampledSaturator saturatorL;

@@ -34,7 +34,7 @@ void FilterStrip::set(float hp, float lp, std::span<const float, 4> gains,
 
 void FilterStrip::redesignLowPass()
 {
-    designLowPassAsAt48kHz(lowPass, lowPassWarp, sampleRate, lowPassHz, kCutQ);
+    designLowPassAsAt48kHz(lowPass, lowPassWarp, sampleRate, lowPassHz, kCutQ, cubicReadsBefore);
     lowPassWarped = !(lowPassWarp.b0 == 1.0f && lowPassWarp.b1 == 0.0f && lowPassWarp.b2 == 0.0f &&
                       lowPassWarp.a1 == 0.0f && lowPassWarp.a2 == 0.0f);
 }

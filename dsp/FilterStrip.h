@@ -22,6 +22,10 @@ struct FilterStrip
     Biquad lowPass;
     Biquad lowPassWarp;           // the low-pass's second section above 48 kHz, else the identity
     bool lowPassWarped = false;   // lowPassWarp is not the identity
+    // Reads between samples (moving cubic reads) the signal passes through before the
+    // strip: above 48 kHz the low-pass also takes what they lose at 48 kHz beyond what
+    // they lose here (designLowPassAsAt48kHz). Set before prepare.
+    int cubicReadsBefore = 0;
     PeakingEqBank bank = [] {
         PeakingEqBank fourBand;
         fourBand.sixBand = false;

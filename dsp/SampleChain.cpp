@@ -762,6 +762,10 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             processScatterVoices(wetInL, wetInR, timeL, timeR, outL, outR);
             scatterL = w * (outL[0] + v.reflA * outL[1] + v.reflB * outL[2]);
             scatterR = w * (outR[0] + v.reflA * outR[1] + v.reflB * outR[2]);
+            if (scatterReadLossRuns) {
+                scatterL = scatterReadLoss[0].process(scatterL);
+                scatterR = scatterReadLoss[1].process(scatterR);
+            }
         }
 
         // The whisper, the ambience (on the wet input or the voices' sum) and the

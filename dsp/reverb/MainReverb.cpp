@@ -67,6 +67,11 @@ static_assert(kLongestEarlyTapMs < MainReverb::kEarlyLineMs, "the early lines mu
 static_assert(1800.0f * 1.018f < MainReverb::kEchoLineMs, "the echo lines must hold the longest echo");
 static_assert(4000.0f * 1.012f < MainReverb::kPreDelayLineMs, "the pre-delay lines must hold the longest pre-delay");
 
+// The reverb's own reads between samples that what it sends out has passed through
+// before the output strips (the pre-delay's and an early reflection's): above 48 kHz the
+// strips' low-pass also takes what they lose at 48 kHz beyond what they lose here.
+constexpr int kCubicReadsBeforeOutput = 2;
+
 template <typename T>
 bool differs(T& stored, T value) noexcept
 {
@@ -93,6 +98,10 @@ void MainReverb::prepare(double rate)
     tail.prepare(rate, kTailLineMs);
     designLowPass(lowPass620, rate, 620.0f, kButterworthQ);
     designLowPass(lowPass4600, rate, 4600.0f, kButterworthQ);
+    designCubicReadLossAsAt48kHz(lineReadLoss, rate, 1);
+    lineReadLossRuns = rate > 48000.0;
+    outputStrips.left.cubicReadsBefore = kCubicReadsBeforeOutput;
+    outputStrips.right.cubicReadsBefore = kCubicReadsBeforeOutput;
     outputStrips.prepare(rate);
     dcBlockL.prepare(rate, kDcCornerHz);
     dcBlockR.prepare(rate, kDcCornerHz);
@@ -121,7 +130,7 @@ void MainReverb::clearState(bool clearLines)
         tail.clear();
     else
         tail.invalidate();
-    for (float* lane : {damp, low1, low2, mid1, mid2})
+    for (float* lane : {damp, low1, low2, mid1, mid2, readLoss1, readLoss2})
         std::fill(lane, lane + kLines, 0.0f);
     outputStrips.clear();
     dcBlockL.clear();
@@ -400,7 +409,7 @@ bool MainReverb::tailBelow(float level) const
 {
     // The feedback filters first: they follow the tail lines' outputs and are cheap to look at.
     float peak = 0.0f;
-    for (const float* lane : {damp, low1, low2, mid1, mid2})
+    for (const float* lane : {damp, low1, low2, mid1, mid2, readLoss1, readLoss2})
         peak = largerPeak(peak, peakMagnitude(lane, kLines));
     for (const DcBlocker* b : {&dcBlockL, &dcBlockR})
         peak = largerPeak(peak, largerPeak(std::fabs(b->previousIn), std::fabs(b->previousOut)));
@@ -421,7 +430,7 @@ void MainReverb::silenceTail()
     for (DelayLine* line : {&preDelayL, &preDelayR, &earlyL, &earlyR, &echoL, &echoR})
         line->zero();
     tail.zero();
-    for (float* lane : {damp, low1, low2, mid1, mid2})
+    for (float* lane : {damp, low1, low2, mid1, mid2, readLoss1, readLoss2})
         std::fill(lane, lane + kLines, 0.0f);
     dcBlockL.clear();
     dcBlockR.clear();
@@ -772,8 +781,18 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
                          fma(Float8::load(m.sendPreL), Float8::all(preL), Float8::load(m.sendPreR) * preR) +
                          fma(Float8::load(m.sendEchoL), Float8::all(echoOutL), Float8::load(m.sendEchoR) * echoOutR);
 
-    // Damping of what the tail lines gave: each line's one-pole low-pass, mixed in by the
-    // damping amount.
+    // Above 48 kHz, the loss the lines' reads have at 48 kHz, which compounds with every
+    // pass as the damping does (without it the tail's top octave lasted longer at 2x to
+    // 8x than at 1x). Then the damping of what the tail lines gave: each line's one-pole
+    // low-pass, mixed in by the damping amount.
+    auto section = [](const Biquad& c, float* s1, float* s2, Float8 x) {
+        const Float8 out = fma(x, Float8::all(c.b0), Float8::load(s1));
+        (fma(x, Float8::all(c.b1), Float8::load(s2)) - out * c.a1).store(s1);
+        (x * c.b2 - out * c.a2).store(s2);
+        return out;
+    };
+    if (lineReadLossRuns)
+        y = section(lineReadLoss, readLoss1, readLoss2, y);
     const Float8 damped = fma(Float8::load(damp) - y, Float8::all(lineDampCoef), y);
     damped.store(damp);
     const Float8 v = fma(damped - y, Float8::all(lineDampMix), y);
@@ -816,14 +835,8 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
 
     // Three bands with their own decay gains, plus the sends, into the lines.
     const Float8 u = (kept + Float8::all(spread)) * norm;
-    auto lowPass = [](const Biquad& c, float* s1, float* s2, Float8 x) {
-        const Float8 out = fma(x, Float8::all(c.b0), Float8::load(s1));
-        (fma(x, Float8::all(c.b1), Float8::load(s2)) - out * c.a1).store(s1);
-        (x * c.b2 - out * c.a2).store(s2);
-        return out;
-    };
-    const Float8 low = lowPass(lowPass620, low1, low2, u);
-    const Float8 lowMid = lowPass(lowPass4600, mid1, mid2, u);
+    const Float8 low = section(lowPass620, low1, low2, u);
+    const Float8 lowMid = section(lowPass4600, mid1, mid2, u);
     const Float8 feedback = fma(lowMid - low, Float8::load(gainsMid),
                                 fma(low, Float8::load(gainsLow), (u - lowMid) * Float8::load(gainsHigh)));
     tail.write(min(max(finiteOrZero(sends + feedback), Float8::all(-8.0f)), Float8::all(8.0f)));

@@ -121,6 +121,12 @@ struct MainReverb
     Biquad lowPass620, lowPass4600;   // coefficients shared by the eight lines
     float low1[kLines] = {}, low2[kLines] = {};     // 620 Hz low-pass states
     float mid1[kLines] = {}, mid2[kLines] = {};     // 4600 Hz low-pass states
+    // Above 48 kHz, what each line's modulated read between samples loses at 48 kHz
+    // beyond what it loses here, taken once per pass (coefficients shared by the eight
+    // lines); it does not run at 48 kHz and below.
+    Biquad lineReadLoss;
+    float readLoss1[kLines] = {}, readLoss2[kLines] = {};
+    bool lineReadLossRuns = false;
     float gainLow[kLines] = {}, gainMid[kLines] = {}, gainHigh[kLines] = {};
 
     // --- Early layout -----------------------------------------------------------------

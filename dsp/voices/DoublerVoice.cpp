@@ -13,10 +13,18 @@
 
 namespace radiruzadir::vadorudeda::vst3 {
 
+namespace {
+// The voice reads its line and its shifter's taps between samples, each read moving
+// through every place between two samples: two reads' loss that the tone strip keeps
+// at every rate.
+constexpr int kCubicReadsBeforeStrip = 2;
+}   // namespace
+
 void DoublerVoice::prepare(double sampleRate, double lfoHz, bool isRight)
 {
     line.prepare(sampleRate, kVoiceLineMs);
     shifter.prepare(sampleRate, 18.0f);
+    strip.cubicReadsBefore = kCubicReadsBeforeStrip;
     strip.prepare(sampleRate);
     lfoStep = lfoHz / sampleRate;
     direction = isRight ? 1.0f : -1.0f;

@@ -28,6 +28,14 @@ constexpr ScatterConstants kScatterConstants[2][3] = {
     {{0.61f, 1.0f, 0.0f}, {0.80f, 1.72f, -1.6f}, {0.99f, 2.53f, 1.1f}},
 };
 
+// The reads between samples whose loss at 48 kHz each side's scatter sum takes above
+// 48 kHz. A voice reads its line and its shifter's taps between samples (two reads), but
+// at 48 kHz the consonant gain that moves the sum sample by sample also folds products
+// back into the top octave, which a higher rate filters out: on a sung phrase that gave
+// the 16 kHz band about 1.3 dB, much of two reads' 2.8 dB loss, and nothing on a steady
+// vowel. One read's loss lies between the two.
+constexpr int kScatterCubicReads = 1;
+
 }   // namespace
 
 void DspEngine::prepareVoices(double rate)
@@ -40,6 +48,11 @@ void DspEngine::prepareVoices(double rate)
         scatter[0].voice(k).prepare(rate, k, false);
         scatter[1].voice(k).prepare(rate, k, true);
     }
+    for (Biquad& side : scatterReadLoss) {
+        designCubicReadLossAsAt48kHz(side, rate, kScatterCubicReads);
+        side.clear();
+    }
+    scatterReadLossRuns = rate > 48000.0;
 }
 
 // Lines cleared, shifters and strips reset, delays unset, and the fixed constants
@@ -63,6 +76,8 @@ void DspEngine::resetVoices() noexcept
             voice.pitchOffsetCents = c.pitchOffsetCents;
         }
     }
+    scatterReadLoss[0].clear();
+    scatterReadLoss[1].clear();
 }
 
 // From the effective settings: linear reads under "Lo-CPU", the short windows of "Low
@@ -117,6 +132,8 @@ void DspEngine::restartScatterVoices() noexcept
         scatter[0].voice(k).restart();
         scatter[1].voice(k).restart();
     }
+    scatterReadLoss[0].clear();
+    scatterReadLoss[1].clear();
 }
 
 std::int32_t DspEngine::samplesOfMs(float ms) const noexcept

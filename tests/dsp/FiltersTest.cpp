@@ -3,6 +3,7 @@
 // of the audio-EQ cookbook designs (double precision) for sections, banks and strips.
 
 #include "dsp/Biquad.h"
+#include "dsp/DelayLine.h"
 #include "dsp/FilterStrip.h"
 #include "dsp/PeakingEqBank.h"
 #include "dsp/StereoBiquadSeries.h"
@@ -209,6 +210,43 @@ TEST(BiquadDesign, LowPassSoundsAsAt48kHz)
             EXPECT_LT(std::fabs(worst), tolerance) << cutoffHz << " Hz at " << fs << ": " << worst << " dB at " << worstHz;
         }
     }
+}
+
+// A tone read between samples by a delay that moves (a fraction of a sample per sample,
+// so that each read passes through every place between two samples) loses power near the
+// top of the band, more at 48 kHz than at a higher rate. Read at 96, 192 or 384 kHz and
+// then through the section designed to take what one such read loses at 48 kHz beyond
+// what it loses there, a tone from 4 to 16 kHz keeps the power it keeps at 48 kHz
+// within 0.1 dB (at 16 kHz the read at 48 kHz loses 1.4 dB, at 384 kHz almost nothing).
+TEST(BiquadDesign, ACubicReadLosesAsAt48kHz)
+{
+    // The power of a tone read through a delay gliding from 5 ms by 1/512 s per second.
+    auto readPowerDb = [](double toneHz, double fs, bool asAt48kHz) {
+        DelayLine line;
+        line.prepare(fs, 20.0f);
+        Biquad section;
+        designCubicReadLossAsAt48kHz(section, fs, 1);
+        const auto n = static_cast<std::size_t>(0.5 * fs);
+        const auto settle = static_cast<std::size_t>(0.05 * fs);
+        const std::vector<float> tone = testsupport::makeSine(toneHz, fs, n, 0.5);
+        double sum = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            line.write(tone[i]);
+            const double delayMs = 5.0 + 1000.0 * (static_cast<double>(i) / fs) / 512.0;
+            float y = line.readCubic(static_cast<float>(delayMs));
+            if (asAt48kHz)
+                y = section.process(y);
+            if (i >= settle)
+                sum += static_cast<double>(y) * y;
+        }
+        return 10.0 * std::log10(sum / static_cast<double>(n - settle));
+    };
+    for (const double toneHz : {4000.0, 8000.0, 12500.0, 16000.0}) {
+        const double at48kHz = readPowerDb(toneHz, 48000.0, false);
+        for (const double fs : {96000.0, 192000.0, 384000.0})
+            EXPECT_NEAR(readPowerDb(toneHz, fs, true), at48kHz, 0.1) << toneHz << " Hz at " << fs;
+    }
+    EXPECT_LT(readPowerDb(16000.0, 48000.0, false), readPowerDb(16000.0, 384000.0, false) - 1.0);
 }
 
 TEST(BiquadDesign, PassThroughCasesAreExactAndClearTheState)

@@ -178,14 +178,14 @@ TEST(ReverbSound, TheFirstHitGetsAsMuchReverbAsALaterOne)
     }
 }
 
-// Reverb A (at its most damping) and Reverb B respond alike at every engine rate: the
-// impulse response at 2x, 4x and 8x oversampling has the third-octave spectrum of 1x
-// within 1.5 dB from 100 Hz (to 12.5 kHz for Reverb A, 16 kHz for Reverb B), and at 44.1,
-// 96 and 192 kHz the decay time of each octave from 125 Hz to 8 kHz is that of 48 kHz
-// within 8 %. Reverb A's 16 kHz band is about 2.3 dB stronger at 2x to 8x than at 1x,
-// where the cubic reads between samples of its pre-delay, early reflections and echo lose
-// it (up to 3.3 dB a read at 16 kHz, halfway between samples); that loss is the 48 kHz
-// sound. Its high cut alone is compared up to 16 kHz in the voice-stage sound tests.
+// Reverb A (at its most and least damping) and Reverb B respond alike at every engine
+// rate: the impulse response at 2x, 4x and 8x oversampling has the third-octave spectrum
+// of 1x within 1.5 dB from 100 Hz to 16 kHz, and at 44.1, 96 and 192 kHz the decay time
+// of each octave from 125 Hz to 8 kHz is that of 48 kHz within 8 %. At 1x Reverb A's
+// reads between samples (its pre-delay, reflections, echo and tail lines) lose up to
+// 1.4 dB a read at 16 kHz, and a tail line's loss adds up with every pass: with the
+// damping at 0 the 16 kHz band was 7 dB stronger at 8x than at 1x, 2.4 dB at the most
+// damping.
 TEST(ReverbSound, TheResponseDoesNotDependOnTheEngineRate)
 {
     constexpr double kSeconds = 1.5;
@@ -193,20 +193,21 @@ TEST(ReverbSound, TheResponseDoesNotDependOnTheEngineRate)
     {
         const char* what;
         Plain settings;
-        double topHz;
     } cases[] = {
-        {"Reverb A", with(kReverbAOnly, {{kLateTailTime, 1.5}, {kTailDamping, 100}}), 12500.0},
-        {"Reverb B", with(kReverbBOnly, {{kFinishReverbSize, 0}, {kFinishReverbAlgorithm, kPlateAlgorithm}}), 16000.0},
+        {"Reverb A", with(kReverbAOnly, {{kLateTailTime, 1.5}, {kTailDamping, 100}})},
+        {"Reverb A, least damping", with(kReverbAOnly, {{kLateTailTime, 1.5}, {kTailDamping, 0}})},
+        {"Reverb B", with(kReverbBOnly, {{kFinishReverbSize, 0}, {kFinishReverbAlgorithm, kPlateAlgorithm}})},
     };
+    constexpr double kTopHz = 16000.0;
     const double octaves[] = {125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<float> reference = impulseResponse(c.settings, kSeconds, kRate, 1);
-        const std::vector<double> spectrum = testsupport::thirdOctaveLevelsDb(reference, kRate, 100.0, c.topHz);
+        const std::vector<double> spectrum = testsupport::thirdOctaveLevelsDb(reference, kRate, 100.0, kTopHz);
         for (int factor : {2, 4, 8}) {
             const std::vector<double> levels =
                 testsupport::thirdOctaveLevelsDb(impulseResponse(c.settings, kSeconds, kRate, factor), kRate, 100.0,
-                                                 c.topHz);
+                                                 kTopHz);
             for (std::size_t k = 0; k < spectrum.size(); ++k)
                 EXPECT_NEAR(levels[k], spectrum[k], 1.5)
                     << factor << "x, band of " << 1000.0 * std::exp2((static_cast<double>(k) - 10.0) / 3.0) << " Hz";
