@@ -340,6 +340,7 @@ private:
     void advanceSilentChain(const BlockIo& io, const BlockValues& v) noexcept;
     void watchReverbTails(int n) noexcept;
     bool reverbsRestInSilence() const noexcept;
+    bool chainRestsInSilence() const noexcept;
 
     // Idle path (IdlePath.cpp).
     void processIdle(const BlockIo& io) noexcept;

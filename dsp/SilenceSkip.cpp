@@ -24,6 +24,13 @@ namespace radiruzadir::vadorudeda::vst3 {
 
 bool DspEngine::canSkipSilence() const noexcept
 {
+    return reverbsRestInSilence() && chainRestsInSilence();
+}
+
+// Whether everything but the reverbs would let the engine sleep: no stage with
+// free-running state of its own runs and no switch is moving.
+bool DspEngine::chainRestsInSilence() const noexcept
+{
     const EngineParams& s = settings;
     const bool rackRuns = s.forgeLayersOn || s.voicesOn || rack.layersFading() || rack.voicesFade != 0.0f ||
                           rackFade != 0.0f ||
@@ -34,8 +41,8 @@ bool DspEngine::canSkipSilence() const noexcept
     const bool ambienceRuns = ambienceSwitch.isActive() || (s.ambienceOn && s.ambienceAmount > 0.0f);
     const bool triggerRuns = (s.audioTriggerOn && !s.loCpu) || triggerEnvelope != 0.0f || sidechain3D != 0.0f;
     const bool switchesMove = doublerSwitch.state == ModuleSwitch::Hold || doublerSwitch.state == ModuleSwitch::Ramp;
-    return !rackRuns && reverbsRestInSilence() && !scatterRuns && !whisperSwitch.isActive() && !ambienceRuns &&
-           !triggerRuns && !s.alignVariationOn && !s.transientOn && !switchesMove && duckEnvelope == 0.0f;
+    return !rackRuns && !scatterRuns && !whisperSwitch.isActive() && !ambienceRuns && !triggerRuns &&
+           !s.alignVariationOn && !s.transientOn && !switchesMove && duckEnvelope == 0.0f;
 }
 
 namespace {
@@ -52,17 +59,21 @@ constexpr double kTailLookSeconds = 0.5;
 // Reverb tails that have died away. A reverb that runs with exactly silent input has its
 // lines and filters looked at every kTailLookSeconds; once they all hold less than
 // kTailFloor the tail is cleared, and the reverb gives exact silence from then on, which
-// lets the engine sleep with the reverb on (see reverbsRestInSilence).
+// lets the engine sleep with the reverb on (see reverbsRestInSilence). A look reads every
+// line once (milliseconds at the highest engine rates), so it is only taken when the rest
+// of the chain would let the engine sleep, and after silence that starts for both
+// reverbs at once Reverb B takes its looks half a period after Reverb A's.
 void DspEngine::watchReverbTails(int n) noexcept
 {
     const auto lookSamples = static_cast<std::int64_t>(kTailLookSeconds * sampleRate);
-    const auto watch = [&](ReverbTailWatch& w, auto& reverb) {
+    const bool chainRests = chainRestsInSilence();
+    const auto watch = [&](ReverbTailWatch& w, auto& reverb, std::int64_t firstLook) {
         if (!w.ran || w.inputBits != 0) {
             w.silenced = false;
-            w.untilLook = lookSamples;
+            w.untilLook = firstLook;
         } else if (!w.silenced && (w.untilLook -= n) <= 0) {
             w.untilLook = lookSamples;
-            if (reverb.tailBelow(kTailFloor)) {
+            if (chainRests && reverb.tailBelow(kTailFloor)) {
                 reverb.silenceTail();
                 w.silenced = true;
             }
@@ -70,8 +81,8 @@ void DspEngine::watchReverbTails(int n) noexcept
         w.inputBits = 0;
         w.ran = false;
     };
-    watch(reverbAReturn.tailWatch, reverbA);
-    watch(reverbBReturn.tailWatch, reverbB);
+    watch(reverbAReturn.tailWatch, reverbA, lookSamples);
+    watch(reverbBReturn.tailWatch, reverbB, lookSamples + lookSamples / 2);
 }
 
 // Whether each reverb is off and faded out, or runs with its tail cleared and nothing
