@@ -128,7 +128,8 @@ void DspEngine::clearProcessingState() noexcept
     dryGainSmoothed = -1.0f;
     sourceEqMid.clear();
     sourceEqSide.clear();
-    for (Biquad* b : {&inputHighPassMid, &inputHighPassSide, &inputLowPassMid, &inputLowPassSide, &consonantHighPass})
+    for (Biquad* b : {&inputHighPassMid, &inputHighPassSide, &inputLowPassMid, &inputLowPassSide, &inputLowPassWarpMid,
+                      &inputLowPassWarpSide, &consonantHighPass})
         b->clear();
     transientShaper.reset();
     for (FilterStrip* strip : {&wetBusEqMid, &wetBusEqSide, &finishEqL, &finishEqR})

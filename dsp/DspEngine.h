@@ -174,6 +174,14 @@ struct DspEngine
     Biquad inputHighPassSide;
     Biquad inputLowPassMid;
     Biquad inputLowPassSide;
+    // "EQ In High Cut"'s second sections above 48 kHz (see designLowPassAsAt48kHz), and
+    // the cut and rate the sections were designed for: the fit is made again only when
+    // one of them changes.
+    Biquad inputLowPassWarpMid;
+    Biquad inputLowPassWarpSide;
+    bool inputLowPassWarped = false;
+    float inputLowPassHz = -1.0f;
+    double inputLowPassRate = 0.0;
     FilterStrip wetBusEqMid;
     FilterStrip wetBusEqSide;
     DoublerBank doublers;       // Micro L, Micro R, Clone L, Clone R

@@ -207,6 +207,10 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     } else {
         mid = inputLowPassMid.process(inputHighPassMid.process((xL + xR) / 2.0f));
         side = inputLowPassSide.process(inputHighPassSide.process((xL - xR) / 2.0f));
+        if (inputLowPassWarped) {
+            mid = inputLowPassWarpMid.process(mid);
+            side = inputLowPassWarpSide.process(side);
+        }
     }
     if (settings.sourceEqToDirect) {
         mid = sourceEqMid.process(mid);

@@ -88,8 +88,14 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
     // Input cuts (pass-through at 0 Hz and at 30 kHz and above).
     designHighPass(inputHighPassMid, fs, s.eqInLowCut, kButterworthQ);
     designHighPass(inputHighPassSide, fs, s.eqInLowCut, kButterworthQ);
-    designLowPass(inputLowPassMid, fs, s.eqInHighCut, kButterworthQ);
-    designLowPass(inputLowPassSide, fs, s.eqInHighCut, kButterworthQ);
+    if (!(s.eqInHighCut == inputLowPassHz) || fs != inputLowPassRate) {
+        inputLowPassHz = s.eqInHighCut;
+        inputLowPassRate = fs;
+        designLowPassAsAt48kHz(inputLowPassMid, inputLowPassWarpMid, fs, s.eqInHighCut, kButterworthQ);
+        designLowPassAsAt48kHz(inputLowPassSide, inputLowPassWarpSide, fs, s.eqInHighCut, kButterworthQ);
+        const Biquad& w = inputLowPassWarpMid;
+        inputLowPassWarped = !(w.b0 == 1.0f && w.b1 == 0.0f && w.b2 == 0.0f && w.a1 == 0.0f && w.a2 == 0.0f);
+    }
 
     // Wet-bus strips, mid and side, and Reverb A's output strips (the doubler strips
     // are set with their stages).

@@ -77,7 +77,9 @@ EqCurveModel::Filters EqCurveModel::design(const PlainReader& read, bool side, d
         designPeaking(f.sections[f.count++], engineRate, read(frequencyId(band, side), 0.0f), bandQ(),
                       bandGainDb(read, band, side));
     designHighPass(f.sections[f.count++], engineRate, read(lowCutId(), 0.0f), kCutQ);
-    designLowPass(f.sections[f.count++], engineRate, read(highCutId(), 30000.0f), kCutQ);
+    // The high cut as the engine runs it: above 48 kHz two sections that sound as at 48 kHz.
+    Biquad& highCut = f.sections[f.count++];
+    designLowPassAsAt48kHz(highCut, f.sections[f.count++], engineRate, read(highCutId(), 30000.0f), kCutQ);
     return f;
 }
 

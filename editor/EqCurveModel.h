@@ -50,7 +50,7 @@ public:
     // The filters of one channel: every band, then the low and the high cut.
     struct Filters
     {
-        std::array<Biquad, 8> sections;
+        std::array<Biquad, 9> sections;   // up to six bands, the low cut and the high cut's two sections
         int count = 0;
     };
     Filters design(const PlainReader& read, bool side, double engineRate) const;

@@ -361,13 +361,15 @@ TEST(InputEqCurveView, PlottedInputCurveIsTheEnginesConfiguredFilters)
             PeakingEqBank bank = side ? engine->sourceEqSide : engine->sourceEqMid;
             Biquad highPass = side ? engine->inputHighPassSide : engine->inputHighPassMid;
             Biquad lowPass = side ? engine->inputLowPassSide : engine->inputLowPassMid;
+            Biquad lowPassWarp = side ? engine->inputLowPassWarpSide : engine->inputLowPassWarpMid;
             bank.clear();
             highPass.clear();
             lowPass.clear();
+            lowPassWarp.clear();
             const double measured = measureGainDb(
                 [&](const float* in, float* out, int count) {
                     for (int i = 0; i < count; ++i)
-                        out[i] = lowPass.process(highPass.process(bank.process(in[i])));
+                        out[i] = lowPassWarp.process(lowPass.process(highPass.process(bank.process(in[i]))));
                 },
                 96000.0, f);
             EXPECT_NEAR(view->plottedDb(k, side), measured, 0.05) << (side ? "side" : "mid") << " at " << f << " Hz";

@@ -232,8 +232,8 @@ TEST(VoiceStageSound, StagesSoundAlikeAtEveryOversamplingFactor)
 }
 
 // A high cut takes away the same part of the sound at every oversampling factor: white
-// noise through the stage with the cut at its default and wide open (20 kHz), at 1x, 2x,
-// 4x and 8x; what the cut takes from each third-octave band from 100 Hz to 16 kHz at 2x
+// noise through the stage with the cut at its default (12 kHz for "EQ In High Cut", off by
+// default) and wide open (20 kHz; off for "EQ In High Cut"), at 1x, 2x, 4x and 8x; what the cut takes from each third-octave band from 100 Hz to 16 kHz at 2x
 // to 8x lies within 0.75 dB of what it takes at 1x. (The stage's own sound cancels out
 // of the comparison, so the cut is measured alone.) A cut designed anew at the engine
 // rate lacks the fall of a 48 kHz design towards 24 kHz: the default "Reverb High Cut"
@@ -245,10 +245,14 @@ TEST(VoiceStageSound, HighCutsShapeTheSoundAlikeAtEveryOversamplingFactor)
         const char* name;
         Plain stage;
         Vst::ParamID cut;
+        double cutHz;
+        double openHz;
     };
     const Case cases[] = {
-        {"Micro / Clone High Cut", {{kMicroShiftDryWet, 100}, {kCloneDryWet, 100}}, kMicroCloneHighCut},
-        {"Reverb High Cut", kReverbA, kReverbHighCut},
+        {"Micro / Clone High Cut", {{kMicroShiftDryWet, 100}, {kCloneDryWet, 100}}, kMicroCloneHighCut, 12000.0,
+         20000.0},
+        {"Reverb High Cut", kReverbA, kReverbHighCut, 14500.0, 20000.0},
+        {"EQ In High Cut", {{kAmbience, 100}}, kEQInHighCut, 12000.0, 30000.0},
     };
     const double rate = 48000.0;
     const auto length = static_cast<std::size_t>(2.0 * rate);
@@ -267,8 +271,7 @@ TEST(VoiceStageSound, HighCutsShapeTheSoundAlikeAtEveryOversamplingFactor)
             std::vector<double> levels[2];
             for (int open = 0; open < 2; ++open) {
                 Plain values = c.stage;
-                if (open)
-                    values.emplace_back(c.cut, 20000.0);
+                values.emplace_back(c.cut, open ? c.openHz : c.cutHz);
                 Instance instance({rate, factor, 512}, values);
                 EXPECT_TRUE(instance.runner);
                 if (!instance.runner)
