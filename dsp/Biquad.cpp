@@ -148,7 +148,80 @@ void fitLowPass(Biquad& s, double sampleRate, const double* target, double start
     setLowPass(s, {static_cast<float>(std::cos(w)), static_cast<float>(std::sin(w) / (2.0 * bestQ))});
 }
 
+// A peaking section's squared gain at the prewarped frequency ratio W = t / tc:
+// ((1 - W^2)^2 + (W A / q)^2) / ((1 - W^2)^2 + (W / (A q))^2) for A = 10^(gain / 40).
+double peakingPower(double w, double a, double q)
+{
+    const double d = (1.0 - w * w) * (1.0 - w * w);
+    return (d + (w * a / q) * (w * a / q)) / (d + (w / (a * q)) * (w / (a * q)));
+}
+
+// The peaking fit's search: rounds of a 3 x 3 x 3 grid of centre, Q and gain around the
+// best so far; centre and Q spans in natural-log units, the gain's in dB, all narrowing
+// by a factor each round.
+constexpr int kPeakingFitRounds = 16;
+constexpr double kPeakingFitCentreSpan = 0.1;
+constexpr double kPeakingFitQSpan = 0.2;
+constexpr double kPeakingFitGainSpanDb = 1.0;
+constexpr double kPeakingFitNarrowing = 0.7;
+
 } // namespace
+
+void designPeakingAsAt48kHz(Biquad& s, double sampleRate, float freqHz, float q, float gainDb)
+{
+    if (!usable(sampleRate, freqHz, q) || !std::isfinite(gainDb) || sampleRate <= kLowPassReferenceRate ||
+        gainDb == 0.0f) {
+        designPeaking(s, sampleRate, freqHz, q, gainDb);
+        return;
+    }
+    const double f0 = std::max(10.0, std::min(static_cast<double>(freqHz), 0.48 * kLowPassReferenceRate));
+    const double t0 = std::tan(kPi * f0 / kLowPassReferenceRate);
+    const double aRef = std::pow(10.0, gainDb / 40.0);
+    double target[kLowPassFitPoints], tHere[kLowPassFitPoints];
+    for (int k = 0; k < kLowPassFitPoints; ++k) {
+        target[k] = peakingPower(std::tan(kPi * fitHz(k) / kLowPassReferenceRate) / t0, aRef, q);
+        tHere[k] = std::tan(kPi * fitHz(k) / sampleRate);
+    }
+    // The start: the section whose band edges (where W = 1 / (2q) + sqrt(1 / (4q^2) + 1)
+    // and its inverse) lie where the 48 kHz design has them, with the same gain.
+    const double edge = 0.5 / q + std::sqrt(0.25 / (q * q) + 1.0);
+    const double upper = std::tan(std::atan(edge * t0) * kLowPassReferenceRate / sampleRate);
+    const double lower = std::tan(std::atan(t0 / edge) * kLowPassReferenceRate / sampleRate);
+    const double edgeRatio = std::sqrt(upper / lower);
+    double bestT = std::sqrt(upper * lower), bestQ = 1.0 / (edgeRatio - 1.0 / edgeRatio), bestDb = gainDb;
+    auto worstRatio = [&](double tc, double fitQ, double fitDb) {
+        const double a = std::pow(10.0, fitDb / 40.0);
+        double worst = 1.0;
+        for (int k = 0; k < kLowPassFitPoints; ++k) {
+            const double r = peakingPower(tHere[k] / tc, a, fitQ) / target[k];
+            worst = std::max(worst, std::max(r, 1.0 / r));
+        }
+        return worst;
+    };
+    double best = worstRatio(bestT, bestQ, bestDb);
+    double spanT = kPeakingFitCentreSpan, spanQ = kPeakingFitQSpan, spanDb = kPeakingFitGainSpanDb;
+    for (int round = 0; round < kPeakingFitRounds; ++round) {
+        const double centreT = bestT, centreQ = bestQ, centreDb = bestDb;
+        for (int i = -1; i <= 1; ++i)
+            for (int j = -1; j <= 1; ++j)
+                for (int k = -1; k <= 1; ++k) {
+                    const double t = centreT * std::exp(spanT * i), fitQ = centreQ * std::exp(spanQ * j);
+                    const double fitDb = centreDb + spanDb * k;
+                    const double ratio = worstRatio(t, fitQ, fitDb);
+                    if (ratio < best) {
+                        best = ratio;
+                        bestT = t;
+                        bestQ = fitQ;
+                        bestDb = fitDb;
+                    }
+                }
+        spanT *= kPeakingFitNarrowing;
+        spanQ *= kPeakingFitNarrowing;
+        spanDb *= kPeakingFitNarrowing;
+    }
+    const double hz = std::min(std::atan(bestT) * sampleRate / kPi, 0.48 * sampleRate);
+    designPeaking(s, sampleRate, static_cast<float>(hz), static_cast<float>(bestQ), static_cast<float>(bestDb));
+}
 
 void designLowPass(Biquad& s, double sampleRate, float freqHz, float q)
 {

@@ -91,6 +91,13 @@ double cubicReadPowerGain(double frequencyHz, double sampleRate);
 void designHighPass(Biquad& section, double sampleRate, float freqHz, float q);
 // No pass-through case: a 0 dB band is computed like any other.
 void designPeaking(Biquad& section, double sampleRate, float freqHz, float q, float gainDb);
+// The peaking band that sounds at this rate as designPeaking sounds at 48 kHz: at 48 kHz
+// and below (and for a 0 dB band) designPeaking itself. Above 48 kHz the 48 kHz design's
+// band is squeezed towards 24 kHz and a band designed anew lacks that; the section's
+// centre, Q and gain are fitted so that its gain from 100 Hz to 16 kHz keeps to the 48 kHz
+// design's (within 0.8 dB at +-12 dB for centres up to 8 kHz, 0.55 dB at 12 kHz, 0.2 dB at
+// +-3 dB). A centre above 0.48 x 48 kHz counts as that.
+void designPeakingAsAt48kHz(Biquad& section, double sampleRate, float freqHz, float q, float gainDb);
 // Band-pass with 0 dB at its centre; Q below 0.15 counts as 0.15.
 void designBandPass(Biquad& section, double sampleRate, float freqHz, float q);
 

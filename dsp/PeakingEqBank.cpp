@@ -8,19 +8,28 @@ void PeakingEqBank::prepare(double rate, bool six)
 {
     sampleRate = rate;
     sixBand = six;
+    designedValid = false;
     recompute();
     clear();
 }
 
 void PeakingEqBank::recompute()
 {
-    if (sixBand) {
-        for (int k = 0; k < 6; ++k)
-            designPeaking(bands[k], sampleRate, sixBandFreqs[k], 0.85f, gainsDb[k]);
-    } else {
-        for (int k = 0; k < 4; ++k)
-            designPeaking(bands[k], sampleRate, fourBandFreqs[k], 0.8f, gainsDb[k]);
+    // Above 48 kHz a band's design is a fit: made again only for a band whose frequency,
+    // gain or layout changed.
+    const int count = sixBand ? 6 : 4;
+    const float* freqs = sixBand ? sixBandFreqs : fourBandFreqs;
+    const float q = sixBand ? 0.85f : 0.8f;
+    for (int k = 0; k < count; ++k) {
+        if (designedValid && designedSixBand == sixBand && designedFreqs[k] == freqs[k] &&
+            designedGainsDb[k] == gainsDb[k])
+            continue;
+        designPeakingAsAt48kHz(bands[k], sampleRate, freqs[k], q, gainsDb[k]);
+        designedFreqs[k] = freqs[k];
+        designedGainsDb[k] = gainsDb[k];
     }
+    designedSixBand = sixBand;
+    designedValid = true;
     for (int k = 0; k < 6; ++k) {
         const Biquad& b = bands[k];
         bandIsIdentity[k] = b.b0 == 1.0f && b.b1 == b.a1 && b.b2 == b.a2;

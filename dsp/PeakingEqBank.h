@@ -19,6 +19,12 @@ struct PeakingEqBank
     float sixBandFreqs[6] = {60.0f, 350.0f, 750.0f, 1500.0f, 3200.0f, 7000.0f};
     float fourBandFreqs[4] = {250.0f, 1000.0f, 3500.0f, 8000.0f};
 
+    // What each band was last designed for (its state otherwise kept across a redesign).
+    bool designedValid = false;
+    bool designedSixBand = true;
+    float designedFreqs[6] = {};
+    float designedGainsDb[6] = {};
+
     void prepare(double sampleRate, bool sixBand);
     // Designs every band of the current layout and refreshes bandIsIdentity.
     void recompute();

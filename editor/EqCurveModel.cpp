@@ -73,8 +73,9 @@ float EqCurveModel::bandGainDb(const PlainReader& read, int band, bool side) con
 EqCurveModel::Filters EqCurveModel::design(const PlainReader& read, bool side, double engineRate) const
 {
     Filters f;
+    // The bands as the engine runs them: above 48 kHz fitted to sound as at 48 kHz.
     for (int band = 0; band < bandCount(); ++band)
-        designPeaking(f.sections[f.count++], engineRate, read(frequencyId(band, side), 0.0f), bandQ(),
+        designPeakingAsAt48kHz(f.sections[f.count++], engineRate, read(frequencyId(band, side), 0.0f), bandQ(),
                       bandGainDb(read, band, side));
     designHighPass(f.sections[f.count++], engineRate, read(lowCutId(), 0.0f), kCutQ);
     // The high cut as the engine runs it: above 48 kHz two sections that sound as at 48 kHz.

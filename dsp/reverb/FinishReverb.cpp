@@ -69,8 +69,12 @@ void FinishReverb::prepare(double rate)
     }
     for (DcBlocker* b : {&dcBlockL, &dcBlockR, &dcBlockL2, &dcBlockR2})
         b->prepare(rate, kDcCornerHz);
-    designLowPass(bandLimitL, rate, 16000.0f, kButterworthQ);
-    designLowPass(bandLimitR, rate, 16000.0f, kButterworthQ);
+    designLowPassAsAt48kHz(bandLimitL, bandLimitWarpL, rate, 16000.0f, kButterworthQ);
+    copyCoefficients(bandLimitL, bandLimitR);
+    copyCoefficients(bandLimitWarpL, bandLimitWarpR);
+    bandLimitWarped = !(bandLimitWarpL.b0 == 1.0f && bandLimitWarpL.b1 == 0.0f && bandLimitWarpL.b2 == 0.0f &&
+                        bandLimitWarpL.a1 == 0.0f && bandLimitWarpL.a2 == 0.0f);
+    bandLimitDesignedHz = -1.0f;
     configure(0.72f, 0.92f, 28.0f, 0.82f, 0.48f, 0.18f, 3);
     reset();
 }
@@ -150,8 +154,13 @@ void FinishReverb::applySettings(bool sounding)
     // The input band limit, 1800 Hz .. 20000 Hz: at once while nothing sounds, else
     // gliding there.
     const float cutoff = 1800.0f * std::pow(11.111111f, clamp01(bandwidth + a.bandwidthOffset));
-    Biquad design;
-    designLowPass(design, sampleRate, cutoff, kButterworthQ);
+    // The fit above 48 kHz is the costly part: made again only for a new cutoff.
+    if (!(cutoff == bandLimitDesignedHz)) {
+        Biquad warp;
+        designLowPassAsAt48kHz(bandLimitDesign, warp, sampleRate, cutoff, kButterworthQ);
+        bandLimitDesignedHz = cutoff;
+    }
+    const Biquad design = bandLimitDesign;
     if (!sounding) {
         bandLimitGlide.stop();
         copyCoefficients(design, bandLimitL);
@@ -210,6 +219,8 @@ void FinishReverb::clearState(bool clearLines)
     std::copy(toOutWeightR, toOutWeightR + kLines, outWeightR);
     bandLimitL.clear();
     bandLimitR.clear();
+    bandLimitWarpL.clear();
+    bandLimitWarpR.clear();
     for (DcBlocker* b : {&dcBlockL, &dcBlockR, &dcBlockL2, &dcBlockR2})
         b->clear();
     std::fill(feedbackState, feedbackState + kLines, 0.0f);
@@ -237,7 +248,7 @@ bool FinishReverb::tailBelow(float level) const
 {
     // The filters first: they follow the lines' outputs and are cheap to look at.
     float peak = peakMagnitude(feedbackState, kLines);
-    for (const Biquad* b : {&bandLimitL, &bandLimitR})
+    for (const Biquad* b : {&bandLimitL, &bandLimitR, &bandLimitWarpL, &bandLimitWarpR})
         peak = largerPeak(peak, largerPeak(std::fabs(b->s1), std::fabs(b->s2)));
     for (const DcBlocker* b : {&dcBlockL, &dcBlockR, &dcBlockL2, &dcBlockR2})
         peak = largerPeak(peak, largerPeak(std::fabs(b->previousIn), std::fabs(b->previousOut)));
@@ -255,6 +266,8 @@ void FinishReverb::silenceTail()
     std::fill(feedbackState, feedbackState + kLines, 0.0f);
     bandLimitL.clear();
     bandLimitR.clear();
+    bandLimitWarpL.clear();
+    bandLimitWarpR.clear();
     for (DcBlocker* b : {&dcBlockL, &dcBlockR, &dcBlockL2, &dcBlockR2})
         b->clear();
 }
@@ -350,8 +363,12 @@ void FinishReverb::process(float inL, float inR, float* outL, float* outR)
             copyCoefficients(bandLimitTo, bandLimitL);
         copyCoefficients(bandLimitL, bandLimitR);
     }
-    const float xL = bandLimitL.process(preL);
-    const float xR = bandLimitR.process(preR);
+    float xL = bandLimitL.process(preL);
+    float xR = bandLimitR.process(preR);
+    if (bandLimitWarped) {
+        xL = bandLimitWarpL.process(xL);
+        xR = bandLimitWarpR.process(xR);
+    }
 
     // The output weightings on their way to a new width.
     if (widthGlide.running()) {

@@ -212,6 +212,50 @@ TEST(BiquadDesign, LowPassSoundsAsAt48kHz)
     }
 }
 
+// A peaking band designed for a rate above 48 kHz keeps to the 48 kHz design's gain from
+// 100 Hz to 16 kHz (a band designed anew there was 2.5-3.2 dB off at +-12 dB for centres
+// from 8 to 16 kHz); at 48 kHz and below it is the plain design.
+TEST(BiquadDesign, PeakingSoundsAsAt48kHz)
+{
+    struct Case
+    {
+        float centreHz;
+        float gainDb;
+        double toleranceDb;
+    };
+    // (A 60 Hz band's single-precision coefficients at 384 kHz alone are 0.2 dB off.)
+    const Case cases[] = {{60.0f, 12.0f, 0.25},  {1000.0f, -12.0f, 0.1},  {3500.0f, 12.0f, 0.5},
+                          {8000.0f, 12.0f, 0.8},  {8000.0f, -6.0f, 0.4},   {12000.0f, 12.0f, 0.6},
+                          {12000.0f, -12.0f, 0.6}, {16000.0f, 12.0f, 0.25}, {20000.0f, -12.0f, 0.1}};
+    const float q = 0.8f;
+    for (const Case& c : cases) {
+        for (const double fs : {44100.0, 48000.0}) {
+            Biquad plain, fitted;
+            designPeaking(plain, fs, c.centreHz, q, c.gainDb);
+            designPeakingAsAt48kHz(fitted, fs, c.centreHz, q, c.gainDb);
+            EXPECT_TRUE(fitted.b0 == plain.b0 && fitted.b1 == plain.b1 && fitted.b2 == plain.b2 &&
+                        fitted.a1 == plain.a1 && fitted.a2 == plain.a2)
+                << c.centreHz << " Hz at " << fs;
+        }
+        Biquad reference;
+        designPeaking(reference, 48000.0, c.centreHz, q, c.gainDb);
+        for (const double fs : {88200.0, 96000.0, 192000.0, 384000.0}) {
+            Biquad fitted;
+            designPeakingAsAt48kHz(fitted, fs, c.centreHz, q, c.gainDb);
+            double worst = 0.0, worstHz = 0.0;
+            for (double f = 100.0; f <= 16000.0; f *= std::exp2(1.0 / 12.0)) {
+                const double errorDb = testsupport::toDb(gainAt(fitted, f, fs) / gainAt(reference, f, 48000.0));
+                if (std::fabs(errorDb) > std::fabs(worst)) {
+                    worst = errorDb;
+                    worstHz = f;
+                }
+            }
+            EXPECT_LT(std::fabs(worst), c.toleranceDb)
+                << c.centreHz << " Hz " << c.gainDb << " dB at " << fs << ": " << worst << " dB at " << worstHz;
+        }
+    }
+}
+
 // A tone read between samples by a delay that moves (a fraction of a sample per sample,
 // so that each read passes through every place between two samples) loses power near the
 // top of the band, more at 48 kHz than at a higher rate. Read at 96, 192 or 384 kHz and
@@ -359,8 +403,11 @@ TEST(FilterStrip, MeasuresAsHighPassBandsAndLowPassInSeries)
         probes.insert(probes.end(), {80.0, 3500.0, 8000.0, 12000.0});
         for (const double f : probes) {
             std::complex<double> h = analytic(Kind::HighPass, fs, 80.0, 0.70710677, 0.0, f);
+            // Above 48 kHz the bands are their own fitted sections (measured in
+            // PeakingSoundsAsAt48kHz).
             for (int k = 0; k < 4; ++k)
-                h *= analytic(Kind::Peaking, fs, FilterStrip::kDefaultFreqsHz[k], 0.8, gains[k], f);
+                h *= fs > 48000.0 ? gainAt(strip.bank.bands[k], f, fs)
+                                  : analytic(Kind::Peaking, fs, FilterStrip::kDefaultFreqsHz[k], 0.8, gains[k], f);
             // The low-pass's own sections (above 48 kHz they follow the 48 kHz design,
             // measured in LowPassSoundsAsAt48kHz).
             const double lowPass = gainAt(strip.lowPass, f, fs) * gainAt(strip.lowPassWarp, f, fs);

@@ -231,28 +231,45 @@ TEST(VoiceStageSound, StagesSoundAlikeAtEveryOversamplingFactor)
     }
 }
 
-// A high cut takes away the same part of the sound at every oversampling factor: white
-// noise through the stage with the cut at its default (12 kHz for "EQ In High Cut", off by
-// default) and wide open (20 kHz; off for "EQ In High Cut"), at 1x, 2x, 4x and 8x; what the cut takes from each third-octave band from 100 Hz to 16 kHz at 2x
-// to 8x lies within 0.75 dB of what it takes at 1x. (The stage's own sound cancels out
-// of the comparison, so the cut is measured alone.) A cut designed anew at the engine
-// rate lacks the fall of a 48 kHz design towards 24 kHz: the default "Reverb High Cut"
-// took 2 dB less of the 16 kHz band at 8x than at 1x.
-TEST(VoiceStageSound, HighCutsShapeTheSoundAlikeAtEveryOversamplingFactor)
+// A high cut or a high band shapes the sound alike at every oversampling factor: white
+// noise through the stage with the filter set (a cut at its default, 12 kHz for "EQ In
+// High Cut"; a +12 dB input EQ band at 12 kHz; Reverb B's band limit near 10 kHz) and
+// open (20 kHz; off for "EQ In High Cut"; the band at 0 dB; the band limit at 20 kHz), at
+// 1x, 2x, 4x and 8x; what the setting does to each third-octave band from 100 Hz to 16 kHz
+// at 2x to 8x lies within 0.75 dB of what it does at 1x. (The stage's own sound cancels
+// out of the comparison, so the filter is measured alone.) A filter designed anew at the
+// engine rate lacks the 48 kHz design's squeeze towards 24 kHz: the default "Reverb High
+// Cut" took 2 dB less of the 16 kHz band at 8x than at 1x, a 12 kHz band gave 2.4 dB more
+// of it.
+TEST(VoiceStageSound, HighFiltersShapeTheSoundAlikeAtEveryOversamplingFactor)
 {
     struct Case
     {
         const char* name;
         Plain stage;
-        Vst::ParamID cut;
-        double cutHz;
-        double openHz;
+        Vst::ParamID control;
+        double set;
+        double open;
+        // Reverb B plays over the dry signal, which would hide it: its filter is measured
+        // on the tail once the noise has stopped.
+        bool tailOnly = false;
     };
+    const Plain highInputBands = {{kAmbience, 100},
+                                   {kSourceEQToDirect, 1},
+                                   {kSourceMidEQFrequency6, 12000},
+                                   {kSourceSideEQFrequency6, 12000}};
     const Case cases[] = {
         {"Micro / Clone High Cut", {{kMicroShiftDryWet, 100}, {kCloneDryWet, 100}}, kMicroCloneHighCut, 12000.0,
          20000.0},
         {"Reverb High Cut", kReverbA, kReverbHighCut, 14500.0, 20000.0},
         {"EQ In High Cut", {{kAmbience, 100}}, kEQInHighCut, 12000.0, 30000.0},
+        {"input EQ band at 12 kHz", highInputBands, kInputEQMidSideCommon7kHz, 12.0, 0.0},
+        {"Finish Reverb Bandwidth",
+         {{kFinishReverbOn, 1}, {kFinishReverbMix, 100}, {kDryMix, 100}, {kFinishReverbDamping, 0}},
+         kFinishReverbBandwidth,
+         78.0,
+         100.0,
+         true},
     };
     const double rate = 48000.0;
     const auto length = static_cast<std::size_t>(2.0 * rate);
@@ -264,20 +281,26 @@ TEST(VoiceStageSound, HighCutsShapeTheSoundAlikeAtEveryOversamplingFactor)
         noise.left[i] = uniform(random);
         noise.right[i] = uniform(random);
     }
+    // The same noise stopping after one second, and where its tail is measured from.
+    StereoSignal burst = noise;
+    const auto burstEnd = static_cast<std::size_t>(1.0 * rate);
+    std::fill(burst.left.begin() + burstEnd, burst.left.end(), 0.0f);
+    std::fill(burst.right.begin() + burstEnd, burst.right.end(), 0.0f);
+    const auto tailSkip = burstEnd + static_cast<std::size_t>(0.05 * rate);
     for (const Case& c : cases) {
-        // The cut's share of each band at a factor: the levels with the cut at its
-        // default less those with it open.
+        // The filter's share of each band at a factor: the levels with it set less those
+        // with it open.
         auto cutAway = [&](int factor) {
             std::vector<double> levels[2];
             for (int open = 0; open < 2; ++open) {
                 Plain values = c.stage;
-                values.emplace_back(c.cut, open ? c.openHz : c.cutHz);
+                values.emplace_back(c.control, open ? c.open : c.set);
                 Instance instance({rate, factor, 512}, values);
                 EXPECT_TRUE(instance.runner);
                 if (!instance.runner)
                     return std::vector<double>{};
-                levels[open] = stereoThirdOctaveLevelsDb(renderBlocks(*instance.runner, noise, {512}), skip, rate,
-                                                         16000.0);
+                levels[open] = stereoThirdOctaveLevelsDb(renderBlocks(*instance.runner, c.tailOnly ? burst : noise, {512}),
+                                                         c.tailOnly ? tailSkip : skip, rate, 16000.0);
             }
             for (std::size_t k = 0; k < levels[0].size(); ++k)
                 levels[0][k] -= levels[1][k];
