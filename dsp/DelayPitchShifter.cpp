@@ -35,6 +35,7 @@ void DelayPitchShifter::prepare(double rate, float ms)
     samplesPerMs = rate * 0.001;
     slowCoef = smootherCoefFromSeconds(rate, 0.020);
     ratioCoef = smootherCoefFromSeconds(rate, 0.008);
+    ratioCoefAt48k = smootherCoefFromSeconds(std::min(rate, kGlideReachRateHz), 0.008);
     windowCoef = smootherCoefFromSeconds(rate, 0.014);
     const float window = std::isnan(ms) ? 8.0f : std::clamp(ms, 0.45f, 80.0f);
     windowMaxMs = window;
@@ -124,7 +125,9 @@ void DelayPitchShifter::setReadWeights(float blend)
 // any of them still moves.
 bool DelayPitchShifter::smooth()
 {
-    bool moving = step(ratio, ratioTarget, ratioCoef);
+    const float ratioNext = glideRatio(ratio, ratioTarget, ratioCoef, ratioCoefAt48k);
+    bool moving = ratioNext != ratio;
+    ratio = ratioNext;
     moving |= step(windowMs, windowTargetMs, windowCoef);
     const float interpolationBefore = interpolation;
     interpolation += (interpolationTarget - interpolation) * slowCoef;
@@ -185,6 +188,7 @@ bool DelayPitchShifter::sameControl(const DelayPitchShifter& o) const
 {
     return sampleRate == o.sampleRate && interpolationTarget == o.interpolationTarget &&
            interpolation == o.interpolation && slowCoef == o.slowCoef && dryMix == o.dryMix && ratio == o.ratio &&
+           ratioCoefAt48k == o.ratioCoefAt48k &&
            windowMs == o.windowMs && ratioCoef == o.ratioCoef && windowCoef == o.windowCoef && cents == o.cents &&
            ratioTarget == o.ratioTarget && retuneGuard == o.retuneGuard && pendingCents == o.pendingCents &&
            pending == o.pending && phase == o.phase && windowTargetMs == o.windowTargetMs;

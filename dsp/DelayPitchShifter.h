@@ -24,6 +24,7 @@ struct DelayPitchShifter
     float ratio = 1.0f;               // smoothed playback-rate ratio
     float windowMs = 8.0f;            // smoothed window length
     float ratioCoef = 0.0f;           // 8 ms
+    float ratioCoefAt48k = 0.0f;      // 8 ms at the rate, 48 kHz at most: see glideRatio
     float windowCoef = 0.0f;          // 14 ms
     float cents = 0.0f;               // pitch in force, -2400..2400
     float ratioTarget = 1.0f;
@@ -50,6 +51,25 @@ struct DelayPitchShifter
     double lastSlot = 0.0;      // the line's length - 1
 
     static constexpr float kMaxCents = 2400.0f;
+    // The highest rate whose single-precision glide of the ratio sets how close to its
+    // target the glide comes, at every rate.
+    static constexpr double kGlideReachRateHz = 48000.0;
+
+    // One step of the 8 ms glide of the playback-rate ratio. A single-precision glide
+    // stops where its step rounds to nothing, about half a unit in the last place over
+    // its coefficient short of the target, a gap that grows with the rate: at 384 kHz a
+    // 3 cent shift swept its taps 10 per cent slower than asked (1.3 per cent at 48 kHz),
+    // which moved single third-octave bands of a sung phrase by up to 1.8 dB. Where the
+    // step rounds to nothing but a step at 48 kHz would still move, the ratio moves one
+    // unit in the last place towards the target, so that the glide comes as close as at
+    // 48 kHz. (At 48 kHz and below the two steps are the same.)
+    static float glideRatio(float ratio, float target, float coef, float coefAt48k)
+    {
+        const float next = ratio + (target - ratio) * coef;
+        if (next != ratio || ratio + (target - ratio) * coefAt48k == ratio)
+            return next;
+        return std::nextafter(ratio, target);
+    }
     static constexpr int32_t kRetuneGuardSamples = 8;
 
     // windowMs (clamped to 0.45..80) becomes the longest and the current window.

@@ -223,6 +223,7 @@ struct SteadyShifter
     float phase = 0.0f;
     float windowSamples = 1.0f;   // max(1, the window in samples)
     float ratioCoef = 0.0f;
+    float ratioCoefAt48k = 0.0f;
     std::int32_t retuneGuard = 0;
     bool settled = false;
 
@@ -235,6 +236,7 @@ struct SteadyShifter
         phase = s.phase;
         windowSamples = std::max(1.0f, static_cast<float>(s.sampleRate * s.windowMs * 0.001));
         ratioCoef = s.ratioCoef;
+        ratioCoefAt48k = s.ratioCoefAt48k;
         retuneGuard = s.retuneGuard;
         settled = s.settled;
     }
@@ -278,7 +280,7 @@ struct SteadyShifter
         if (!settled) {
             if (retuneGuard > 0)
                 --retuneGuard;
-            const float next = ratio + (ratioTarget - ratio) * ratioCoef;
+            const float next = DelayPitchShifter::glideRatio(ratio, ratioTarget, ratioCoef, ratioCoefAt48k);
             const bool moving = next != ratio;
             ratio = next;
             phaseStep = (ratio - 1.0f) / windowSamples;

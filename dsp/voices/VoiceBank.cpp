@@ -158,7 +158,8 @@ void VoiceBank<Voice>::takeLanes(unsigned running) noexcept
         const DelayPitchShifter& s = v.shifter;
         if (v.line.size() != reference.line.size() || v.line.size() == 0 || s.line.size() != first.line.size() ||
             s.line.size() == 0 || v.line.sampleRate != s.sampleRate || s.sampleRate != first.sampleRate ||
-            s.slowCoef != first.slowCoef || s.ratioCoef != first.ratioCoef || s.windowCoef != first.windowCoef ||
+            s.slowCoef != first.slowCoef || s.ratioCoef != first.ratioCoef ||
+            s.ratioCoefAt48k != first.ratioCoefAt48k || s.windowCoef != first.windowCoef ||
             s.samplesPerMs != first.samplesPerMs || s.lastSlot != first.lastSlot) {
             refusedLanes = running;
             return;
@@ -171,6 +172,7 @@ void VoiceBank<Voice>::takeLanes(unsigned running) noexcept
     lastSlot = first.lastSlot;
     slowCoef = first.slowCoef;
     ratioCoef = first.ratioCoef;
+    ratioCoefAt48k = first.ratioCoefAt48k;
     windowCoef = first.windowCoef;
     for (int k = 0; k < kLanes; ++k) {
         const Voice& v = voices[k];
@@ -385,7 +387,14 @@ void VoiceBank<Voice>::stepLanes(unsigned running, const Input& in, const VoiceM
                         [&](int k) { ratioTargetV[k] = std::exp2(centsV[k] / 1200.0f); });
         }
         // One step of each smoother, and the phase step they give.
-        const F4 ratioNext = ratioV + (ratioTargetV - ratioV) * ratioCoef;
+        // DelayPitchShifter::glideRatio: where the step rounds to nothing but a step at
+        // 48 kHz would move, one unit in the last place towards the target (the ratio is
+        // positive, so its bits count its units).
+        const F4 ratioStep = ratioV + (ratioTargetV - ratioV) * ratioCoef;
+        const I4 crawl = (ratioStep == ratioV) & (ratioV + (ratioTargetV - ratioV) * ratioCoefAt48k != ratioV);
+        const F4 nudged = reinterpret_cast<F4>(reinterpret_cast<I4>(ratioV) +
+                                               (ratioTargetV > ratioV ? splatInt(1) : splatInt(-1)));
+        const F4 ratioNext = crawl ? nudged : ratioStep;
         I4 moving = ratioNext != ratioV;
         const F4 windowTargetV = loadF(shifterWindowTargetMs);
         const F4 windowNext = windowV + (windowTargetV - windowV) * windowCoef;

@@ -127,6 +127,7 @@ private:
     double lastSlot = 0.0;
     float slowCoef = 0.0f;
     float ratioCoef = 0.0f;
+    float ratioCoefAt48k = 0.0f;
     float windowCoef = 0.0f;
 };
 

@@ -182,9 +182,10 @@ TEST(VoiceStageSound, AutomatedDelayLengthsDoNotZip)
 // white and its 12.5 kHz low-pass sounds as at 48 kHz at every rate); that loss is the
 // 48 kHz sound. The doubler and scatter voices read between samples too, and lost up to
 // 2.8 dB of their top octave at 1x that they kept at 2x to 8x (their 16 kHz band was 2.5
-// to 2.8 dB stronger there). The clone and scatter voices are compared from 2 kHz up:
-// below it, single bands moved by up to 1.8 dB at 8x with the voices' slow pitch sweeps,
-// a measure of this phrase rather than of the rate.
+// to 2.8 dB stronger there). The clone and scatter voices' glide of the playback-rate
+// ratio stopped further short of a few-cent shift the higher the rate (single precision),
+// so that their taps swept up to 10 per cent slower at 8x: single bands of this phrase
+// from 300 Hz to 1 kHz moved by up to 1.8 dB.
 TEST(VoiceStageSound, StagesSoundAlikeAtEveryOversamplingFactor)
 {
     struct Case
@@ -198,8 +199,8 @@ TEST(VoiceStageSound, StagesSoundAlikeAtEveryOversamplingFactor)
         {"whisper", {{kWhisperDryWet, 100}}, 100.0, 16000.0},
         {"ambience", {{kAmbience, 100}}, 100.0, 16000.0},
         {"micro doublers", {{kMicroShiftDryWet, 100}}, 100.0, 16000.0},
-        {"clone doublers", {{kCloneDryWet, 100}}, 2000.0, 16000.0},
-        {"scatter voices", {{kScatterDryWet, 100}}, 2000.0, 16000.0},
+        {"clone doublers", {{kCloneDryWet, 100}}, 100.0, 16000.0},
+        {"scatter voices", {{kScatterDryWet, 100}}, 100.0, 16000.0},
     };
     const double rate = 48000.0;
     // Long enough that the noise of the whisper's breath measures the same in its
