@@ -1,6 +1,8 @@
 #include "dsp/Biquad.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace radiruzadir::vadorudeda::vst3 {
 
@@ -92,6 +94,27 @@ double fitHz(int k)
     return kLowPassFitLowestHz * std::exp2(k / 6.0);
 }
 
+// The largest ratio, either way round, of powerAt(k) to target[k] over the fit's
+// frequencies (at least 1), or any value not below `bound` once one frequency alone
+// reaches it: a search only keeps a candidate better than its best so far, and most
+// candidates are ruled out by the first frequency or two looked at. The look starts at
+// the frequency that ruled out the last candidate (`lead`), which mostly rules out the
+// next as well. The result for a kept candidate is the same whatever the order.
+template <typename PowerAt>
+double worstRatioBelow(const PowerAt& powerAt, const double* target, double bound, int& lead)
+{
+    double worst = 1.0;
+    for (int n = 0, k = lead; n < kLowPassFitPoints; ++n, k = k + 1 == kLowPassFitPoints ? 0 : k + 1) {
+        const double r = powerAt(k) / target[k];
+        worst = std::max(worst, std::max(r, 1.0 / r));
+        if (worst >= bound) {
+            lead = k;
+            return worst;
+        }
+    }
+    return worst;
+}
+
 // The squared gain that `reads` reads between samples at 48 kHz have beyond the same
 // reads at this rate (1 for no reads).
 double readLossAsAt48kHz(double frequencyHz, double sampleRate, int reads)
@@ -112,37 +135,38 @@ void fitLowPass(Biquad& s, double sampleRate, const double* target, double start
     for (int k = 0; k < kLowPassFitPoints; ++k)
         tHere[k] = std::tan(kPi * fitHz(k) / sampleRate);
     const double highestHz = 0.48 * sampleRate;
-    auto worstRatio = [&](double cutoffHz, double cutoffQ) {
+    int lead = 0;
+    auto worstRatio = [&](double cutoffHz, double cutoffQ, double bound) {
         const double tc = std::tan(kPi * cutoffHz / sampleRate);
-        double worst = 1.0;
-        for (int k = 0; k < kLowPassFitPoints; ++k) {
-            const double r = lowPassPowerDenominator(tHere[k], tc, cutoffQ) / target[k];
-            worst = std::max(worst, std::max(r, 1.0 / r));
-        }
-        return worst;
+        return worstRatioBelow([&](int k) { return lowPassPowerDenominator(tHere[k], tc, cutoffQ); }, target,
+                               bound, lead);
     };
-    double bestHz = std::min(startHz, highestHz), bestQ = startQ, best = worstRatio(bestHz, bestQ);
+    double bestHz = std::min(startHz, highestHz), bestQ = startQ;
+    double best = worstRatio(bestHz, bestQ, std::numeric_limits<double>::infinity());
     auto tryFit = [&](double hz, double fitQ) {
         hz = std::min(hz, highestHz);
-        const double ratio = worstRatio(hz, fitQ);
+        const double ratio = worstRatio(hz, fitQ, best);
         if (ratio < best) {
             best = ratio;
             bestHz = hz;
             bestQ = fitQ;
         }
     };
+    double coarse[kLowPassFitCoarseSteps];
     for (int i = 0; i < kLowPassFitCoarseSteps; ++i)
-        for (int j = 0; j < kLowPassFitCoarseSteps; ++j) {
-            const double step = kLowPassFitCoarseWidth / (kLowPassFitCoarseSteps - 1);
-            tryFit(startHz * std::exp(kLowPassFitCoarseLowest + step * i),
-                   startQ * std::exp(kLowPassFitCoarseLowest + step * j));
-        }
+        coarse[i] = std::exp(kLowPassFitCoarseLowest + kLowPassFitCoarseWidth / (kLowPassFitCoarseSteps - 1) * i);
+    for (int i = 0; i < kLowPassFitCoarseSteps; ++i)
+        for (int j = 0; j < kLowPassFitCoarseSteps; ++j)
+            tryFit(startHz * coarse[i], startQ * coarse[j]);
     double span = kLowPassFitFirstSpan;
     for (int round = 0; round < kLowPassFitRounds; ++round, span *= kLowPassFitNarrowing) {
         const double centreHz = bestHz, centreQ = bestQ;
+        double step[5];
         for (int i = -2; i <= 2; ++i)
-            for (int j = -2; j <= 2; ++j)
-                tryFit(centreHz * std::exp(span * i / 2.0), centreQ * std::exp(span * j / 2.0));
+            step[i + 2] = std::exp(span * i / 2.0);
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 5; ++j)
+                tryFit(centreHz * step[i], centreQ * step[j]);
     }
     const double w = 2.0 * kPi * bestHz / sampleRate;
     setLowPass(s, {static_cast<float>(std::cos(w)), static_cast<float>(std::sin(w) / (2.0 * bestQ))});
@@ -189,30 +213,30 @@ void designPeakingAsAt48kHz(Biquad& s, double sampleRate, float freqHz, float q,
     const double lower = std::tan(std::atan(t0 / edge) * kLowPassReferenceRate / sampleRate);
     const double edgeRatio = std::sqrt(upper / lower);
     double bestT = std::sqrt(upper * lower), bestQ = 1.0 / (edgeRatio - 1.0 / edgeRatio), bestDb = gainDb;
-    auto worstRatio = [&](double tc, double fitQ, double fitDb) {
-        const double a = std::pow(10.0, fitDb / 40.0);
-        double worst = 1.0;
-        for (int k = 0; k < kLowPassFitPoints; ++k) {
-            const double r = peakingPower(tHere[k] / tc, a, fitQ) / target[k];
-            worst = std::max(worst, std::max(r, 1.0 / r));
-        }
-        return worst;
+    int lead = 0;
+    auto worstRatio = [&](double tc, double fitQ, double a, double bound) {
+        return worstRatioBelow([&](int k) { return peakingPower(tHere[k] / tc, a, fitQ); }, target, bound, lead);
     };
-    double best = worstRatio(bestT, bestQ, bestDb);
+    double best = worstRatio(bestT, bestQ, std::pow(10.0, bestDb / 40.0), std::numeric_limits<double>::infinity());
     double spanT = kPeakingFitCentreSpan, spanQ = kPeakingFitQSpan, spanDb = kPeakingFitGainSpanDb;
     for (int round = 0; round < kPeakingFitRounds; ++round) {
         const double centreT = bestT, centreQ = bestQ, centreDb = bestDb;
-        for (int i = -1; i <= 1; ++i)
-            for (int j = -1; j <= 1; ++j)
-                for (int k = -1; k <= 1; ++k) {
-                    const double t = centreT * std::exp(spanT * i), fitQ = centreQ * std::exp(spanQ * j);
-                    const double fitDb = centreDb + spanDb * k;
-                    const double ratio = worstRatio(t, fitQ, fitDb);
+        double ts[3], qs[3], dbs[3], as[3];
+        for (int i = -1; i <= 1; ++i) {
+            ts[i + 1] = centreT * std::exp(spanT * i);
+            qs[i + 1] = centreQ * std::exp(spanQ * i);
+            dbs[i + 1] = centreDb + spanDb * i;
+            as[i + 1] = std::pow(10.0, dbs[i + 1] / 40.0);
+        }
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int k = 0; k < 3; ++k) {
+                    const double ratio = worstRatio(ts[i], qs[j], as[k], best);
                     if (ratio < best) {
                         best = ratio;
-                        bestT = t;
-                        bestQ = fitQ;
-                        bestDb = fitDb;
+                        bestT = ts[i];
+                        bestQ = qs[j];
+                        bestDb = dbs[k];
                     }
                 }
         spanT *= kPeakingFitNarrowing;

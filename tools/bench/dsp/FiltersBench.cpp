@@ -37,6 +37,33 @@ static void BM_BiquadDesign(benchmark::State& state)
 }
 BENCHMARK(BM_BiquadDesign);
 
+// Cost of one band made for a rate above 48 kHz to sound as at 48 kHz (a search run on
+// the audio thread whenever an automated band's frequency or gain moves); each iteration
+// moves the band a little, as automation does from block to block.
+static void BM_PeakingFitAt384k(benchmark::State& state)
+{
+    Biquad s;
+    float gainDb = 6.0f;
+    for (auto _ : state) {
+        designPeakingAsAt48kHz(s, 384000.0, 8000.0f, 0.8f, gainDb);
+        gainDb = gainDb > 12.0f ? 6.0f : gainDb + 0.05f;
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(BM_PeakingFitAt384k);
+
+static void BM_LowPassFitAt384k(benchmark::State& state)
+{
+    Biquad s, warp;
+    float cutoffHz = 8000.0f;
+    for (auto _ : state) {
+        designLowPassAsAt48kHz(s, warp, 384000.0, cutoffHz, 0.70710677f);
+        cutoffHz = cutoffHz > 14000.0f ? 8000.0f : cutoffHz + 10.0f;
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(BM_LowPassFitAt384k);
+
 static void BM_PeakingEqBank(benchmark::State& state)
 {
     // Arg: 6 = six bands boosted/cut, 4 = four bands, 0 = six flat bands (skipped).
