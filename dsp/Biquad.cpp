@@ -94,23 +94,37 @@ double fitHz(int k)
     return kLowPassFitLowestHz * std::exp2(k / 6.0);
 }
 
-// The largest ratio, either way round, of powerAt(k) to target[k] over the fit's
-// frequencies (at least 1), or any value not below `bound` once one frequency alone
-// reaches it: a search only keeps a candidate better than its best so far, and most
-// candidates are ruled out by the first frequency or two looked at. The look starts at
-// the frequency that ruled out the last candidate (`lead`), which mostly rules out the
-// next as well. The result for a kept candidate is the same whatever the order.
-template <typename PowerAt>
-double worstRatioBelow(const PowerAt& powerAt, const double* target, double bound, int& lead)
+// A squared gain as a quotient, num / den, so that a candidate can be ruled out without
+// a division.
+struct PowerQuotient
 {
-    double worst = 1.0;
+    double num;
+    double den;
+};
+
+// The largest ratio, either way round, of powerAt(k) to target[k] over the fit's
+// frequencies (at least 1), or infinity once quotientAt(k) (the same power as a quotient)
+// alone reaches `bound` at one frequency: a search only keeps a candidate better than its
+// best so far, and most candidates are ruled out by the first frequency or two looked at.
+// The look starts at the frequency that ruled out the last candidate (`lead`), which
+// mostly rules out the next as well. A candidate not ruled out gets its ratio from powerAt
+// over every frequency, as before the look.
+template <typename QuotientAt, typename PowerAt>
+double worstRatioBelow(const QuotientAt& quotientAt, const PowerAt& powerAt, const double* target, double bound,
+                       int& lead)
+{
     for (int n = 0, k = lead; n < kLowPassFitPoints; ++n, k = k + 1 == kLowPassFitPoints ? 0 : k + 1) {
+        const PowerQuotient p = quotientAt(k);
+        const double wanted = p.den * target[k];
+        if (p.num >= bound * wanted || wanted >= bound * p.num) {
+            lead = k;
+            return std::numeric_limits<double>::infinity();
+        }
+    }
+    double worst = 1.0;
+    for (int k = 0; k < kLowPassFitPoints; ++k) {
         const double r = powerAt(k) / target[k];
         worst = std::max(worst, std::max(r, 1.0 / r));
-        if (worst >= bound) {
-            lead = k;
-            return worst;
-        }
     }
     return worst;
 }
@@ -138,8 +152,13 @@ void fitLowPass(Biquad& s, double sampleRate, const double* target, double start
     int lead = 0;
     auto worstRatio = [&](double cutoffHz, double cutoffQ, double bound) {
         const double tc = std::tan(kPi * cutoffHz / sampleRate);
-        return worstRatioBelow([&](int k) { return lowPassPowerDenominator(tHere[k], tc, cutoffQ); }, target,
-                               bound, lead);
+        const double inverseTc = 1.0 / tc, inverseQ2 = 1.0 / (cutoffQ * cutoffQ);
+        auto quotientAt = [&](int k) {
+            const double w2 = (tHere[k] * inverseTc) * (tHere[k] * inverseTc);
+            return PowerQuotient{(1.0 - w2) * (1.0 - w2) + w2 * inverseQ2, 1.0};
+        };
+        return worstRatioBelow(quotientAt, [&](int k) { return lowPassPowerDenominator(tHere[k], tc, cutoffQ); },
+                               target, bound, lead);
     };
     double bestHz = std::min(startHz, highestHz), bestQ = startQ;
     double best = worstRatio(bestHz, bestQ, std::numeric_limits<double>::infinity());
@@ -215,7 +234,13 @@ void designPeakingAsAt48kHz(Biquad& s, double sampleRate, float freqHz, float q,
     double bestT = std::sqrt(upper * lower), bestQ = 1.0 / (edgeRatio - 1.0 / edgeRatio), bestDb = gainDb;
     int lead = 0;
     auto worstRatio = [&](double tc, double fitQ, double a, double bound) {
-        return worstRatioBelow([&](int k) { return peakingPower(tHere[k] / tc, a, fitQ); }, target, bound, lead);
+        const double inverseTc = 1.0 / tc, boost = (a / fitQ) * (a / fitQ), cut = 1.0 / ((a * fitQ) * (a * fitQ));
+        auto quotientAt = [&](int k) {
+            const double w2 = (tHere[k] * inverseTc) * (tHere[k] * inverseTc), d = (1.0 - w2) * (1.0 - w2);
+            return PowerQuotient{d + w2 * boost, d + w2 * cut};
+        };
+        return worstRatioBelow(quotientAt, [&](int k) { return peakingPower(tHere[k] / tc, a, fitQ); }, target,
+                               bound, lead);
     };
     double best = worstRatio(bestT, bestQ, std::pow(10.0, bestDb / 40.0), std::numeric_limits<double>::infinity());
     double spanT = kPeakingFitCentreSpan, spanQ = kPeakingFitQSpan, spanDb = kPeakingFitGainSpanDb;
