@@ -102,25 +102,41 @@ struct PowerQuotient
     double den;
 };
 
+// The two frequencies that last ruled out a candidate in a search, the latest first.
+// Neighbouring candidates mostly fail where the last ones did, at one edge of the band or
+// the other, so they are looked at first.
+struct FitLeads
+{
+    int recent[2] = {0, 0};
+};
+
 // The largest ratio, either way round, of powerAt(k) to target[k] over the fit's
 // frequencies (at least 1), or infinity once quotientAt(k) (the same power as a quotient)
 // alone reaches `bound` at one frequency: a search only keeps a candidate better than its
-// best so far, and most candidates are ruled out by the first frequency or two looked at.
-// The look starts at the frequency that ruled out the last candidate (`lead`), which
-// mostly rules out the next as well. A candidate not ruled out gets its ratio from powerAt
-// over every frequency, as before the look.
+// best so far, and most candidates are ruled out by the first frequency or two looked at
+// (the leads first). A candidate not ruled out gets its ratio from powerAt over every
+// frequency, so the order of the look does not change the result.
 template <typename QuotientAt, typename PowerAt>
 double worstRatioBelow(const QuotientAt& quotientAt, const PowerAt& powerAt, const double* target, double bound,
-                       int& lead)
+                       FitLeads& leads)
 {
-    for (int n = 0, k = lead; n < kLowPassFitPoints; ++n, k = k + 1 == kLowPassFitPoints ? 0 : k + 1) {
+    auto rulesOut = [&](int k) {
         const PowerQuotient p = quotientAt(k);
         const double wanted = p.den * target[k];
-        if (p.num >= bound * wanted || wanted >= bound * p.num) {
-            lead = k;
+        return p.num >= bound * wanted || wanted >= bound * p.num;
+    };
+    if (rulesOut(leads.recent[0]))
+        return std::numeric_limits<double>::infinity();
+    if (rulesOut(leads.recent[1])) {
+        std::swap(leads.recent[0], leads.recent[1]);
+        return std::numeric_limits<double>::infinity();
+    }
+    for (int k = 0; k < kLowPassFitPoints; ++k)
+        if (rulesOut(k)) {
+            leads.recent[1] = leads.recent[0];
+            leads.recent[0] = k;
             return std::numeric_limits<double>::infinity();
         }
-    }
     double worst = 1.0;
     for (int k = 0; k < kLowPassFitPoints; ++k) {
         const double r = powerAt(k) / target[k];
@@ -149,7 +165,7 @@ void fitLowPass(Biquad& s, double sampleRate, const double* target, double start
     for (int k = 0; k < kLowPassFitPoints; ++k)
         tHere[k] = std::tan(kPi * fitHz(k) / sampleRate);
     const double highestHz = 0.48 * sampleRate;
-    int lead = 0;
+    FitLeads leads;
     auto worstRatio = [&](double cutoffHz, double cutoffQ, double bound) {
         const double tc = std::tan(kPi * cutoffHz / sampleRate);
         const double inverseTc = 1.0 / tc, inverseQ2 = 1.0 / (cutoffQ * cutoffQ);
@@ -158,7 +174,7 @@ void fitLowPass(Biquad& s, double sampleRate, const double* target, double start
             return PowerQuotient{(1.0 - w2) * (1.0 - w2) + w2 * inverseQ2, 1.0};
         };
         return worstRatioBelow(quotientAt, [&](int k) { return lowPassPowerDenominator(tHere[k], tc, cutoffQ); },
-                               target, bound, lead);
+                               target, bound, leads);
     };
     double bestHz = std::min(startHz, highestHz), bestQ = startQ;
     double best = worstRatio(bestHz, bestQ, std::numeric_limits<double>::infinity());
@@ -232,7 +248,7 @@ void designPeakingAsAt48kHz(Biquad& s, double sampleRate, float freqHz, float q,
     const double lower = std::tan(std::atan(t0 / edge) * kLowPassReferenceRate / sampleRate);
     const double edgeRatio = std::sqrt(upper / lower);
     double bestT = std::sqrt(upper * lower), bestQ = 1.0 / (edgeRatio - 1.0 / edgeRatio), bestDb = gainDb;
-    int lead = 0;
+    FitLeads leads;
     auto worstRatio = [&](double tc, double fitQ, double a, double bound) {
         const double inverseTc = 1.0 / tc, boost = (a / fitQ) * (a / fitQ), cut = 1.0 / ((a * fitQ) * (a * fitQ));
         auto quotientAt = [&](int k) {
@@ -240,7 +256,7 @@ void designPeakingAsAt48kHz(Biquad& s, double sampleRate, float freqHz, float q,
             return PowerQuotient{d + w2 * boost, d + w2 * cut};
         };
         return worstRatioBelow(quotientAt, [&](int k) { return peakingPower(tHere[k] / tc, a, fitQ); }, target,
-                               bound, lead);
+                               bound, leads);
     };
     double best = worstRatio(bestT, bestQ, std::pow(10.0, bestDb / 40.0), std::numeric_limits<double>::infinity());
     double spanT = kPeakingFitCentreSpan, spanQ = kPeakingFitQSpan, spanDb = kPeakingFitGainSpanDb;
