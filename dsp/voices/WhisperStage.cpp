@@ -17,6 +17,14 @@ constexpr float kButterworthQ = 0.70710677f;
 constexpr double kDelayGlideSeconds = 0.008;
 // The rate at which the breath noise has its designed level per hertz.
 constexpr double kNoiseReferenceRate = 48000.0;
+// The reads between samples whose loss at 48 kHz each side takes above 48 kHz. The
+// shifter's taps sweep through every place between two samples (one read's loss); the
+// line's read holds at the delay's time or drifts slowly, so where it reads barely moves
+// and at 48 kHz it lost about nothing more than at a higher rate: the side's 16 kHz band
+// stood 1.2 to 1.5 dB above 48 kHz at 2x to 8x, one read's 1.4 dB.
+constexpr int kWhisperCubicReads = 1;
+// The rate whose reads between samples the whisper sounds like at every rate.
+constexpr double kReadLossReferenceRate = 48000.0;
 
 inline float pow4(float x)
 {
@@ -51,7 +59,10 @@ void WhisperStage::setRate(double rate) noexcept
         designHighPass(breathHighPass[c], rate, 550.0f, kButterworthQ);
         designLowPassAsAt48kHz(breathLowPass[c], breathLowPassWarp[c], rate, 12500.0f, kButterworthQ);
         compressorEnv[c].prepare(rate, 1.4f, 72.0f);
+        designCubicReadLossAsAt48kHz(readLoss[c], rate, kWhisperCubicReads);
+        readLoss[c].clear();
     }
+    readLossRuns = rate > kReadLossReferenceRate;
 }
 
 void WhisperStage::prepare(double rate)
@@ -72,6 +83,7 @@ void WhisperStage::reset() noexcept
         breathLowPass[c].clear();
         breathLowPassWarp[c].clear();
         compressorEnv[c].state = 0.0f;
+        readLoss[c].clear();
     }
     modulator = Modulator{};
     glidedDelayMs[0] = glidedDelayMs[1] = -1.0f;
@@ -89,6 +101,7 @@ void WhisperStage::restart() noexcept
         breathLowPass[c].clear();
         breathLowPassWarp[c].clear();
         glidedDelayMs[c] = -1.0f;
+        readLoss[c].clear();
     }
 }
 
@@ -221,6 +234,10 @@ void WhisperStage::process(float wetInL, float wetInR, const Detectors& d, const
     shifter[1].setPitch(s.whisperPitchR - w.pitchOffset);
     dL = shifter[0].process(dL);
     dR = shifter[1].process(dR);
+    if (readLossRuns) {
+        dL = readLoss[0].process(dL);
+        dR = readLoss[1].process(dR);
+    }
 
     // Gate and body follow the dry signal: open while it is audible, the gate closing
     // with "Whisper Release" and the body falling to 0.36 with "Whisper Decay" after.

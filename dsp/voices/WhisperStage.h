@@ -49,6 +49,11 @@ struct WhisperStage
     Biquad breathLowPassWarp[2];
     DelayLine line[2];          // up to 8.2 s
     DelayPitchShifter shifter[2];
+    // Above 48 kHz, what the reads between samples lose at 48 kHz beyond what they lose
+    // here, taken from each side after its shifter (the identity at 48 kHz and below,
+    // where it does not run).
+    Biquad readLoss[2];
+    bool readLossRuns = false;
     EnvelopeFollower compressorEnv[2];
     Modulator modulator;
     XorShift32 modulatorRandom{kModulatorSeed};
