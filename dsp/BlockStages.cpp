@@ -250,7 +250,7 @@ double DspEngine::processFinishReverb(const BlockIo& io) noexcept
     const EngineParams& s = settings;
     const int n = io.n;
     ReverbReturn& ret = reverbBReturn;
-    const bool active = s.finishReverbOn && s.finishReverbMix > 1e-5f && s.wetMix > 1e-6f;
+    const bool active = reverbBSent();
     if (ret.switchedOn(active))
         reverbB.clear();
     if (!active && ret.fadedOut())

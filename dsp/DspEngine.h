@@ -348,6 +348,14 @@ private:
     void advanceSilentChain(const BlockIo& io, const BlockValues& v) noexcept;
     void watchReverbTails(int n) noexcept;
     bool reverbsRestInSilence() const noexcept;
+    // Whether the mix is sent to Reverb B: it is on, with a mix and a wet bus to take.
+    bool reverbBSent() const noexcept
+    {
+        return settings.finishReverbOn && settings.finishReverbMix > 1e-5f && settings.wetMix > 1e-6f;
+    }
+    // Whether each reverb runs: switched on (sent to), or its return still fading out.
+    bool reverbARuns() const noexcept { return settings.reverbOn || !reverbAReturn.fadedOut(); }
+    bool reverbBRuns() const noexcept { return reverbBSent() || !reverbBReturn.fadedOut(); }
     bool chainRestsInSilence() const noexcept;
 
     // Idle path (IdlePath.cpp).

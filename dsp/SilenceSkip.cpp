@@ -91,14 +91,11 @@ void DspEngine::watchReverbTails(int n) noexcept
 bool DspEngine::reverbsRestInSilence() const noexcept
 {
     const EngineParams& s = settings;
-    const bool aRuns = s.reverbOn || !reverbAReturn.fadedOut();
     const bool aMixRests = reverbAMix + (s.reverbDryWet - reverbAMix) * reverbAReturn.fadeCoef == reverbAMix;
-    const bool aRests = !aRuns || (reverbAReturn.tailWatch.silenced && reverbA.restsInSilence() && aMixRests &&
-                                   reverbAReturn.restsInSilence(s.reverbOn, s.reverbAPanorama, s));
-    const bool bActive = s.finishReverbOn && s.finishReverbMix > 1e-5f && s.wetMix > 1e-6f;
-    const bool bRuns = bActive || !reverbBReturn.fadedOut();
-    const bool bRests = !bRuns || (reverbBReturn.tailWatch.silenced && reverbB.restsInSilence() &&
-                                   reverbBReturn.restsInSilence(bActive, s.reverbBPanorama, s));
+    const bool aRests = !reverbARuns() || (reverbAReturn.tailWatch.silenced && reverbA.restsInSilence() && aMixRests &&
+                                           reverbAReturn.restsInSilence(s.reverbOn, s.reverbAPanorama, s));
+    const bool bRests = !reverbBRuns() || (reverbBReturn.tailWatch.silenced && reverbB.restsInSilence() &&
+                                           reverbBReturn.restsInSilence(reverbBSent(), s.reverbBPanorama, s));
     return aRests && bRests;
 }
 
@@ -176,9 +173,9 @@ void DspEngine::advanceSilentChain(const BlockIo& io, const BlockValues& v) noex
     motion.advanceSilent(io.n, motionIn, s);
 
     // Running reverbs rest with cleared tails: only their LFOs and pacing move.
-    if (s.reverbOn || !reverbAReturn.fadedOut())
+    if (reverbARuns())
         reverbA.advanceSilent(io.n);
-    if ((s.finishReverbOn && s.finishReverbMix > 1e-5f && s.wetMix > 1e-6f) || !reverbBReturn.fadedOut())
+    if (reverbBRuns())
         reverbB.advanceSilent(io.n);
 }
 
