@@ -195,6 +195,17 @@ void FinishReverb::applySettings(bool sounding)
     }
 }
 
+void FinishReverb::clearFilters()
+{
+    bandLimitL.clear();
+    bandLimitR.clear();
+    bandLimitWarpL.clear();
+    bandLimitWarpR.clear();
+    for (DcBlocker* b : {&dcBlockL, &dcBlockR, &dcBlockL2, &dcBlockR2})
+        b->clear();
+    std::fill(feedbackState, feedbackState + kLines, 0.0f);
+}
+
 void FinishReverb::clearState(bool clearLines)
 {
     interpolation = interpolationTarget;
@@ -217,13 +228,7 @@ void FinishReverb::clearState(bool clearLines)
     widthGlide.stop();
     std::copy(toOutWeightL, toOutWeightL + kLines, outWeightL);
     std::copy(toOutWeightR, toOutWeightR + kLines, outWeightR);
-    bandLimitL.clear();
-    bandLimitR.clear();
-    bandLimitWarpL.clear();
-    bandLimitWarpR.clear();
-    for (DcBlocker* b : {&dcBlockL, &dcBlockR, &dcBlockL2, &dcBlockR2})
-        b->clear();
-    std::fill(feedbackState, feedbackState + kLines, 0.0f);
+    clearFilters();
     // The lines hold nothing to fade from: the next pre-delay takes over at once.
     preDelayFade.stop();
     algorithmFade.stop();
@@ -263,13 +268,7 @@ void FinishReverb::silenceTail()
     preDelayL.zero();
     preDelayR.zero();
     lines.zero();
-    std::fill(feedbackState, feedbackState + kLines, 0.0f);
-    bandLimitL.clear();
-    bandLimitR.clear();
-    bandLimitWarpL.clear();
-    bandLimitWarpR.clear();
-    for (DcBlocker* b : {&dcBlockL, &dcBlockR, &dcBlockL2, &dcBlockR2})
-        b->clear();
+    clearFilters();
 }
 
 bool FinishReverb::restsInSilence() const

@@ -173,6 +173,9 @@ private:
     // since it was reset, so that a new algorithm or band limit moves there smoothly.
     void applySettings(bool sounding);
     void clearState(bool clearLines);
+    // The network's filters and feedback back to silence: the band limits, the DC blockers
+    // and the damping states.
+    void clearFilters();
 };
 
 } // namespace radiruzadir::vadorudeda::vst3
