@@ -23,6 +23,16 @@ constexpr float kRampFloor = 0.0001f;   // a module whose ramp is below this is 
 constexpr float kMaxSketcherSemitones = DelayPitchShifter::kMaxCents / 100.0f;
 
 inline void rampStep(float& value, float target, float coef) noexcept { value += (target - value) * coef; }
+// An engine's mix that glides with the enable ramps while the engine sounds (a step of it
+// steps the engine's output) and sits at its setting while the engine is silent or the
+// mix is unset (negative).
+inline void glideMixWhileSounding(float& mix, float target, bool sounds, float coef) noexcept
+{
+    if (!sounds || mix < 0.0f)
+        mix = target;
+    else
+        rampStep(mix, target, coef);
+}
 
 // Advances a phase 0..1 by `step`, wrapping at 1.
 inline void advancePhase(float& phase, float step) noexcept
@@ -159,10 +169,7 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
     // of it steps the grains' sum); it sits at its setting while the Cloud is silent.
     float cloudL = 0.0f, cloudR = 0.0f;
     const bool cloudSounds = cloudOn || cloudRamp > kRampFloor;
-    if (!cloudSounds || cloudMix < 0.0f)
-        cloudMix = p.cloudMix;
-    else
-        rampStep(cloudMix, p.cloudMix, rampCoef);
+    glideMixWhileSounding(cloudMix, p.cloudMix, cloudSounds, rampCoef);
     if (cloudSounds && cloudMix > 0.00001f) {
         float cL = 0.0f, cR = 0.0f;
         cloud.process(&gL, &gR, &cL, &cR, 1);
@@ -190,10 +197,7 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
     // stops at once); it sits at its setting while the engine is silent.
     float sketchL = 0.0f, sketchR = 0.0f;
     const bool sketcherSounds = sketcherOn || timeSketcherRamp > kRampFloor;
-    if (!sketcherSounds || sketcherMix < 0.0f)
-        sketcherMix = p.timeSketcherMix;
-    else
-        rampStep(sketcherMix, p.timeSketcherMix, rampCoef);
+    glideMixWhileSounding(sketcherMix, p.timeSketcherMix, sketcherSounds, rampCoef);
     if (sketcherSounds && sketcherMix > 0.00001f) {
         const float texture = std::clamp(0.1f * std::fabs(m) + p.dozizOvadaTexture, 0.0f, 1.0f);
         const float forgeDensity = std::clamp(0.12f * m + p.dozizOvadaDensity, 0.0f, 1.0f);
