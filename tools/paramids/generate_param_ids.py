@@ -2,62 +2,24 @@
 """Writes core/ParamIds.h, one named ID per host parameter, and tests/core/ParamIdTitles.h,
 the title each name was made from (the unit test checks those pairs against the table).
 
-The names come from the parameter table in core/ParamTable.cpp: each title in
-UpperCamelCase with a k prefix ("Wet Mix" -> kWetMix, "Reverb EQ 3.5k" -> kReverbEQ3p5k,
-"ER -> Tail" -> kERToTail). Words in capitals longer than two letters are capitalised
-(DOZIZ -> Doziz, LFO -> Lfo), shorter ones (EQ, ER, OS) stay as they are. Run it after
-changing the table and commit the results:
+The names come from the parameter table in core/ParamTable.cpp, made by
+tools/paramids/param_table.py. Run it after changing the table and commit the results:
 
     tools/paramids/generate_param_ids.py            # writes both headers
     tools/paramids/generate_param_ids.py --check    # fails when a committed header is stale
 """
 import os
-import re
 import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-TABLE = os.path.join(ROOT, "core", "ParamTable.cpp")
+from param_table import ROOT, read_table
+
 IDS_HEADER = os.path.join(ROOT, "core", "ParamIds.h")
 TITLES_HEADER = os.path.join(ROOT, "tests", "core", "ParamIdTitles.h")
 
-ROW = re.compile(r'^\s*\{(\d+), "((?:[^"\\]|\\.)*)", "(?:[^"\\]|\\.)*", [^}]*\},\s*$')
 
-
-def read_table():
-    rows = []
-    with open(TABLE, encoding="utf-8") as f:
-        for line in f:
-            m = ROW.match(line)
-            if m:
-                rows.append((int(m.group(1)), m.group(2)))
-    if not rows:
-        sys.exit(f"no parameter rows found in {TABLE}")
-    return sorted(rows)
-
-
-def word_part(word):
-    if word == "kHz":
-        return word
-    letters = [c for c in word if c.isalpha()]
-    if len(letters) > 2 and all(c.isupper() for c in letters) and word[0].isalpha():
-        return word[0] + word[1:].lower()
-    return word[0].upper() + word[1:]
-
-
-def name_of(title):
-    text = title.replace("->", " To ")
-    text = re.sub(r"(\d)\.(\d)", r"\1p\2", text)   # "3.5k" -> "3p5k"
-    words = [w for w in re.split(r"[^A-Za-z0-9]+", text) if w]
-    return "k" + "".join(word_part(w) for w in words)
-
-
-def render(rows):
-    names = [name_of(title) for _, title in rows]
-    seen = {}
-    for (pid, title), name in zip(rows, names):
-        if name in seen:
-            sys.exit(f'"{title}" ({pid}) and "{seen[name]}" both make the name {name}')
-        seen[name] = title
+def render(params):
+    rows = [(p.id, p.title) for p in params]
+    names = [p.name for p in params]
     width = max(len(n) for n in names)
 
     ids = [
