@@ -40,6 +40,7 @@ void ProRelativeKnob::setupKnob(std::int32_t steps, float defaultValue)
     setTransparency(true);
     setWantsFocus(true);
     setKnobRange(static_cast<float>(kDragRangePx));
+    setWheelInc(static_cast<float>(kKeyStep));
 }
 
 double ProRelativeKnob::getDefaultNormalized() const

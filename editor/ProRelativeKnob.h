@@ -17,6 +17,9 @@ class ProRelativeKnob : public VSTGUI::CKnob
 public:
     static constexpr double kDragRangePx = 260.0;
     static constexpr double kFineFactor = 0.1;
+    // One wheel notch or arrow key moves a continuous knob by a hundredth of its range,
+    // the step hosts use for their own controls (Shift: a tenth of that).
+    static constexpr double kKeyStep = 0.01;
     // How far the hidden pointer may stray from where the drag began before it is put
     // back there: far enough that one move of a pointer that does not stay put (a pen
     // tablet, a remote desktop) is told from a pointer that was put back.
@@ -30,7 +33,7 @@ public:
     ProRelativeKnob();
 
     // Step count (0 = continuous, else values k / steps), default value, transparent,
-    // wants the keyboard focus, 260 px for a full sweep.
+    // wants the keyboard focus, 260 px for a full sweep, kKeyStep per wheel notch.
     void setupKnob(std::int32_t steps, float defaultValue);
     // Clamps, quantises and, when it differs, sets the value and reports the change.
     void setQuantizedValue(double normalized);

@@ -256,10 +256,10 @@ TEST_F(KnobTest, ArrowKeysStepInCompleteGestures)
     knob->setValueNormalized(0.5f);
     key(VirtualKey::Up);
     EXPECT_TRUE(lastKeyConsumed);
-    EXPECT_NEAR(knob->getValueNormalized(), 0.6, 1e-6);   // the wheel increment, 0.1
+    EXPECT_NEAR(knob->getValueNormalized(), 0.51, 1e-6);   // the wheel increment, 0.01
     key(VirtualKey::Left, true);
-    EXPECT_NEAR(knob->getValueNormalized(), 0.59, 1e-6);
-    EXPECT_EQ(listener.log, (std::vector<std::string>{"begin", std::to_string(0.6f), "end", "begin",
+    EXPECT_NEAR(knob->getValueNormalized(), 0.509, 1e-6);
+    EXPECT_EQ(listener.log, (std::vector<std::string>{"begin", std::to_string(0.51f), "end", "begin",
                                                       std::to_string(knob->getValueNormalized()), "end"}));
     key(VirtualKey::Home);
     EXPECT_FALSE(lastKeyConsumed);
@@ -299,10 +299,10 @@ TEST_F(KnobTest, ContinuousWheelUsesTheWheelIncrementAndIgnoresDrags)
     knob->setupKnob(0, 0.5f);
     knob->setValueNormalized(0.5f);
     wheel(1.0f);
-    EXPECT_NEAR(knob->getValueNormalized(), 0.6, 1e-6);
+    EXPECT_NEAR(knob->getValueNormalized(), 0.51, 1e-6);
     down();
     wheel(1.0f);
-    EXPECT_NEAR(knob->getValueNormalized(), 0.6, 1e-6);
+    EXPECT_NEAR(knob->getValueNormalized(), 0.51, 1e-6);
     up();
 }
 

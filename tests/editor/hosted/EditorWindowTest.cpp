@@ -259,6 +259,48 @@ TEST_F(EditorWindowTest, DoubleClickResetsAKnobInOneGesture)
     EXPECT_EQ(edits.back().kind, ComponentHandler::Edit::End);
 }
 
+TEST_F(EditorWindowTest, OneWheelNotchOrArrowKeyMovesAKnobByTheFineStep)
+{
+    openEditor();
+    auto* controller = loaded.plugin->controller();
+    auto knob = layout.find("view", "control-tag", "WetMix_0", "BT8Knob");
+    ASSERT_TRUE(knob);
+    controller->setParamNormalized(kWetMix, 0.5);
+    loaded.plugin->handler().performEdit(kWetMix, 0.5);
+    window->pump(milliseconds(100));
+    int x = 0, y = 0;
+    toWindow(knob->rect.centreX(), knob->rect.centreY(), x, y);
+    window->moveMouse(x, y);
+    window->pump(milliseconds(30));
+    // A click without a move gives the knob the keyboard and changes nothing.
+    window->click(1);
+    window->pump(milliseconds(60));
+    ASSERT_NEAR(controller->getParamNormalized(kWetMix), 0.5, 1e-6);
+
+    // X buttons 4 and 5 are one wheel notch up and down.
+    struct Case
+    {
+        const char* what;
+        int button;            // a wheel notch, or 0 for the key
+        const char* key;
+        double step;
+    };
+    const Case cases[] = {{"wheel up", 4, nullptr, 0.01},   {"wheel down", 5, nullptr, -0.01},
+                          {"arrow up", 0, "Up", 0.01},      {"arrow down", 0, "Down", -0.01},
+                          {"arrow right", 0, "Right", 0.01}, {"arrow left", 0, "Left", -0.01}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double before = controller->getParamNormalized(kWetMix);
+        if (c.button != 0)
+            window->click(c.button);
+        else
+            window->pressKey(c.key);
+        ASSERT_TRUE(window->pumpUntil([&] { return controller->getParamNormalized(kWetMix) != before; },
+                                      milliseconds(2000)));
+        EXPECT_NEAR(controller->getParamNormalized(kWetMix) - before, c.step, 1e-6);
+    }
+}
+
 TEST_F(EditorWindowTest, EasyButtonsActThroughTheHostAndSpringBack)
 {
     openEditor();
