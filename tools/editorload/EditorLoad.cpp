@@ -6,10 +6,10 @@
 // --all-pages it shows each page of the editor in turn with that page's modules switched
 // on and measures the phases there, one line per page. Needs an X display; run it under
 // scripts/with-xvfb.
-#include "editor/hosted/UiLayout.h"
 #include "host/EditorHost.h"
 #include "host/LiveAudio.h"
 #include "host/PluginHost.h"
+#include "host/UiLayout.h"
 
 #include <time.h>
 

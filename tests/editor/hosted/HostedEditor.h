@@ -4,9 +4,9 @@
 // record of edit gestures, captures and screenshots.
 #pragma once
 
-#include "UiLayout.h"
 #include "host/EditorHost.h"
 #include "host/PluginHost.h"
+#include "host/UiLayout.h"
 
 #include <gtest/gtest.h>
 

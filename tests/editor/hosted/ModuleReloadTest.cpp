@@ -6,10 +6,10 @@
 // first did, and nothing of the module (its code, a thread, an X connection) may outlive
 // its shutdown. A step that hangs fails the test at its deadline instead of blocking the
 // run.
-#include "UiLayout.h"
 #include "host/EditorHost.h"
 #include "host/LiveAudio.h"
 #include "host/PluginHost.h"
+#include "host/UiLayout.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
 

@@ -2,8 +2,8 @@
 // size, every bitmap that the views look up (present in the built bundle), every
 // custom view of the controller's factory placed, and a control for every parameter
 // the host shows (none for the ones it hides).
-#include "UiLayout.h"
 #include "host/PluginHost.h"
+#include "host/UiLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Where the UI description puts things: the design-pixel rects of the main template's
-// views, found by control tag or custom-view name, so that the tests can point the mouse
-// at a knob or a page tab however the layout changes.
+// views, found by control tag or custom-view name, so that the tests and the tools can
+// point the mouse at a knob or a page tab however the layout changes.
 #pragma once
 
 #include <fstream>
