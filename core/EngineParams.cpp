@@ -30,12 +30,34 @@ enum class StoreRule : std::uint8_t {
     Direction,        // float: nearest integer clamped to 1..3, stored as -1, 0 or +1
 };
 
+// The range a field is held inside before a stage reads it (clampToStageRanges).
+struct HeldRange
+{
+    enum Kind : std::uint8_t {
+        None,        // the stage reads the stored value as it is
+        Parameter,   // the parameter's own range, stored by the field's rule (engine units)
+        Own,         // low..high in engine units, for a stage that takes more than the parameter gives
+    };
+    Kind kind = None;
+    float low = 0.0f;
+    float high = 0.0f;
+};
+
+constexpr HeldRange kUnheld{};
+constexpr HeldRange kInParamRange{HeldRange::Parameter};
+
+constexpr HeldRange heldIn(float low, float high)
+{
+    return {HeldRange::Own, low, high};
+}
+
 struct FieldTarget
 {
     std::uint32_t id = 0;
     std::uint16_t offset = 0;
     StoreRule rule = StoreRule::None;
-    std::int16_t low = 0;
+    HeldRange held = kUnheld;
+    std::int16_t low = 0;    // RoundClamp: the plain range the rounded value is clamped to
     std::int16_t high = 0;
 };
 
@@ -43,26 +65,26 @@ struct FieldTarget
 
 // Every parameter-backed field, in record order.
 constexpr FieldTarget kFieldTargets[] = {
-    {kWetMix, FIELD(wetMix), StoreRule::Percent},
+    {kWetMix, FIELD(wetMix), StoreRule::Percent, kInParamRange},
     {kWetOutput, FIELD(wetOutput), StoreRule::Plain},
-    {kDryMix, FIELD(dryMix), StoreRule::Percent},
-    {kMicroShiftDryWet, FIELD(microShiftDryWet), StoreRule::Percent},
-    {kCloneDryWet, FIELD(cloneDryWet), StoreRule::Percent},
-    {kScatterDryWet, FIELD(scatterDryWet), StoreRule::Percent},
-    {kWhisperDryWet, FIELD(whisperDryWet), StoreRule::Percent},
+    {kDryMix, FIELD(dryMix), StoreRule::Percent, kInParamRange},
+    {kMicroShiftDryWet, FIELD(microShiftDryWet), StoreRule::Percent, kInParamRange},
+    {kCloneDryWet, FIELD(cloneDryWet), StoreRule::Percent, kInParamRange},
+    {kScatterDryWet, FIELD(scatterDryWet), StoreRule::Percent, kInParamRange},
+    {kWhisperDryWet, FIELD(whisperDryWet), StoreRule::Percent, kInParamRange},
     {kForgeLayersOn, FIELD(forgeLayersOn), StoreRule::Toggle},
     {kLowLatencyMode, FIELD(lowLatencyMode), StoreRule::Toggle},
     {kLoCpu, FIELD(loCpu), StoreRule::Toggle},
     {kOSGlobal, FIELD(osGlobal), StoreRule::Factor},
     {kOSSat, FIELD(osSat), StoreRule::Factor},
     {kAutoPhaseAlign, FIELD(autoPhaseAlign), StoreRule::Toggle},
-    {kPhaseFine, FIELD(phaseFine), StoreRule::Plain},
-    {kEasyAlgorithm, FIELD(easyAlgorithm), StoreRule::RoundClamp, 1, 48},
+    {kPhaseFine, FIELD(phaseFine), StoreRule::Plain, kInParamRange},
+    {kEasyAlgorithm, FIELD(easyAlgorithm), StoreRule::RoundClamp, kInParamRange, 1, 48},
     {kRandomAmount, FIELD(randomAmount), StoreRule::Percent},
     {kDeadSpaceMode, FIELD(deadSpaceMode), StoreRule::Toggle},
     {kMicroBlastMode, FIELD(microBlastMode), StoreRule::Toggle},
-    {kReverbAPanorama, FIELD(reverbAPanorama), StoreRule::PercentSingle},
-    {kReverbBPanorama, FIELD(reverbBPanorama), StoreRule::PercentSingle},
+    {kReverbAPanorama, FIELD(reverbAPanorama), StoreRule::PercentSingle, kInParamRange},
+    {kReverbBPanorama, FIELD(reverbBPanorama), StoreRule::PercentSingle, kInParamRange},
     {kReverbATempoSync, FIELD(reverbATempoSync), StoreRule::Toggle},
     {kReverbAFreePreDelay, FIELD(reverbAFreePreDelay), StoreRule::Plain},
     {kMotionOn, FIELD(motionOn), StoreRule::Toggle},
@@ -100,28 +122,28 @@ constexpr FieldTarget kFieldTargets[] = {
     {kConsonants, FIELD(consonants), StoreRule::Percent},
     {kWhisperDecay, FIELD(whisperDecay), StoreRule::Plain},
     {kWhisperRelease, FIELD(whisperRelease), StoreRule::Plain},
-    {kWhisperAlgorithm, FIELD(whisperAlgorithm), StoreRule::RoundClamp, 1, 10},
-    {kAmbienceL, FIELD(ambienceL), StoreRule::Percent},
-    {kAmbienceR, FIELD(ambienceR), StoreRule::Percent},
+    {kWhisperAlgorithm, FIELD(whisperAlgorithm), StoreRule::RoundClamp, kUnheld, 1, 10},
+    {kAmbienceL, FIELD(ambienceL), StoreRule::Percent, kInParamRange},
+    {kAmbienceR, FIELD(ambienceR), StoreRule::Percent, kInParamRange},
     {kAmbiencePreDelay, FIELD(ambiencePreDelay), StoreRule::Plain},
     {kAmbienceDamping, FIELD(ambienceDamping), StoreRule::Percent},
     {kAmbienceCrossfeed, FIELD(ambienceCrossfeed), StoreRule::Percent},
     {kAmbienceERBalance, FIELD(ambienceErBalance), StoreRule::Percent},
-    {kAmbienceDelay, FIELD(ambienceDelay), StoreRule::Plain},
-    {kAmbienceWidth, FIELD(ambienceWidth), StoreRule::Percent},
-    {kAmbience, FIELD(ambienceAmount), StoreRule::Percent},
-    {kAmbienceGain, FIELD(ambienceGain), StoreRule::Plain},
-    {kAmbienceDeep, FIELD(ambienceDeep), StoreRule::Percent},
-    {kAmbienceAlgorithm, FIELD(ambienceAlgorithm), StoreRule::RoundClamp, 1, 20},
-    {kForgeLayer1Detune, FIELD(forgeLayerDetune[0]), StoreRule::Plain},
-    {kForgeLayer2Detune, FIELD(forgeLayerDetune[1]), StoreRule::Plain},
-    {kForgeLayer3Detune, FIELD(forgeLayerDetune[2]), StoreRule::Plain},
-    {kForgeLayer1Delay, FIELD(forgeLayerDelay[0]), StoreRule::Plain},
-    {kForgeLayer2Delay, FIELD(forgeLayerDelay[1]), StoreRule::Plain},
-    {kForgeLayer3Delay, FIELD(forgeLayerDelay[2]), StoreRule::Plain},
-    {kForgeLayer1Level, FIELD(forgeLayerLevel[0]), StoreRule::Percent},
-    {kForgeLayer2Level, FIELD(forgeLayerLevel[1]), StoreRule::Percent},
-    {kForgeLayer3Level, FIELD(forgeLayerLevel[2]), StoreRule::Percent},
+    {kAmbienceDelay, FIELD(ambienceDelay), StoreRule::Plain, kInParamRange},
+    {kAmbienceWidth, FIELD(ambienceWidth), StoreRule::Percent, kInParamRange},
+    {kAmbience, FIELD(ambienceAmount), StoreRule::Percent, kInParamRange},
+    {kAmbienceGain, FIELD(ambienceGain), StoreRule::Plain, kInParamRange},
+    {kAmbienceDeep, FIELD(ambienceDeep), StoreRule::Percent, kInParamRange},
+    {kAmbienceAlgorithm, FIELD(ambienceAlgorithm), StoreRule::RoundClamp, kInParamRange, 1, 20},
+    {kForgeLayer1Detune, FIELD(forgeLayerDetune[0]), StoreRule::Plain, kInParamRange},
+    {kForgeLayer2Detune, FIELD(forgeLayerDetune[1]), StoreRule::Plain, kInParamRange},
+    {kForgeLayer3Detune, FIELD(forgeLayerDetune[2]), StoreRule::Plain, kInParamRange},
+    {kForgeLayer1Delay, FIELD(forgeLayerDelay[0]), StoreRule::Plain, kInParamRange},
+    {kForgeLayer2Delay, FIELD(forgeLayerDelay[1]), StoreRule::Plain, kInParamRange},
+    {kForgeLayer3Delay, FIELD(forgeLayerDelay[2]), StoreRule::Plain, kInParamRange},
+    {kForgeLayer1Level, FIELD(forgeLayerLevel[0]), StoreRule::Percent, kInParamRange},
+    {kForgeLayer2Level, FIELD(forgeLayerLevel[1]), StoreRule::Percent, kInParamRange},
+    {kForgeLayer3Level, FIELD(forgeLayerLevel[2]), StoreRule::Percent, kInParamRange},
     {kVoicesOn, FIELD(voicesOn), StoreRule::Toggle},
     {kMorphVoxPreFX, FIELD(morphVoxPreFx), StoreRule::Toggle},
     {kVocalToDistortion, FIELD(vocalToDistortion), StoreRule::Toggle},
@@ -147,16 +169,16 @@ constexpr FieldTarget kFieldTargets[] = {
     {kVoicesV117LimiterOn, FIELD(voicesV117LimiterOn), StoreRule::Toggle},
     {kVoicesV117SidechainDepth, FIELD(voicesV117SidechainDepth), StoreRule::PercentClamped},
     {kVoicesV117LimiterCeiling, FIELD(voicesV117LimiterCeiling), StoreRule::Plain},
-    {kVoxVoice1Wave, FIELD(voxVoice1Wave), StoreRule::RoundClamp, 0, 29},
-    {kVoxVoice2Wave, FIELD(voxVoice2Wave), StoreRule::RoundClamp, 0, 29},
-    {kVoxVoice3Wave, FIELD(voxVoice3Wave), StoreRule::RoundClamp, 0, 29},
+    {kVoxVoice1Wave, FIELD(voxVoice1Wave), StoreRule::RoundClamp, kUnheld, 0, 29},
+    {kVoxVoice2Wave, FIELD(voxVoice2Wave), StoreRule::RoundClamp, kUnheld, 0, 29},
+    {kVoxVoice3Wave, FIELD(voxVoice3Wave), StoreRule::RoundClamp, kUnheld, 0, 29},
     {kVoicesSyncPhaseGuard, FIELD(voicesSyncPhaseGuard), StoreRule::Percent},
     {kVoicesDistortionOn, FIELD(voicesDistortionOn), StoreRule::Toggle},
     {kVoices808BassOn, FIELD(voices808BassOn), StoreRule::Toggle},
     {kVoicesDistortionDrive, FIELD(voicesDistortionDrive), StoreRule::Plain},
     {kVoicesDistortionAmount, FIELD(voicesDistortionAmount), StoreRule::Percent},
-    {kVoicesDistortionType, FIELD(voicesDistortionType), StoreRule::RoundClamp, 0, 11},
-    {kVoicesDistortionIIType, FIELD(voicesDistortion2Type), StoreRule::RoundClamp, 0, 11},
+    {kVoicesDistortionType, FIELD(voicesDistortionType), StoreRule::RoundClamp, kUnheld, 0, 11},
+    {kVoicesDistortionIIType, FIELD(voicesDistortion2Type), StoreRule::RoundClamp, kUnheld, 0, 11},
     {kVoicesDistortionTone, FIELD(voicesDistortionTone), StoreRule::Plain},
     {kVoicesDistortionPhase, FIELD(voicesDistortionPhase), StoreRule::PercentSingle},
     {kVoicesDistortionOverride, FIELD(voicesDistortionOverride), StoreRule::PercentSingle},
@@ -173,34 +195,34 @@ constexpr FieldTarget kFieldTargets[] = {
     {kVoicesDecay, FIELD(voicesDecay), StoreRule::Plain},
     {kVoicesSustain, FIELD(voicesSustain), StoreRule::Percent},
     {kVoicesBassBodyFrequency, FIELD(voicesBassBodyFrequency), StoreRule::Plain},
-    {kForgeVoice1Pitch, FIELD(forgeVoice1Pitch), StoreRule::Plain},
-    {kForgeVoice2Pitch, FIELD(forgeVoice2Pitch), StoreRule::Plain},
-    {kForgeVoice3Pitch, FIELD(forgeVoice3Pitch), StoreRule::Plain},
-    {kForgeVoice1Detune, FIELD(forgeVoice1Detune), StoreRule::Plain},
-    {kForgeVoice2Detune, FIELD(forgeVoice2Detune), StoreRule::Plain},
-    {kForgeVoice3Detune, FIELD(forgeVoice3Detune), StoreRule::Plain},
-    {kForgeVoice1Delay, FIELD(forgeVoice1Delay), StoreRule::Plain},
-    {kForgeVoice2Delay, FIELD(forgeVoice2Delay), StoreRule::Plain},
-    {kForgeVoice3Delay, FIELD(forgeVoice3Delay), StoreRule::Plain},
-    {kForgeVoice1Level, FIELD(forgeVoice1Level), StoreRule::Percent},
-    {kForgeVoice2Level, FIELD(forgeVoice2Level), StoreRule::Percent},
-    {kForgeVoice3Level, FIELD(forgeVoice3Level), StoreRule::Percent},
+    {kForgeVoice1Pitch, FIELD(forgeVoice1Pitch), StoreRule::Plain, kInParamRange},
+    {kForgeVoice2Pitch, FIELD(forgeVoice2Pitch), StoreRule::Plain, kInParamRange},
+    {kForgeVoice3Pitch, FIELD(forgeVoice3Pitch), StoreRule::Plain, kInParamRange},
+    {kForgeVoice1Detune, FIELD(forgeVoice1Detune), StoreRule::Plain, kInParamRange},
+    {kForgeVoice2Detune, FIELD(forgeVoice2Detune), StoreRule::Plain, kInParamRange},
+    {kForgeVoice3Detune, FIELD(forgeVoice3Detune), StoreRule::Plain, kInParamRange},
+    {kForgeVoice1Delay, FIELD(forgeVoice1Delay), StoreRule::Plain, kInParamRange},
+    {kForgeVoice2Delay, FIELD(forgeVoice2Delay), StoreRule::Plain, kInParamRange},
+    {kForgeVoice3Delay, FIELD(forgeVoice3Delay), StoreRule::Plain, kInParamRange},
+    {kForgeVoice1Level, FIELD(forgeVoice1Level), StoreRule::Percent, kInParamRange},
+    {kForgeVoice2Level, FIELD(forgeVoice2Level), StoreRule::Percent, kInParamRange},
+    {kForgeVoice3Level, FIELD(forgeVoice3Level), StoreRule::Percent, kInParamRange},
     {kCloudEngineOn, FIELD(cloudEngineOn), StoreRule::Toggle},
-    {kCloudMix, FIELD(cloudMix), StoreRule::Percent},
-    {kCloudGrainSize, FIELD(cloudGrainSize), StoreRule::Plain},
+    {kCloudMix, FIELD(cloudMix), StoreRule::Percent, kInParamRange},
+    {kCloudGrainSize, FIELD(cloudGrainSize), StoreRule::Plain, heldIn(1.0f, 6000.0f)},
     {kCloudDensity, FIELD(cloudDensity), StoreRule::Percent},
-    {kGranularAttackTime, FIELD(granularAttackTime), StoreRule::Plain},
+    {kGranularAttackTime, FIELD(granularAttackTime), StoreRule::Plain, kInParamRange},
     {kCloudHold, FIELD(cloudHold), StoreRule::Percent},
     {kCloudDecay, FIELD(cloudDecay), StoreRule::Percent},
     {kCloudStart, FIELD(cloudStart), StoreRule::Percent},
     {kCloudJitter, FIELD(cloudJitter), StoreRule::Percent},
-    {kCloudSpray, FIELD(cloudSpray), StoreRule::Percent},
-    {kCloudPitch, FIELD(cloudPitch), StoreRule::Plain},
-    {kGranularDirection, FIELD(granularDirection), StoreRule::Percent},
+    {kCloudSpray, FIELD(cloudSpray), StoreRule::Percent, kInParamRange},
+    {kCloudPitch, FIELD(cloudPitch), StoreRule::Plain, kInParamRange},
+    {kGranularDirection, FIELD(granularDirection), StoreRule::Percent, kInParamRange},
     {kGranularStereo, FIELD(granularStereo), StoreRule::Percent},
     {kCloudInputFollow, FIELD(cloudInputFollow), StoreRule::Percent},
-    {kCloudRate, FIELD(cloudRate), StoreRule::Plain},
-    {kCloudGrainCount, FIELD(cloudGrainCount), StoreRule::RoundClamp, 1, 36},
+    {kCloudRate, FIELD(cloudRate), StoreRule::Plain, heldIn(1.0f, 240.0f)},
+    {kCloudGrainCount, FIELD(cloudGrainCount), StoreRule::RoundClamp, kInParamRange, 1, 36},
     {kSliceRepeatOn, FIELD(sliceRepeatOn), StoreRule::Toggle},
     {kTimeSketcherOn, FIELD(timeSketcherOn), StoreRule::Toggle},
     {kPostEQOn, FIELD(postEqOn), StoreRule::Toggle},
@@ -218,27 +240,27 @@ constexpr FieldTarget kFieldTargets[] = {
     {kPostEQSideFrequency3, FIELD(postEqSideFrequency3), StoreRule::Plain},
     {kPostEQSideFrequency4, FIELD(postEqSideFrequency4), StoreRule::Plain},
     {kDozizOvadaOn, FIELD(dozizOvadaOn), StoreRule::Toggle},
-    {kDozizOvadaTexture, FIELD(dozizOvadaTexture), StoreRule::Percent},
-    {kDozizOvadaDensity, FIELD(dozizOvadaDensity), StoreRule::Percent},
-    {kDozizOvadaTone, FIELD(dozizOvadaTone), StoreRule::Percent},
-    {kDozizOvadaSpread, FIELD(dozizOvadaSpread), StoreRule::Percent},
-    {kDozizOvadaMovement, FIELD(dozizOvadaMovement), StoreRule::Percent},
-    {kDozizOvadaMix, FIELD(dozizOvadaMix), StoreRule::Percent},
+    {kDozizOvadaTexture, FIELD(dozizOvadaTexture), StoreRule::Percent, kInParamRange},
+    {kDozizOvadaDensity, FIELD(dozizOvadaDensity), StoreRule::Percent, kInParamRange},
+    {kDozizOvadaTone, FIELD(dozizOvadaTone), StoreRule::Percent, kInParamRange},
+    {kDozizOvadaSpread, FIELD(dozizOvadaSpread), StoreRule::Percent, kInParamRange},
+    {kDozizOvadaMovement, FIELD(dozizOvadaMovement), StoreRule::Percent, kInParamRange},
+    {kDozizOvadaMix, FIELD(dozizOvadaMix), StoreRule::Percent, kInParamRange},
     {kDozizOvadaInputGain, FIELD(dozizOvadaInputGain), StoreRule::Plain},
     {kSliceTempoSync, FIELD(sliceTempoSync), StoreRule::Toggle},
     {kTimeScatterType2On, FIELD(timeScatterType2On), StoreRule::Toggle},
-    {kCloudDelay, FIELD(cloudDelay), StoreRule::Plain},
-    {kCloudTime, FIELD(cloudTime), StoreRule::Plain},
-    {kCloudLevel, FIELD(cloudLevel), StoreRule::Percent},
+    {kCloudDelay, FIELD(cloudDelay), StoreRule::Plain, kInParamRange},
+    {kCloudTime, FIELD(cloudTime), StoreRule::Plain, kInParamRange},
+    {kCloudLevel, FIELD(cloudLevel), StoreRule::Percent, kInParamRange},
     {kCloudReverse, FIELD(cloudReverse), StoreRule::Toggle},
-    {kCloudPan, FIELD(cloudPan), StoreRule::Percent},
-    {kCloudFeedback, FIELD(cloudFeedback), StoreRule::Percent},
-    {kCloudWindow, FIELD(cloudWindow), StoreRule::RoundClamp, 1, 4},
-    {kCloudEnd, FIELD(cloudEnd), StoreRule::Percent},
-    {kCloudShift, FIELD(cloudShift), StoreRule::Plain},
-    {kCloudStereo, FIELD(cloudStereo), StoreRule::Percent},
+    {kCloudPan, FIELD(cloudPan), StoreRule::Percent, kInParamRange},
+    {kCloudFeedback, FIELD(cloudFeedback), StoreRule::Percent, heldIn(0.0f, 0.95f)},
+    {kCloudWindow, FIELD(cloudWindow), StoreRule::RoundClamp, kInParamRange, 1, 4},
+    {kCloudEnd, FIELD(cloudEnd), StoreRule::Percent, kInParamRange},
+    {kCloudShift, FIELD(cloudShift), StoreRule::Plain, kInParamRange},
+    {kCloudStereo, FIELD(cloudStereo), StoreRule::Percent, kInParamRange},
     {kCloudHistoryFreeze, FIELD(cloudHistoryFreeze), StoreRule::Toggle},
-    {kCloudQuality, FIELD(cloudQuality), StoreRule::RoundClamp, 0, 2},
+    {kCloudQuality, FIELD(cloudQuality), StoreRule::RoundClamp, kUnheld, 0, 2},
     {kCloudFine, FIELD(cloudFine), StoreRule::Plain},
     {kCloudDiffusion, FIELD(cloudDiffusion), StoreRule::Percent},
     {kCloudFeedbackBrightness, FIELD(cloudFeedbackBrightness), StoreRule::Percent},
@@ -248,75 +270,75 @@ constexpr FieldTarget kFieldTargets[] = {
     {kCloudLayer1Level, FIELD(cloudLayer1Level), StoreRule::Percent},
     {kCloudLayer2Level, FIELD(cloudLayer2Level), StoreRule::Percent},
     {kCloudLayer3Level, FIELD(cloudLayer3Level), StoreRule::Percent},
-    {kCloudLayer1Direction, FIELD(cloudLayer1Direction), StoreRule::RoundClamp, 0, 5},
-    {kCloudLayer2Direction, FIELD(cloudLayer2Direction), StoreRule::RoundClamp, 0, 5},
-    {kCloudLayer3Direction, FIELD(cloudLayer3Direction), StoreRule::RoundClamp, 0, 5},
-    {kSliceDirection, FIELD(sliceDirection), StoreRule::Percent},
-    {kSliceLength, FIELD(sliceLength), StoreRule::Plain},
-    {kSliceRepeat, FIELD(sliceRepeat), StoreRule::SliceRepeat},
-    {kSliceDelay, FIELD(sliceDelay), StoreRule::Plain},
-    {kSliceDensity, FIELD(sliceDensity), StoreRule::Percent},
-    {kSlicePitch, FIELD(slicePitch), StoreRule::Plain},
-    {kSliceGrainSize, FIELD(sliceGrainSize), StoreRule::Plain},
-    {kSliceLevel, FIELD(sliceLevel), StoreRule::Percent},
-    {kSliceTime, FIELD(sliceTime), StoreRule::Plain},
-    {kSliceDecay, FIELD(sliceDecay), StoreRule::Percent},
-    {kSliceRate, FIELD(sliceRate), StoreRule::Plain},
-    {kSliceScatter, FIELD(sliceScatter), StoreRule::Percent},
-    {kSliceStart, FIELD(sliceStart), StoreRule::Percent},
-    {kSliceEnd, FIELD(sliceEnd), StoreRule::Percent},
+    {kCloudLayer1Direction, FIELD(cloudLayer1Direction), StoreRule::RoundClamp, kUnheld, 0, 5},
+    {kCloudLayer2Direction, FIELD(cloudLayer2Direction), StoreRule::RoundClamp, kUnheld, 0, 5},
+    {kCloudLayer3Direction, FIELD(cloudLayer3Direction), StoreRule::RoundClamp, kUnheld, 0, 5},
+    {kSliceDirection, FIELD(sliceDirection), StoreRule::Percent, kInParamRange},
+    {kSliceLength, FIELD(sliceLength), StoreRule::Plain, kInParamRange},
+    {kSliceRepeat, FIELD(sliceRepeat), StoreRule::SliceRepeat, kInParamRange},
+    {kSliceDelay, FIELD(sliceDelay), StoreRule::Plain, kInParamRange},
+    {kSliceDensity, FIELD(sliceDensity), StoreRule::Percent, kInParamRange},
+    {kSlicePitch, FIELD(slicePitch), StoreRule::Plain, kInParamRange},
+    {kSliceGrainSize, FIELD(sliceGrainSize), StoreRule::Plain, kInParamRange},
+    {kSliceLevel, FIELD(sliceLevel), StoreRule::Percent, kInParamRange},
+    {kSliceTime, FIELD(sliceTime), StoreRule::Plain, kInParamRange},
+    {kSliceDecay, FIELD(sliceDecay), StoreRule::Percent, kInParamRange},
+    {kSliceRate, FIELD(sliceRate), StoreRule::Plain, kInParamRange},
+    {kSliceScatter, FIELD(sliceScatter), StoreRule::Percent, kInParamRange},
+    {kSliceStart, FIELD(sliceStart), StoreRule::Percent, kInParamRange},
+    {kSliceEnd, FIELD(sliceEnd), StoreRule::Percent, kInParamRange},
     {kSliceReverse, FIELD(sliceReverse), StoreRule::Toggle},
-    {kSliceMix, FIELD(sliceMix), StoreRule::Percent},
-    {kSliceFeedback, FIELD(sliceFeedback), StoreRule::Percent},
-    {kSlicePan, FIELD(slicePan), StoreRule::Percent},
-    {kSliceOffset, FIELD(sliceOffset), StoreRule::Plain},
-    {kSliceHold, FIELD(sliceHold), StoreRule::Plain},
-    {kSliceRepeatPitchFine, FIELD(sliceRepeatPitchFine), StoreRule::Plain},
-    {kSliceRepeatDecay, FIELD(sliceRepeatDecay), StoreRule::Percent},
-    {kSliceGate, FIELD(sliceGate), StoreRule::Percent},
-    {kSliceStutter, FIELD(sliceStutter), StoreRule::RoundClamp, 1, 8},
-    {kTimeSketcherDirection, FIELD(timeSketcherDirection), StoreRule::Percent},
-    {kTimeSketcherDelay, FIELD(timeSketcherDelay), StoreRule::Plain},
-    {kTimeSketcherDensity, FIELD(timeSketcherDensity), StoreRule::Percent},
-    {kTimeSketcherPitch, FIELD(timeSketcherPitch), StoreRule::Plain},
-    {kTimeSketcherPeriod, FIELD(timeSketcherPeriod), StoreRule::Plain},
-    {kTimeSketcherTime, FIELD(timeSketcherTime), StoreRule::Plain},
-    {kTimeSketcherDecay, FIELD(timeSketcherDecay), StoreRule::Percent},
-    {kTimeSketcherLevel, FIELD(timeSketcherLevel), StoreRule::Percent},
-    {kTimeSketcherPan, FIELD(timeSketcherPan), StoreRule::Percent},
-    {kTimeSketcherSpread, FIELD(timeSketcherSpread), StoreRule::Percent},
-    {kTimeSketcherJitter, FIELD(timeSketcherJitter), StoreRule::Percent},
-    {kTimeSketcherForward, FIELD(timeSketcherForward), StoreRule::Percent},
-    {kTimeSketcherBackward, FIELD(timeSketcherBackward), StoreRule::Percent},
-    {kTimeSketcherSize, FIELD(timeSketcherSize), StoreRule::Plain},
-    {kTimeSketcherFeedback, FIELD(timeSketcherFeedback), StoreRule::Percent},
-    {kTimeSketcherMix, FIELD(timeSketcherMix), StoreRule::Percent},
-    {kTimeSketcherGrainCount, FIELD(timeSketcherGrainCount), StoreRule::RoundClamp, 1, 36},
-    {kTimeSketcherScatterDirection, FIELD(timeSketcherScatterDirection), StoreRule::Direction},
-    {kTimeSketcherDelayTime, FIELD(timeSketcherDelayTime), StoreRule::Plain},
-    {kTimeSketcherDensityMod, FIELD(timeSketcherDensityMod), StoreRule::Percent},
-    {kTimeSketcherPitchShift, FIELD(timeSketcherPitchShift), StoreRule::Plain},
-    {kTimeSketcherPeriodMod, FIELD(timeSketcherPeriodMod), StoreRule::Percent},
-    {kTimeSketcherDecayCurve, FIELD(timeSketcherDecayCurve), StoreRule::Percent},
-    {kTimeSketcherLevelVariation, FIELD(timeSketcherLevelVariation), StoreRule::Percent},
-    {kForgeVoice1LR, FIELD(forgeVoice1LR), StoreRule::Percent},
-    {kForgeVoice2LR, FIELD(forgeVoice2LR), StoreRule::Percent},
-    {kForgeVoice3LR, FIELD(forgeVoice3LR), StoreRule::Percent},
-    {kForgeLayer1Pitch, FIELD(forgeLayer1Pitch), StoreRule::Plain},
-    {kForgeLayer2Pitch, FIELD(forgeLayer2Pitch), StoreRule::Plain},
-    {kForgeLayer3Pitch, FIELD(forgeLayer3Pitch), StoreRule::Plain},
-    {kForgeLayer1LR, FIELD(forgeLayer1LR), StoreRule::Percent},
-    {kForgeLayer2LR, FIELD(forgeLayer2LR), StoreRule::Percent},
-    {kForgeLayer3LR, FIELD(forgeLayer3LR), StoreRule::Percent},
+    {kSliceMix, FIELD(sliceMix), StoreRule::Percent, kInParamRange},
+    {kSliceFeedback, FIELD(sliceFeedback), StoreRule::Percent, kInParamRange},
+    {kSlicePan, FIELD(slicePan), StoreRule::Percent, kInParamRange},
+    {kSliceOffset, FIELD(sliceOffset), StoreRule::Plain, kInParamRange},
+    {kSliceHold, FIELD(sliceHold), StoreRule::Plain, kInParamRange},
+    {kSliceRepeatPitchFine, FIELD(sliceRepeatPitchFine), StoreRule::Plain, kInParamRange},
+    {kSliceRepeatDecay, FIELD(sliceRepeatDecay), StoreRule::Percent, kInParamRange},
+    {kSliceGate, FIELD(sliceGate), StoreRule::Percent, kInParamRange},
+    {kSliceStutter, FIELD(sliceStutter), StoreRule::RoundClamp, kInParamRange, 1, 8},
+    {kTimeSketcherDirection, FIELD(timeSketcherDirection), StoreRule::Percent, kInParamRange},
+    {kTimeSketcherDelay, FIELD(timeSketcherDelay), StoreRule::Plain, kInParamRange},
+    {kTimeSketcherDensity, FIELD(timeSketcherDensity), StoreRule::Percent, kInParamRange},
+    {kTimeSketcherPitch, FIELD(timeSketcherPitch), StoreRule::Plain, kInParamRange},
+    {kTimeSketcherPeriod, FIELD(timeSketcherPeriod), StoreRule::Plain, kInParamRange},
+    {kTimeSketcherTime, FIELD(timeSketcherTime), StoreRule::Plain, kInParamRange},
+    {kTimeSketcherDecay, FIELD(timeSketcherDecay), StoreRule::Percent, kInParamRange},
+    {kTimeSketcherLevel, FIELD(timeSketcherLevel), StoreRule::Percent, kInParamRange},
+    {kTimeSketcherPan, FIELD(timeSketcherPan), StoreRule::Percent, kInParamRange},
+    {kTimeSketcherSpread, FIELD(timeSketcherSpread), StoreRule::Percent, kInParamRange},
+    {kTimeSketcherJitter, FIELD(timeSketcherJitter), StoreRule::Percent, kInParamRange},
+    {kTimeSketcherForward, FIELD(timeSketcherForward), StoreRule::Percent, kInParamRange},
+    {kTimeSketcherBackward, FIELD(timeSketcherBackward), StoreRule::Percent, kInParamRange},
+    {kTimeSketcherSize, FIELD(timeSketcherSize), StoreRule::Plain, kInParamRange},
+    {kTimeSketcherFeedback, FIELD(timeSketcherFeedback), StoreRule::Percent, kInParamRange},
+    {kTimeSketcherMix, FIELD(timeSketcherMix), StoreRule::Percent, kInParamRange},
+    {kTimeSketcherGrainCount, FIELD(timeSketcherGrainCount), StoreRule::RoundClamp, kInParamRange, 1, 36},
+    {kTimeSketcherScatterDirection, FIELD(timeSketcherScatterDirection), StoreRule::Direction, kInParamRange},
+    {kTimeSketcherDelayTime, FIELD(timeSketcherDelayTime), StoreRule::Plain, kInParamRange},
+    {kTimeSketcherDensityMod, FIELD(timeSketcherDensityMod), StoreRule::Percent, kInParamRange},
+    {kTimeSketcherPitchShift, FIELD(timeSketcherPitchShift), StoreRule::Plain, kInParamRange},
+    {kTimeSketcherPeriodMod, FIELD(timeSketcherPeriodMod), StoreRule::Percent, kInParamRange},
+    {kTimeSketcherDecayCurve, FIELD(timeSketcherDecayCurve), StoreRule::Percent, kInParamRange},
+    {kTimeSketcherLevelVariation, FIELD(timeSketcherLevelVariation), StoreRule::Percent, kInParamRange},
+    {kForgeVoice1LR, FIELD(forgeVoice1LR), StoreRule::Percent, kInParamRange},
+    {kForgeVoice2LR, FIELD(forgeVoice2LR), StoreRule::Percent, kInParamRange},
+    {kForgeVoice3LR, FIELD(forgeVoice3LR), StoreRule::Percent, kInParamRange},
+    {kForgeLayer1Pitch, FIELD(forgeLayer1Pitch), StoreRule::Plain, kInParamRange},
+    {kForgeLayer2Pitch, FIELD(forgeLayer2Pitch), StoreRule::Plain, kInParamRange},
+    {kForgeLayer3Pitch, FIELD(forgeLayer3Pitch), StoreRule::Plain, kInParamRange},
+    {kForgeLayer1LR, FIELD(forgeLayer1LR), StoreRule::Percent, kInParamRange},
+    {kForgeLayer2LR, FIELD(forgeLayer2LR), StoreRule::Percent, kInParamRange},
+    {kForgeLayer3LR, FIELD(forgeLayer3LR), StoreRule::Percent, kInParamRange},
     {kReverbOn, FIELD(reverbOn), StoreRule::Toggle},
-    {kReverbDryWet, FIELD(reverbDryWet), StoreRule::Percent},
-    {kReverbAInputGain, FIELD(reverbAInputGain), StoreRule::Plain},
-    {kRevOutA, FIELD(revOutA), StoreRule::Plain},
-    {kWetCompressorInput, FIELD(wetCompressorInput), StoreRule::Plain},
-    {kReverbType, FIELD(reverbType), StoreRule::RoundClamp, 1, 16},
-    {kLateTailTime, FIELD(lateTailTime), StoreRule::Plain},
+    {kReverbDryWet, FIELD(reverbDryWet), StoreRule::Percent, kInParamRange},
+    {kReverbAInputGain, FIELD(reverbAInputGain), StoreRule::Plain, kInParamRange},
+    {kRevOutA, FIELD(revOutA), StoreRule::Plain, kInParamRange},
+    {kWetCompressorInput, FIELD(wetCompressorInput), StoreRule::Plain, kInParamRange},
+    {kReverbType, FIELD(reverbType), StoreRule::RoundClamp, kUnheld, 1, 16},
+    {kLateTailTime, FIELD(lateTailTime), StoreRule::Plain, kInParamRange},
     {kReverbPreDelay, FIELD(reverbPreDelay), StoreRule::Plain},
-    {kERPoints, FIELD(erPoints), StoreRule::RoundClamp, 1, 32},
+    {kERPoints, FIELD(erPoints), StoreRule::RoundClamp, kUnheld, 1, 32},
     {kEarlyTimeline, FIELD(earlyTimeline), StoreRule::Percent},
     {kTailBuildUp, FIELD(tailBuildUp), StoreRule::Percent},
     {kReverbDensity, FIELD(reverbDensity), StoreRule::Percent},
@@ -331,12 +353,12 @@ constexpr FieldTarget kFieldTargets[] = {
     {kReverbHighDecay, FIELD(reverbHighDecay), StoreRule::Plain},
     {kEchoFeedback, FIELD(echoFeedback), StoreRule::Percent},
     {kEchoTime, FIELD(echoTime), StoreRule::Plain},
-    {kERLevel, FIELD(erLevel), StoreRule::Percent},
-    {kEchoLevel, FIELD(echoLevel), StoreRule::Percent},
-    {kTailLevel, FIELD(tailLevel), StoreRule::Percent},
-    {kERToTail, FIELD(erToTail), StoreRule::Percent},
-    {kEchoToTail, FIELD(echoToTail), StoreRule::Percent},
-    {kTailSpace, FIELD(tailSpace), StoreRule::Percent},
+    {kERLevel, FIELD(erLevel), StoreRule::Percent, kInParamRange},
+    {kEchoLevel, FIELD(echoLevel), StoreRule::Percent, kInParamRange},
+    {kTailLevel, FIELD(tailLevel), StoreRule::Percent, kInParamRange},
+    {kERToTail, FIELD(erToTail), StoreRule::Percent, kInParamRange},
+    {kEchoToTail, FIELD(echoToTail), StoreRule::Percent, kInParamRange},
+    {kTailSpace, FIELD(tailSpace), StoreRule::Percent, kInParamRange},
     {kReverbLowCut, FIELD(reverbLowCut), StoreRule::Plain},
     {kReverbHighCut, FIELD(reverbHighCut), StoreRule::Plain},
     {kReverbEQ250, FIELD(reverbEq250), StoreRule::Plain},
@@ -350,22 +372,22 @@ constexpr FieldTarget kFieldTargets[] = {
     {kReverbBEQ3p5k, FIELD(reverbBEq3500), StoreRule::Plain},
     {kReverbBEQ8k, FIELD(reverbBEq8000), StoreRule::Plain},
     {kFinishReverbOn, FIELD(finishReverbOn), StoreRule::Toggle},
-    {kFinishReverbMix, FIELD(finishReverbMix), StoreRule::Percent},
-    {kFinishReverbSize, FIELD(finishReverbSize), StoreRule::Percent},
-    {kFinishReverbWidth, FIELD(finishReverbWidth), StoreRule::Percent},
-    {kFinishReverbPreDelay, FIELD(finishReverbPreDelay), StoreRule::Plain},
-    {kFinishReverbBandwidth, FIELD(finishReverbBandwidth), StoreRule::Percent},
-    {kFinishReverbDamping, FIELD(finishReverbDamping), StoreRule::Percent},
-    {kFinishReverbModulation, FIELD(finishReverbModulation), StoreRule::Percent},
+    {kFinishReverbMix, FIELD(finishReverbMix), StoreRule::Percent, kInParamRange},
+    {kFinishReverbSize, FIELD(finishReverbSize), StoreRule::Percent, kInParamRange},
+    {kFinishReverbWidth, FIELD(finishReverbWidth), StoreRule::Percent, kInParamRange},
+    {kFinishReverbPreDelay, FIELD(finishReverbPreDelay), StoreRule::Plain, kInParamRange},
+    {kFinishReverbBandwidth, FIELD(finishReverbBandwidth), StoreRule::Percent, kInParamRange},
+    {kFinishReverbDamping, FIELD(finishReverbDamping), StoreRule::Percent, kInParamRange},
+    {kFinishReverbModulation, FIELD(finishReverbModulation), StoreRule::Percent, kInParamRange},
     {kReverbBInputGain, FIELD(reverbBInputGain), StoreRule::Plain},
-    {kRevOutB, FIELD(revOutB), StoreRule::Plain},
-    {kFinishReverbAlgorithm, FIELD(finishReverbAlgorithm), StoreRule::RoundClamp, 1, 6},
+    {kRevOutB, FIELD(revOutB), StoreRule::Plain, kInParamRange},
+    {kFinishReverbAlgorithm, FIELD(finishReverbAlgorithm), StoreRule::RoundClamp, kInParamRange, 1, 6},
     {kPostCompOn, FIELD(postCompOn), StoreRule::Toggle},
-    {kPostCompModel, FIELD(postCompModel), StoreRule::RoundClamp, 1, 5},
-    {kPostCompThreshold, FIELD(postCompThreshold), StoreRule::Plain},
-    {kPostCompRatio, FIELD(postCompRatio), StoreRule::Plain},
-    {kPostCompAttack, FIELD(postCompAttack), StoreRule::Plain},
-    {kPostCompRelease, FIELD(postCompRelease), StoreRule::Plain},
+    {kPostCompModel, FIELD(postCompModel), StoreRule::RoundClamp, kInParamRange, 1, 5},
+    {kPostCompThreshold, FIELD(postCompThreshold), StoreRule::Plain, kInParamRange},
+    {kPostCompRatio, FIELD(postCompRatio), StoreRule::Plain, kInParamRange},
+    {kPostCompAttack, FIELD(postCompAttack), StoreRule::Plain, kInParamRange},
+    {kPostCompRelease, FIELD(postCompRelease), StoreRule::Plain, kInParamRange},
     {kComp1ExternalSC, FIELD(comp1ExternalSc), StoreRule::Toggle},
     {kComp1MasterMixPostReverb, FIELD(comp1MasterMixPostReverb), StoreRule::Toggle},
     {kTremoloDryWet, FIELD(tremoloDryWet), StoreRule::Percent},
@@ -378,36 +400,36 @@ constexpr FieldTarget kFieldTargets[] = {
     {kMotionResponse, FIELD(motionResponse), StoreRule::Percent},
     {kPanSelfDuck, FIELD(panSelfDuck), StoreRule::Percent},
     {kPanSidechain, FIELD(panSidechain), StoreRule::Percent},
-    {kMotionGain, FIELD(motionGain), StoreRule::Plain},
+    {kMotionGain, FIELD(motionGain), StoreRule::Plain, kInParamRange},
     {kPanVariationOn, FIELD(panVariationOn), StoreRule::Toggle},
-    {kPanVariationFrequency, FIELD(panVariationFrequency), StoreRule::Plain},
-    {kPanVariationDepth, FIELD(panVariationDepth), StoreRule::Percent},
-    {kPanVariationAlgorithm, FIELD(panVariationAlgorithm), StoreRule::RoundClamp, 1, 50},
-    {kDelayAlignmentL, FIELD(delayAlignmentL), StoreRule::Plain},
-    {kDelayAlignmentR, FIELD(delayAlignmentR), StoreRule::Plain},
+    {kPanVariationFrequency, FIELD(panVariationFrequency), StoreRule::Plain, kInParamRange},
+    {kPanVariationDepth, FIELD(panVariationDepth), StoreRule::Percent, kInParamRange},
+    {kPanVariationAlgorithm, FIELD(panVariationAlgorithm), StoreRule::RoundClamp, kInParamRange, 1, 50},
+    {kDelayAlignmentL, FIELD(delayAlignmentL), StoreRule::Plain, heldIn(0.0f, 60.0f)},
+    {kDelayAlignmentR, FIELD(delayAlignmentR), StoreRule::Plain, heldIn(0.0f, 60.0f)},
     {kAlignVariationOn, FIELD(alignVariationOn), StoreRule::Toggle},
-    {kAlignVariationLfoShape, FIELD(alignVariationLfoShape), StoreRule::RoundClamp, 1, 20},
-    {kAlignVariationAlgorithm, FIELD(alignVariationAlgorithm), StoreRule::RoundClamp, 1, 50},
-    {kAlignVariationTorque, FIELD(alignVariationTorque), StoreRule::Percent},
-    {kAlignVariationDepth, FIELD(alignVariationDepth), StoreRule::Plain},
-    {kAlignVariationTimeMicro, FIELD(alignVariationTimeMicro), StoreRule::Plain},
-    {kAlignVariationShifting, FIELD(alignVariationShifting), StoreRule::Percent},
+    {kAlignVariationLfoShape, FIELD(alignVariationLfoShape), StoreRule::RoundClamp, kInParamRange, 1, 20},
+    {kAlignVariationAlgorithm, FIELD(alignVariationAlgorithm), StoreRule::RoundClamp, kInParamRange, 1, 50},
+    {kAlignVariationTorque, FIELD(alignVariationTorque), StoreRule::Percent, kInParamRange},
+    {kAlignVariationDepth, FIELD(alignVariationDepth), StoreRule::Plain, kInParamRange},
+    {kAlignVariationTimeMicro, FIELD(alignVariationTimeMicro), StoreRule::Plain, kInParamRange},
+    {kAlignVariationShifting, FIELD(alignVariationShifting), StoreRule::Percent, kInParamRange},
     {kAlignVarSafe, FIELD(alignVarSafe), StoreRule::Toggle},
     {kAudioTriggerOn, FIELD(audioTriggerOn), StoreRule::Toggle},
     {kTriggerDryKey, FIELD(triggerDryKey), StoreRule::Toggle},
     {kTriggerDetectMotion, FIELD(triggerDetectMotion), StoreRule::Toggle},
     {kTriggerDetectAmbience, FIELD(triggerDetectAmbience), StoreRule::Toggle},
     {kTriggerDetectReverb, FIELD(triggerDetectReverb), StoreRule::Toggle},
-    {kTriggerSource, FIELD(triggerSource), StoreRule::RoundClamp, 1, 2},
-    {kTriggerMode, FIELD(triggerMode), StoreRule::RoundClamp, 1, 5},
-    {kTriggerThreshold, FIELD(triggerThreshold), StoreRule::Plain},
-    {kTriggerSensitivity, FIELD(triggerSensitivity), StoreRule::Percent},
-    {kTriggerHold, FIELD(triggerHold), StoreRule::Plain},
-    {kEnvelopeAttack, FIELD(envelopeAttack), StoreRule::Plain},
-    {kEnvelopeDecay, FIELD(envelopeDecay), StoreRule::Plain},
-    {kEnvelopeSustain, FIELD(envelopeSustain), StoreRule::Percent},
-    {kEnvelopeRelease, FIELD(envelopeRelease), StoreRule::Plain},
-    {kEnvelopeAmount, FIELD(envelopeAmount), StoreRule::Percent},
+    {kTriggerSource, FIELD(triggerSource), StoreRule::RoundClamp, kInParamRange, 1, 2},
+    {kTriggerMode, FIELD(triggerMode), StoreRule::RoundClamp, kInParamRange, 1, 5},
+    {kTriggerThreshold, FIELD(triggerThreshold), StoreRule::Plain, kInParamRange},
+    {kTriggerSensitivity, FIELD(triggerSensitivity), StoreRule::Percent, kInParamRange},
+    {kTriggerHold, FIELD(triggerHold), StoreRule::Plain, kInParamRange},
+    {kEnvelopeAttack, FIELD(envelopeAttack), StoreRule::Plain, kInParamRange},
+    {kEnvelopeDecay, FIELD(envelopeDecay), StoreRule::Plain, kInParamRange},
+    {kEnvelopeSustain, FIELD(envelopeSustain), StoreRule::Percent, kInParamRange},
+    {kEnvelopeRelease, FIELD(envelopeRelease), StoreRule::Plain, kInParamRange},
+    {kEnvelopeAmount, FIELD(envelopeAmount), StoreRule::Percent, kInParamRange},
     {kTriggerLinkSpatial, FIELD(triggerLinkSpatial), StoreRule::Toggle},
     {kTriggerLinkGranular, FIELD(triggerLinkGranular), StoreRule::Toggle},
     {kTriggerToMotion, FIELD(triggerToMotion), StoreRule::Toggle},
@@ -415,47 +437,47 @@ constexpr FieldTarget kFieldTargets[] = {
     {kTriggerLinkReverb, FIELD(triggerLinkReverb), StoreRule::Toggle},
     {kComp3ReverbABOn, FIELD(comp3ReverbABOn), StoreRule::Toggle},
     {kComp3ReverbSidechain, FIELD(comp3ReverbSidechain), StoreRule::Toggle},
-    {kSelfCompModel, FIELD(selfCompModel), StoreRule::RoundClamp, 1, 5},
-    {kComp3Threshold, FIELD(comp3Threshold), StoreRule::Plain},
-    {kComp3Ratio, FIELD(comp3Ratio), StoreRule::Plain},
-    {kComp3Attack, FIELD(comp3Attack), StoreRule::Plain},
-    {kComp3Release, FIELD(comp3Release), StoreRule::Plain},
-    {kComp3Mix, FIELD(comp3Mix), StoreRule::Percent},
+    {kSelfCompModel, FIELD(selfCompModel), StoreRule::RoundClamp, kInParamRange, 1, 5},
+    {kComp3Threshold, FIELD(comp3Threshold), StoreRule::Plain, kInParamRange},
+    {kComp3Ratio, FIELD(comp3Ratio), StoreRule::Plain, kInParamRange},
+    {kComp3Attack, FIELD(comp3Attack), StoreRule::Plain, kInParamRange},
+    {kComp3Release, FIELD(comp3Release), StoreRule::Plain, kInParamRange},
+    {kComp3Mix, FIELD(comp3Mix), StoreRule::Percent, kInParamRange},
     {kComp2VocalOn, FIELD(comp2VocalOn), StoreRule::Toggle},
     {kComp2SidechainEffect, FIELD(comp2SidechainEffect), StoreRule::Toggle},
-    {kComp2Model, FIELD(comp2Model), StoreRule::Truncate},
-    {kComp2Threshold, FIELD(comp2Threshold), StoreRule::Plain},
-    {kComp2Ratio, FIELD(comp2Ratio), StoreRule::Plain},
-    {kComp2Attack, FIELD(comp2Attack), StoreRule::Plain},
-    {kComp2Release, FIELD(comp2Release), StoreRule::Plain},
-    {kComp2Mix, FIELD(comp2Mix), StoreRule::Percent},
+    {kComp2Model, FIELD(comp2Model), StoreRule::Truncate, kInParamRange},
+    {kComp2Threshold, FIELD(comp2Threshold), StoreRule::Plain, kInParamRange},
+    {kComp2Ratio, FIELD(comp2Ratio), StoreRule::Plain, kInParamRange},
+    {kComp2Attack, FIELD(comp2Attack), StoreRule::Plain, kInParamRange},
+    {kComp2Release, FIELD(comp2Release), StoreRule::Plain, kInParamRange},
+    {kComp2Mix, FIELD(comp2Mix), StoreRule::Percent, kInParamRange},
     {kSelfDuckOn, FIELD(selfDuckOn), StoreRule::Toggle},
-    {kSelfDuckAmount, FIELD(selfDuckAmount), StoreRule::Percent},
-    {kSelfDuckThreshold, FIELD(selfDuckThreshold), StoreRule::Plain},
-    {kSelfDuckRelease, FIELD(selfDuckRelease), StoreRule::Plain},
+    {kSelfDuckAmount, FIELD(selfDuckAmount), StoreRule::Percent, kInParamRange},
+    {kSelfDuckThreshold, FIELD(selfDuckThreshold), StoreRule::Plain, kInParamRange},
+    {kSelfDuckRelease, FIELD(selfDuckRelease), StoreRule::Plain, kInParamRange},
     {kSidechain3DTriggerOn, FIELD(sidechain3dTriggerOn), StoreRule::Toggle},
-    {k3DTriggerDepth, FIELD(trigger3dDepth), StoreRule::Percent},
-    {k3DTriggerWidth, FIELD(trigger3dWidth), StoreRule::Percent},
-    {k3DTriggerZDepth, FIELD(trigger3dZDepth), StoreRule::Percent},
-    {k3DTriggerRotation, FIELD(trigger3dRotation), StoreRule::Percent},
-    {k3DTriggerTorque, FIELD(trigger3dTorque), StoreRule::Percent},
-    {k3DTriggerResponse, FIELD(trigger3dResponse), StoreRule::Percent},
-    {k3DTriggerRelease, FIELD(trigger3dRelease), StoreRule::Plain},
-    {kStereoWidth, FIELD(stereoWidth), StoreRule::Percent},
-    {kHumanize, FIELD(humanize), StoreRule::Percent},
+    {k3DTriggerDepth, FIELD(trigger3dDepth), StoreRule::Percent, kInParamRange},
+    {k3DTriggerWidth, FIELD(trigger3dWidth), StoreRule::Percent, kInParamRange},
+    {k3DTriggerZDepth, FIELD(trigger3dZDepth), StoreRule::Percent, kInParamRange},
+    {k3DTriggerRotation, FIELD(trigger3dRotation), StoreRule::Percent, kInParamRange},
+    {k3DTriggerTorque, FIELD(trigger3dTorque), StoreRule::Percent, kInParamRange},
+    {k3DTriggerResponse, FIELD(trigger3dResponse), StoreRule::Percent, kInParamRange},
+    {k3DTriggerRelease, FIELD(trigger3dRelease), StoreRule::Plain, kInParamRange},
+    {kStereoWidth, FIELD(stereoWidth), StoreRule::Percent, kInParamRange},
+    {kHumanize, FIELD(humanize), StoreRule::Percent, kInParamRange},
     {kDelayDrift, FIELD(delayDrift), StoreRule::Plain},
     {kPitchDrift, FIELD(pitchDrift), StoreRule::Plain},
     {kPositionL, FIELD(positionL), StoreRule::Percent},
     {kPositionR, FIELD(positionR), StoreRule::Percent},
     {kDepth, FIELD(depth), StoreRule::Percent},
     {kTransientOn, FIELD(transientOn), StoreRule::Toggle},
-    {kTransientDetector, FIELD(transientDetector), StoreRule::RoundClamp, 0, 2},
+    {kTransientDetector, FIELD(transientDetector), StoreRule::RoundClamp, kUnheld, 0, 2},
     {kTransientAttack, FIELD(transientAttack), StoreRule::Plain},
     {kTransientDuration, FIELD(transientDuration), StoreRule::Plain},
     {kTransientThreshold, FIELD(transientThreshold), StoreRule::Plain},
     {kTransientTone, FIELD(transientTone), StoreRule::Plain},
-    {kTransientDepth, FIELD(transientDepth), StoreRule::Percent},
-    {kTransientFocus, FIELD(transientFocus), StoreRule::RoundClamp, 1, 4},
+    {kTransientDepth, FIELD(transientDepth), StoreRule::Percent, kInParamRange},
+    {kTransientFocus, FIELD(transientFocus), StoreRule::RoundClamp, kInParamRange, 1, 4},
     {kTrueDualLR, FIELD(trueDualLR), StoreRule::Toggle},
     {kMonoSafe, FIELD(monoSafe), StoreRule::Toggle},
     {kPhaseGuard, FIELD(phaseGuard), StoreRule::Toggle},
@@ -508,34 +530,39 @@ constexpr FieldTarget kFieldTargets[] = {
 
 #undef FIELD
 
-constexpr std::uint32_t kLowLast = 442;      // IDs 0..442: dense table
-constexpr std::uint32_t kHighFirst = 6001;   // IDs 6001..6202: dense table
-constexpr std::uint32_t kHighLast = 6202;    // ID 6000 (kSourceSideEQBand1) has a target of its own
-
-constexpr std::array<FieldTarget, kLowLast + 1> makeLowTargets()
+// The IDs with a field lie in two dense runs far apart; each run gets a table indexed by
+// ID. The runs are split at the widest gap between neighbouring IDs.
+struct IdRuns
 {
-    std::array<FieldTarget, kLowLast + 1> table{};
-    for (const FieldTarget& t : kFieldTargets)
-        if (t.id <= kLowLast)
-            table[t.id] = t;
-    return table;
+    std::uint32_t lowFirst;
+    std::uint32_t lowLast;
+    std::uint32_t highFirst;
+    std::uint32_t highLast;
+};
+
+constexpr IdRuns findIdRuns()
+{
+    std::array<std::uint32_t, std::size(kFieldTargets)> ids{};
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        ids[i] = kFieldTargets[i].id;
+    std::sort(ids.begin(), ids.end());
+    std::size_t split = 1;
+    for (std::size_t i = 1; i < ids.size(); ++i)
+        if (ids[i] - ids[i - 1] > ids[split] - ids[split - 1])
+            split = i;
+    return {ids.front(), ids[split - 1], ids[split], ids.back()};
 }
 
-constexpr std::array<FieldTarget, kHighLast - kHighFirst + 1> makeHighTargets()
-{
-    std::array<FieldTarget, kHighLast - kHighFirst + 1> table{};
-    for (const FieldTarget& t : kFieldTargets)
-        if (t.id >= kHighFirst && t.id <= kHighLast)
-            table[t.id - kHighFirst] = t;
-    return table;
-}
+constexpr IdRuns kIdRuns = findIdRuns();
 
-constexpr FieldTarget makeSourceSideEQBand1Target()
+template <std::uint32_t First, std::uint32_t Last>
+constexpr std::array<FieldTarget, Last - First + 1> makeRunTargets()
 {
+    std::array<FieldTarget, Last - First + 1> table{};
     for (const FieldTarget& t : kFieldTargets)
-        if (t.id == kSourceSideEQBand1)
-            return t;
-    return {};
+        if (t.id >= First && t.id <= Last)
+            table[t.id - First] = t;
+    return table;
 }
 
 constexpr bool targetsAreUnique()
@@ -547,31 +574,21 @@ constexpr bool targetsAreUnique()
     return true;
 }
 
-constexpr bool targetsAreReachable()
-{
-    for (const FieldTarget& t : kFieldTargets)
-        if (!(t.id <= kLowLast || t.id == kSourceSideEQBand1 || (t.id >= kHighFirst && t.id <= kHighLast)))
-            return false;
-    return true;
-}
+constexpr auto kLowTargets = makeRunTargets<kIdRuns.lowFirst, kIdRuns.lowLast>();
+constexpr auto kHighTargets = makeRunTargets<kIdRuns.highFirst, kIdRuns.highLast>();
 
 static_assert(std::size(kFieldTargets) == 461, "461 parameters have a field");
 static_assert(targetsAreUnique(), "one field per parameter, one parameter per field");
-static_assert(targetsAreReachable(), "every target lies in a dispatch range");
-
-constexpr auto kLowTargets = makeLowTargets();
-constexpr auto kHighTargets = makeHighTargets();
-constexpr FieldTarget kSourceSideEQBand1Target = makeSourceSideEQBand1Target();
+static_assert(kLowTargets.size() + kHighTargets.size() <= 2 * std::size(kFieldTargets),
+              "the two runs of IDs stay dense enough for tables indexed by ID");
 
 const FieldTarget* targetOf(std::uint32_t id) noexcept
 {
     const FieldTarget* t = nullptr;
-    if (id <= kLowLast)
-        t = &kLowTargets[id];
-    else if (id >= kHighFirst && id <= kHighLast)
-        t = &kHighTargets[id - kHighFirst];
-    else if (id == kSourceSideEQBand1)
-        t = &kSourceSideEQBand1Target;
+    if (id - kIdRuns.lowFirst <= kIdRuns.lowLast - kIdRuns.lowFirst)
+        t = &kLowTargets[id - kIdRuns.lowFirst];
+    else if (id - kIdRuns.highFirst <= kIdRuns.highLast - kIdRuns.highFirst)
+        t = &kHighTargets[id - kIdRuns.highFirst];
     return (t && t->rule != StoreRule::None) ? t : nullptr;
 }
 
@@ -597,6 +614,71 @@ void store(EngineParams& params, std::uint16_t offset, T value) noexcept
 {
     std::memcpy(reinterpret_cast<unsigned char*>(&params) + offset, &value, sizeof(T));
 }
+
+template <typename T>
+T load(const EngineParams& params, std::uint16_t offset) noexcept
+{
+    T value;
+    std::memcpy(&value, reinterpret_cast<const unsigned char*>(&params) + offset, sizeof(T));
+    return value;
+}
+
+bool storesInt(StoreRule rule) noexcept
+{
+    return rule == StoreRule::Factor || rule == StoreRule::RoundClamp || rule == StoreRule::Round ||
+           rule == StoreRule::Truncate;
+}
+
+// A held field with its range in engine units.
+struct FieldClamp
+{
+    std::uint16_t offset = 0;
+    bool isInt = false;
+    float low = 0.0f;
+    float high = 0.0f;
+};
+
+constexpr std::size_t countHeldFields()
+{
+    std::size_t n = 0;
+    for (const FieldTarget& t : kFieldTargets)
+        n += t.held.kind != HeldRange::None ? 1 : 0;
+    return n;
+}
+
+constexpr std::size_t kHeldFieldCount = countHeldFields();
+
+// A parameter range becomes engine units the way the processor stores a plain value, so
+// it holds whatever the field's store rule.
+std::array<FieldClamp, kHeldFieldCount> buildClamps() noexcept
+{
+    std::array<FieldClamp, kHeldFieldCount> clamps{};
+    EngineParams scratch;
+    const auto stored = [&scratch](const FieldTarget& t, double plain) {
+        applyParamValue(scratch, t.id, static_cast<float>(plain));
+        return storesInt(t.rule) ? static_cast<float>(load<std::int32_t>(scratch, t.offset))
+                                 : load<float>(scratch, t.offset);
+    };
+    std::size_t k = 0;
+    for (const FieldTarget& t : kFieldTargets) {
+        if (t.held.kind == HeldRange::None)
+            continue;
+        FieldClamp& c = clamps[k++];
+        c.offset = t.offset;
+        c.isInt = storesInt(t.rule);
+        if (t.held.kind == HeldRange::Own) {
+            c.low = t.held.low;
+            c.high = t.held.high;
+        } else {
+            const ParamDesc& desc = findParamDesc(t.id);
+            c.low = stored(t, desc.minValue);
+            c.high = stored(t, desc.maxValue);
+        }
+    }
+    return clamps;
+}
+
+const std::array<FieldClamp, kHeldFieldCount> kClamps = buildClamps();
 
 }   // namespace
 
@@ -666,6 +748,18 @@ void applyTableDefaults(EngineParams& params) noexcept
 bool hasEngineField(std::uint32_t id) noexcept
 {
     return targetOf(id) != nullptr;
+}
+
+void clampToStageRanges(EngineParams& params) noexcept
+{
+    for (const FieldClamp& c : kClamps) {
+        if (c.isInt) {
+            const auto v = load<std::int32_t>(params, c.offset);
+            store(params, c.offset, std::clamp(v, static_cast<std::int32_t>(c.low), static_cast<std::int32_t>(c.high)));
+        } else {
+            store(params, c.offset, clampOrLow(load<float>(params, c.offset), c.low, c.high));
+        }
+    }
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -491,6 +491,11 @@ void applyTableDefaults(EngineParams& params) noexcept;
 // True when the ID has a field in the record.
 bool hasEngineField(std::uint32_t id) noexcept;
 
+// Holds each field that a stage reads only within a range inside that range: most inside
+// their parameter's range (in engine units), a few inside wider ranges of their own; a
+// NaN ends at the low end. Every other field is left as it is. Allocation-free.
+void clampToStageRanges(EngineParams& params) noexcept;
+
 // An oversampling factor request as a factor in use: 8 and above 8, 4 to 7 give 4,
 // 2 and 3 give 2, anything else (also non-finite) 1.
 int quantizeOversamplingFactor(double requested) noexcept;

@@ -1,6 +1,6 @@
 // The reference layout of the settings record (tests/data/engine-params.tsv): its
-// fields in order with type, parameter ID or fixed value and store rule, and their
-// offsets under natural alignment. Also compares two records field by field (padding
+// fields in order with type, parameter ID or fixed value, store rule and held range, and
+// their offsets under natural alignment. Also compares two records field by field (padding
 // bytes between fields carry no value).
 #pragma once
 
@@ -26,6 +26,10 @@ struct FieldRow
     int low = 0;
     int high = 0;
     double fixedValue = 0.0;
+    // The range the engine holds the field in: none, the parameter's range, or its own.
+    enum class Held { No, ParamRange, Own } held = Held::No;
+    double heldLow = 0.0;   // Own: engine units
+    double heldHigh = 0.0;
     std::size_t offset = 0;   // natural-alignment layout, computed
     std::size_t size = 0;
 };
@@ -46,7 +50,7 @@ inline std::vector<FieldRow> loadEngineParamsLayout(std::size_t& recordSize)
         std::string cell;
         while (std::getline(ss, cell, '\t'))
             f.push_back(cell);
-        f.resize(7);
+        f.resize(8);
         FieldRow row;
         row.name = f[0];
         row.type = f[1];
@@ -60,6 +64,13 @@ inline std::vector<FieldRow> loadEngineParamsLayout(std::size_t& recordSize)
             row.low = std::stoi(f[4]);
         if (!f[5].empty())
             row.high = std::stoi(f[5]);
+        if (f[7] == "range") {
+            row.held = FieldRow::Held::ParamRange;
+        } else if (const auto dots = f[7].find(".."); dots != std::string::npos) {
+            row.held = FieldRow::Held::Own;
+            row.heldLow = std::stod(f[7].substr(0, dots));
+            row.heldHigh = std::stod(f[7].substr(dots + 2));
+        }
         row.size = row.type == "bool" ? 1 : 4;
         offset = (offset + row.size - 1) / row.size * row.size;
         row.offset = offset;

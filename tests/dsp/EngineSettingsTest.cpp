@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <map>
 #include <set>
 
 using namespace enginetest;
@@ -22,25 +21,12 @@ namespace {
 
 using enum radiruzadir::vadorudeda::vst3::ParamId;
 
-// The settings the engine holds inside their parameter range.
-const std::set<unsigned> kRangeClamped = {
-    0,   2,   3,   4,   5,   29,  30,  58,  59,  61,  62,  64,  67,  68,  86,  98,  102,  105,  110,  111,  115,
-    116, 140, 142, 150, 151, 152, 153, 154, 155, 156, 158, 159, 160, 161, 162, 164, 165,  166,  167,  168,  169,
-    170, 171, 172, 173, 174, 175, 180, 183, 184, 185, 189, 191, 192, 193, 194, 195, 196,  197,  198,  200,  207,
-    208, 209, 210, 211, 212, 213, 214, 215, 216, 217, 218, 219, 220, 221, 222, 223, 224,  225,  226,  227,  228,
-    229, 230, 233, 234, 235, 236, 238, 239, 240, 241, 242, 250, 251, 252, 253, 256, 257,  258,  259,  261,  262,
-    263, 265, 266, 267, 268, 269, 270, 352, 353, 354, 355, 356, 357, 358, 359, 360, 361,  363,  364,  365,  366,
-    367, 369, 370, 371, 373, 374, 375, 376, 377, 378, 379, 391, 392, 393, 394, 395,  403,  404,  405,  406,
-    407, 408, 409, 410, 411, 412, 413, 414, 415, 416, 417, 418, 421, 422, 423, 424, 425,  426,  427,  428,  429,
-    430, 431, 432, 433, 434, 435, 436, 437, 438, 439, 440, 6034, 6035, 6157, 6158, 6159, 6160, 6161, 6162};
-
-// Settings with ranges of their own (engine units).
-const std::map<unsigned, std::pair<double, double>> kOwnRanges = {
-    {103, {1.0, 6000.0}}, {199, {1.0, 240.0}}, {66, {0.0, 0.95}}, {80, {0.0, 60.0}}, {81, {0.0, 60.0}}};
-
 // Settings resolved or rewritten by rules of their own (delays, pitches, pre-delay,
 // oversampling), checked separately.
-const std::set<unsigned> kRuleBound = {6, 7, 12, 13, 16, 17, 21, 22, 8, 9, 14, 15, 18, 19, 23, 24, 117, 84};
+const std::set<unsigned> kRuleBound = {
+    kMicroDelayL, kMicroDelayR, kCloneDelayL, kCloneDelayR, kScatterDelayL, kScatterDelayR, kWhisperDelayL,
+    kWhisperDelayR, kMicroPitchL, kMicroPitchR, kClonePitchL, kClonePitchR, kScatterPitchL, kScatterPitchR,
+    kWhisperPitchL, kWhisperPitchR, kReverbPreDelay, kOSSat};
 
 class EngineSettings : public ::testing::Test
 {
@@ -86,21 +72,25 @@ protected:
 
 }   // namespace
 
-// Every clamped setting ends at its parameter range's ends (a NaN at the low end); every
-// other numeric setting passes through unchanged, however far out of range.
+// Every held setting ends at the ends of its held range (its parameter's range, or its
+// own; a NaN at the low end); every other numeric setting passes through unchanged,
+// however far out of range.
 TEST_F(EngineSettings, RangeClampsFollowTheParameterTable)
 {
-    int clamped = 0;
+    using Held = testdata::FieldRow::Held;
+    int clamped = 0, held = 0;
     for (const testdata::FieldRow& row : layout) {
+        held += row.held != Held::No ? 1 : 0;
         if (row.fixed || row.type == "bool" || kRuleBound.count(row.id))
             continue;
         SCOPED_TRACE(row.name + " (" + std::to_string(row.id) + ")");
         const vst3::ParamDesc& desc = vst3::findParamDesc(row.id);
         double low = engineValue(row, desc.minValue), high = engineValue(row, desc.maxValue);
-        const bool own = kOwnRanges.count(row.id) > 0;
-        if (own)
-            std::tie(low, high) = kOwnRanges.at(row.id);
-        const bool isClamped = own || kRangeClamped.count(row.id) > 0;
+        if (row.held == Held::Own) {
+            low = row.heldLow;
+            high = row.heldHigh;
+        }
+        const bool isClamped = row.held != Held::No;
 
         const double far = row.type == "float" ? 1e9 : 100000.0;
         for (double raw : {far, -far}) {
@@ -119,7 +109,8 @@ TEST_F(EngineSettings, RangeClampsFollowTheParameterTable)
         }
         clamped += isClamped ? 1 : 0;
     }
-    EXPECT_EQ(clamped, static_cast<int>(kRangeClamped.size() + kOwnRanges.size()));
+    EXPECT_EQ(clamped, held);
+    EXPECT_EQ(clamped, 191);
 }
 
 TEST_F(EngineSettings, TempoSyncStepsResolveAtTheClampedHostTempo)
