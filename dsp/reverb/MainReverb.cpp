@@ -640,6 +640,190 @@ void MainReverb::dropTailAhead()
     tailAheadNext = 0;
 }
 
+namespace {
+
+// One biquad section on eight lanes at once, with coefficients shared by the lanes and a
+// state pair per lane.
+[[gnu::always_inline]] inline Float8 sectionOfLanes(const Biquad& c, float* s1, float* s2, Float8 x)
+{
+    const Float8 out = fma(x, Float8::all(c.b0), Float8::load(s1));
+    (fma(x, Float8::all(c.b1), Float8::load(s2)) - out * c.a1).store(s1);
+    (x * c.b2 - out * c.a2).store(s2);
+    return out;
+}
+
+}   // namespace
+
+// The network's gains in use: the settings', or while a crossfade moves them, the blend of
+// the old and the new ones (the blended decay gains go into `scratch`).
+[[gnu::always_inline]] inline MainReverb::GainsInUse
+MainReverb::gainsInUse(bool blending, float newWeight, float tailLevel, float (&scratch)[3][kLines])
+{
+    if (tailLevel != mix.outputTailLevel)
+        setOutputSigns(mix, tailLevel);
+    GainsInUse g{blending ? &blended : &mix, gainLow, gainMid, gainHigh, dampCoef, dampMix};
+    if (blending) {
+        if (tailLevel != fromMix.outputTailLevel)
+            setOutputSigns(fromMix, tailLevel);
+        const Float8 w = Float8::all(newWeight);
+        auto blendLanes = [&](const float* from, const float* to, float* out) {
+            const Float8 a = Float8::load(from);
+            fma(Float8::load(to) - a, w, a).store(out);
+        };
+        for (auto lanes : {&NetworkMix::sendErL, &NetworkMix::sendErR, &NetworkMix::sendPreL, &NetworkMix::sendPreR,
+                           &NetworkMix::sendEchoL, &NetworkMix::sendEchoR, &NetworkMix::mixKeep, &NetworkMix::outSignL,
+                           &NetworkMix::outSignR})
+            blendLanes(fromMix.*lanes, mix.*lanes, blended.*lanes);
+        blended.tailBlend = crossfaded(fromMix.tailBlend, mix.tailBlend, newWeight);
+        blended.effEchoFeedback = crossfaded(fromMix.effEchoFeedback, mix.effEchoFeedback, newWeight);
+        blended.type = mix.type;
+        blendLanes(fromGainLow, gainLow, scratch[0]);
+        blendLanes(fromGainMid, gainMid, scratch[1]);
+        blendLanes(fromGainHigh, gainHigh, scratch[2]);
+        g.low = scratch[0];
+        g.mid = scratch[1];
+        g.high = scratch[2];
+        g.dampCoef = crossfaded(fromDampCoef, dampCoef, newWeight);
+        g.dampMix = crossfaded(fromDampMix, dampMix, newWeight);
+    }
+    return g;
+}
+
+// The modulated reads of the tail lines. Nothing else of this sample changes what they
+// read, so they go first and their memory accesses overlap the work after them. They and
+// the LFOs are worked out ahead while that holds.
+[[gnu::always_inline]] inline Float8 MainReverb::readTailLines(TapBlend blend, bool fading, float newWeight)
+{
+    if (tailAheadNext >= tailAheadCount && !fading) {
+        tailAheadNext = 0;
+        tailAheadCount = readTailAhead(blend);
+    }
+    if (tailAheadNext < tailAheadCount && blend.mode == tailAheadMode && interpolationTarget == tailAheadTarget)
+        return Float8::load(aheadTail[tailAheadNext++]);
+    dropTailAhead();
+    const Float8 increments = Float8::load(increment);
+    Float8 phases = Float8::load(phase) + increments;
+    phases = phases - floor(phases);
+    phases.store(phase);
+    const Float8 lfo = lfos.next(phases, increments, Float8::load(offset), interpolation > 0.9999f);
+    Float8 y = tail.read(max(fma(lfo, Float8::all(modDepthMs), Float8::load(baseDelayMs)), Float8::all(2.0f)), blend);
+    if (fading && fadeTail) {
+        const Float8 old = tail.read(
+            max(fma(lfo, Float8::all(fromModDepthMs), Float8::load(fromBaseDelayMs)), Float8::all(2.0f)), blend);
+        y = fma(y - old, Float8::all(newWeight), old);
+    }
+    return y;
+}
+
+// The input, with its DC taken out, through the pre-delay, which feeds the early lines;
+// the pre-delay's reads and the early reflections they make. Worked out ahead while that
+// holds, else read one sample at a time.
+[[gnu::always_inline]] inline MainReverb::EarlyReads MainReverb::readEarly(float inL, float inR, TapBlend blend,
+                                                                           bool fading, float newWeight)
+{
+    DelayLine::writePair(preDelayL, preDelayR, dcBlockL.process(finiteClamp(inL, 8.0f)),
+                         dcBlockR.process(finiteClamp(inR, 8.0f)));
+    EarlyReads e;
+    if (aheadNext >= aheadCount && !fading) {
+        aheadNext = 0;
+        aheadCount = readAhead(blend);
+    }
+    if (aheadNext < aheadCount && blend.mode == aheadMode && interpolationTarget == aheadTarget) {
+        e.preL = aheadPreL[aheadNext];
+        e.preR = aheadPreR[aheadNext];
+        e.erL = aheadErL[aheadNext];
+        e.erR = aheadErR[aheadNext];
+        ++aheadNext;
+        DelayLine::writePair(earlyL, earlyR, e.preL, e.preR);
+        return e;
+    }
+    aheadCount = 0;
+    e.preL = preTapL.read(preDelayL, blend);
+    e.preR = preTapR.read(preDelayR, blend);
+    if (fading && fadeTaps) {
+        e.preL = crossfaded(fromPreTapL.read(preDelayL, blend), e.preL, newWeight);
+        e.preR = crossfaded(fromPreTapR.read(preDelayR, blend), e.preR, newWeight);
+    }
+    DelayLine::writePair(earlyL, earlyR, e.preL, e.preR);
+    earlyReflections(earlyTapsL, earlyTapsR, earlyCount, blend, e.erL, e.erR);
+    if (fading && fadeEarly) {
+        float oldL, oldR;
+        earlyReflections(fromEarlyTapsL, fromEarlyTapsR, fromEarlyCount, blend, oldL, oldR);
+        e.erL = crossfaded(oldL, e.erL, newWeight);
+        e.erR = crossfaded(oldR, e.erR, newWeight);
+    }
+    return e;
+}
+
+// The echo pair, fed by the reflections and the pre-delayed input, its feedback crossing
+// the channels; returns what the pair reads this sample.
+[[gnu::always_inline]] inline MainReverb::EchoReads MainReverb::runEcho(const EarlyReads& e, float effEchoFeedback,
+                                                                        TapBlend blend, bool fading, float newWeight)
+{
+    EchoReads o{echoTapL.read(echoL, blend), echoTapR.read(echoR, blend)};
+    if (fading && fadeTaps) {
+        o.l = crossfaded(fromEchoTapL.read(echoL, blend), o.l, newWeight);
+        o.r = crossfaded(fromEchoTapR.read(echoR, blend), o.r, newWeight);
+    }
+    const float feedback = 0.54f * effEchoFeedback + 0.08f;
+    const float early = 0.28f * erToTail + 0.54f;
+    DelayLine::writePair(echoL, echoR, finiteClamp(early * e.erL + 0.22f * e.preL + feedback * o.r, 8.0f),
+                         finiteClamp(feedback * o.l + early * e.erR + 0.22f * e.preR, 8.0f));
+    return o;
+}
+
+// Decay-gain pacing: a change of what the gains are made from is noticed every 32
+// samples, and the lines take their new gains one every fourth sample.
+[[gnu::always_inline]] inline void MainReverb::paceDecayGains(float tailSize, float tailSpace, float tailSeconds)
+{
+    if (!gainCacheValid || gainCounter == 0) {
+        bool changed = !gainCacheValid;
+        changed |= differs(cachedType, type);
+        changed |= differs(cachedTailSize, tailSize);
+        changed |= differs(cachedEarlyTimeline, earlyTimeline);
+        changed |= differs(cachedTailSpace, tailSpace);
+        changed |= differs(cachedTailSeconds, tailSeconds);
+        changed |= differs(cachedLowDecay, lowDecay);
+        changed |= differs(cachedHighDecay, highDecay);
+        if (changed) {
+            gainCacheValid = true;
+            gainCountdown = 8;
+        }
+    }
+    if (gainCountdown >= 1 && gainCounter % 4 == 0) {
+        updateDecayGains(8 - gainCountdown);
+        --gainCountdown;
+    }
+    gainCounter = (gainCounter + 1) & 31;
+}
+
+// Mixing of the damped line outputs v: m = keep x v + s x tailBlend per line (sign
+// alternation blended with a Householder reflection), brought back to the energy the
+// lines had. The sums are taken together: sum m^2 = sum (keep v)^2 + 2 s tailBlend
+// sum keep v + 8 (s tailBlend)^2. The mix, split into three bands with their own decay
+// gains, goes back into the lines with the sends; returns the tail's part of the output.
+[[gnu::always_inline]] inline MainReverb::TailOut MainReverb::feedLines(Float8 v, Float8 sends, const GainsInUse& g)
+{
+    const NetworkMix& m = *g.mix;
+    const Float8 kept = v * Float8::load(m.mixKeep);
+    const Float8 zero = Float8::all(0.0f);
+    alignas(32) float total[8];
+    sums(v, v * v, kept * kept, kept, v * Float8::load(m.outSignL), v * Float8::load(m.outSignR), zero, zero)
+        .store(total);
+    const float spread = total[0] * 0.25f * m.tailBlend;
+    const float energyV = total[1];
+    const float energyM = std::max(total[2] + 2.0f * spread * total[3] + 8.0f * spread * spread, 0.0f);
+    const float norm = std::clamp(std::sqrt((energyV + 1e-12f) / (energyM + 1e-12f)), 0.72f, 1.18f);
+
+    const Float8 u = (kept + Float8::all(spread)) * norm;
+    const Float8 low = sectionOfLanes(lowPass620, low1, low2, u);
+    const Float8 lowMid = sectionOfLanes(lowPass4600, mid1, mid2, u);
+    const Float8 feedback = fma(lowMid - low, Float8::load(g.mid),
+                                fma(low, Float8::load(g.low), (u - lowMid) * Float8::load(g.high)));
+    tail.write(min(max(finiteOrZero(sends + feedback), Float8::all(-8.0f)), Float8::all(8.0f)));
+    return {total[4], total[5]};
+}
+
 void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize, float tailModulation,
                          float tailLevel, float tailSpace, float* outL, float* outR)
 {
@@ -662,191 +846,40 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
     }
     const bool fading = fade.running();
     const float newWeight = fading ? fade.next() : 1.0f;
-
-    // The network's gains in use: the settings', or while a crossfade moves them, the
-    // blend of the old and the new ones.
-    if (tailLevel != mix.outputTailLevel)
-        setOutputSigns(mix, tailLevel);
     const bool blending = fading && fadeMix;
     alignas(32) float blendedGains[3][kLines];
-    const NetworkMix& m = blending ? blended : mix;
-    const float* gainsLow = gainLow;
-    const float* gainsMid = gainMid;
-    const float* gainsHigh = gainHigh;
-    float lineDampCoef = dampCoef, lineDampMix = dampMix;
-    if (blending) {
-        if (tailLevel != fromMix.outputTailLevel)
-            setOutputSigns(fromMix, tailLevel);
-        const Float8 w = Float8::all(newWeight);
-        auto blendLanes = [&](const float* from, const float* to, float* out) {
-            const Float8 a = Float8::load(from);
-            fma(Float8::load(to) - a, w, a).store(out);
-        };
-        for (auto lanes : {&NetworkMix::sendErL, &NetworkMix::sendErR, &NetworkMix::sendPreL, &NetworkMix::sendPreR,
-                           &NetworkMix::sendEchoL, &NetworkMix::sendEchoR, &NetworkMix::mixKeep, &NetworkMix::outSignL,
-                           &NetworkMix::outSignR})
-            blendLanes(fromMix.*lanes, mix.*lanes, blended.*lanes);
-        blended.tailBlend = crossfaded(fromMix.tailBlend, mix.tailBlend, newWeight);
-        blended.effEchoFeedback = crossfaded(fromMix.effEchoFeedback, mix.effEchoFeedback, newWeight);
-        blended.type = mix.type;
-        blendLanes(fromGainLow, gainLow, blendedGains[0]);
-        blendLanes(fromGainMid, gainMid, blendedGains[1]);
-        blendLanes(fromGainHigh, gainHigh, blendedGains[2]);
-        gainsLow = blendedGains[0];
-        gainsMid = blendedGains[1];
-        gainsHigh = blendedGains[2];
-        lineDampCoef = crossfaded(fromDampCoef, dampCoef, newWeight);
-        lineDampMix = crossfaded(fromDampMix, dampMix, newWeight);
-    }
+    const GainsInUse gains = gainsInUse(blending, newWeight, tailLevel, blendedGains);
+    const NetworkMix& m = *gains.mix;
 
-    // Modulated reads of the tail lines. Nothing else of this sample changes what
-    // they read, so they go first and their memory accesses overlap the work below.
-    // They and the LFOs are worked out ahead while that holds.
-    Float8 y;
-    if (tailAheadNext >= tailAheadCount && !fading) {
-        tailAheadNext = 0;
-        tailAheadCount = readTailAhead(blend);
-    }
-    if (tailAheadNext < tailAheadCount && blend.mode == tailAheadMode && interpolationTarget == tailAheadTarget) {
-        y = Float8::load(aheadTail[tailAheadNext]);
-        ++tailAheadNext;
-    } else {
-        dropTailAhead();
-        const Float8 increments = Float8::load(increment);
-        Float8 phases = Float8::load(phase) + increments;
-        phases = phases - floor(phases);
-        phases.store(phase);
-        const Float8 lfo = lfos.next(phases, increments, Float8::load(offset), interpolation > 0.9999f);
-        y = tail.read(max(fma(lfo, Float8::all(modDepthMs), Float8::load(baseDelayMs)), Float8::all(2.0f)), blend);
-        if (fading && fadeTail) {
-            const Float8 old = tail.read(
-                max(fma(lfo, Float8::all(fromModDepthMs), Float8::load(fromBaseDelayMs)), Float8::all(2.0f)), blend);
-            y = fma(y - old, Float8::all(newWeight), old);
-        }
-    }
+    Float8 y = readTailLines(blend, fading, newWeight);
+    const EarlyReads early = readEarly(inL, inR, blend, fading, newWeight);
+    const EchoReads echo = runEcho(early, m.effEchoFeedback, blend, fading, newWeight);
 
-    // The input, with its DC taken out, through the pre-delay, which feeds the early lines.
-    DelayLine::writePair(preDelayL, preDelayR, dcBlockL.process(finiteClamp(inL, 8.0f)),
-                         dcBlockR.process(finiteClamp(inR, 8.0f)));
-    // Its reads, the early lines they feed and the early reflections: worked out ahead
-    // while that holds, else read one sample at a time.
-    float preL, preR, erL, erR;
-    if (aheadNext >= aheadCount && !fading) {
-        aheadNext = 0;
-        aheadCount = readAhead(blend);
-    }
-    if (aheadNext < aheadCount && blend.mode == aheadMode && interpolationTarget == aheadTarget) {
-        preL = aheadPreL[aheadNext];
-        preR = aheadPreR[aheadNext];
-        erL = aheadErL[aheadNext];
-        erR = aheadErR[aheadNext];
-        ++aheadNext;
-        DelayLine::writePair(earlyL, earlyR, preL, preR);
-    } else {
-        aheadCount = 0;
-        preL = preTapL.read(preDelayL, blend);
-        preR = preTapR.read(preDelayR, blend);
-        if (fading && fadeTaps) {
-            preL = crossfaded(fromPreTapL.read(preDelayL, blend), preL, newWeight);
-            preR = crossfaded(fromPreTapR.read(preDelayR, blend), preR, newWeight);
-        }
-        DelayLine::writePair(earlyL, earlyR, preL, preR);
-
-        // The early reflections.
-        earlyReflections(earlyTapsL, earlyTapsR, earlyCount, blend, erL, erR);
-        if (fading && fadeEarly) {
-            float oldL, oldR;
-            earlyReflections(fromEarlyTapsL, fromEarlyTapsR, fromEarlyCount, blend, oldL, oldR);
-            erL = crossfaded(oldL, erL, newWeight);
-            erR = crossfaded(oldR, erR, newWeight);
-        }
-    }
-
-    // The echo pair, feeding back across the channels.
-    float echoOutL = echoTapL.read(echoL, blend);
-    float echoOutR = echoTapR.read(echoR, blend);
-    if (fading && fadeTaps) {
-        echoOutL = crossfaded(fromEchoTapL.read(echoL, blend), echoOutL, newWeight);
-        echoOutR = crossfaded(fromEchoTapR.read(echoR, blend), echoOutR, newWeight);
-    }
-    {
-        const float f = 0.54f * m.effEchoFeedback + 0.08f;
-        const float e = 0.28f * erToTail + 0.54f;
-        DelayLine::writePair(echoL, echoR, finiteClamp(e * erL + 0.22f * preL + f * echoOutR, 8.0f),
-                             finiteClamp(f * echoOutL + e * erR + 0.22f * preR, 8.0f));
-    }
-
-    // What the network takes in (added to the lines' feedback below).
-    const Float8 sends = fma(Float8::load(m.sendErL), Float8::all(erL), Float8::load(m.sendErR) * erR) +
-                         fma(Float8::load(m.sendPreL), Float8::all(preL), Float8::load(m.sendPreR) * preR) +
-                         fma(Float8::load(m.sendEchoL), Float8::all(echoOutL), Float8::load(m.sendEchoR) * echoOutR);
+    // What the network takes in (added to the lines' feedback).
+    const Float8 sends =
+        fma(Float8::load(m.sendErL), Float8::all(early.erL), Float8::load(m.sendErR) * early.erR) +
+        fma(Float8::load(m.sendPreL), Float8::all(early.preL), Float8::load(m.sendPreR) * early.preR) +
+        fma(Float8::load(m.sendEchoL), Float8::all(echo.l), Float8::load(m.sendEchoR) * echo.r);
 
     // Above 48 kHz, the loss the lines' reads have at 48 kHz, which compounds with every
-    // pass as the damping does (without it the tail's top octave lasted longer at 2x to
-    // 8x than at 1x). Then the damping of what the tail lines gave: each line's one-pole
-    // low-pass, mixed in by the damping amount.
-    auto section = [](const Biquad& c, float* s1, float* s2, Float8 x) {
-        const Float8 out = fma(x, Float8::all(c.b0), Float8::load(s1));
-        (fma(x, Float8::all(c.b1), Float8::load(s2)) - out * c.a1).store(s1);
-        (x * c.b2 - out * c.a2).store(s2);
-        return out;
-    };
+    // pass as the damping does, so that the tail's top octave lasts as long at every rate.
+    // Then the damping of what the tail lines gave: each line's one-pole low-pass, mixed in
+    // by the damping amount.
     if (lineReadLossRuns)
-        y = section(lineReadLoss, readLoss1, readLoss2, y);
-    const Float8 damped = fma(Float8::load(damp) - y, Float8::all(lineDampCoef), y);
+        y = sectionOfLanes(lineReadLoss, readLoss1, readLoss2, y);
+    const Float8 damped = fma(Float8::load(damp) - y, Float8::all(gains.dampCoef), y);
     damped.store(damp);
-    const Float8 v = fma(damped - y, Float8::all(lineDampMix), y);
+    const Float8 v = fma(damped - y, Float8::all(gains.dampMix), y);
 
-    // Decay-gain pacing: a change is noticed every 32 samples, and the lines take
-    // their new gains one every fourth sample.
-    if (!gainCacheValid || gainCounter == 0) {
-        bool changed = !gainCacheValid;
-        changed |= differs(cachedType, type);
-        changed |= differs(cachedTailSize, tailSize);
-        changed |= differs(cachedEarlyTimeline, earlyTimeline);
-        changed |= differs(cachedTailSpace, tailSpace);
-        changed |= differs(cachedTailSeconds, tailSeconds);
-        changed |= differs(cachedLowDecay, lowDecay);
-        changed |= differs(cachedHighDecay, highDecay);
-        if (changed) {
-            gainCacheValid = true;
-            gainCountdown = 8;
-        }
-    }
-    if (gainCountdown >= 1 && gainCounter % 4 == 0) {
-        updateDecayGains(8 - gainCountdown);
-        --gainCountdown;
-    }
-    gainCounter = (gainCounter + 1) & 31;
-
-    // Mixing: m = keep x v + s x tailBlend per line (sign alternation blended with a
-    // Householder reflection), brought back to the energy the lines had. The sums are
-    // taken together: sum m^2 = sum (keep v)^2 + 2 s tailBlend sum keep v + 8 (s tailBlend)^2.
-    // With them, the tail's part of the output.
-    const Float8 kept = v * Float8::load(m.mixKeep);
-    const Float8 zero = Float8::all(0.0f);
-    alignas(32) float total[8];
-    sums(v, v * v, kept * kept, kept, v * Float8::load(m.outSignL), v * Float8::load(m.outSignR), zero, zero)
-        .store(total);
-    const float spread = total[0] * 0.25f * m.tailBlend;
-    const float energyV = total[1];
-    const float energyM = std::max(total[2] + 2.0f * spread * total[3] + 8.0f * spread * spread, 0.0f);
-    const float norm = std::clamp(std::sqrt((energyV + 1e-12f) / (energyM + 1e-12f)), 0.72f, 1.18f);
-
-    // Three bands with their own decay gains, plus the sends, into the lines.
-    const Float8 u = (kept + Float8::all(spread)) * norm;
-    const Float8 low = section(lowPass620, low1, low2, u);
-    const Float8 lowMid = section(lowPass4600, mid1, mid2, u);
-    const Float8 feedback = fma(lowMid - low, Float8::load(gainsMid),
-                                fma(low, Float8::load(gainsLow), (u - lowMid) * Float8::load(gainsHigh)));
-    tail.write(min(max(finiteOrZero(sends + feedback), Float8::all(-8.0f)), Float8::all(8.0f)));
+    paceDecayGains(tailSize, tailSpace, tailSeconds);
+    const TailOut tailOut = feedLines(v, sends, gains);
 
     // The output: the tail, the reflections and the echo.
     float c = 0.45f * kMainReverbTypes[mix.type - 1].earlySend + 0.55f;
     if (blending)
         c = crossfaded(0.45f * kMainReverbTypes[fromMix.type - 1].earlySend + 0.55f, c, newWeight);
-    const float L = total[4] + erL * erLevel * c + echoLevel * echoOutL;
-    const float R = total[5] + erR * erLevel * c + echoLevel * echoOutR;
+    const float L = tailOut.l + early.erL * erLevel * c + echoLevel * echo.l;
+    const float R = tailOut.r + early.erR * erLevel * c + echoLevel * echo.r;
 
     // Width, then the output strips.
     const float mid = (L + R) * 0.5f;

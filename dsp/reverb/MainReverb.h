@@ -16,6 +16,7 @@
 #include "dsp/DcBlocker.h"
 #include "dsp/DelayLine.h"
 #include "dsp/DelayTap.h"
+#include "dsp/Float8.h"
 #include "dsp/StereoFilterStrip.h"
 #include "dsp/reverb/FdnDelayLines.h"
 #include "dsp/reverb/LayoutCrossfade.h"
@@ -307,6 +308,35 @@ private:
     void buildTailLayout(float roomSize, float tailSpace, float tailModulation, float tailSize);
     void setTaps();
     void updateDecayGains(int line);
+
+    // The stages of one sample of process, in order.
+    struct GainsInUse
+    {
+        const NetworkMix* mix;
+        const float* low;   // the lines' decay gains per band
+        const float* mid;
+        const float* high;
+        float dampCoef, dampMix;
+    };
+    struct EarlyReads
+    {
+        float preL, preR;   // the pre-delay's reads
+        float erL, erR;     // the early reflections
+    };
+    struct EchoReads
+    {
+        float l, r;
+    };
+    struct TailOut
+    {
+        float l, r;
+    };
+    GainsInUse gainsInUse(bool blending, float newWeight, float tailLevel, float (&scratch)[3][kLines]);
+    Float8 readTailLines(TapBlend blend, bool fading, float newWeight);
+    EarlyReads readEarly(float inL, float inR, TapBlend blend, bool fading, float newWeight);
+    EchoReads runEcho(const EarlyReads& early, float effEchoFeedback, TapBlend blend, bool fading, float newWeight);
+    void paceDecayGains(float tailSize, float tailSpace, float tailSeconds);
+    TailOut feedLines(Float8 v, Float8 sends, const GainsInUse& gains);
 };
 
 } // namespace radiruzadir::vadorudeda::vst3
