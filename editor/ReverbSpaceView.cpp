@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 using namespace VSTGUI;
@@ -59,6 +60,22 @@ CRect boxOf(const LayoutBox& box)
 // A handle's label keeps this far from the handle's centre (clear of its disc).
 constexpr double kLabelGap = 9.0;
 constexpr double kLabelHeight = 20.0;
+// A label above the lines starts this far left of its handle's line (or ends this far
+// right of it), and that line is drawn with this alpha.
+constexpr double kLeaderInset = 4.0;
+constexpr int kLeaderAlpha = 110;
+// How far the strokes reach beyond the lines they draw: the tails' widest glow, the
+// ripples' glow and the early reflections' glow; a handle's disc and its glow.
+constexpr double kTailGlowReach = 9.0;
+constexpr double kRippleGlowReach = 4.0;
+constexpr double kReflectionGlowReach = 3.5;
+constexpr double kHandleDiscRadius = 4.5;
+// The time axis's labels hang this far below the baseline.
+constexpr double kAxisLabelDrop = 10.0;
+constexpr double kHandleGlowRadius = 13.0;
+// The highest a ripple's base rises, as a share of the plot's height (its wave adds the
+// modulation's share on top).
+constexpr double kRippleCrest = 0.3 + 0.055;
 // The side columns: their left edges' distance from the panel's edges, their width, the
 // top of their first row and the rows' pitch (a label over a value box).
 constexpr double kSideInset = 18.0;
@@ -388,7 +405,9 @@ void ReverbSpaceView::drawGrid(CDrawContext* context, const Style& style)
             std::snprintf(label, sizeof label, "%.0f ms", t * 1000.0);
         else
             std::snprintf(label, sizeof label, "%.0f s", t);
-        drawText(context, label, CRect(x - 32, baseline + 5, x + 32, baseline + 25), style.label, kCenterText);
+        // Below the reach of the tails' glow along the baseline.
+        drawText(context, label, CRect(x - 32, baseline + kAxisLabelDrop, x + 32, baseline + kAxisLabelDrop + 20),
+                 style.label, kCenterText);
     }
     context->setFrameColor(style.grid);
     context->drawLine(CPoint(plotLeft, baseline), CPoint(plotRight, baseline));
@@ -704,11 +723,64 @@ void ReverbSpaceView::drawText(CDrawContext* context, const char* string, const 
     context->drawString(string, box, align, true);
 }
 
+double ReverbSpaceView::linesTop(double left, double right, const CPoint& ownHandle) const
+{
+    double top = baseline;
+    const auto reach = [&](double x0, double x1, double y) {
+        if (std::max(x0, x1) >= left && std::min(x0, x1) <= right)
+            top = std::min(top, y);
+    };
+    for (int tail = 0; tail < 2; ++tail) {
+        const TailShape& shape = tailShapes[static_cast<std::size_t>(tail)];
+        if (!shape.valid)
+            continue;
+        // The envelope with its widest glow.
+        for (std::size_t i = 1; i < shape.envelope.size(); ++i)
+            reach(shape.envelope[i - 1].x - kTailGlowReach, shape.envelope[i].x + kTailGlowReach,
+                  std::min(shape.envelope[i - 1].y, shape.envelope[i].y) - kTailGlowReach);
+        // The ripples as high as full activity lifts them, with their glow.
+        const double modulation = normalizedOf(tail == 1 ? kFinishReverbModulation : kTailModulation);
+        const double crest = (kRippleCrest + 0.06 * modulation + 0.035) * plotHeight;
+        for (std::size_t j = 1; j < shape.rippleX.size(); ++j)
+            reach(j == 1 ? shape.envelope[0].x : shape.rippleX[j - 1], shape.rippleX[j],
+                  baseline - crest * shape.rippleRise[j] * shape.rippleFall[j] - kRippleGlowReach);
+    }
+    // The early reflections as high as full activity makes them.
+    reach(timeToX(lastTimeline.preDelayA) - kReflectionGlowReach, timeToX(lastTimeline.erEnd) + kReflectionGlowReach,
+          baseline - 1.08 * 0.65 * plotHeight * normalizedOf(kERLevel) - kReflectionGlowReach);
+    // The echo lines.
+    const double echoTime = plainOf(kEchoTime) / 1000.0;
+    const double feedback = normalizedOf(kEchoFeedback);
+    const int echoes = static_cast<int>(std::floor(5.0 * feedback)) + 1;
+    for (int i = 1; i <= echoes; ++i) {
+        const double x = timeToX(i * echoTime + lastTimeline.preDelayA);
+        reach(x - 1.0, x + 1.0,
+              baseline - 0.5 * plotHeight * normalizedOf(kEchoLevel) * std::pow(0.62 * feedback + 0.35, i - 1) - 1.0);
+    }
+    // The other handles with their glow.
+    for (std::int32_t i = 0; i < handleCount; ++i) {
+        const DragHandle& h = handleList[static_cast<std::size_t>(i)];
+        if (h.x == ownHandle.x && h.y == ownHandle.y)
+            continue;
+        if (h.y <= baseline)
+            reach(h.x - kHandleGlowRadius, h.x + kHandleGlowRadius, h.y - kHandleGlowRadius);
+    }
+    return top;
+}
+
 void ReverbSpaceView::drawHandleLabels(CDrawContext* context)
 {
     // Right of the handle, left of it, then above and below on either side; the first
-    // place inside the plot that meets no text drawn so far (else the first).
+    // place inside the plot that meets no text drawn so far and lies above everything
+    // that moves there. Else the lowest place above all that at the handle's x, with a
+    // thin line down to the handle (else the first).
     const CRect plot(plotLeft, ReverbFieldGeometry::kPlotTop, plotRight, baseline);
+    const auto clearOfLines = [&](const CRect& box, const CPoint& handle) {
+        return box.bottom <= linesTop(box.left, box.right, handle);
+    };
+    const auto inside = [&](const CRect& box) {
+        return box.left >= plot.left && box.right <= plot.right && box.top >= plot.top && box.bottom <= plot.bottom;
+    };
     for (std::int32_t i = 0; i < labelCount; ++i) {
         const HandleLabel& label = labelList[static_cast<std::size_t>(i)];
         const double width = context->getStringWidth(label.text) + 2.0;
@@ -728,14 +800,39 @@ void ReverbSpaceView::drawHandleLabels(CDrawContext* context)
             {{x + kLabelGap, y + kLabelGap, x + kLabelGap + width, y + kLabelGap + kLabelHeight}, kLeftText},
             {{x - kLabelGap - width, y + kLabelGap, x - kLabelGap, y + kLabelGap + kLabelHeight}, kRightText},
         };
-        const Place* chosen = &places[0];
+        std::optional<Place> chosen;
         for (const Place& place : places) {
-            const CRect extent = textExtent(context, label.text, place.box, place.align);
-            if (place.box.left >= plot.left && place.box.right <= plot.right && place.box.top >= plot.top &&
-                place.box.bottom <= plot.bottom && !overlapsText(extent)) {
-                chosen = &place;
+            if (inside(place.box) && clearOfLines(place.box, label.at) &&
+                !overlapsText(textExtent(context, label.text, place.box, place.align))) {
+                chosen = place;
                 break;
             }
+        }
+        bool tied = false;
+        if (!chosen) {
+            // Above the lines: starting just over the handle's column, then higher in
+            // steps of a label's height until it meets no other text.
+            for (const double side : {1.0, -1.0}) {
+                const double left = side > 0.0 ? x - kLeaderInset : x + kLeaderInset - width;
+                const double top0 = linesTop(left, left + width, label.at);
+                for (double bottom = std::min(top0, y - kLabelGap); bottom - kLabelHeight >= plot.top && !chosen;
+                     bottom -= kLabelHeight) {
+                    const Place place{{left, bottom - kLabelHeight, left + width, bottom},
+                                      side > 0.0 ? kLeftText : kRightText};
+                    if (inside(place.box) && !overlapsText(textExtent(context, label.text, place.box, place.align)))
+                        chosen = place;
+                }
+                if (chosen)
+                    break;
+            }
+            tied = chosen.has_value();
+        }
+        if (!chosen)
+            chosen = places[0];
+        if (tied) {
+            context->setFrameColor(withAlpha(label.colour, kLeaderAlpha));
+            context->setLineWidth(1.0);
+            context->drawLine(CPoint(x, y - kHandleDiscRadius), CPoint(x, chosen->box.bottom - 2.0));
         }
         drawText(context, label.text, chosen->box, label.colour, chosen->align);
     }

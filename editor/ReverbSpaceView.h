@@ -147,8 +147,14 @@ private:
     VSTGUI::CRect textExtent(VSTGUI::CDrawContext* context, const char* string, const VSTGUI::CRect& box,
                              VSTGUI::CHoriTxtAlign align) const;
     bool overlapsText(const VSTGUI::CRect& extent) const;
-    // The handles' labels go last, each beside its handle where it meets no other text.
+    // The handles' labels go last, each beside its handle where it meets no other text
+    // and nothing that moves, else above everything that moves at its handle, tied to it
+    // by a thin line.
     void drawHandleLabels(VSTGUI::CDrawContext* context);
+    // The highest point (least y, layout pixels) that the tails, their ripples at full
+    // activity, the early reflections, the echo lines or another handle's disc reach
+    // between two x; the baseline where nothing does.
+    double linesTop(double left, double right, const VSTGUI::CPoint& ownHandle) const;
 
     void startDrag(std::int32_t handleIndex, const VSTGUI::CPoint& where, double startX, double startY);
     void applyDrag(const VSTGUI::CPoint& where);

@@ -488,6 +488,64 @@ TEST_F(ReverbSpaceViewTest, NoTwoTextsOverlap)
     }
 }
 
+TEST_F(ReverbSpaceViewTest, NoTextSitsWhereTheLinesMove)
+{
+    // At the layout's own size, both reverbs on: every pixel that the activity changes
+    // (the tails' glow, their ripples, the early reflections) against the panel at rest,
+    // over forty ticks of full activity, lies outside every text, the handles' labels
+    // among them.
+    constexpr double kWidth = ReverbFieldGeometry::kLayoutWidth, kHeight = ReverbFieldGeometry::kLayoutHeight;
+    struct Setting
+    {
+        const char* name;
+        std::vector<std::pair<ParamID, double>> values;
+    };
+    const Setting settings[] = {
+        {"defaults", {}},
+        {"tails together",
+         {{kLateTailTime, 0.3}, {kFinishReverbSize, 0.3}, {kTailLevel, 0.6}, {kFinishReverbMix, 0.6}}},
+        {"full levels",
+         {{kTailLevel, 1.0}, {kFinishReverbMix, 1.0}, {kERLevel, 1.0}, {kEchoLevel, 1.0}, {kTailModulation, 1.0},
+          {kFinishReverbModulation, 1.0}}},
+        {"quiet tails", {{kTailLevel, 0.1}, {kFinishReverbMix, 0.1}, {kERLevel, 0.2}, {kEchoLevel, 0.2}}},
+    };
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(setting.name);
+        for (const auto& [id, value] : std::vector<std::pair<ParamID, double>>{
+                 {kReverbOn, 1.0}, {kFinishReverbOn, 1.0}, {kParamReverbAActivity, 0.0}, {kParamReverbBActivity, 0.0}})
+            controller->setParamNormalized(id, value);
+        for (const auto& [id, value] : setting.values)
+            controller->setParamNormalized(id, value);
+        place(CRect(0, 0, kWidth, kHeight));
+        const std::vector<std::uint32_t> rest = draw();
+        std::vector<bool> moved(rest.size(), false);
+        controller->setParamNormalized(kParamReverbAActivity, 1.0);
+        controller->setParamNormalized(kParamReverbBActivity, 1.0);
+        double heartbeat = 0.0;
+        for (int frame = 0; frame < 40; ++frame) {
+            heartbeat += 1.0 / 65535.0;
+            controller->setParamNormalized(kParamReverbActivityTick, heartbeat);
+            tick();
+            const auto current = draw();
+            ASSERT_EQ(current.size(), rest.size());
+            for (std::size_t i = 0; i < current.size(); ++i)
+                moved[i] = moved[i] || current[i] != rest[i];
+        }
+        const auto columns = static_cast<std::size_t>(kWidth);
+        for (const CRect& text : view->textRects()) {
+            int crossed = 0;
+            for (auto y = static_cast<std::size_t>(std::max(text.top, 0.0)); y < std::min(text.bottom, kHeight); ++y)
+                for (auto x = static_cast<std::size_t>(std::max(text.left, 0.0)); x < std::min(text.right, kWidth);
+                     ++x)
+                    crossed += moved[y * columns + x];
+            EXPECT_EQ(crossed, 0) << "moving pixels in the text at " << text.left << "," << text.top << " .. "
+                                  << text.right << "," << text.bottom;
+        }
+        for (const auto& [id, value] : setting.values)
+            controller->setParamNormalized(id, toNormalized(id, findParamDesc(id).defaultValue));
+    }
+}
+
 TEST_F(ReverbSpaceViewTest, ErCountStepsAndWraps)
 {
     struct Case
