@@ -88,10 +88,8 @@ struct EngineParams
     float ambienceGain = 0.0f;                               // 395 "Ambience Gain"
     float ambienceDeep = 0.0f;                               // 238 "Ambience Deep"
     std::int32_t ambienceAlgorithm = 0;                      // 239 "Ambience Algorithm"
-    std::int32_t forgeLayerVoices[4] = {1, 2, 2, 2};         // fixed, fixed, fixed, fixed
     float forgeLayerDetune[4] = {0.0f, 0.0f, 0.0f, 25.0f};   // 165, 169, 173, fixed
     float forgeLayerDelay[4] = {0.0f, 0.0f, 0.0f, 28.0f};    // 251, 252, 253, fixed
-    float forgeLayerWidth[4] = {0.18f, 0.45f, 0.72f, 1.0f};  // fixed, fixed, fixed, fixed
     float forgeLayerLevel[4] = {0.0f, 0.0f, 0.0f, 0.45f};    // 167, 171, 175, fixed
     bool voicesOn = false;                                   // 204 "Voices On"
     bool morphVoxPreFx = false;                              // 6136 "Morph Vox Pre FX"

@@ -11,11 +11,6 @@
 
 namespace radiruzadir::vadorudeda::vst3 {
 
-namespace {
-
-
-}   // namespace
-
 // --- Lifecycle ----------------------------------------------------------------------
 
 void TimeScatterEngine::prepare(double rate, float ms)

@@ -68,7 +68,7 @@ protected:
     void SetUp() override
     {
         rows = loadEngineParamsLayout(recordSize);
-        ASSERT_EQ(rows.size(), 473u);
+        ASSERT_EQ(rows.size(), 465u);
     }
     std::vector<FieldRow> rows;
     std::size_t recordSize = 0;
