@@ -333,6 +333,9 @@ void DspEngine::startChunk(bool wetBusEqActive) noexcept
 
 void DspEngine::processChunk(const BlockIo& io) noexcept
 {
+    // A new "Dead Space Mode" takes effect once the voices have faded out under the old one.
+    if (deadSpacePending && voicesAtRest())
+        applySettings(&rawSettings);
     const bool wetBusEqActive = wetBusEqIsActive();
     startChunk(wetBusEqActive);
     if (lastBlockIdle) {

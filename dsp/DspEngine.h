@@ -149,6 +149,13 @@ struct DspEngine
     float triggerGainFade = -1.0f;  // smoothed "Audio Trigger On" (0/1) for its gain; -1: unset, snaps
     float wetBusEqFade = -1.0f;     // 0..1, the wet-bus EQ's share; -1: unset, snaps to its target
     float reverbAMix = 0.0f;        // smoothed "Reverb Dry/Wet", at its setting while Reverb A is silent
+    // "Dead Space Mode" moves every voice's delay and pitch at once: a new mode waits,
+    // with the voices faded out, until none of them sounds, and the voices start again
+    // under it. The mode the effective copy carries, whether it is known, and whether the
+    // received one differs from it.
+    bool deadSpaceInEffect = false;
+    bool deadSpaceKnown = false;
+    bool deadSpacePending = false;
     float smoothCoef = 0.0f;        // 8 ms
     double sampleRate = 48000.0;    // the engine rate
     EngineParams rawSettings;       // the last settings as received
@@ -289,6 +296,12 @@ struct DspEngine
         float cloneMs[2] = {};
         float scatterMs[2] = {};
         float whisperMs[2] = {};
+        // How much longer the drift may yet make each kind of voice's delay (the doublers,
+        // the scatter voices, the whisper): 1 without drift. A voice starting on cleared
+        // lines waits until they hold its longest reach.
+        float doublerReach = 1.0f;
+        float scatterReach = 1.0f;
+        float whisperReach = 1.0f;
         float roomSize = 0.0f;
         float tailSpace = 0.0f;
         float tailModulation = 0.0f;
@@ -357,6 +370,11 @@ private:
     bool reverbARuns() const noexcept { return settings.reverbOn || !reverbAReturn.fadedOut(); }
     bool reverbBRuns() const noexcept { return reverbBSent() || !reverbBReturn.fadedOut(); }
     bool chainRestsInSilence() const noexcept;
+    // Whether none of the doubler, clone, scatter and whisper voices sounds or fades.
+    bool voicesAtRest() const noexcept
+    {
+        return !doublerSwitch.isActive() && !whisperSwitch.isActive() && cloneMix <= 1e-6f && scatterMix <= 1e-6f;
+    }
 
     // Idle path (IdlePath.cpp).
     void processIdle(const BlockIo& io) noexcept;

@@ -60,6 +60,11 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
         std::clamp(s.scatterDelayR / std::max(kScatterRightMinScale, scatterScale), 0.05f, kMaxScatterDelayMs);
     v.whisperMs[0] = voiceTime(s.whisperDelayL, kWhisperDriftOctaves * b * d[2], kMaxVoiceDelayMs);
     v.whisperMs[1] = voiceTime(s.whisperDelayR, -kWhisperDriftOctaves * b * d[2], kMaxVoiceDelayMs);
+    if (b > 0.0f) {
+        v.doublerReach = std::exp2(2.0f * kDoublerDriftOctaves * b);
+        v.scatterReach = std::exp2(2.0f * kScatterDriftOctaves * b);
+        v.whisperReach = std::exp2(2.0f * kWhisperDriftOctaves * b);
+    }
 
     // Reverb A's shape, drifted.
     v.roomSize = clamp01(s.roomSize + 0.14f * b * d[5]);
@@ -105,8 +110,8 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     v.layersSend = clamp01(s.vocSendLayers);
 
     // Stage targets.
-    v.microTarget = s.spatialOn && s.microOn ? s.microShiftDryWet : 0.0f;
-    v.whisperTarget = s.spatialOn && s.whisperOn ? s.whisperDryWet : 0.0f;
+    v.microTarget = s.spatialOn && s.microOn && !deadSpacePending ? s.microShiftDryWet : 0.0f;
+    v.whisperTarget = s.spatialOn && s.whisperOn && !deadSpacePending ? s.whisperDryWet : 0.0f;
 
     // Wet output boost of the doublers and whisper.
     const float w = clamp01(std::max(0.0f, s.wetOutput) / 6.0f);
@@ -351,7 +356,8 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
         float windowMs = 0.0f;
         for (const DelayPitchShifter& shifter : whisper.shifter)
             windowMs = std::max({windowMs, shifter.windowMs, shifter.windowTargetMs});
-        whisperSwitch.holdAtLeast(samplesOfMs(std::max(delayMs[0], delayMs[1]) + windowMs));
+        whisperSwitch.holdAtLeast(
+            samplesOfMs(std::min(std::max(delayMs[0], delayMs[1]) * v.whisperReach, kMaxVoiceDelayMs) + windowMs));
     }
     if (whisperSwitch.isActive()) {
         whisper.process(wetIn.l, wetIn.r, {d.consonant, d.body, d.onset, d.fast}, delayMs, 1.0f - qualityFade,
@@ -689,21 +695,22 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         const float gMicro = doublerSwitch.process(v.microTarget);
         if (doublerSwitch.takeActivated()) {
             restartMicroVoices();
-            doublerSwitch.holdAtLeast(doublerReadSamples(0, std::min(zScale * v.microMs[0], kMaxVoiceDelayMs),
-                                                         std::min(zScale * v.microMs[1], kMaxVoiceDelayMs)));
+            doublerSwitch.holdAtLeast(
+                doublerReadSamples(0, std::min(zScale * v.microMs[0] * v.doublerReach, kMaxVoiceDelayMs),
+                                   std::min(zScale * v.microMs[1] * v.doublerReach, kMaxVoiceDelayMs)));
         }
 
         // Clone doublers.
         // Voices that start again after a stretch without running read stale lines: they
         // start afresh and their mix waits until the lines hold their longest read.
-        const float cloneTarget = s.spatialOn && s.cloneOn ? s.cloneDryWet : 0.0f;
+        const float cloneTarget = s.spatialOn && s.cloneOn && !deadSpacePending ? s.cloneDryWet : 0.0f;
         cloneMix += ((cloneHold > 0 ? 0.0f : cloneTarget) - cloneMix) * smoothCoef;
         const bool cloneRuns = cloneTarget > 1e-6f || cloneMix > 1e-6f;
         if (cloneRuns && cloneLinesStale) {
             restartCloneVoices();
             cloneMix = 0.0f;
-            cloneHold = doublerReadSamples(2, std::min(zScale * v.cloneMs[0], kMaxVoiceDelayMs),
-                                           std::min(zScale * v.cloneMs[1], kMaxVoiceDelayMs));
+            cloneHold = doublerReadSamples(2, std::min(zScale * v.cloneMs[0] * v.doublerReach, kMaxVoiceDelayMs),
+                                           std::min(zScale * v.cloneMs[1] * v.doublerReach, kMaxVoiceDelayMs));
         }
         cloneLinesStale = !cloneRuns;
         if (cloneHold > 0)
@@ -746,7 +753,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         }
 
         // Scatter voices.
-        const float scatterTarget = s.spatialOn && s.scatterOn ? s.scatterDryWet : 0.0f;
+        const float scatterTarget = s.spatialOn && s.scatterOn && !deadSpacePending ? s.scatterDryWet : 0.0f;
         scatterMix += ((scatterHold > 0 ? 0.0f : scatterTarget) - scatterMix) * smoothCoef;
         const bool scatterRuns = scatterTarget > 1e-6f || scatterMix > 1e-6f;
         const float timeL = std::min(zScale * v.scatterMs[0], kMaxScatterDelayMs);
@@ -754,7 +761,8 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         if (scatterRuns && scatterLinesStale) {
             restartScatterVoices();
             scatterMix = 0.0f;
-            scatterHold = scatterReadSamples(timeL, timeR);
+            scatterHold = scatterReadSamples(std::min(timeL * v.scatterReach, kMaxScatterDelayMs),
+                                             std::min(timeR * v.scatterReach, kMaxScatterDelayMs));
         }
         scatterLinesStale = !scatterRuns;
         if (scatterHold > 0)

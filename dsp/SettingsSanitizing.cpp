@@ -48,6 +48,11 @@ void DspEngine::sanitizeSettings() noexcept
 
     if (s.microBlastMode)
         s.deadSpaceMode = false;
+    if (!deadSpaceKnown || voicesAtRest())
+        deadSpaceInEffect = s.deadSpaceMode;
+    deadSpaceKnown = true;
+    deadSpacePending = s.deadSpaceMode != deadSpaceInEffect;
+    s.deadSpaceMode = deadSpaceInEffect;
     clampToStageRanges(s);
 
     const float tempo = clampOrLow(s.hostTempo, 30.0f, 400.0f);

@@ -36,7 +36,7 @@ bool DspEngine::chainRestsInSilence() const noexcept
                           rackFade != 0.0f ||
                           (s.dozizOvadaOn && (s.cloudEngineOn || s.sliceRepeatOn || s.timeSketcherOn ||
                                               s.timeScatterType2On));
-    const float scatterTarget = s.spatialOn && s.scatterOn ? s.scatterDryWet : 0.0f;
+    const float scatterTarget = s.spatialOn && s.scatterOn && !deadSpacePending ? s.scatterDryWet : 0.0f;
     const bool scatterRuns = scatterTarget > 1e-6f || scatterMix > 1e-6f;
     const bool ambienceRuns = ambienceSwitch.isActive() || (s.ambienceOn && s.ambienceAmount > 0.0f);
     const bool triggerRuns = (s.audioTriggerOn && !s.loCpu) || triggerEnvelope != 0.0f || sidechain3D != 0.0f;
@@ -140,7 +140,7 @@ void DspEngine::advanceSilentChain(const BlockIo& io, const BlockValues& v) noex
     const float rotationSign = s.trigger3dRotation < 0.0f ? -1.0f : 1.0f;
     const float rotationStep = (std::fabs(s.trigger3dRotation) * 1.4f + 0.025f) * rotationSign / fs;
     const bool microRuns = doublerSwitch.isActive();
-    const float cloneTarget = s.spatialOn && s.cloneOn ? s.cloneDryWet : 0.0f;
+    const float cloneTarget = s.spatialOn && s.cloneOn && !deadSpacePending ? s.cloneDryWet : 0.0f;
     const bool cloneRuns = cloneTarget > 1e-6f || cloneMix > 1e-6f;
     voiceModulation.readBlend = 1.0f - qualityFade;
 

@@ -213,6 +213,10 @@ const std::vector<SwitchCase>& switchCases()
          kSketcherSettleBlocks},
         {"SketcherMixUp", {{"DOZIZ OVADA On", 1}, {"Time Sketcher On", 1}}, {{"Time Sketcher Mix", 0}},
          {{"Time Sketcher Mix", 100}}},
+        {"DeadSpaceOnMicro", {{"MicroShift Dry/Wet", 100}}, {{"Dead Space Mode", 0}}, {{"Dead Space Mode", 1}}},
+        {"DeadSpaceOffMicro", {{"MicroShift Dry/Wet", 100}}, {{"Dead Space Mode", 1}}, {{"Dead Space Mode", 0}}},
+        {"DeadSpaceOnClone", {{"Clone Dry/Wet", 100}}, {{"Dead Space Mode", 0}}, {{"Dead Space Mode", 1}}},
+        {"DeadSpaceOnScatter", {{"Scatter Dry/Wet", 100}}, {{"Dead Space Mode", 0}}, {{"Dead Space Mode", 1}}},
         {"SketcherMixDown", {{"DOZIZ OVADA On", 1}, {"Time Sketcher On", 1}}, {{"Time Sketcher Mix", 100}},
          {{"Time Sketcher Mix", 0}}, kSketcherSettleBlocks},
     };
