@@ -1,6 +1,7 @@
 #include "TransientCurveView.h"
 
 #include "PolylineThinning.h"
+#include "ReadoutText.h"
 
 #include "../core/DisplayParamIds.h"
 #include "../core/ParamConversion.h"
@@ -32,6 +33,8 @@ constexpr double kGrabRadius = 14.0;
 constexpr double kTrackGrab = 9.0;
 // Pixels of travel (right or up) for the full range of a 3D cell.
 constexpr double kCellDragPx = 180.0;
+// The width of the box an axis label is drawn in: room for "1305 ms".
+constexpr double kAxisLabelWidth = 80.0;
 
 const CColor kText(140, 230, 240, 255);
 const CColor kTrack(45, 195, 230, 110);
@@ -160,13 +163,11 @@ double TransientCurveView::timeRange() const
 CPoint TransientCurveView::handlePoint(std::int32_t handle) const
 {
     const CRect& r = getViewSize();
-    const double range = timeRange();
     const double attack = plain(kTransientAttack);
     switch (handle) {
-        case kAttackPoint: return {left() + attack / range * plotWidth(), baseline() - read(kTransientDepth) * span()};
+        case kAttackPoint: return {timeToX(attack), baseline() - read(kTransientDepth) * span()};
         case kDurationPoint:
-            return {left() + (attack + plain(kTransientDuration)) / range * plotWidth(),
-                    baseline() - read(kTransientThreshold) * span()};
+            return {timeToX(attack + plain(kTransientDuration)), baseline() - read(kTransientThreshold) * span()};
         case kToneSlider: return {left() + read(kTransientTone) * plotWidth(), r.top + 48.0};
         case kFocusSlider: return {left() + read(kTransientFocus) * plotWidth(), r.top + 74.0};
         default: return {};
@@ -191,12 +192,47 @@ std::string TransientCurveView::headerText() const
     return line;
 }
 
-std::string TransientCurveView::axisText() const
+std::array<TransientCurveView::AxisLabel, 3> TransientCurveView::axisLabels() const
 {
     const double range = timeRange();
-    char line[128];
-    std::snprintf(line, sizeof line, "0 ms%25s%.0f ms%25s%.0f ms", "", range / 2.0, "", range);
-    return line;
+    std::array<AxisLabel, 3> labels;
+    const double times[] = {0.0, range / 2.0, range};
+    const CHoriTxtAlign aligns[] = {kLeftText, kCenterText, kRightText};
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f ms", times[i]);
+        labels[i] = {times[i], text, aligns[i]};
+    }
+    return labels;
+}
+
+double TransientCurveView::timeToX(double ms) const
+{
+    return left() + ms / timeRange() * plotWidth();
+}
+
+CRect TransientCurveView::axisLabelBox(const AxisLabel& label) const
+{
+    const CRect& r = getViewSize();
+    const double x = timeToX(label.ms);
+    const double top = r.bottom - 25.0, bottom = r.bottom - 9.0;
+    switch (label.align) {
+        case kLeftText: return {x, top, x + kAxisLabelWidth, bottom};
+        case kRightText: return {x - kAxisLabelWidth, top, x, bottom};
+        default: return {x - kAxisLabelWidth / 2.0, top, x + kAxisLabelWidth / 2.0, bottom};
+    }
+}
+
+std::string TransientCurveView::sliderText(std::int32_t slider) const
+{
+    const ParamID id = slider == kToneSlider ? kTransientTone : kTransientFocus;
+    return std::string(slider == kToneSlider ? "TONE [" : "FOCUS [") + readoutText(id, read(id)) + "]";
+}
+
+std::string TransientCurveView::cellText(int cell) const
+{
+    const ParamID id = kCellParams[static_cast<std::size_t>(cell)];
+    return std::string(kCellLabels[cell]) + " [" + readoutText(id, read(id)) + "]";
 }
 
 std::array<CRect, 2> TransientCurveView::animatedAreas() const
@@ -256,12 +292,7 @@ void TransientCurveView::draw(CDrawContext* context)
         context->setFrameColor(kTrack);
         context->setLineWidth(2.0);
         context->drawLine(CPoint(left(), y), CPoint(sliderEnd(), y));
-        char label[48];
-        if (slider == kToneSlider)
-            std::snprintf(label, sizeof label, "TONE [%+.1f dB]", plain(kTransientTone));
-        else
-            std::snprintf(label, sizeof label, "FOCUS [%.0f]", plain(kTransientFocus));
-        text(context, label, CRect(left(), y - 21, sliderEnd(), y - 4));
+        text(context, sliderText(slider).c_str(), CRect(left(), y - 21, sliderEnd(), y - 4));
     }
 
     // 3D cells.
@@ -271,10 +302,8 @@ void TransientCurveView::draw(CDrawContext* context)
             continue;
         context->setFillColor(kCellFill);
         context->drawRect(box, kDrawFilled);
-        char label[32];
-        std::snprintf(label, sizeof label, "%s [%.0f]", kCellLabels[cell],
-                      plain(kCellParams[static_cast<std::size_t>(cell)]));
-        text(context, label, CRect(box.left + 3, box.top + 2, box.right - 1, box.bottom - 3), kCenterText);
+        text(context, cellText(cell).c_str(), CRect(box.left + 3, box.top + 2, box.right - 1, box.bottom - 3),
+             kCenterText);
     }
 
     if (activity > kActivityShown)
@@ -302,9 +331,11 @@ void TransientCurveView::draw(CDrawContext* context)
             drawEllipsePath(context, disc, true);
     }
 
-    const CRect axisBox(left(), r.bottom - 25, sliderEnd(), r.bottom - 9);
-    if (reachesRedrawn(context, axisBox))
-        text(context, axisText().c_str(), axisBox);
+    for (const AxisLabel& label : axisLabels()) {
+        const CRect box = axisLabelBox(label);
+        if (reachesRedrawn(context, box))
+            text(context, label.text.c_str(), box, label.align);
+    }
 
     // Activity bar.
     context->setFillColor(kBar);

@@ -9,6 +9,8 @@
 
 #include "DataView.h"
 
+#include "vstgui/lib/cdrawdefs.h"
+
 #include "../core/ParamIds.h"
 
 #include <array>
@@ -53,9 +55,24 @@ public:
     VSTGUI::CRect cellRect(int cell) const;
     // The milliseconds the time axis spans: attack + duration + 25, at least 250.
     double timeRange() const;
-    // The header line (the low-CPU notice while Lo-CPU is on) and the axis text.
+    // The header line (the low-CPU notice while Lo-CPU is on).
     std::string headerText() const;
-    std::string axisText() const;
+    // The time axis's labels: its start, middle and end, each drawn where the curve
+    // points of that time are (the first starting there, the middle centred on it, the
+    // last ending there).
+    struct AxisLabel
+    {
+        double ms = 0.0;
+        std::string text;
+        VSTGUI::CHoriTxtAlign align = VSTGUI::kCenterText;
+    };
+    std::array<AxisLabel, 3> axisLabels() const;
+    // The x of a time on the axis, and the box of an axis label.
+    double timeToX(double ms) const;
+    VSTGUI::CRect axisLabelBox(const AxisLabel& label) const;
+    // The slider labels ("TONE [+0.0 dB]", "FOCUS [1.5 kHz]") and a 3D cell's text.
+    std::string sliderText(std::int32_t slider) const;
+    std::string cellText(int cell) const;
     // Ends a drag in progress with its pending end of the edit gesture.
     void endDrag();
 

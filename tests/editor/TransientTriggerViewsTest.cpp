@@ -87,9 +87,15 @@ TEST_F(TransientViewTest, TimeAxisSpansAttackPlusDurationAndAtLeast250ms)
         setPlain(kTransientAttack, c.attack);
         setPlain(kTransientDuration, c.duration);
         EXPECT_NEAR(view->timeRange(), c.range, 1e-3) << c.attack << " + " << c.duration;
-        const std::string axis = view->axisText();
-        EXPECT_EQ(axis.rfind(c.end), axis.size() - std::string(c.end).size()) << axis;
-        EXPECT_EQ(axis.rfind("0 ms", 0), 0u) << axis;
+        // The labels name the start, the middle and the end of the range, each drawn at
+        // its time: the first from there, the middle centred on it, the last up to it.
+        const auto labels = view->axisLabels();
+        EXPECT_EQ(labels[0].text, "0 ms");
+        EXPECT_EQ(labels[2].text, c.end);
+        EXPECT_NEAR(labels[1].ms, c.range / 2.0, 1e-9);
+        EXPECT_NEAR(view->axisLabelBox(labels[0]).left, left(), 1e-9);
+        EXPECT_NEAR(view->axisLabelBox(labels[1]).getCenter().x, left() + width() / 2.0, 1e-9);
+        EXPECT_NEAR(view->axisLabelBox(labels[2]).right, left() + width(), 1e-9);
         // The duration point sits at attack + duration on the axis.
         EXPECT_NEAR(point(TransientCurveView::kDurationPoint).x, left() + (c.attack + c.duration) / c.range * width(),
                     1e-3);

@@ -128,6 +128,77 @@ TEST_F(TransientPanelTest, DraggingTheDurationPointEditsDurationAndThresholdThro
     EXPECT_TRUE(editsOf(kTransientAttack).empty());
 }
 
+TEST_F(TransientPanelTest, TheAxisLabelsStandWhereThePointsOfTheirTimesAre)
+{
+    // The axis names its start, middle and end (half and the whole range). Find the
+    // three labels in the window, drag the duration point onto the middle one and read
+    // the time it sets: half the range.
+    const auto pixels = settledCapture();
+    int rowLeft = 0, rowTop = 0, rowRight = 0, rowBottom = 0;
+    toWindow(axisLeft(), panel.top + panel.height - 23.0, rowLeft, rowTop);
+    toWindow(axisLeft() + axisWidth(), panel.top + panel.height - 10.0, rowRight, rowBottom);
+    std::vector<bool> inked(static_cast<std::size_t>(rowRight - rowLeft + 1), false);
+    for (int y = rowTop; y <= rowBottom; ++y)
+        for (int x = rowLeft; x <= rowRight; ++x) {
+            const std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (g > 140 && b > 140 && r < g)
+                inked[static_cast<std::size_t>(x - rowLeft)] = true;
+        }
+    // Labels: runs of inked columns with gaps narrower than a word space between them.
+    struct Label
+    {
+        int left, right;
+    };
+    std::vector<Label> labels;
+    constexpr int kWordGap = 8;
+    for (int x = 0; x < static_cast<int>(inked.size()); ++x) {
+        if (!inked[static_cast<std::size_t>(x)])
+            continue;
+        if (!labels.empty() && x - labels.back().right <= kWordGap)
+            labels.back().right = x;
+        else
+            labels.push_back({x, x});
+    }
+    ASSERT_EQ(labels.size(), 3u);
+    for (Label& label : labels) {
+        label.left += rowLeft;
+        label.right += rowLeft;
+    }
+    const double frozenRange = range();
+    // The first label starts at 0 ms, the last one ends at the end of the range: where
+    // the default duration (1.5 + 140 ms of 250) stands, left of the last label.
+    int zeroX = 0, endX = 0, unused = 0, durationX = 0;
+    toWindow(axisLeft(), 0.0, zeroX, unused);
+    toWindow(axisLeft() + axisWidth(), 0.0, endX, unused);
+    toWindow(axisLeft() + (plain(kTransientAttack) + plain(kTransientDuration)) / frozenRange * axisWidth(), 0.0,
+             durationX, unused);
+    EXPECT_NEAR(labels[0].left, zeroX, 2);
+    EXPECT_NEAR(labels[2].right, endX, 2);
+    EXPECT_LT(durationX, labels[2].left);
+
+    // The duration point onto the middle label's centre.
+    const double y = baseline() - normalized(kTransientThreshold) * span();
+    int pointX = 0, pointY = 0;
+    toWindow(axisLeft() + (plain(kTransientAttack) + plain(kTransientDuration)) / frozenRange * axisWidth(), y, pointX,
+             pointY);
+    const int target = (labels[1].left + labels[1].right) / 2;
+    window->moveMouse(pointX, pointY);
+    window->pump(milliseconds(30));
+    window->mouseButton(1, true);
+    window->pump(milliseconds(40));
+    for (int step = 1; step <= 4; ++step) {
+        window->moveMouse(pointX + (target - pointX) * step / 4, pointY);
+        window->pump(milliseconds(25));
+    }
+    window->mouseButton(1, false);
+    window->pump(milliseconds(100));
+    const double readMs = plain(kTransientAttack) + plain(kTransientDuration);
+    const double msPerWindowPixel = frozenRange / axisWidth() / zoom();
+    EXPECT_NEAR(readMs, frozenRange / 2.0, 3.0 * msPerWindowPixel)
+        << "the point at the middle label reads " << readMs << " ms";
+}
+
 TEST_F(TransientPanelTest, ClickOnTheToneTrackSetsTheToneAtOnce)
 {
     clickAt(axisLeft() + 0.25 * axisWidth(), panel.top + 48.0 + 4.0);
