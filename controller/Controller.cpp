@@ -33,6 +33,7 @@ constexpr int32 kAutomate = Vst::ParameterInfo::kCanAutomate;
 constexpr int32 kReadOnly = Vst::ParameterInfo::kIsReadOnly;
 constexpr int32 kList = Vst::ParameterInfo::kIsList;
 constexpr int32 kHidden = Vst::ParameterInfo::kIsHidden;
+constexpr int32 kOnOffSteps = 1;
 
 // How one host parameter is registered.
 struct Registration
@@ -42,6 +43,12 @@ struct Registration
     int32 flags;
     bool defaultZero;   // registered with normalized default 0 instead of the table's
 };
+
+// The steps of a choice of whole numbers from the table's minimum to its maximum.
+int32 wholeNumberSteps(const ParamDesc& desc) noexcept
+{
+    return static_cast<int32>(desc.maxValue - desc.minValue);
+}
 
 Registration registrationOf(std::uint32_t id, const ParamDesc& desc) noexcept
 {
@@ -58,51 +65,52 @@ Registration registrationOf(std::uint32_t id, const ParamDesc& desc) noexcept
     case kUnisonL4Width:
     case kUnisonL4Level:
     case kUnisonNoteAnchor:
-    case kUnisonL4TextureDelay: return {Registration::Plain, desc.isToggle ? 1 : 0, kAutomate | kHidden, false};
+    case kUnisonL4TextureDelay:
+        return {Registration::Plain, desc.isToggle ? kOnOffSteps : 0, kAutomate | kHidden, false};
     case kCloudMidiFollow:
     case kCloudMidiRoot: return {Registration::Plain, 0, kHidden, false};
-    case kLoCpuTriggerRestore: return {Registration::Plain, 1, kHidden, false};
-    case kVoicesTrackingCharacter: return {Registration::List, 5, kAutomate | kList, false};
+    case kLoCpuTriggerRestore: return {Registration::Plain, wholeNumberSteps(desc), kHidden, false};
+    case kVoicesTrackingCharacter: return {Registration::List, wholeNumberSteps(desc), kAutomate | kList, false};
     default: break;
     }
     if (desc.isToggle)
-        return {Registration::Plain, 1, kAutomate, false};
+        return {Registration::Plain, kOnOffSteps, kAutomate, false};
     const auto plain = [](int32 steps) { return Registration{Registration::Plain, steps, kAutomate, false}; };
     // A syncable time holds free milliseconds and tempo steps on one continuous axis.
     if (isSyncTimeParam(id))
         return plain(0);
     switch (id) {
     case kOSSat:
-    case kOSGlobal: return {Registration::Plain, 3, 0, true};
-    case kEasyAlgorithm: return plain(47);
-    case kERPoints: return plain(31);
-    case kCloudWindow: return plain(3);
-    case kReverbType: return plain(15);
+    case kOSGlobal: return {Registration::Plain, kOversamplingSteps, 0, true};
+    case kEasyAlgorithm:
+    case kERPoints:
+    case kCloudWindow:
+    case kReverbType:
     case kPostCompModel:
-    case kSelfCompModel: return plain(4);
-    case kSliceRepeat: return plain(15);
-    case kWhisperAlgorithm: return plain(9);
-    case kSliceStutter: return plain(7);
-    case kTimeSketcherScatterDirection: return plain(2);
+    case kSelfCompModel:
+    case kSliceRepeat:
+    case kWhisperAlgorithm:
+    case kSliceStutter:
+    case kTimeSketcherScatterDirection:
     case kPanVariationAlgorithm:
-    case kAlignVariationAlgorithm: return plain(49);
-    case kAlignVariationLfoShape: return plain(19);
-    case kTriggerSource: return plain(1);
-    case kTriggerMode: return plain(4);
-    case kTransientFocus: return plain(3);
+    case kAlignVariationAlgorithm:
+    case kAlignVariationLfoShape:
+    case kTriggerSource:
+    case kTriggerMode:
+    case kTransientFocus:
     case kCloudGrainCount:
-    case kTimeSketcherGrainCount: return plain(35);
-    case kVariationScope: return plain(2);
+    case kTimeSketcherGrainCount:
+    case kVariationScope:
     case kVoxVoice1Wave:
     case kVoxVoice2Wave:
-    case kVoxVoice3Wave: return plain(29);
+    case kVoxVoice3Wave:
     case kVoicesDistortionType:
-    case kVoicesDistortionIIType: return plain(11);
-    case kCloudQuality: return plain(2);
+    case kVoicesDistortionIIType:
+    case kCloudQuality:
     case kCloudLayer1Direction:
     case kCloudLayer2Direction:
-    case kCloudLayer3Direction: return plain(5);
-    case kTransientDetector: return {Registration::Plain, 2, kAutomate, true};
+    case kCloudLayer3Direction: return plain(wholeNumberSteps(desc));
+    case kTransientDetector: return {Registration::Plain, wholeNumberSteps(desc), kAutomate, true};
     default: return {Registration::Range, 0, kAutomate, false};
     }
 }
@@ -119,11 +127,11 @@ struct DisplayParam
 };
 
 constexpr DisplayParam kNamedDisplayParams[] = {
-    {kParamInputAudible, "Input Audible", 1, kReadOnly, 0.0},
-    {kParamActiveGlobalOs, "Active Global OS", 3, kReadOnly, 0.0},
-    {kParamActiveSaturationOs, "Active Saturation OS", 3, kReadOnly, 0.0},
-    {kParamWetAudible, "Wet Audible", 1, kReadOnly, 0.0},
-    {kParamAlgorithmInfo, "Algorithm Info", 47, kReadOnly, 0.0},
+    {kParamInputAudible, "Input Audible", kOnOffSteps, kReadOnly, 0.0},
+    {kParamActiveGlobalOs, "Active Global OS", kOversamplingSteps, kReadOnly, 0.0},
+    {kParamActiveSaturationOs, "Active Saturation OS", kOversamplingSteps, kReadOnly, 0.0},
+    {kParamWetAudible, "Wet Audible", kOnOffSteps, kReadOnly, 0.0},
+    {kParamAlgorithmInfo, "Algorithm Info", kAlgorithmInfoSteps, kReadOnly, 0.0},
     {kParamScopeCorrelation, "Scope Correlation", 0, kReadOnly, 1.0},
     {kParamScopeMotionPan, "Scope Motion Pan", 0, kReadOnly, 0.5},
     {kParamScopePanorama, "Scope Panorama", 0, kReadOnly, 0.5},
@@ -436,7 +444,7 @@ tresult Controller::endEdit(Vst::ParamID id)
 int64 Controller::oversamplingFactor(Vst::ParamID id)
 {
     const double v = clampUnit(std::isfinite(getParamNormalized(id)) ? getParamNormalized(id) : 0.0);
-    return int64{1} << std::lround(3.0 * v);
+    return int64{1} << std::lround(kOversamplingSteps * v);
 }
 
 tresult Controller::sendOversamplingConfiguration()

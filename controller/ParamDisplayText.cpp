@@ -273,7 +273,7 @@ std::string sceneLine(int n)
 
 int algorithmInfoScene(double normalized) noexcept
 {
-    return std::clamp(static_cast<int>(roundToInt(47.0 * clampUnit(normalized))) + 1, 1, kSceneCount);
+    return std::clamp(static_cast<int>(roundToInt(kAlgorithmInfoSteps * clampUnit(normalized))) + 1, 1, kSceneCount);
 }
 
 // The law of the display parameter that shows a factor in use is that of its selector.

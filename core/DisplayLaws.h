@@ -12,6 +12,10 @@
 
 namespace radiruzadir::vadorudeda::vst3 {
 
+// "Algorithm Info" shows the active Easy algorithm, 1 to 48, in 47 steps.
+inline constexpr int kEasyAlgorithmCount = 48;
+inline constexpr int kAlgorithmInfoSteps = kEasyAlgorithmCount - 1;
+
 inline double clampDisplay(double v) noexcept
 {
     return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0);
@@ -36,7 +40,7 @@ inline double levelToReverbNorm(double x) noexcept
 inline double bipolarToNorm(double x) noexcept { return clampDisplay((x + 1.0) / 2.0); }
 inline double unitToNorm(double x) noexcept { return clampDisplay(x); }
 inline double scaledToNorm(double x) noexcept { return clampDisplay(5.0 * x); }
-inline double algorithmInfoToNorm(double index) noexcept { return clampDisplay((index - 1.0) / 47.0); }
+inline double algorithmInfoToNorm(double index) noexcept { return clampDisplay((index - 1.0) / kAlgorithmInfoSteps); }
 inline double flagToNorm(std::uint8_t flag) noexcept { return flag != 0 ? 1.0 : 0.0; }
 inline double sampleRateToNorm(double rate) noexcept { return clampDisplay(rate / 384000.0); }
 inline double tempoToNorm(double bpm) noexcept { return clampDisplay(bpm / 1000.0); }

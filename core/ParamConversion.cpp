@@ -78,9 +78,9 @@ double toNormalized(std::uint32_t id, double plain) noexcept
         if (f >= 8)
             return 1.0;
         if (f >= 4)
-            return 2.0 / 3.0;
+            return 2.0 / kOversamplingSteps;
         if (f >= 2)
-            return 1.0 / 3.0;
+            return 1.0 / kOversamplingSteps;
         return 0.0;
     }
     if (isSyncTimeParam(id)) {
@@ -106,7 +106,7 @@ double toPlain(std::uint32_t id, double normalized) noexcept
 {
     const double v = clampUnit(normalized);
     if (isOversamplingParam(id))
-        return std::exp2(roundHalfAway(3.0 * v));
+        return std::exp2(roundHalfAway(kOversamplingSteps * v));
     if (isSyncTimeParam(id)) {
         const double limit = syncTimeLimitMs(id);
         // The split itself is still a time (the largest one), so that a maximum time

@@ -11,6 +11,8 @@ inline constexpr double kSyncSplit = 0.78;
 // Width of the seven step bands above the split (computed, 0.21999999999999997).
 inline constexpr double kSyncBandWidth = 1.0 - kSyncSplit;
 inline constexpr int kSyncStepCount = 7;
+// Steps of an oversampling choice: the factors 1, 2, 4 and 8, evenly spaced.
+inline constexpr int kOversamplingSteps = 3;
 
 bool isOversamplingParam(std::uint32_t id) noexcept;
 bool isSyncTimeParam(std::uint32_t id) noexcept;

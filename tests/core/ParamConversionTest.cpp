@@ -35,9 +35,9 @@ struct Case
 
 TEST(ParamConversion, Classes)
 {
-    EXPECT_TRUE(isOversamplingParam(84));
-    EXPECT_TRUE(isOversamplingParam(6116));
-    EXPECT_FALSE(isOversamplingParam(85));
+    EXPECT_TRUE(isOversamplingParam(kOSSat));
+    EXPECT_TRUE(isOversamplingParam(kOSGlobal));
+    EXPECT_FALSE(isOversamplingParam(kEasyMode));
     for (std::uint32_t id : {kMicroDelayL, kMicroDelayR, kCloneDelayL, kCloneDelayR, kScatterDelayL, kScatterDelayR,
                             kWhisperDelayL, kWhisperDelayR, kReverbPreDelay})
         EXPECT_TRUE(isSyncTimeParam(id)) << id;
@@ -198,6 +198,7 @@ TEST(DisplayLaws, SimpleLaws)
     EXPECT_EQ(scaledToNorm(0.1), 0.5);
     EXPECT_EQ(algorithmInfoToNorm(1), 0.0);
     EXPECT_EQ(algorithmInfoToNorm(48), 1.0);
+    EXPECT_EQ(algorithmInfoToNorm(findParamDesc(kEasyAlgorithm).maxValue), 1.0);
     EXPECT_EQ(flagToNorm(0), 0.0);
     EXPECT_EQ(flagToNorm(7), 1.0);
     EXPECT_EQ(sampleRateToNorm(48000), 0.125);
