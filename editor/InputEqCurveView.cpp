@@ -293,7 +293,8 @@ CMouseEventResult InputEqCurveView::onMouseDown(CPoint& where, const CButtonStat
         if (highDistance < (dragCut == 0 ? lowDistance : kCutReach))
             dragCut = 1;
         if (dragCut >= 0) {
-            beginParamEdit(dragCut == 1 ? model.highCutId() : model.lowCutId());
+            heldAt = CPoint(cutMarkerX(dragCut == 1), where.y);
+            press.press(where);
             invalid();
             return kMouseEventHandled;
         }
@@ -311,8 +312,8 @@ CMouseEventResult InputEqCurveView::onMouseDown(CPoint& where, const CButtonStat
     }
     if (dragBand < 0)
         return kMouseEventNotHandled;
-    beginParamEdit(model.gainId(dragBand, dragSide));
-    beginParamEdit(model.frequencyId(dragBand, dragSide));
+    heldAt = bandPoint(dragBand, dragSide);
+    press.press(where);
     invalid();
     return kMouseEventHandled;
 }
@@ -325,7 +326,19 @@ CMouseEventResult InputEqCurveView::onMouseMoved(CPoint& where, const CButtonSta
         endDrag();
         return kMouseEventHandled;
     }
-    applyDrag(where);
+    // A click holds the point; it moves once the pointer has left where it was pressed.
+    if (!press.dragsAt(where))
+        return kMouseEventHandled;
+    if (!editsOpen) {
+        if (dragBand >= 0) {
+            beginParamEdit(model.gainId(dragBand, dragSide));
+            beginParamEdit(model.frequencyId(dragBand, dragSide));
+        } else {
+            beginParamEdit(dragCut == 1 ? model.highCutId() : model.lowCutId());
+        }
+        editsOpen = true;
+    }
+    applyDrag(CPoint(heldAt.x + where.x - press.pressedAt().x, heldAt.y + where.y - press.pressedAt().y));
     return kMouseEventHandled;
 }
 
@@ -367,12 +380,14 @@ void InputEqCurveView::applyDrag(const CPoint& where)
 
 void InputEqCurveView::endDrag()
 {
-    if (dragBand >= 0) {
+    if (editsOpen && dragBand >= 0) {
         endParamEdit(model.gainId(dragBand, dragSide));
         endParamEdit(model.frequencyId(dragBand, dragSide));
     }
-    if (dragCut >= 0)
+    if (editsOpen && dragCut >= 0)
         endParamEdit(dragCut == 1 ? model.highCutId() : model.lowCutId());
+    editsOpen = false;
+    press.release();
     const bool wasDragging = dragBand >= 0 || dragCut >= 0;
     dragBand = dragCut = -1;
     if (wasDragging)

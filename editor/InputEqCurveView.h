@@ -9,6 +9,7 @@
 
 #include "DataView.h"
 #include "EqCurveModel.h"
+#include "PressOrDrag.h"
 
 #include "vstgui/lib/controls/ctextlabel.h"
 
@@ -65,6 +66,8 @@ private:
     double engineRate() const;
     void syncControlVisibility();
     void endDrag();
+    // Moves the held point or marker to where it lies after the pointer's travel since
+    // the press: it keeps its offset from the pointer, and does not jump to it.
     void applyDrag(const VSTGUI::CPoint& where);
     void writePlain(Steinberg::Vst::ParamID id, double plain);
 
@@ -74,6 +77,11 @@ private:
     int dragBand = -1;
     int dragCut = -1;   // 0 low cut, 1 high cut
     bool dragSide = false;
+    // Where the held point or marker was at the press; it moves only once the press
+    // becomes a drag, and the gestures open then.
+    VSTGUI::CPoint heldAt;
+    PressOrDrag press;
+    bool editsOpen = false;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

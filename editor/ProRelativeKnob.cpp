@@ -2,6 +2,7 @@
 
 #include "DataView.h"
 #include "KnobFace.h"
+#include "PressOrDrag.h"
 
 #include "vstgui/lib/events.h"
 
@@ -109,6 +110,8 @@ CMouseEventResult ProRelativeKnob::onMouseDown(CPoint& where, const CButtonState
     }
 
     dragging = true;
+    turning = false;
+    heldTravel = 0.0;
     startValue = dragValue = getValueNormalized();
     lastMouse = where;
     beginEdit();
@@ -177,6 +180,13 @@ CMouseEventResult ProRelativeKnob::onMouseMoved(CPoint& where, const CButtonStat
     } else {
         dy = where.y - lastMouse.y;
         lastMouse = where;
+    }
+    if (!turning) {
+        heldTravel += dy;
+        if (std::fabs(heldTravel) <= PressOrDrag::kDragStartDistance)
+            return kMouseEventHandled;
+        turning = true;
+        dy = heldTravel;
     }
     const double factor = buttons.isShiftSet() ? kFineFactor : 1.0;
     dragValue = std::clamp(dragValue - factor * dy / kDragRangePx, 0.0, 1.0);

@@ -66,6 +66,11 @@ private:
     bool dragging = false;
     double startValue = 0.0;
     double dragValue = 0.0;
+    // A press turns the knob only once the pointer has travelled more than a hand's
+    // jitter (PressOrDrag::kDragStartDistance) up or down; the travel until then counts
+    // from that moment on.
+    bool turning = false;
+    double heldTravel = 0.0;
     double wheelRemainder = 0.0;
     VSTGUI::CPoint lastMouse;
     ScreenPoint cursorAnchor;

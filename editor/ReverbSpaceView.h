@@ -11,6 +11,7 @@
 #pragma once
 
 #include "DataView.h"
+#include "PressOrDrag.h"
 #include "ReverbAlgorithmList.h"
 #include "ReverbTimeModel.h"
 
@@ -156,7 +157,11 @@ private:
     // between two x; the baseline where nothing does.
     double linesTop(double left, double right, const VSTGUI::CPoint& ownHandle) const;
 
-    void startDrag(std::int32_t handleIndex, const VSTGUI::CPoint& where, double startX, double startY);
+    // Takes hold of a handle at a press (the axis stays put from here); its gestures open
+    // and it moves only once the press becomes a drag.
+    void startDrag(std::int32_t handleIndex, const VSTGUI::CPoint& where, const VSTGUI::CPoint& viewPoint,
+                   double startX, double startY);
+    void beginDragEdits();
     void applyDrag(const VSTGUI::CPoint& where);
     void endDrag();
     void stepField(const Field& field, const VSTGUI::CPoint& where);
@@ -179,8 +184,11 @@ private:
     std::array<Field, kMaxFields> fieldList{};
     std::int32_t fieldCount = 0;
 
-    // Drag state.
+    // Drag state: a handle held from the press to the release; the press in the view's
+    // coordinates, and whether its gestures are open (once it became a drag).
     bool dragging = false;
+    PressOrDrag press;
+    bool editsOpen = false;
     std::int32_t activeHandle = -1;
     DragHandle drag;
     VSTGUI::CPoint dragStart;

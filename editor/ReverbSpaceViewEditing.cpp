@@ -87,7 +87,7 @@ CMouseEventResult ReverbSpaceView::onMouseDown(CPoint& viewPoint, const CButtonS
             const DragHandle& handle = handleList[static_cast<std::size_t>(h)];
             if (handle.paramX == field.paramId && !handle.isTime) {
                 const double start = readNormalized(field.paramId, 0.0f);
-                startDrag(h, where, start, start);
+                startDrag(h, where, viewPoint, start, start);
                 return kMouseEventHandled;
             }
         }
@@ -108,21 +108,31 @@ CMouseEventResult ReverbSpaceView::onMouseDown(CPoint& viewPoint, const CButtonS
     if (nearest < 0)
         return kMouseEventNotHandled;
     const DragHandle& handle = handleList[static_cast<std::size_t>(nearest)];
-    startDrag(nearest, where, readNormalized(handle.paramX, 0.0f), readNormalized(handle.paramY, 0.0f));
+    startDrag(nearest, where, viewPoint, readNormalized(handle.paramX, 0.0f), readNormalized(handle.paramY, 0.0f));
     return kMouseEventHandled;
 }
 
-void ReverbSpaceView::startDrag(std::int32_t handleIndex, const CPoint& where, double startX, double startY)
+void ReverbSpaceView::startDrag(std::int32_t handleIndex, const CPoint& where, const CPoint& viewPoint,
+                                double startX, double startY)
 {
     activeHandle = handleIndex;
     drag = handleList[static_cast<std::size_t>(handleIndex)];
     dragStart = where;
     dragStartValues = {startX, startY};
     frozenAxisEnd = axisEnd;
+    press.press(viewPoint);
+    editsOpen = false;
+    dragging = true;
+}
+
+void ReverbSpaceView::beginDragEdits()
+{
+    if (editsOpen)
+        return;
     beginParamEdit(drag.paramX);
     if (drag.paramY != drag.paramX)
         beginParamEdit(drag.paramY);
-    dragging = true;
+    editsOpen = true;
 }
 
 CMouseEventResult ReverbSpaceView::onMouseMoved(CPoint& viewPoint, const CButtonState&)
@@ -130,7 +140,11 @@ CMouseEventResult ReverbSpaceView::onMouseMoved(CPoint& viewPoint, const CButton
     // Only mouse up, cancel, an editor opening or the view going away end a drag.
     if (!dragging)
         return kMouseEventNotHandled;
-    applyDrag(toLayout(viewPoint));
+    // A click holds the handle; it moves once the pointer has left where it was pressed.
+    if (press.dragsAt(viewPoint)) {
+        beginDragEdits();
+        applyDrag(toLayout(viewPoint));
+    }
     return kMouseEventHandled;
 }
 
@@ -138,7 +152,10 @@ CMouseEventResult ReverbSpaceView::onMouseUp(CPoint& viewPoint, const CButtonSta
 {
     if (!dragging)
         return kMouseEventNotHandled;
-    applyDrag(toLayout(viewPoint));
+    if (press.dragsAt(viewPoint)) {
+        beginDragEdits();
+        applyDrag(toLayout(viewPoint));
+    }
     endDrag();
     return kMouseEventHandled;
 }
@@ -151,11 +168,13 @@ CMouseEventResult ReverbSpaceView::onMouseCancel()
 
 void ReverbSpaceView::endDrag()
 {
-    if (dragging && getController() && activeHandle >= 0) {
+    if (dragging && editsOpen && getController() && activeHandle >= 0) {
         endParamEdit(drag.paramX);
         if (drag.paramY != drag.paramX)
             endParamEdit(drag.paramY);
     }
+    editsOpen = false;
+    press.release();
     dragging = false;
     activeHandle = -1;
 }
@@ -169,7 +188,9 @@ void ReverbSpaceView::applyDrag(const CPoint& where)
     double nx = 0.0;
     double ny = 0.0;
     if (drag.isTime) {
-        const double t = axis().toTime(where.x);
+        // The handle keeps its offset from the pointer: the time where the handle lies
+        // after the pointer's travel, on the axis frozen at the press.
+        const double t = axis().toTime(drag.x + dx);
         switch (drag.paramX) {
         case kLateTailTime:
             nx = toNormalized(kLateTailTime, (t - lastTimeline.erEnd) / kDecayHandleFraction);

@@ -389,11 +389,12 @@ CMouseEventResult TransientCurveView::onMouseDown(CPoint& where, const CButtonSt
         activeHandle = kFirstCell + cell;
         dragStart = where;
         dragStartValues[0] = read(xParamOf(activeHandle));
-        beginParamEdit(xParamOf(activeHandle));
+        press.press(where);
         return kMouseEventHandled;
     }
 
     std::int32_t hit = kNone;
+    bool onHandle = false;
     for (const std::int32_t handle : {kFocusSlider, kToneSlider, kDurationPoint, kAttackPoint}) {
         const CPoint p = handlePoint(handle);
         const bool onPoint = std::hypot(where.x - p.x, where.y - p.y) < kGrabRadius;
@@ -401,6 +402,7 @@ CMouseEventResult TransientCurveView::onMouseDown(CPoint& where, const CButtonSt
                              std::fabs(where.y - p.y) < kTrackGrab && where.x >= left() && where.x <= sliderEnd();
         if (onPoint || onTrack) {
             hit = handle;
+            onHandle = onPoint;
             break;
         }
     }
@@ -412,17 +414,27 @@ CMouseEventResult TransientCurveView::onMouseDown(CPoint& where, const CButtonSt
     dragStart = where;
     dragStartValues = {read(xParamOf(hit)), isPoint(hit) ? read(yParamOf(hit)) : 0.0};
     frozenRange = timeRange();
-    beginParamEdit(xParamOf(hit));
-    if (isPoint(hit)) {
-        beginParamEdit(yParamOf(hit));
-    } else {
-        // A slider's value jumps to the pointer.
+    press.press(where);
+    if (!isPoint(hit) && !onHandle) {
+        // A click on a slider's track away from its handle sets the value there.
         const double v = std::clamp((where.x - left()) / plotWidth(), 0.0, 1.0);
         dragStartValues[0] = v;
+        press.dragFromHere(where);
+        beginHandleEdits();
         writeParam(xParamOf(hit), v);
-        invalid();
     }
+    invalid();
     return kMouseEventHandled;
+}
+
+void TransientCurveView::beginHandleEdits()
+{
+    if (editsOpen || activeHandle == kNone)
+        return;
+    beginParamEdit(xParamOf(activeHandle));
+    if (isPoint(activeHandle))
+        beginParamEdit(yParamOf(activeHandle));
+    editsOpen = true;
 }
 
 CMouseEventResult TransientCurveView::onMouseMoved(CPoint& where, const CButtonState& buttons)
@@ -433,6 +445,10 @@ CMouseEventResult TransientCurveView::onMouseMoved(CPoint& where, const CButtonS
         endDrag();
         return kMouseEventHandled;
     }
+    // A click holds the handle; it moves once the pointer has left where it was pressed.
+    if (!press.dragsAt(where))
+        return kMouseEventHandled;
+    beginHandleEdits();
     const ParamID x = xParamOf(activeHandle);
     const double dx = where.x - dragStart.x;
     const double dy = where.y - dragStart.y;
@@ -466,9 +482,13 @@ void TransientCurveView::endDrag()
 {
     if (activeHandle == kNone)
         return;
-    endParamEdit(xParamOf(activeHandle));
-    if (isPoint(activeHandle))
-        endParamEdit(yParamOf(activeHandle));
+    if (editsOpen) {
+        endParamEdit(xParamOf(activeHandle));
+        if (isPoint(activeHandle))
+            endParamEdit(yParamOf(activeHandle));
+    }
+    editsOpen = false;
+    press.release();
     activeHandle = kNone;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "DataView.h"
+#include "PressOrDrag.h"
 
 #include "vstgui/lib/cdrawdefs.h"
 
@@ -73,7 +74,8 @@ public:
     // The slider labels ("TONE [+0.0 dB]", "FOCUS [1.5 kHz]") and a 3D cell's text.
     std::string sliderText(std::int32_t slider) const;
     std::string cellText(int cell) const;
-    // Ends a drag in progress with its pending end of the edit gesture.
+    // Ends a drag in progress with its pending end of the edit gesture (a click that
+    // never became a drag opened none).
     void endDrag();
 
     std::int32_t getActiveHandle() const { return activeHandle; }
@@ -96,6 +98,8 @@ private:
     // activity moves.
     std::array<VSTGUI::CRect, 2> animatedAreas() const;
     void drawActivityWave(VSTGUI::CDrawContext* context) const;
+    // Opens the gestures of the held handle's parameters (when its drag begins).
+    void beginHandleEdits();
 
     std::int32_t activeHandle = kNone;
     float activity = 0.0f;
@@ -103,6 +107,9 @@ private:
     std::array<double, 2> dragStartValues{};
     double frozenRange = kMinimumRangeMs;
     VSTGUI::CPoint dragStart;
+    // A handle is held from mouse down; it moves only once the press becomes a drag.
+    PressOrDrag press;
+    bool editsOpen = false;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -425,6 +425,9 @@ TEST_F(ReverbSpaceViewTest, DragKeepsItsAxisAndOnlyItsOwnParameters)
     const auto& pre = handleOf(kFinishReverbPreDelay);
     CPoint grab = view->toView(CPoint(pre.x, pre.y));
     ASSERT_EQ(view->onMouseDown(grab, kLeft), kMouseEventHandled);
+    EXPECT_TRUE(editsOf(kFinishReverbPreDelay).empty()) << "a press alone opens no gesture";
+    CPoint away = view->toView(CPoint(pre.x + 20.0, pre.y));
+    view->onMouseMoved(away, kLeft);
     container->removeView(view);
     view = nullptr;
     ASSERT_FALSE(editsOf(kFinishReverbPreDelay).empty());

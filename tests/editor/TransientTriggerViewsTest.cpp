@@ -189,12 +189,17 @@ TEST_F(TransientViewTest, GesturesEndOnEveryWayOut)
     EXPECT_EQ(down(tone, CButtonState(kLButton | kRButton)), kMouseEventNotHandled);
     EXPECT_TRUE(gestures().empty());
 
-    // Shift does not count against the left button; a press on nothing leaves the drag;
-    // the next press on a slider ends it before its own begins.
+    // A press on a handle holds it and opens no gesture until the pointer moves away.
     EXPECT_EQ(down(tone, CButtonState(kLButton | kShift)), kMouseEventHandled);
+    EXPECT_TRUE(gestures().empty());
+    move(tone + CPoint(2, 1));
+    EXPECT_TRUE(gestures().empty()) << "a hand's jitter is no drag";
+    // Shift does not count against the left button; a press on nothing leaves the drag;
+    // the next press on a slider's track ends it before its own begins.
+    move(tone + CPoint(10, 0), CButtonState(kLButton | kShift));
     EXPECT_EQ(down(nothing), kMouseEventNotHandled);
     EXPECT_EQ(view->getActiveHandle(), TransientCurveView::kToneSlider);
-    down(focus);
+    down(focus + CPoint(60, 0));
     auto g = gestures();
     ASSERT_EQ(g.size(), 5u);
     EXPECT_EQ(g[2], G(Edit::End, kTransientTone));
@@ -205,11 +210,13 @@ TEST_F(TransientViewTest, GesturesEndOnEveryWayOut)
     EXPECT_EQ(gestures().back(), G(Edit::End, kTransientFocus));
     EXPECT_EQ(view->getActiveHandle(), TransientCurveView::kNone);
     down(point(TransientCurveView::kAttackPoint));
+    move(point(TransientCurveView::kAttackPoint) + CPoint(10, 0));
     view->onMouseCancel();
     g = gestures();
     EXPECT_EQ(g[g.size() - 2], G(Edit::End, kTransientAttack));
     EXPECT_EQ(g.back(), G(Edit::End, kTransientDepth));
     down(view->cellRect(0).getCenter());
+    move(view->cellRect(0).getCenter() + CPoint(10, 0));
     container->removeView(view);
     view = nullptr;
     EXPECT_EQ(gestures().back(), G(Edit::End, 373));
