@@ -142,11 +142,14 @@ void DspEngine::mixOutput(int n, float wetGain) noexcept
     const bool compensate = s.osSat > 1;
     const float layerGain = clamp01(s.wetMix);
     if (wetGainSmoothed < 0.0f)
-        wetGainSmoothed = wetGain;
+        wetGainSmoothed = wetGainInner = wetGain;
     if (dryGainSmoothed < 0.0f)
         dryGainSmoothed = s.dryMix;
     for (int j = 0; j < n; ++j) {
-        wetGainSmoothed += (wetGain - wetGainSmoothed) * smoothCoef;
+        // The wet gain glides through two one-poles, as the gain glides do: a "Wet Output"
+        // stepped across its range put the corner of one into the tone as a click.
+        wetGainInner += (wetGain - wetGainInner) * glideCoef;
+        wetGainSmoothed += (wetGainInner - wetGainSmoothed) * glideCoef;
         dryGainSmoothed += (s.dryMix - dryGainSmoothed) * smoothCoef;
         float dL = dryL[j], dR = dryR[j], eL = extraL[j], eR = extraR[j];
         if (compensate) {
@@ -258,15 +261,18 @@ double DspEngine::processFinishReverb(const BlockIo& io) noexcept
 
     float* mixL = blockBuffers[kMixL].data();
     float* mixR = blockBuffers[kMixR].data();
-    const float out = dbToGain(s.revOutB) * s.finishReverbMix;
-    const float in = 3.0f * dbToGain(s.reverbBInputGain);
-    const float wet = clamp01(s.wetMix);
+    reverbBGains.set(kReverbBOut, dbToGain(s.revOutB) * s.finishReverbMix);
+    reverbBGains.set(kReverbBIn, 3.0f * dbToGain(s.reverbBInputGain));
+    reverbBGains.set(kReverbBWet, clamp01(s.wetMix));
+    reverbBGains.endSet();
     const bool eqOn = s.reverbBLowCut > 20.001f || s.reverbBHighCut < 19999.9f || std::fabs(s.reverbBEq250) > 1e-4f ||
                       std::fabs(s.reverbBEq1000) > 1e-4f || std::fabs(s.reverbBEq3500) > 1e-4f ||
                       std::fabs(s.reverbBEq8000) > 1e-4f;
     double energy = 0.0;
     for (int j = 0; j < n; ++j) {
         const float ramp = ret.advance(active);
+        reverbBGains.advance(glideCoef);
+        const float in = reverbBGains[kReverbBIn], out = reverbBGains[kReverbBOut], wet = reverbBGains[kReverbBWet];
         float oL = 0.0f, oR = 0.0f;
         const float inL = in * mixL[j] * ramp;
         const float inR = in * mixR[j] * ramp;
@@ -299,7 +305,10 @@ void DspEngine::processLatePostComp(const BlockIo& io, float wetCompIn, bool pos
     float* mixR = blockBuffers[kMixR].data();
     const bool wetOn = s.wetMix > 1e-6f;
     const bool useSide = s.comp1ExternalSc && io.sc1On;
+    lateCompInGain.set(0, wetCompIn);
+    lateCompInGain.endSet();
     for (int j = 0; j < io.n; ++j) {
+        lateCompInGain.advance(glideCoef);
         const float g = postCompSwitch.process(postCompEnabled && wetOn ? 1.0f : 0.0f);
         if (!postCompSwitch.isActive() || !wetOn)
             continue;
@@ -309,8 +318,8 @@ void DspEngine::processLatePostComp(const BlockIo& io, float wetCompIn, bool pos
             const float right = io.sc1R ? io.sc1R[j] : 0.0f;
             keyR = io.sc1R && std::isfinite(right) ? right : keyL;
         } else {
-            keyL = mixL[j] * wetCompIn;
-            keyR = mixR[j] * wetCompIn;
+            keyL = mixL[j] * lateCompInGain[0];
+            keyR = mixR[j] * lateCompInGain[0];
         }
         float cL = mixL[j], cR = mixR[j];
         postComp.process(mixL[j], mixR[j], keyL, keyR, true, s.postCompModel, s.postCompThreshold, s.postCompRatio,
@@ -430,7 +439,7 @@ bool DspEngine::stateIsFinite() const noexcept
     // x * 0 is 0 for every finite x and NaN for an infinity or a NaN.
     float probe = 0.0f;
     auto add = [&probe](float x) { probe += x * 0.0f; };
-    for (float x : {wetGainSmoothed, dryGainSmoothed, drySend, layersFx, aux2Source, morphPreFx, qualityFade,
+    for (float x : {wetGainSmoothed, wetGainInner, dryGainSmoothed, drySend, layersFx, aux2Source, morphPreFx, qualityFade,
                     cloneMix, scatterMix, dryKeyMix, reverbAMix, wetBusEqFade, rackFade, rackHeld[0], rackHeld[1], prevMid,
                     prevFastEnv, prevWetMid, triggerEnvelope, sidechain3D, rotationPhase, duckEnvelope, phaseFine,
                     autoPhaseMs,

@@ -27,6 +27,7 @@ void setRateCoefficients(DspEngine& e, double r) noexcept
 {
     e.phaseDriveSpan = std::max(1, static_cast<int>(std::lround(r * kPhaseDriveSpanSeconds)));
     e.smoothCoef = smootherCoefFromSeconds(r, 0.008);
+    e.glideCoef = smootherCoefFromSeconds(r, 0.004);
     e.motion.prepare(r);
     for (int k = 0; k < 5; ++k)
         e.bandCoef[k] = lowPassCoefFromHz(r, std::min(0.45 * r, kBandFrequencies[k]));
@@ -124,8 +125,11 @@ void DspEngine::clearProcessingState() noexcept
         sw->reset();
     postCompLatched = false;
 
-    wetGainSmoothed = -1.0f;
+    wetGainSmoothed = wetGainInner = -1.0f;
     dryGainSmoothed = -1.0f;
+    chainGains.reset();
+    reverbBGains.reset();
+    lateCompInGain.reset();
     sourceEqMid.clear();
     sourceEqSide.clear();
     for (Biquad* b : {&inputHighPassMid, &inputHighPassSide, &inputLowPassMid, &inputLowPassSide, &inputLowPassWarpMid,
@@ -313,7 +317,8 @@ bool DspEngine::blockIsIdle(bool wetBusEqActive) const noexcept
                            !s.postCompOn;
     if (!wetSilent)
         return false;
-    const bool triggerGainIsOne = s.envelopeAmount == 0.0f || (!s.audioTriggerOn && triggerGainFade <= 0.0f);
+    const bool envelopeAmountRests = s.envelopeAmount == 0.0f && !(chainGains.moving & (1u << kEnvelopeAmount));
+    const bool triggerGainIsOne = envelopeAmountRests || (!s.audioTriggerOn && triggerGainFade <= 0.0f);
     const float phaseFineTarget = s.motionOn ? s.phaseFine : 0.0f;
     const bool autoPhaseIdle = !(s.motionOn && s.autoPhaseAlign) || minActiveDelay() <= 0.0f;
     const bool dryNotDelayed = std::max(0.0f, phaseFine) + autoPhaseMs <= 1e-5f && phaseFineTarget <= 0.0f &&

@@ -24,6 +24,7 @@
 #include "dsp/DriftGenerator.h"
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/FilterStrip.h"
+#include "dsp/GainGlides.h"
 #include "dsp/ModuleSwitch.h"
 #include "dsp/MotionStage.h"
 #include "dsp/OversampledSaturator.h"
@@ -135,6 +136,7 @@ struct DspEngine
     float aux2Source = 0.0f;        // smoothed "VOC IN Host AUX 2 Source" (0/1)
     float layersFx = 0.0f;          // smoothed "Voice / Layers FX"
     float wetGainSmoothed = -1.0f;  // -1: unset, snaps to its target on first use
+    float wetGainInner = -1.0f;     // the first of the wet gain's two one-poles
     float dryGainSmoothed = -1.0f;  // -1: unset
     float cloneMix = 0.0f;          // smoothed "Clone Dry/Wet" (0 while off)
     float scatterMix = 0.0f;        // smoothed "Scatter Dry/Wet" (0 while off)
@@ -153,10 +155,35 @@ struct DspEngine
     // with the voices faded out, until none of them sounds, and the voices start again
     // under it. The mode the effective copy carries, whether it is known, and whether the
     // received one differs from it.
+    // The gains the per-sample chain applies, gliding to the block's settings; those of
+    // Reverb B's return and of the late post compressor's key glide in their own loops.
+    enum ChainGain {
+        kToneGain = 0,     // "Transient Tone"
+        kTransientDepth,   // "Transient Depth"
+        kAmbienceGain,     // "Ambience Gain"
+        kReverbAIn,        // "Reverb A Input Gain"
+        kReverbAOut,       // "Rev Out A"
+        kTailLevel,        // "Tail Level"
+        kWetCompIn,        // "Wet Compressor Input" (early position)
+        kDoublerBoost,     // "Wet Output"'s boost of the doublers
+        kWhisperBoost,     // ... and of the whisper
+        kReflA,            // "Reflection Decay": the scatter voices' reflections
+        kReflB,
+        kMicroLevelL,      // "Micro Level L"
+        kMicroLevelR,      // "Micro Level R"
+        kDuckAmount,       // "Self Duck Amount"
+        kEnvelopeAmount,   // "Envelope Amount"
+        kChainGainCount
+    };
+    enum ReverbBGain { kReverbBIn = 0, kReverbBOut, kReverbBWet, kReverbBGainCount };
+    GainGlides<kChainGainCount> chainGains;
+    GainGlides<kReverbBGainCount> reverbBGains;
+    GainGlides<1> lateCompInGain;
     bool deadSpaceInEffect = false;
     bool deadSpaceKnown = false;
     bool deadSpacePending = false;
     float smoothCoef = 0.0f;        // 8 ms
+    float glideCoef = 0.0f;         // 4 ms, each of the two one-poles of the gain glides
     double sampleRate = 48000.0;    // the engine rate
     EngineParams rawSettings;       // the last settings as received
     EngineParams settings;          // the effective copy every stage reads

@@ -22,7 +22,7 @@ void DspEngine::processIdle(const BlockIo& io) noexcept
     const float drySendTarget = std::clamp(s.dryInputSend, 0.0f, 1.0f);
     const bool saturatorLatency = s.osSat > 1;
 
-    wetGainSmoothed = 0.0f;
+    wetGainSmoothed = wetGainInner = 0.0f;
     status.reverbALevel = 0.0f;
     status.reverbBLevel = 0.0f;
     if (dryGainSmoothed < 0.0f)

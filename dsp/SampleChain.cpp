@@ -118,6 +118,24 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     v.doublerBoost = 1.0f + 1.15f * w;
     v.whisperBoost = 1.0f + 0.85f * w;
 
+    // The chain's gains glide to these.
+    chainGains.set(kToneGain, v.toneGain);
+    chainGains.set(kTransientDepth, s.transientDepth);
+    chainGains.set(kAmbienceGain, v.ambienceGain);
+    chainGains.set(kReverbAIn, v.reverbAIn);
+    chainGains.set(kReverbAOut, v.reverbAOut);
+    chainGains.set(kTailLevel, s.tailLevel);
+    chainGains.set(kWetCompIn, v.wetCompIn);
+    chainGains.set(kDoublerBoost, v.doublerBoost);
+    chainGains.set(kWhisperBoost, v.whisperBoost);
+    chainGains.set(kReflA, v.reflA);
+    chainGains.set(kReflB, v.reflB);
+    chainGains.set(kMicroLevelL, s.microLevelL);
+    chainGains.set(kMicroLevelR, s.microLevelR);
+    chainGains.set(kDuckAmount, s.selfDuckAmount);
+    chainGains.set(kEnvelopeAmount, s.envelopeAmount);
+    chainGains.endSet();
+
     // Creative rack.
     v.rackActive = s.forgeLayersOn || s.voicesOn ||
                    (s.dozizOvadaOn && (s.cloudEngineOn || s.sliceRepeatOn || s.timeSketcherOn || s.timeScatterType2On));
@@ -268,7 +286,8 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     const float source = s.transientDetector == 1 ? prevWetMid : (s.transientDetector == 2 ? key.mono : d.mid);
     float wetInL = wetIn.l, wetInR = wetIn.r;
     const TransientShaper::Sample transient = transientShaper.shape(wetInL, wetInR, source, v.transientThreshold,
-                                                                    v.toneGain, s.transientDepth, qualityFade);
+                                                                    chainGains[kToneGain], chainGains[kTransientDepth],
+                                                                    qualityFade);
     wetIn = {wetInL, wetInR};
     totals.transientActivity = std::max(totals.transientActivity, transient.activity);
     return transient;
@@ -307,7 +326,7 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     Triggers out;
     out.gate = trigger.detect(t, key.mono, io.sc1On, s);
     totals.triggerPeak = std::max(totals.triggerPeak, out.gate);
-    triggerEnvelope = std::clamp(out.gate * s.envelopeAmount * qualityFade, -1.0f, 1.0f);
+    triggerEnvelope = std::clamp(out.gate * chainGains[kEnvelopeAmount] * qualityFade, -1.0f, 1.0f);
     out.envelope = triggerEnvelope;
     out.linkSpatial = s.triggerLinkSpatial ? triggerEnvelope : 0.0f;
     out.linkGranular = s.triggerLinkGranular ? triggerEnvelope : 0.0f;
@@ -388,8 +407,8 @@ template <class VoicesSum>
         const Pair effect = voicesSum();
         ambience.process(lerp(wetIn.l, effect.l, inputMix), lerp(wetIn.r, effect.r, inputMix), 1.0f - qualityFade,
                          s, outL, outR);
-        outL *= v.ambienceGain;
-        outR *= v.ambienceGain;
+        outL *= chainGains[kAmbienceGain];
+        outR *= chainGains[kAmbienceGain];
         ambience.level = (outL + outR) / 2.0f * gain;
     } else {
         ambience.level = 0.0f;
@@ -457,8 +476,9 @@ template <class VoicesSum>
                                                           const BlockValues& v, float& outL, float& outR) noexcept
 {
     const float gain = spatialSwitch.process(settings.spatialOn ? 1.0f : 0.0f);
-    const float baseL = whisperGain * whisperOut.l * v.whisperBoost + v.doublerBoost * doublers.l;
-    const float baseR = whisperGain * whisperOut.r * v.whisperBoost + v.doublerBoost * doublers.r;
+    const float whisperBoost = chainGains[kWhisperBoost], doublerBoost = chainGains[kDoublerBoost];
+    const float baseL = whisperGain * whisperOut.l * whisperBoost + doublerBoost * doublers.l;
+    const float baseR = whisperGain * whisperOut.r * whisperBoost + doublerBoost * doublers.r;
     if (spatialSwitch.takeActivated())
         spatial.restart();
     outL = baseL;
@@ -541,19 +561,19 @@ float DspEngine::processReverbA(float& L, float& R, float wetInL, float wetInR, 
     const float iL = L + wetInL;
     const float iR = R + wetInR;
     const float mix = clamp01(linkReverb * 0.24f + reverbAMix);
-    const float tailLevel = std::clamp(linkReverb * 0.34f + s.tailLevel, 0.0f, 1.5f);
+    const float tailLevel = std::clamp(linkReverb * 0.34f + chainGains[kTailLevel], 0.0f, 1.5f);
     const float space = clamp01(sidechain3D * 0.18f * s.trigger3dZDepth + linkReverb * 0.24f + v.tailSpace);
     const float room = clamp01(linkReverb * 0.16f + v.roomSize);
 
     float oL = 0.0f, oR = 0.0f;
-    const float inL = iL * v.reverbAIn * ramp;
-    const float inR = iR * v.reverbAIn * ramp;
+    const float inL = iL * chainGains[kReverbAIn] * ramp;
+    const float inR = iR * chainGains[kReverbAIn] * ramp;
     ret.tailWatch.noteInput(inL, inR);
     reverbA.process(inL, inR, v.lateTail, room, v.tailModulation, tailLevel, space, &oL, &oR);
     float panL, panR;
     ret.panGains(s.reverbAPanorama, panL, panR);
-    oL *= v.reverbAOut * panL;
-    oR *= v.reverbAOut * panR;
+    oL *= chainGains[kReverbAOut] * panL;
+    oR *= chainGains[kReverbAOut] * panR;
     ret.compress(oL, oR, io.sc3L, io.sc3R, io.sc3On, i, s);
     ret.limit(oL, oR);
 
@@ -575,7 +595,7 @@ float DspEngine::processReverbA(float& L, float& R, float wetInL, float wetInR, 
     if (!postCompSwitch.isActive())
         return;
     float cL = L, cR = R;
-    postComp.process(L * v.wetCompIn, R * v.wetCompIn, key.pair.l, key.pair.r, useSidechain, s.postCompModel,
+    postComp.process(L * chainGains[kWetCompIn], R * chainGains[kWetCompIn], key.pair.l, key.pair.r, useSidechain, s.postCompModel,
                      s.postCompThreshold, s.postCompRatio, s.postCompAttack, s.postCompRelease, &cL, &cR);
     if (gC >= 1.0f) {
         L = cL;
@@ -590,11 +610,12 @@ float DspEngine::processReverbA(float& L, float& R, float wetInL, float wetInR, 
 [[gnu::always_inline]] inline void DspEngine::duckUnderDry(float& L, float& R, Pair dry, const BlockValues& v) noexcept
 {
     const EngineParams& s = settings;
-    if (s.selfDuckOn && s.selfDuckAmount > 1e-4f) {
+    const float amount = chainGains[kDuckAmount];
+    if (s.selfDuckOn && amount > 1e-4f) {
         const float p = std::max(std::fabs(dry.l), std::fabs(dry.r));
         const float level = clamp01((p - v.duckThreshold) / std::max(3.0f * v.duckThreshold, 1e-6f));
         duckEnvelope += (level - duckEnvelope) * (duckEnvelope < level ? v.selfDuckAttack : v.selfDuckRelease);
-        const float g = clamp01(1.0f - duckEnvelope * s.selfDuckAmount);
+        const float g = clamp01(1.0f - duckEnvelope * amount);
         L *= g;
         R *= g;
     } else {
@@ -623,8 +644,9 @@ float DspEngine::processReverbA(float& L, float& R, float wetInL, float wetInR, 
         triggerGainFade += (target - triggerGainFade) * smoothCoef;
     if (!(triggerGainFade > 0.0f && qualityFade > 0.0f))
         return;
-    const float value = s.envelopeAmount >= 0.0f ? gate : 1.0f - gate;
-    const float g = lerp(1.0f, value, std::fabs(s.envelopeAmount) * qualityFade * triggerGainFade);
+    const float amount = chainGains[kEnvelopeAmount];
+    const float value = amount >= 0.0f ? gate : 1.0f - gate;
+    const float g = lerp(1.0f, value, std::fabs(amount) * qualityFade * triggerGainFade);
     L *= g;
     R *= g;
     blockBuffers[kDryL][i] *= g;
@@ -652,6 +674,8 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         // Events due at this sample.
         if (eventCallback)
             eventCallback(eventContext);
+
+        chainGains.advance(glideCoef);
 
         // Quality: "Lo-CPU" fades the costly detail out.
         qualityFade += ((s.loCpu ? 0.0f : 1.0f) - qualityFade) * smoothCoef;
@@ -743,8 +767,8 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             voiceModulation.readBlend = 1.0f - qualityFade;
             doublers.process((microRuns ? 0x3u : 0u) | (cloneRuns ? 0xCu : 0u), voicesIn, voiceModulation, out);
             if (microRuns) {
-                microL = out[0] * s.microLevelL;
-                microR = out[1] * s.microLevelR;
+                microL = out[0] * chainGains[kMicroLevelL];
+                microR = out[1] * chainGains[kMicroLevelR];
             }
             if (cloneRuns) {
                 cloneL = out[2];
@@ -772,8 +796,9 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             const float w = 0.66f * d.consonant + 0.34f;
             float outL[4], outR[4];
             processScatterVoices(wetInL, wetInR, timeL, timeR, outL, outR);
-            scatterL = w * (outL[0] + v.reflA * outL[1] + v.reflB * outL[2]);
-            scatterR = w * (outR[0] + v.reflA * outR[1] + v.reflB * outR[2]);
+            const float reflA = chainGains[kReflA], reflB = chainGains[kReflB];
+            scatterL = w * (outL[0] + reflA * outL[1] + reflB * outL[2]);
+            scatterR = w * (outR[0] + reflA * outR[1] + reflB * outR[2]);
             if (scatterReadLossRuns) {
                 scatterL = scatterReadLoss[0].process(scatterL);
                 scatterR = scatterReadLoss[1].process(scatterR);

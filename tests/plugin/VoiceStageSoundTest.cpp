@@ -319,3 +319,118 @@ TEST(VoiceStageSound, HighFiltersShapeTheSoundAlikeAtEveryOversamplingFactor)
         }
     }
 }
+
+namespace {
+
+// The loudest 5 ms window above 3 kHz (an eighth-order Butterworth high-pass, double
+// precision) of either channel from `from` on, in dBFS (a full-scale sine reads 0 dBFS).
+double loudestClickDbfs(const StereoSignal& s, std::size_t from, double rate)
+{
+    const auto window = static_cast<std::size_t>(0.005 * rate);
+    double loudest = 0.0;
+    for (const std::vector<float>* channel : {&s.left, &s.right}) {
+        std::vector<double> y(channel->begin(), channel->end());
+        const double w = std::tan(M_PI * 3000.0 / rate);
+        for (int k = 0; k < 4; ++k) {
+            const double q = 1.0 / (2.0 * std::cos(M_PI * (2.0 * k + 1.0) / 16.0));
+            const double norm = 1.0 / (1.0 + w / q + w * w);
+            const double a1 = 2.0 * (w * w - 1.0) * norm, a2 = (1.0 - w / q + w * w) * norm;
+            double z1 = 0.0, z2 = 0.0;
+            for (double& v : y) {
+                const double out = norm * v + z1;
+                z1 = -2.0 * norm * v - a1 * out + z2;
+                z2 = norm * v - a2 * out;
+                v = out;
+            }
+        }
+        for (std::size_t start = from; start + window <= y.size(); start += window / 5) {
+            double sum = 0.0;
+            for (std::size_t i = start; i < start + window; ++i)
+                sum += y[i] * y[i];
+            loudest = std::max(loudest, sum);
+        }
+    }
+    return 10.0 * std::log10(std::max(2.0 * loudest / static_cast<double>(window), 1e-30));
+}
+
+}   // namespace
+
+// A control automated while a 200 Hz tone at -10 dBFS plays on its stage, at 48 kHz in
+// blocks of 512, 96 kHz in blocks of 37 and 44.1 kHz in blocks of 1024: swept from one
+// end to the other with one change per block over 2 s, what it adds above 3 kHz (the
+// loudest 5 ms) stays below -85 dBFS or within 6 dB of the same render with the control
+// held at either end; stepped at a block boundary (there, and back 0.75 s later), below
+// -70 dBFS or within 6 dB of that held level. A gain applied as one value per block
+// steps the tone at every change; a delay that jumps, a click.
+TEST(VoiceStageSound, AutomatedControlsGlide)
+{
+    struct Case
+    {
+        const char* name;
+        Plain stage;
+        Vst::ParamID control;
+        double from, to;
+    };
+    const Plain micro = {{kMicroShiftDryWet, 100}};
+    const Plain scatter = {{kScatterDryWet, 100}};
+    const Plain reverbBWet = {{kFinishReverbOn, 1}, {kFinishReverbMix, 100}, {kMicroShiftDryWet, 100}};
+    const Case cases[] = {
+        {"Wet Output", micro, kWetOutput, -18.0, 6.0},
+        {"Micro Level L", micro, kMicroLevelL, 0.0, 150.0},
+        {"Reflection Decay", scatter, kReflectionDecay, 0.0, 100.0},
+        {"Ambience Gain", {{kAmbience, 100}}, kAmbienceGain, 0.0, 6.0},
+        {"Transient Depth", {{kMicroShiftDryWet, 100}, {kTransientOn, 1}}, kTransientDepth, 0.0, 100.0},
+        {"Self Duck Amount", {{kMicroShiftDryWet, 100}, {kSelfDuckOn, 1}, {kSelfDuckThreshold, -60}},
+         kSelfDuckAmount, 0.0, 100.0},
+        {"Rev Out A", kReverbA, kRevOutA, 0.0, 6.0},
+        {"Reverb A Input Gain", kReverbA, kReverbAInputGain, 0.0, 6.0},
+        {"Tail Level", kReverbA, kTailLevel, 0.0, 150.0},
+        {"Finish Reverb Mix", {{kFinishReverbOn, 1}, {kMicroShiftDryWet, 100}}, kFinishReverbMix, 24.0, 60.0},
+        {"Rev Out B", reverbBWet, kRevOutB, 0.0, 6.0},
+    };
+    const Rendering renderings[] = {{48000.0, 1, 512}, {96000.0, 1, 37}, {44100.0, 1, 1024}};
+    const double settleSeconds = 0.5, moveSeconds = 2.0, stepAtSeconds = 0.25, stepBackSeconds = 0.75;
+    enum class Move { Held, Swept, Stepped };
+    for (const Rendering& r : renderings)
+        for (const Case& c : cases) {
+            auto render = [&](Move move, double heldAt) {
+                Plain values = c.stage;
+                values.emplace_back(c.control, heldAt);
+                Instance instance(r, values);
+                EXPECT_TRUE(instance.runner);
+                if (!instance.runner)
+                    return 0.0;
+                const StereoSignal in = tone(200.0, settleSeconds + moveSeconds, r.rate);
+                StereoSignal out{std::vector<float>(in.size()), std::vector<float>(in.size())};
+                const auto settle = static_cast<std::size_t>(settleSeconds * r.rate);
+                const auto block = static_cast<std::size_t>(r.block);
+                const std::size_t blocks = (in.size() - settle + block - 1) / block;
+                const auto stepAt = settle + static_cast<std::size_t>(stepAtSeconds * r.rate);
+                const auto stepBackAt = stepAt + static_cast<std::size_t>(stepBackSeconds * r.rate);
+                for (std::size_t pos = 0; pos < in.size(); pos += block) {
+                    double plain = heldAt;
+                    if (move == Move::Swept && pos >= settle)
+                        plain = c.from + (c.to - c.from) * static_cast<double>((pos - settle) / block + 1) /
+                                             static_cast<double>(blocks);
+                    if (move == Move::Stepped && pos >= stepAt && pos < stepBackAt)
+                        plain = c.to;
+                    if (move != Move::Held)
+                        instance.runner->setParameter(c.control, model::toNormalized(c.control, plain));
+                    const int n = static_cast<int>(std::min(block, in.size() - pos));
+                    EXPECT_EQ(instance.runner->process(in.left.data() + pos, in.right.data() + pos,
+                                                       out.left.data() + pos, out.right.data() + pos, n),
+                              kResultOk);
+                }
+                return loudestClickDbfs(out, settle, r.rate);
+            };
+            const double held = std::max(render(Move::Held, c.from), render(Move::Held, c.to));
+            const double swept = render(Move::Swept, c.from);
+            const double stepped = render(Move::Stepped, c.from);
+            EXPECT_TRUE(swept < -85.0 || swept < held + 6.0)
+                << c.name << " swept at " << r.rate << " Hz in blocks of " << r.block << ": " << swept
+                << " dBFS above 3 kHz, held " << held << " dBFS";
+            EXPECT_TRUE(stepped < -70.0 || stepped < held + 6.0)
+                << c.name << " stepped at " << r.rate << " Hz in blocks of " << r.block << ": " << stepped
+                << " dBFS above 3 kHz, held " << held << " dBFS";
+        }
+}
