@@ -4,6 +4,7 @@
 #include "EasyLayer.h"
 
 #include "core/ParamConversion.h"
+#include "core/ParamGroups.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,13 +52,13 @@ std::array<double, kParamCount> EasyLayer::snapshot()
 void EasyLayer::refreshMacroCache()
 {
     for (std::size_t k = 0; k < macroCache_.size(); ++k)
-        macroCache_[k] = value(kEasyMass + static_cast<std::uint32_t>(k));
+        macroCache_[k] = value(kEasyMacros[k]);
 }
 
 void EasyLayer::stateLoaded()
 {
     for (std::size_t k = 0; k < loadedMacros_.size(); ++k)
-        loadedMacros_[k].store(value(kEasyMass + static_cast<std::uint32_t>(k)), std::memory_order_relaxed);
+        loadedMacros_[k].store(value(kEasyMacros[k]), std::memory_order_relaxed);
     loadedSpatialRemembered_.store(!on(kSpatialOn), std::memory_order_relaxed);
     loadedPending_.store(true, std::memory_order_release);
 }

@@ -5,6 +5,7 @@
 // random draw through EasyLayerHost.
 #pragma once
 
+#include "core/ParamGroups.h"
 #include "core/ParamIds.h"
 #include "core/ParamTable.h"
 #include "core/ScopedFlag.h"
@@ -150,9 +151,9 @@ private:
     void pressButton(std::uint32_t id);
 
     EasyLayerHost& host_;
-    // Last known normalized values of the five macros 87 to 91.
-    std::array<double, 5> macroCache_{0.5, 0.5, 0.5, 0.5, 0.35};
-    // Set while "Spatial On" is off and the four spatial switches are kept in 6045.
+    // Last known normalized values of the five Easy macros, in kEasyMacros order.
+    std::array<double, kEasyMacros.size()> macroCache_{0.5, 0.5, 0.5, 0.5, 0.35};
+    // Set while "Spatial On" is off and the four spatial switches are kept in "Spatial remembered modules".
     bool spatialRemembered_ = false;
     // Set while a global Randomize, Auto Generate or "Reverb Fast" runs.
     bool bulkGenerate_ = false;
@@ -162,7 +163,7 @@ private:
     bool reverbGainMode_ = false;
 
     // What a loaded state noted for the editing thread (see stateLoaded).
-    std::array<std::atomic<double>, 5> loadedMacros_{};
+    std::array<std::atomic<double>, kEasyMacros.size()> loadedMacros_{};
     std::atomic<bool> loadedSpatialRemembered_{false};
     std::atomic<bool> loadedPending_{false};
 };

@@ -1,10 +1,12 @@
-// The five Easy macros: 87 "Easy Mass", 88 "Easy Space", 89 "Easy Motion",
-// 90 "Spectral Color" and 91 "Easy Chaos". While "Easy Mode" is on, moving a macro moves a
+// The five Easy macros: "Easy Mass", "Easy Space", "Easy Motion", "Spectral Color" and
+// "Easy Chaos". While "Easy Mode" is on, moving a macro moves a
 // fixed set of parameters of the active modules by the macro's change, each with its own
 // weight, scaled by "Algorithm Amount", the Easy mode and (for Space and Chaos) the
 // selected algorithm.
 
 #include "EasyLayer.h"
+
+#include "core/ParamGroups.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +16,7 @@ namespace radiruzadir::vadorudeda::vst3 {
 
 void EasyLayer::applyEasyMacro(std::uint32_t id, double macroValue)
 {
-    double& cached = macroCache_[id - kEasyMass];
+    double& cached = macroCache_[static_cast<std::size_t>(indexIn(kEasyMacros, id))];
     const double old = cached;
     cached = macroValue;
     if (!on(kEasyMode) || std::abs(macroValue - old) < 1e-9)
@@ -165,12 +167,12 @@ void EasyLayer::applyEasyMacro(std::uint32_t id, double macroValue)
             add(kMicroCloneEQ8kHz, 0.35);
         }
         if (on(kSourceEQToDirect) && !on(kInputEQLock))
-            for (std::uint32_t i = 0; i < 6; ++i)
-                add(kInputEQMidSideCommon60Hz + i, (i / 5.0 - 0.5) * 0.7);
+            for (std::uint32_t i = 0; i < kInputEQBands; ++i)
+                add(kInputEQCommonGains[i], (i / 5.0 - 0.5) * 0.7);
         if (on(kPostEQOn) && !on(kPostEQLock))
-            for (std::uint32_t i = 0; i < 4; ++i) {
-                add(kWetBusEQ250 + i, (i / 3.0 - 0.5) * 0.7);
-                add(kPostEQSideGain1 + i, (i / 3.0 - 0.5) * 0.7);
+            for (std::uint32_t i = 0; i < kFourBandEQBands; ++i) {
+                add(kWetBusEQGains[i], (i / 3.0 - 0.5) * 0.7);
+                add(kPostEQSideGains[i], (i / 3.0 - 0.5) * 0.7);
             }
         if (reverbA) {
             add(kTailDamping, -0.4);

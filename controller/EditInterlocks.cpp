@@ -10,6 +10,7 @@
 #include "EasyLayer.h"
 
 #include "core/ParamConversion.h"
+#include "core/ParamGroups.h"
 
 #include <cmath>
 
@@ -52,7 +53,7 @@ void EasyLayer::afterUserEdit(std::uint32_t id, double editedValue)
     const bool pressed = editedValue >= 0.5;
     if (id == kEasyMode)
         refreshMacroCache();
-    if (id >= kEasyMass && id <= kEasyChaos)
+    if (indexIn(kEasyMacros, id) >= 0)
         applyEasyMacro(id, editedValue);
     if (!applyInterlocks(id, pressed, editedValue))
         return;

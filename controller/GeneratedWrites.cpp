@@ -4,6 +4,7 @@
 #include "EasyLayer.h"
 
 #include "core/ParamConversion.h"
+#include "core/ParamGroups.h"
 #include "core/ParamTable.h"
 
 #include <algorithm>
@@ -122,8 +123,8 @@ bool EasyLayer::passesGuards(std::uint32_t id, double& x)
     if (!std::isfinite(x))
         return false;
     x = std::clamp(x, 0.0, 1.0);
-    if (id >= kEasyMass && id <= kEasyChaos)
-        macroCache_[id - kEasyMass] = x;   // even when a later check skips the write
+    if (const int macro = indexIn(kEasyMacros, id); macro >= 0)
+        macroCache_[static_cast<std::size_t>(macro)] = x;   // even when a later check skips the write
     if ((isVoicesFxParam(id) && on(kVoicesFXLock)) || (isComp2Param(id) && on(kComp2VocalLock)))
         return false;
     for (const ModuleGate& gate : kModuleGates)

@@ -6,6 +6,7 @@
 #include "EasyLayer.h"
 
 #include "core/ParamConversion.h"
+#include "core/ParamGroups.h"
 #include "core/ParamTable.h"
 
 #include <algorithm>
@@ -323,26 +324,26 @@ void EasyLayer::randomizeEq(int type, bool scaled)
         switch (type) {
         case 0: {
             static constexpr double kBases[] = {60.0, 350.0, 750.0, 1500.0, 3200.0, 7000.0};
-            writePlain(kInputEQMidSideCommon60Hz + i, g);
-            writePlain(kSourceMidEQ60Hz + i, 0.0);
-            writePlain(kSourceSideEQBand1 + i, (draw() - 0.5) * d);
+            writePlain(kInputEQCommonGains[i], g);
+            writePlain(kSourceMidEQGains[i], 0.0);
+            writePlain(kSourceSideEQGains[i], (draw() - 0.5) * d);
             const double f = frequency(kBases[i]);
-            writePlain(kSourceMidEQFrequency1 + i, f);
-            writePlain(kSourceSideEQFrequency1 + i, f);
+            writePlain(kSourceMidEQFrequencies[i], f);
+            writePlain(kSourceSideEQFrequencies[i], f);
             break;
         }
         case 1: {
             static constexpr double kBases[] = {250.0, 1000.0, 3500.0, 8000.0};
-            writePlain(kWetBusEQ250 + i, g);
-            writePlain(kPostEQSideGain1 + i, g + (draw() - 0.5) * d);
+            writePlain(kWetBusEQGains[i], g);
+            writePlain(kPostEQSideGains[i], g + (draw() - 0.5) * d);
             const double f = frequency(kBases[i]);
-            writePlain(kPostEQMidFrequency1 + i, f);
-            writePlain(kPostEQSideFrequency1 + i, f);
+            writePlain(kPostEQMidFrequencies[i], f);
+            writePlain(kPostEQSideFrequencies[i], f);
             break;
         }
-        case 2: writePlain(kReverbEQ250 + i, g); break;
-        case 3: writePlain(kReverbBEQ250 + i, g); break;
-        default: writePlain(kMicroCloneEQ250 + i, g); break;
+        case 2: writePlain(kReverbEQGains[i], g); break;
+        case 3: writePlain(kReverbBEQGains[i], g); break;
+        default: writePlain(kMicroCloneEQGains[i], g); break;
         }
     }
 }
@@ -364,11 +365,12 @@ void EasyLayer::randomizeForgeLayers()
             slot = (slot + static_cast<int>(4.0 * draw()) + 1) % 5;
         used[k] = slot;
         const double pitch = kSlots[slot];
-        writePlain(kForgeLayer1Pitch + 4 * k, pitch);
-        drawPlain(kForgeLayer1Detune + 4 * k, 4.0, 13.0);
-        drawScaled(kForgeLayer1Delay + k, 0.28, 0.002);
-        writePlain(kForgeLayer1LR + 4 * k, std::clamp((draw() * 0.36 - 0.18 + 0.62 * k - 0.62) * 100.0, -100.0, 100.0));
-        writePlain(kForgeLayer1Level + 4 * k, (62.0 + 24.0 * draw()) * (pitch > 0.0 ? 0.85 : 1.0));
+        const ForgeLayerIds& layer = kForgeLayers[k];
+        writePlain(layer.pitch, pitch);
+        drawPlain(layer.detune, 4.0, 13.0);
+        drawScaled(layer.delay, 0.28, 0.002);
+        writePlain(layer.lr, std::clamp((draw() * 0.36 - 0.18 + 0.62 * k - 0.62) * 100.0, -100.0, 100.0));
+        writePlain(layer.level, (62.0 + 24.0 * draw()) * (pitch > 0.0 ? 0.85 : 1.0));
     }
 }
 
@@ -547,12 +549,13 @@ void EasyLayer::randomizeCloud(bool scaled)
             if (k == 2)
                 pitch += sign / 4.0;
         }
-        writePlain(kCloudLayer1Pitch + k, pitch);
+        const CloudLayerIds& layer = kCloudLayers[k];
+        writePlain(layer.pitch, pitch);
         if (k == 0)
-            blended(kCloudLayer1Level, 70.0, 85.0);
+            blended(layer.level, 70.0, 85.0);
         else
-            blended(kCloudLayer1Level + k, 35.0, 55.0);
-        writePlain(kCloudLayer1Direction + k, k == 0 ? 0.0 : std::min(std::trunc(6.0 * draw()), 5.0));
+            blended(layer.level, 35.0, 55.0);
+        writePlain(layer.direction, k == 0 ? 0.0 : std::min(std::trunc(6.0 * draw()), 5.0));
     }
 
     struct Range
@@ -697,12 +700,12 @@ void EasyLayer::randomizeForgeVoices(bool fromOwnButton)
     static constexpr double kThirdVoicePitches[] = {0.0, 12.0, 7.0, 0.0};
     static constexpr double kWaves[] = {0.0, 1.0, 6.0, 7.0, 18.0, 27.0, 28.0};
     for (std::uint32_t k = 0; k < 3; ++k) {
-        const std::uint32_t base = kForgeVoice1Pitch + 5 * k;   // pitch, detune, ..., level at base + 4
+        const ForgeVoiceIds& voice = kForgeVoices[k];
         const double pitch = k == 0 ? -12.0 : k == 1 ? 0.0 : kThirdVoicePitches[std::min(static_cast<int>(4.0 * draw()), 3)];
-        writePlain(base, pitch);
-        writePlain(base + 1, (draw() - 0.5) * 3.0);
-        drawPlain(base + 4, 50.0, 70.0);
-        writePlain(kVoxVoice1Wave + k, kWaves[std::min(static_cast<int>(7.0 * draw()), 6)]);
+        writePlain(voice.pitch, pitch);
+        writePlain(voice.detune, (draw() - 0.5) * 3.0);
+        drawPlain(voice.level, 50.0, 70.0);
+        writePlain(voice.wave, kWaves[std::min(static_cast<int>(7.0 * draw()), 6)]);
     }
     using enum Draw;
     static constexpr DrawSpec kVoices[] = {{kVoicesAttack, Plain, 3, 18}, {kVoicesRelease, Plain, 90, 270},

@@ -6,8 +6,6 @@
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
-// Each set of band parameters is a run of consecutive IDs starting at its first band's:
-// six bands in the input EQ, four in the wet-bus EQ.
 const double kLog3000 = std::log(3000.0);
 // Where 20 Hz lies on the axis: the low cut's scale starts there.
 const double kLowCutBase = std::log(2.0) / std::log(3000.0);
@@ -18,33 +16,33 @@ EqCurveModel::EqCurveModel(bool postMode) : postMode(postMode) {}
 
 EqCurveModel::ParamID EqCurveModel::gainId(int band, bool side) const
 {
-    const auto b = static_cast<ParamID>(band);
+    const auto b = static_cast<std::size_t>(band);
     if (postMode)
-        return (side ? kPostEQSideGain1 : kWetBusEQ250) + b;
-    return (side ? kSourceSideEQBand1 : kSourceMidEQ60Hz) + b;
+        return (side ? kPostEQSideGains : kWetBusEQGains)[b];
+    return (side ? kSourceSideEQGains : kSourceMidEQGains)[b];
 }
 
 EqCurveModel::ParamID EqCurveModel::commonGainId(int band) const
 {
-    return postMode ? 0 : kInputEQMidSideCommon60Hz + static_cast<ParamID>(band);
+    return postMode ? ParamID{0} : kInputEQCommonGains[static_cast<std::size_t>(band)];
 }
 
 EqCurveModel::ParamID EqCurveModel::frequencyId(int band, bool side) const
 {
-    const auto b = static_cast<ParamID>(band);
+    const auto b = static_cast<std::size_t>(band);
     if (postMode)
-        return (side ? kPostEQSideFrequency1 : kPostEQMidFrequency1) + b;
-    return (side ? kSourceSideEQFrequency1 : kSourceMidEQFrequency1) + b;
+        return (side ? kPostEQSideFrequencies : kPostEQMidFrequencies)[b];
+    return (side ? kSourceSideEQFrequencies : kSourceMidEQFrequencies)[b];
 }
 
 bool EqCurveModel::isMidGain(ParamID id) const
 {
-    return id >= gainId(0, false) && id < gainId(0, false) + static_cast<ParamID>(bandCount());
+    return postMode ? indexIn(kWetBusEQGains, id) >= 0 : indexIn(kSourceMidEQGains, id) >= 0;
 }
 
 bool EqCurveModel::isSideGain(ParamID id) const
 {
-    return id >= gainId(0, true) && id < gainId(0, true) + static_cast<ParamID>(bandCount());
+    return postMode ? indexIn(kPostEQSideGains, id) >= 0 : indexIn(kSourceSideEQGains, id) >= 0;
 }
 
 std::vector<EqCurveModel::ParamID> EqCurveModel::parameterIds() const

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "../dsp/Biquad.h"
+#include "../core/ParamGroups.h"
 #include "../core/ParamIds.h"
 
 #include <array>
@@ -28,7 +29,7 @@ public:
     explicit EqCurveModel(bool postMode);
 
     bool isPostMode() const { return postMode; }
-    int bandCount() const { return postMode ? 4 : 6; }
+    int bandCount() const { return static_cast<int>(postMode ? kFourBandEQBands : kInputEQBands); }
     // Q of the peaking bands, as the engine's banks use them.
     float bandQ() const { return postMode ? 0.8f : 0.85f; }
 

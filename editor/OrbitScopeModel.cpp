@@ -2,6 +2,7 @@
 
 #include "../core/DisplayParamIds.h"
 #include "../core/ParamConversion.h"
+#include "../core/ParamGroups.h"
 #include "../core/ParamIds.h"
 #include "../core/ParamTable.h"
 
@@ -142,18 +143,17 @@ OrbitScopeModel::Target OrbitScopeModel::satelliteTarget(const ParamReader& read
         in.drift = 0.4f * dev(kCloudJitter) + Dr + 0.3f * dev(kCloudSpray);
         in.strength = N(kCloudMix) * N(kCloudEngineOn);
     } else if (n <= 12) {
-        // The three Forge layers: pitch, detune, L/R and level in fours, then their delays.
-        const auto k = static_cast<std::uint32_t>(n - 10);
-        const std::uint32_t first = kForgeLayer1Pitch + 4 * k;
+        // The three Forge layers.
+        const ForgeLayerIds& layer = kForgeLayers[static_cast<std::size_t>(n - 10)];
         in.base = n == 12 ? 1.08f : 0.88f;
-        in.pitch = 0.7f * dev(first) + 0.3f * dev(first + 1) + 0.2f * dev(kUnisonMasterDetune);
-        in.spread = dev(first + 2) + 0.4f * dev(kDozizOvadaSpread);
-        in.time = dev(kForgeLayer1Delay + k);
-        in.level = dev(first + 3) + 0.5f * dev(kDozizOvadaMix);
+        in.pitch = 0.7f * dev(layer.pitch) + 0.3f * dev(layer.detune) + 0.2f * dev(kUnisonMasterDetune);
+        in.spread = dev(layer.lr) + 0.4f * dev(kDozizOvadaSpread);
+        in.time = dev(layer.delay);
+        in.level = dev(layer.level) + 0.5f * dev(kDozizOvadaMix);
         in.depth = 0.25f * dev(kDozizOvadaTexture) + Dp;
         in.phase = 0.3f * dev(kUnisonLfoStereoPhase) + Ph;
         in.drift = 0.2f * dev(kDozizOvadaDensity) + Dr;
-        in.strength = N(first + 3) * N(kDozizOvadaMix) * N(kForgeLayersOn);
+        in.strength = N(layer.level) * N(kDozizOvadaMix) * N(kForgeLayersOn);
     } else if (n == 13) {
         // The spare: every input 0.
     } else if (n <= 17) {
