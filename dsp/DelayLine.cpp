@@ -38,6 +38,7 @@ void DelayLine::prepare(double rate, float maxDelayMs)
     buffer = SampleBuffer(static_cast<size_t>(samples));
     writeIndex = 0;
     written = size();
+    zeroedLazily = false;
 }
 
 void DelayLine::writeBlock(const float* x, int32_t count)

@@ -26,6 +26,10 @@ struct DelayLine
     SampleBuffer buffer;       // sized once in prepare
     int32_t writeIndex = 0;    // slot of the next sample
     int32_t written = 0;       // how many of the most recent slots hold samples written since the last clear
+    // The slots not written since zeroLazily read as zeros through the arithmetic of the
+    // written ones (see zeroLazily); after clear or invalidate the taps of DelayTap read
+    // them through read() instead.
+    bool zeroedLazily = false;
 
     // Allocates max(16, ceil(maxDelayMs x sampleRate / 1000) + 8) zeros, all counted as written.
     void prepare(double sampleRate, float maxDelayMs);
@@ -34,12 +38,24 @@ struct DelayLine
     {
         writeIndex = 0;
         written = 0;
+        zeroedLazily = false;
     }
     // Nothing counts as written any more; the write position stays.
-    void invalidate() { written = 0; }
-    // Every slot holds 0; the write position and the count of written slots stay, so
-    // that reads take the paths they took before.
-    void zero() { std::fill(buffer.begin(), buffer.end(), 0.0f); }
+    void invalidate()
+    {
+        written = 0;
+        zeroedLazily = false;
+    }
+    // Every read gives from now on, to the bit, what it would give had every slot been
+    // written with 0, without a slot being written (which would cost a pass over the
+    // whole line and make all of its memory resident): nothing counts as written any
+    // more, the write position stays, and every read, DelayTap's included, takes the
+    // slots not written since as zeros in the arithmetic it uses for written ones.
+    void zeroLazily()
+    {
+        written = 0;
+        zeroedLazily = true;
+    }
 
     int32_t size() const { return static_cast<int32_t>(buffer.size()); }
 
@@ -79,20 +95,6 @@ struct DelayLine
 
     // write of x[0], ..., x[count - 1] in turn, copied a stretch at a time.
     void writeBlock(const float* x, int32_t count);
-
-    // The largest magnitude among the slots that count as written (0 when none do).
-    float writtenPeak() const
-    {
-        const int32_t n = size();
-        const int32_t count = written < n ? written : n;
-        if (n == 0 || count <= 0)
-            return 0.0f;
-        const float* b = buffer.data();
-        const int32_t first = writeIndex - count;   // the oldest written slot, maybe before the start
-        if (first >= 0)
-            return peakMagnitude(b + first, count);
-        return largerPeak(peakMagnitude(b, writeIndex), peakMagnitude(b + n + first, -first));
-    }
 
     // x into a and y into b: two lines that are prepared, cleared and written together,
     // so that they share one write position and count.

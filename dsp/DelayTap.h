@@ -84,14 +84,30 @@ struct DelayTap
     // The four weighted samples of this read; their sum is the read.
     [[gnu::always_inline]] __m128 lanes(const DelayLine& line, TapBlend b) const
     {
-        if (line.written < back) [[unlikely]]
-            return _mm_set_ss(gain * line.read(delayMs, b.blend));
+        if (line.written < back) [[unlikely]] {
+            if (back == kNotDirect || !line.zeroedLazily)
+                return _mm_set_ss(gain * line.read(delayMs, b.blend));
+            return _mm_mul_ps(heard(four(line), back, line.written), weights(b));
+        }
+        return _mm_mul_ps(four(line), weights(b));
+    }
+
+    // The four samples ym1, y0, y1, y2 as the line holds them.
+    [[gnu::always_inline]] __m128 four(const DelayLine& line) const
+    {
         const std::int32_t start = line.writeIndex - back;
         const float* p = line.buffer.data();
         // At least two samples back, so a read that does not wrap never reaches the
         // write position.
-        const __m128 y = start >= 0 ? _mm_loadu_ps(p + start) : wrappedFour(p, start + line.size(), line.size());
-        return _mm_mul_ps(y, weights(b));
+        return start >= 0 ? _mm_loadu_ps(p + start) : wrappedFour(p, start + line.size(), line.size());
+    }
+
+    // Those of the four samples of a tap `back` slots back that were not written among
+    // the `written` most recent slots, as zeros.
+    [[gnu::always_inline]] static __m128 heard(__m128 y, std::int32_t back, std::int32_t written)
+    {
+        const __m128i age = _mm_setr_epi32(back - 1, back - 2, back - 3, back - 4);
+        return _mm_and_ps(y, _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(written), age)));
     }
 
     [[gnu::always_inline]] float read(const DelayLine& line, TapBlend b) const
@@ -148,6 +164,8 @@ struct DelayTapSet
         // Slow: a tap reads through DelayLine::read, reads samples not yet written, or
         // wraps around the end of the buffer.
         if (line.written < longestBack || w < longestBack) [[unlikely]] {
+            if (line.zeroedLazily && w >= longestBack)
+                return unwrittenAsZeros(line, from, to, b);
             for (int j = from; j < to; ++j)
                 acc = _mm_add_ps(acc, taps[j].lanes(line, b));
             return acc;
@@ -159,6 +177,20 @@ struct DelayTapSet
         } else {
             for (int j = from; j < to; ++j)
                 acc = _mm_fmadd_ps(_mm_loadu_ps(newest - taps[j].back), taps[j].weights(b), acc);
+        }
+        return acc;
+    }
+
+private:
+    // The sum of a line zeroed lazily, whose taps do not wrap: the slots not written
+    // since as zeros, in the arithmetic of the sum over written slots.
+    __m128 unwrittenAsZeros(const DelayLine& line, int from, int to, TapBlend b) const
+    {
+        __m128 acc = _mm_setzero_ps();
+        const float* newest = line.buffer.data() + line.writeIndex;
+        for (int j = from; j < to; ++j) {
+            const __m128 y = DelayTap::heard(_mm_loadu_ps(newest - taps[j].back), taps[j].back, line.written);
+            acc = _mm_fmadd_ps(y, taps[j].weights(b), acc);
         }
         return acc;
     }

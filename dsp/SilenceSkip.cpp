@@ -47,11 +47,7 @@ bool DspEngine::chainRestsInSilence() const noexcept
 
 namespace {
 
-// A reverb tail whose every line and filter holds less than this (-150 dBFS) is cleared
-// to exact silence: the difference from letting it ring is far under anything heard.
-constexpr float kTailFloor = 3.1623e-8f;
-// How often a reverb with silent input has its tail looked at: each look reads every
-// line once.
+// How often a reverb with silent input has its tail looked at.
 constexpr double kTailLookSeconds = 0.5;
 
 }   // namespace
@@ -59,21 +55,24 @@ constexpr double kTailLookSeconds = 0.5;
 // Reverb tails that have died away. A reverb that runs with exactly silent input has its
 // lines and filters looked at every kTailLookSeconds; once they all hold less than
 // kTailFloor the tail is cleared, and the reverb gives exact silence from then on, which
-// lets the engine sleep with the reverb on (see reverbsRestInSilence). A look reads every
-// line once (milliseconds at the highest engine rates), so it is only taken when the rest
-// of the chain would let the engine sleep, and after silence that starts for both
-// reverbs at once Reverb B takes its looks half a period after Reverb A's.
+// lets the engine sleep with the reverb on (see reverbsRestInSilence). A reverb takes in
+// what each chunk wrote into its lines, so that a look costs a few comparisons per line.
+// A look is only taken when the rest of the chain would let the engine sleep, and after
+// silence that starts for both reverbs at once Reverb B takes its looks half a period
+// after Reverb A's.
 void DspEngine::watchReverbTails(int n) noexcept
 {
     const auto lookSamples = static_cast<std::int64_t>(kTailLookSeconds * sampleRate);
     const bool chainRests = chainRestsInSilence();
     const auto watch = [&](ReverbTailWatch& w, auto& reverb, std::int64_t firstLook) {
+        if (w.ran)
+            reverb.takeWrites();
         if (!w.ran || w.inputBits != 0) {
             w.silenced = false;
             w.untilLook = firstLook;
         } else if (!w.silenced && (w.untilLook -= n) <= 0) {
             w.untilLook = lookSamples;
-            if (chainRests && reverb.tailBelow(kTailFloor)) {
+            if (chainRests && reverb.tailDied()) {
                 reverb.silenceTail();
                 w.silenced = true;
             }

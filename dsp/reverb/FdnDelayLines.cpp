@@ -28,21 +28,4 @@ void FdnDelayLines::prepare(double rate, float maxDelayMs)
     written = lineSize;
 }
 
-float FdnDelayLines::writtenPeak() const
-{
-    const std::int32_t count = std::min(written, lineSize);
-    if (lineSize == 0 || count <= 0)
-        return 0.0f;
-    float peak = 0.0f;
-    const std::int32_t first = writeIndex - count;   // the oldest written slot, maybe before the start
-    for (int i = 0; i < kLines; ++i) {
-        const float* line = buffer.data() + lineStart[i];
-        if (first >= 0)
-            peak = largerPeak(peak, peakMagnitude(line + first, count));
-        else
-            peak = largerPeak(peak, largerPeak(peakMagnitude(line, writeIndex), peakMagnitude(line + lineSize + first, -first)));
-    }
-    return peak;
-}
-
 } // namespace radiruzadir::vadorudeda::vst3

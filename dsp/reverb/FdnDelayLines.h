@@ -45,10 +45,10 @@ struct FdnDelayLines
     }
     // Nothing counts as written any more; the write position stays.
     void invalidate() { written = 0; }
-    // Every slot of every line holds 0; the write position and count stay.
-    void zero() { std::fill(buffer.begin(), buffer.end(), 0.0f); }
-    // The largest magnitude among the slots of all lines that count as written.
-    float writtenPeak() const;
+    // Every read gives from now on, to the bit, what it would give had every slot been
+    // written with 0, without a slot being written: reads take the slots not written
+    // since as zeros in the arithmetic of written ones, so this is invalidate().
+    void zeroLazily() { written = 0; }
 
     // One sample into each line (callers pass finite values); ignored before prepare.
     void write(Float8 x)

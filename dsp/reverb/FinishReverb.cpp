@@ -2,6 +2,7 @@
 
 #include "dsp/DspMath.h"
 #include "dsp/Float8.h"
+#include "dsp/reverb/TailFloor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,6 +64,10 @@ void FinishReverb::prepare(double rate)
     preDelayL.prepare(rate, kPreDelayLineMs);
     preDelayR.prepare(rate, kPreDelayLineMs);
     lines.prepare(rate, kLineMs);
+    for (LoudSegments& l : loudPreDelay)
+        l.prepare(preDelayL.size(), kTailFloor);
+    for (LoudSegments& l : loudLines)
+        l.prepare(lines.lineSize, kTailFloor);
     for (int i = 0; i < kLines; ++i) {
         const float p = 0.131f * static_cast<float>(i) + 0.071f;
         phase[i] = p - std::floor(p);
@@ -222,6 +227,7 @@ void FinishReverb::clearState(bool clearLines)
         preDelayR.invalidate();
         lines.invalidate();
     }
+    forgetWrites();
     bandLimitGlide.stop();
     copyCoefficients(bandLimitTo, bandLimitL);
     copyCoefficients(bandLimitTo, bandLimitR);
@@ -249,25 +255,50 @@ void FinishReverb::clear()
     clearState(false);
 }
 
-bool FinishReverb::tailBelow(float level) const
+void FinishReverb::forgetWrites()
 {
-    // The filters first: they follow the lines' outputs and are cheap to look at.
+    loudPreDelay[0].forget(preDelayL.writeIndex);
+    loudPreDelay[1].forget(preDelayR.writeIndex);
+    for (LoudSegments& l : loudLines)
+        l.forget(lines.writeIndex);
+}
+
+void FinishReverb::takeWrites()
+{
+    tailWatchReads += loudPreDelay[0].takeWrites(preDelayL.buffer.data(), preDelayL.writeIndex);
+    tailWatchReads += loudPreDelay[1].takeWrites(preDelayR.buffer.data(), preDelayR.writeIndex);
+    if (lines.lineSize > 0)
+        for (int i = 0; i < kLines; ++i)
+            tailWatchReads += loudLines[i].takeWrites(lines.buffer.data() + lines.lineStart[i], lines.writeIndex);
+}
+
+bool FinishReverb::tailDied()
+{
+    takeWrites();
+    // The filters first: they follow the lines' outputs.
     float peak = peakMagnitude(feedbackState, kLines);
     for (const Biquad* b : {&bandLimitL, &bandLimitR, &bandLimitWarpL, &bandLimitWarpR})
         peak = largerPeak(peak, largerPeak(std::fabs(b->s1), std::fabs(b->s2)));
     for (const DcBlocker* b : {&dcBlockL, &dcBlockR, &dcBlockL2, &dcBlockR2})
         peak = largerPeak(peak, largerPeak(std::fabs(b->previousIn), std::fabs(b->previousOut)));
-    if (!(peak < level))
+    if (!(peak < kTailFloor))
         return false;
-    peak = largerPeak(lines.writtenPeak(), largerPeak(preDelayL.writtenPeak(), preDelayR.writtenPeak()));
-    return peak < level;
+    if (!loudPreDelay[0].quiet(preDelayL.buffer.data(), preDelayL.writeIndex, preDelayL.written, 0, tailWatchReads) ||
+        !loudPreDelay[1].quiet(preDelayR.buffer.data(), preDelayR.writeIndex, preDelayR.written, 0, tailWatchReads))
+        return false;
+    for (int i = 0; i < kLines; ++i)
+        if (!loudLines[i].quiet(lines.buffer.data() + lines.lineStart[i], lines.writeIndex, lines.written, 0,
+                                tailWatchReads))
+            return false;
+    return true;
 }
 
 void FinishReverb::silenceTail()
 {
-    preDelayL.zero();
-    preDelayR.zero();
-    lines.zero();
+    preDelayL.zeroLazily();
+    preDelayR.zeroLazily();
+    lines.zeroLazily();
+    forgetWrites();
     clearFilters();
 }
 

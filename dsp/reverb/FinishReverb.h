@@ -15,6 +15,7 @@
 #include "dsp/DelayTap.h"
 #include "dsp/reverb/FdnDelayLines.h"
 #include "dsp/reverb/LayoutCrossfade.h"
+#include "dsp/reverb/LoudSegments.h"
 
 #include <cstdint>
 
@@ -142,6 +143,12 @@ struct FinishReverb
     // line and the right on the others.
     float inputL[kLines] = {}, inputR[kLines] = {};
 
+    // Which segments of each line hold kTailFloor or more: the pre-delay lines (left,
+    // right) and the network's eight lines.
+    LoudSegments loudPreDelay[2];
+    LoudSegments loudLines[kLines];
+    std::int64_t tailWatchReads = 0;  // slots and marks read to watch the tail, in all
+
     void prepare(double sampleRate);
     void configure(float size, float width, float predelayMs, float bandwidth, float damping, float modulation,
                    std::int32_t algorithm);
@@ -153,10 +160,14 @@ struct FinishReverb
     void process(float inL, float inR, float* outL, float* outR);
 
     // --- Sleeping through silence ---------------------------------------------------
-    // Whether every line and filter of the reverb holds less than `level`.
-    bool tailBelow(float level) const;
-    // The lines' contents and the filters back to exact silence; the LFO phases, the
-    // delays, gains and read mode stay as they are.
+    // Takes in what the lines were written since the last call, for tailDied: called after
+    // every chunk the reverb processed in (at least once per 0.3 s of processing).
+    void takeWrites();
+    // Whether every line and filter of the reverb holds less than kTailFloor (after
+    // taking in the writes; see MainReverb::tailDied).
+    bool tailDied();
+    // The lines' contents and the filters back to exact silence, the lines zeroed lazily;
+    // the LFO phases, the delays, gains and read mode stay as they are.
     void silenceTail();
     // Whether processing silence moves nothing but the LFOs: no glide or crossfade
     // running, nothing waiting, the read mode at rest.
@@ -173,6 +184,7 @@ private:
     // since it was reset, so that a new algorithm or band limit moves there smoothly.
     void applySettings(bool sounding);
     void clearState(bool clearLines);
+    void forgetWrites();
     // The network's filters and feedback back to silence: the band limits, the DC blockers
     // and the damping states.
     void clearFilters();

@@ -3,6 +3,7 @@
 #include "dsp/DspMath.h"
 #include "dsp/FastSine.h"
 #include "dsp/Float8.h"
+#include "dsp/reverb/TailFloor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,6 +97,13 @@ void MainReverb::prepare(double rate)
     echoL.prepare(rate, kEchoLineMs);
     echoR.prepare(rate, kEchoLineMs);
     tail.prepare(rate, kTailLineMs);
+    {
+        int k = 0;
+        for (const DelayLine* line : {&preDelayL, &preDelayR, &earlyL, &earlyR, &echoL, &echoR})
+            loudLines[k++].prepare(line->size(), kTailFloor);
+    }
+    for (LoudSegments& l : loudTail)
+        l.prepare(tail.lineSize, kTailFloor);
     designLowPass(lowPass620, rate, 620.0f, kButterworthQ);
     designLowPass(lowPass4600, rate, 4600.0f, kButterworthQ);
     designCubicReadLossAsAt48kHz(lineReadLoss, rate, 1);
@@ -130,6 +138,7 @@ void MainReverb::clearState(bool clearLines)
         tail.clear();
     else
         tail.invalidate();
+    forgetWrites();
     for (float* lane : {damp, low1, low2, mid1, mid2, readLoss1, readLoss2})
         std::fill(lane, lane + kLines, 0.0f);
     outputStrips.clear();
@@ -405,20 +414,48 @@ void MainReverb::updateLayouts(float roomSize, float tailSpace, float tailModula
     }
     layoutsMade = true;
 }
-bool MainReverb::tailBelow(float level) const
+void MainReverb::forgetWrites()
 {
-    // The feedback filters first: they follow the tail lines' outputs and are cheap to look at.
+    int k = 0;
+    for (const DelayLine* line : {&preDelayL, &preDelayR, &earlyL, &earlyR, &echoL, &echoR})
+        loudLines[k++].forget(line->writeIndex);
+    for (LoudSegments& l : loudTail)
+        l.forget(tail.writeIndex);
+}
+
+void MainReverb::takeWrites()
+{
+    int k = 0;
+    for (const DelayLine* line : {&preDelayL, &preDelayR, &earlyL, &earlyR, &echoL, &echoR})
+        tailWatchReads += loudLines[k++].takeWrites(line->buffer.data(), line->writeIndex);
+    if (tail.lineSize > 0)
+        for (int i = 0; i < kLines; ++i)
+            tailWatchReads += loudTail[i].takeWrites(tail.buffer.data() + tail.lineStart[i], tail.writeIndex);
+}
+
+bool MainReverb::tailDied()
+{
+    takeWrites();
+    // The feedback filters first: they follow the tail lines' outputs.
     float peak = 0.0f;
     for (const float* lane : {damp, low1, low2, mid1, mid2, readLoss1, readLoss2})
         peak = largerPeak(peak, peakMagnitude(lane, kLines));
     for (const DcBlocker* b : {&dcBlockL, &dcBlockR})
         peak = largerPeak(peak, largerPeak(std::fabs(b->previousIn), std::fabs(b->previousOut)));
-    if (!(peak < level))
+    if (!(peak < kTailFloor))
         return false;
-    peak = tail.writtenPeak();
-    for (const DelayLine* line : {&echoL, &echoR, &earlyL, &earlyR, &preDelayL, &preDelayR})
-        peak = largerPeak(peak, line->writtenPeak());
-    return peak < level;
+    // The early lines are written up to kAheadSamples ahead of their write position.
+    int k = 0;
+    for (const DelayLine* line : {&preDelayL, &preDelayR, &earlyL, &earlyR, &echoL, &echoR}) {
+        const std::int32_t ahead = line == &earlyL || line == &earlyR ? kAheadSamples : 0;
+        if (!loudLines[k++].quiet(line->buffer.data(), line->writeIndex, line->written, ahead, tailWatchReads))
+            return false;
+    }
+    for (int i = 0; i < kLines; ++i)
+        if (!loudTail[i].quiet(tail.buffer.data() + tail.lineStart[i], tail.writeIndex, tail.written, 0,
+                               tailWatchReads))
+            return false;
+    return true;
 }
 
 void MainReverb::silenceTail()
@@ -428,8 +465,9 @@ void MainReverb::silenceTail()
     aheadNext = 0;
     dropTailAhead();
     for (DelayLine* line : {&preDelayL, &preDelayR, &earlyL, &earlyR, &echoL, &echoR})
-        line->zero();
-    tail.zero();
+        line->zeroLazily();
+    tail.zeroLazily();
+    forgetWrites();
     for (float* lane : {damp, low1, low2, mid1, mid2, readLoss1, readLoss2})
         std::fill(lane, lane + kLines, 0.0f);
     dcBlockL.clear();

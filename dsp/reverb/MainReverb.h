@@ -20,6 +20,7 @@
 #include "dsp/StereoFilterStrip.h"
 #include "dsp/reverb/FdnDelayLines.h"
 #include "dsp/reverb/LayoutCrossfade.h"
+#include "dsp/reverb/LoudSegments.h"
 
 #include <cstdint>
 
@@ -251,6 +252,13 @@ struct MainReverb
 
     StereoFilterStrip outputStrips;   // "Reverb Low Cut", "Reverb High Cut", "Reverb EQ 250" .. "8k"
 
+    // --- Watching the tail die away -------------------------------------------------------
+    // Which segments of each line hold kTailFloor or more: the pre-delay, early and echo
+    // lines (in that order, left then right) and the eight tail lines.
+    LoudSegments loudLines[6];
+    LoudSegments loudTail[kLines];
+    std::int64_t tailWatchReads = 0;  // slots and marks read to watch the tail, in all
+
     MainReverb() = default;
 
     void prepare(double sampleRate);
@@ -267,12 +275,17 @@ struct MainReverb
                  float tailSpace, float* outL, float* outR);
 
     // --- Sleeping through silence ---------------------------------------------------
-    // Whether every line and filter of the reverb holds less than `level`.
-    bool tailBelow(float level) const;
+    // Takes in what the lines were written since the last call, for tailDied: called after
+    // every chunk the reverb processed in (at least once per second of processing).
+    void takeWrites();
+    // Whether every line and filter of the reverb holds less than kTailFloor (after
+    // taking in the writes): a few comparisons per line and a read of up to two of its
+    // segments.
+    bool tailDied();
     // The lines' contents and the network's filters back to exact silence (the output
-    // strips, fed silence from then on, drain by themselves). The LFO phases, the layouts,
-    // the decay gains and their pacing and the read mode stay as they are: the reverb goes
-    // on as if its tail had died away by itself.
+    // strips, fed silence from then on, drain by themselves), the lines zeroed lazily. The
+    // LFO phases, the layouts, the decay gains and their pacing and the read mode stay as
+    // they are: the reverb goes on as if its tail had died away by itself.
     void silenceTail();
     // Whether processing silence moves nothing but the LFOs and the decay-gain pacing:
     // no crossfade running, the decay gains up to date, the read mode at rest.
@@ -289,6 +302,7 @@ struct MainReverb
 
 private:
     void clearState(bool clearLines);
+    void forgetWrites();
     bool layoutsStale(float roomSize, float tailSpace, float tailModulation) const
     {
         return !tailValid || roomSize != tailRoom || tailSpace != tailSpaceUsed ||
