@@ -62,7 +62,11 @@ IPlugView* PLUGIN_API Controller::createView(FIDString name)
     // The stock knobs of the UI description follow the mouse linearly.
     CFrame::kDefaultKnobMode = kLinearMode;
     auto* editor = new HostResizeEditor(this, "view", "vadorudeda.uidesc");
-    editor->setEditorSizeConstrains(CPoint(649.6, 308.0), CPoint(4640.0, 2200.0));
+    // From the smallest scale up to twice the design.
+    editor->setEditorSizeConstrains(
+        CPoint(HostResizeEditor::kMinScale * HostResizeEditor::kDesignWidth,
+               HostResizeEditor::kMinScale * HostResizeEditor::kDesignHeight),
+        CPoint(2.0 * HostResizeEditor::kDesignWidth, 2.0 * HostResizeEditor::kDesignHeight));
     return editor;
 }
 

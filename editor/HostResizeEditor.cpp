@@ -60,6 +60,17 @@ HostResizeEditor::HostResizeEditor(Vst::EditController* controller, UTF8StringPt
 {
     minScale = kMinScale;
     keepTextLibrariesLoaded();
+    // Hosts ask for the size before they make the window and many keep the window at
+    // that size whatever the editor asks for later: the size the editor gives before it
+    // is open is already its first size for the monitor it will most likely open on.
+    // Without any monitor information, the smallest size.
+    std::int32_t width = 0, height = 0;
+    ScreenRect work;
+    if (services.defaultWorkArea(work) && work.width() > 0 && work.height() > 0)
+        defaultEditorSize(work.width(), work.height(), width, height);
+    else
+        smallestSize(width, height);
+    setRect(ViewRect(0, 0, width, height));
 }
 
 HostResizeEditor::~HostResizeEditor()
@@ -79,10 +90,23 @@ void HostResizeEditor::defaultEditorSize(double availableWidth, double available
 {
     const double w = std::max(1.0, availableWidth);
     const double h = std::max(1.0, availableHeight);
-    const double scale =
-        std::min({std::sqrt(w * h / 3.0 / kDesignArea), w / kDesignWidth, h / kDesignHeight});
+    const double fit = std::min(w / kDesignWidth, h / kDesignHeight);
+    const double third = std::sqrt(w * h / 3.0 / kDesignArea);
+    if (third < kMinScale && kMinScale <= fit) {
+        smallestSize(width, height);
+        return;
+    }
+    // A work area too small for the smallest scale gets the largest that fits.
+    const double scale = std::min(std::max(third, kMinScale), fit);
     width = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::floor(scale * kDesignWidth)));
     height = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::floor(scale * kDesignHeight)));
+}
+
+void HostResizeEditor::smallestSize(std::int32_t& width, std::int32_t& height)
+{
+    // Rounded as the size constraint rounds it.
+    width = static_cast<std::int32_t>(std::lround(kMinScale * kDesignWidth));
+    height = static_cast<std::int32_t>(std::lround(kMinScale * kDesignHeight));
 }
 
 double HostResizeEditor::contentScale() const
@@ -118,7 +142,12 @@ void HostResizeEditor::chromeOf(const ScreenRect& workArea, std::int32_t& chrome
 
 bool HostResizeEditor::workAreaWithChrome(ScreenRect& workArea, std::int32_t& chromeW, std::int32_t& chromeH)
 {
-    if (!parentWindow || !services.monitorWorkArea(parentWindow, workArea))
+    chromeW = 0;
+    chromeH = 0;
+    // Before the host gives a window, the monitor the editor will most likely open on.
+    if (!parentWindow)
+        return services.defaultWorkArea(workArea) && workArea.width() > 0 && workArea.height() > 0;
+    if (!services.monitorWorkArea(parentWindow, workArea))
         return false;
     chromeOf(workArea, chromeW, chromeH);
     return workArea.width() > 0 && workArea.height() > 0;
@@ -370,7 +399,15 @@ bool PLUGIN_API HostResizeEditor::open(void* parent, const PlatformType& type)
         if (UIAttributes* attributes = description->getCustomAttributes("VST3Editor", true))
             attributes->setBooleanAttribute("Show Editor Button", false);
 
-    if (!VST3Editor::open(parent, type)) {
+    bool baseOpened = false;
+    {
+        // The binding sizes its new frame to the design before it asks the host for the
+        // size given before opening: that is the frame's own set-up, not a size for the
+        // host (a host that refused it would leave the frame without a size).
+        ScopedFlag frameResizingGuard(frameResizing);
+        baseOpened = VST3Editor::open(parent, type);
+    }
+    if (!baseOpened) {
         detachRunLoop();
         return false;
     }
@@ -382,6 +419,14 @@ bool PLUGIN_API HostResizeEditor::open(void* parent, const PlatformType& type)
         frame->registerKeyboardHook(shortcutBlocker.get());
     }
 
+    // The stock binding leaves the frame unzoomed (at the design size, or at the size
+    // given before opening where the host sized the view meanwhile): the whole design
+    // goes into the size given before opening, which is the host's window.
+    {
+        ScopedFlag selfResizingGuard(selfResizing);
+        ViewRect size(0, 0, getRect().getWidth(), getRect().getHeight());
+        onSize(&size);
+    }
     refitToHost();
     keepHostOnScreen(hostWindow);
     installHostSubclass();

@@ -26,7 +26,8 @@ public:
     static constexpr double kLeastSquaresDenominator = 6592400.0;
     static constexpr double kDesignArea = 2552000.0;
     static constexpr double kAspectTolerance = 0.51;
-    static constexpr double kMinScale = 0.28;
+    // The smallest scale: the smallest texts of the design (13 pixels) stay 7 pixels high.
+    static constexpr double kMinScale = 0.54;
     static constexpr double kScaleFloor = 0.01;
     static constexpr double kFallbackMaxScale = 4.0;
     static constexpr std::uint32_t kRefitLimit = 2;
@@ -66,10 +67,12 @@ public:
 
     // The scale at which a w x h rect shows the whole design.
     static double scaleForSize(double width, double height);
-    // The first size of the editor for an available width and height (a third of the
-    // area, or less where that would not fit).
+    // The first size of the editor for an available width and height: a third of the
+    // area, at least the smallest scale, and never more than fits.
     static void defaultEditorSize(double availableWidth, double availableHeight, std::int32_t& width,
                                   std::int32_t& height);
+    // The editor at its smallest scale.
+    static void smallestSize(std::int32_t& width, std::int32_t& height);
 
 protected:
     ~HostResizeEditor() override;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace radiruzadir::vadorudeda::vst3 {
 
@@ -74,6 +75,9 @@ public:
 
     // Work area (the screen without panels and docks) of the monitor nearest to the window.
     virtual bool monitorWorkArea(NativeWindow window, ScreenRect& workArea) = 0;
+    // Work area of the monitor a window opened now would most likely appear on, known
+    // before there is any window: the monitor under the pointer, else the primary one.
+    virtual bool defaultWorkArea(ScreenRect& workArea) = 0;
     // The window's outer rect in screen coordinates, decorations included.
     virtual bool windowRect(NativeWindow window, ScreenRect& rect) = 0;
     // The window's client area, with its origin at 0, 0.
@@ -101,6 +105,13 @@ public:
     // the change: the pointer is visible while the counter is at least 0.
     virtual int showCursor(bool show) = 0;
 };
+
+// Of a list of monitors, the one that holds the largest part of the target rect (a
+// point as a rect of 1 x 1), or where none overlaps it the nearest; -1 for no monitors.
+int monitorIndexFor(const std::vector<ScreenRect>& monitors, const ScreenRect& target);
+// The work area on one monitor: window managers give one work area for the whole
+// desktop, so its part on the monitor; the whole monitor where they do not overlap.
+ScreenRect workAreaOnMonitor(const ScreenRect& monitor, const ScreenRect& desktopWorkArea);
 
 // The services in use: the platform's own unless a test has installed others.
 WindowServices& windowServices();

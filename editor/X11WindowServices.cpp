@@ -2,7 +2,9 @@
 // host uses ($DISPLAY). Window ids are global to the X server, so the host's windows
 // can be measured and moved from here. Requests that fail (a window already gone, no
 // display) report failure and change nothing: xcb reports errors per request, never
-// through a process-wide handler.
+// through a process-wide handler. Monitors are the RandR monitors of the screen (the
+// whole screen where the server has none); the work area on one is its part of the
+// window manager's work area.
 //
 // What X11 has no equivalent for: a host's top-level window belongs to the host's own
 // connection and its border drags are the window manager's business, so the border
@@ -12,6 +14,7 @@
 
 #include "public.sdk/source/main/moduleinit.h"
 
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -47,6 +50,7 @@ public:
         connection_ = nullptr;
         failed_ = false;
         hasXFixes_ = false;
+        hasMonitors_ = false;
         screenRoot_ = XCB_NONE;
         workAreaAtom_ = currentDesktopAtom_ = frameExtentsAtom_ = wmStateAtom_ = XCB_NONE;
         cursorCounter_ = 0;
@@ -54,28 +58,23 @@ public:
 
     bool monitorWorkArea(NativeWindow window, ScreenRect& workArea) override
     {
-        xcb_window_t root = rootOf(window);
-        if (root == XCB_NONE)
+        const xcb_window_t root = rootOf(window);
+        ScreenRect target;
+        if (root == XCB_NONE || !windowRect(window, target))
             return false;
-        // The window manager's work area of the current desktop, else the whole screen.
-        std::uint32_t desktop = 0;
-        if (auto value = cardinalProperty(root, atom(currentDesktopAtom_, "_NET_CURRENT_DESKTOP"), 1); !value.empty())
-            desktop = value[0];
-        const auto area = cardinalProperty(root, atom(workAreaAtom_, "_NET_WORKAREA"), 4 * 64);
-        if (area.size() >= 4) {
-            const std::size_t index = area.size() >= 4 * (desktop + 1) ? 4 * desktop : 0;
-            workArea.left = static_cast<std::int32_t>(area[index]);
-            workArea.top = static_cast<std::int32_t>(area[index + 1]);
-            workArea.right = workArea.left + static_cast<std::int32_t>(area[index + 2]);
-            workArea.bottom = workArea.top + static_cast<std::int32_t>(area[index + 3]);
-            if (workArea.width() > 0 && workArea.height() > 0)
-                return true;
+        return workAreaAround(root, &target, workArea);
+    }
+
+    bool defaultWorkArea(ScreenRect& workArea) override
+    {
+        if (!connect())
+            return false;
+        ScreenPoint pointer;
+        if (cursorPosition(pointer)) {
+            const ScreenRect target{pointer.x, pointer.y, pointer.x + 1, pointer.y + 1};
+            return workAreaAround(screenRoot_, &target, workArea);
         }
-        auto geometry = reply(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root), nullptr));
-        if (!geometry)
-            return false;
-        workArea = {0, 0, geometry->width, geometry->height};
-        return true;
+        return workAreaAround(screenRoot_, nullptr, workArea);
     }
 
     bool windowRect(NativeWindow window, ScreenRect& rect) override
@@ -247,7 +246,75 @@ private:
                 connection_, xcb_xfixes_query_version(connection_, 4, 0), nullptr));
             hasXFixes_ = version && version->major_version >= 4;
         }
+        // Monitors (RandR 1.5): the parts of the screen that are separate displays.
+        if (const xcb_query_extension_reply_t* ext = xcb_get_extension_data(connection_, &xcb_randr_id);
+            ext && ext->present) {
+            auto version = reply(xcb_randr_query_version_reply(
+                connection_, xcb_randr_query_version(connection_, 1, 5), nullptr));
+            hasMonitors_ = version && (version->major_version > 1 || version->minor_version >= 5);
+        }
         return true;
+    }
+
+    // The work area on the monitor that holds most of the target (a window or the
+    // pointer), or without a target on the primary monitor: the window manager's work
+    // area of the current desktop where it covers the monitor, else the whole monitor.
+    bool workAreaAround(xcb_window_t root, const ScreenRect* target, ScreenRect& workArea)
+    {
+        int primary = -1;
+        std::vector<ScreenRect> monitors = monitorsOf(root, primary);
+        if (monitors.empty()) {
+            auto geometry = reply(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root), nullptr));
+            if (!geometry)
+                return false;
+            monitors.push_back({0, 0, geometry->width, geometry->height});
+        }
+        int index = target ? monitorIndexFor(monitors, *target) : -1;
+        if (index < 0)
+            index = primary >= 0 ? primary : 0;
+        const ScreenRect& monitor = monitors[static_cast<std::size_t>(index)];
+        ScreenRect desktop;
+        workArea = desktopWorkArea(root, desktop) ? workAreaOnMonitor(monitor, desktop) : monitor;
+        return workArea.width() > 0 && workArea.height() > 0;
+    }
+
+    std::vector<ScreenRect> monitorsOf(xcb_window_t root, int& primary)
+    {
+        std::vector<ScreenRect> monitors;
+        primary = -1;
+        if (!hasMonitors_)
+            return monitors;
+        auto answer = reply(
+            xcb_randr_get_monitors_reply(connection_, xcb_randr_get_monitors(connection_, root, 1), nullptr));
+        if (!answer)
+            return monitors;
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(answer.get()); it.rem;
+             xcb_randr_monitor_info_next(&it)) {
+            const xcb_randr_monitor_info_t& info = *it.data;
+            if (info.width == 0 || info.height == 0)
+                continue;
+            if (info.primary)
+                primary = static_cast<int>(monitors.size());
+            monitors.push_back({info.x, info.y, info.x + info.width, info.y + info.height});
+        }
+        return monitors;
+    }
+
+    // The window manager's work area of the current desktop (one rect over all monitors).
+    bool desktopWorkArea(xcb_window_t root, ScreenRect& workArea)
+    {
+        std::uint32_t desktop = 0;
+        if (auto value = cardinalProperty(root, atom(currentDesktopAtom_, "_NET_CURRENT_DESKTOP"), 1); !value.empty())
+            desktop = value[0];
+        const auto area = cardinalProperty(root, atom(workAreaAtom_, "_NET_WORKAREA"), 4 * 64);
+        if (area.size() < 4)
+            return false;
+        const std::size_t index = area.size() >= 4 * (std::size_t{desktop} + 1) ? 4 * std::size_t{desktop} : 0;
+        workArea.left = static_cast<std::int32_t>(area[index]);
+        workArea.top = static_cast<std::int32_t>(area[index + 1]);
+        workArea.right = workArea.left + static_cast<std::int32_t>(area[index + 2]);
+        workArea.bottom = workArea.top + static_cast<std::int32_t>(area[index + 3]);
+        return workArea.width() > 0 && workArea.height() > 0;
     }
 
     xcb_window_t rootOf(NativeWindow window)
@@ -308,6 +375,7 @@ private:
     xcb_connection_t* connection_ = nullptr;
     bool failed_ = false;
     bool hasXFixes_ = false;
+    bool hasMonitors_ = false;
     xcb_window_t screenRoot_ = XCB_NONE;
     xcb_atom_t workAreaAtom_ = XCB_NONE;
     xcb_atom_t currentDesktopAtom_ = XCB_NONE;

@@ -277,7 +277,7 @@ std::unique_ptr<EditorWindow> EditorWindow::open(IPlugView* view, std::string& e
     // Until the plug-in's own window shows, input would go to ours.
     if (options.waitUntilShown)
         window->pumpUntil([&] { return window->pluginWindowViewable(); }, std::chrono::seconds(20));
-    else
+    else if (options.runBrieflyAfterAttach)
         window->pump(std::chrono::milliseconds(5));
     return window;
 }

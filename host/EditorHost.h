@@ -133,8 +133,10 @@ struct EditorWindowOptions
     bool acceptResizeRequests = true;
     bool onSizeFromResizeRequest = true;
     // Whether open() runs the event loop until the plug-in's window shows (VSTGUI shows
-    // it once the host has sized the view).
+    // it once the host has sized the view), or otherwise briefly, or not at all (the
+    // test then decides when the plug-in's timers run).
     bool waitUntilShown = true;
+    bool runBrieflyAfterAttach = true;
     // Whether the host window is mapped before the view is attached to it (otherwise the
     // test maps it later with mapWindow).
     bool mapBeforeAttach = true;

@@ -89,7 +89,8 @@ TEST_F(ControllerEditorTest, OnlyTheEditorViewTypeOpensAnEditor)
     ASSERT_NE(editor, nullptr);
     CPoint minimum, maximum;
     editor->getEditorSizeConstrains(minimum, maximum);
-    EXPECT_EQ(minimum, CPoint(649.6, 308));
+    EXPECT_NEAR(minimum.x, 1252.8, 1e-9);
+    EXPECT_NEAR(minimum.y, 594.0, 1e-9);
     EXPECT_EQ(maximum, CPoint(4640, 2200));
     EXPECT_EQ(CFrame::kDefaultKnobMode, kLinearMode);
 

@@ -46,6 +46,15 @@ bool FakeWindowServices::monitorWorkArea(NativeWindow, ScreenRect& area)
     return true;
 }
 
+bool FakeWindowServices::defaultWorkArea(ScreenRect& area)
+{
+    if (pointerWorkArea) {
+        area = *pointerWorkArea;
+        return true;
+    }
+    return monitorWorkArea(0, area);
+}
+
 bool FakeWindowServices::windowRect(NativeWindow window, ScreenRect& rect)
 {
     auto it = windows.find(window);

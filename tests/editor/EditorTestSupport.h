@@ -50,6 +50,9 @@ public:
 
     // No work area: the window system gives no monitor information.
     std::optional<ScreenRect> workArea;
+    // The work area of the monitor under the pointer, where it is another one than the
+    // host window's (workArea when not set).
+    std::optional<ScreenRect> pointerWorkArea;
     // Host windows by handle; the editor's parent belongs to `topLevel` when set.
     std::map<NativeWindow, Window> windows;
     NativeWindow topLevel = 0;
@@ -66,6 +69,7 @@ public:
     std::function<void()> onRedraw;
 
     bool monitorWorkArea(NativeWindow, ScreenRect& area) override;
+    bool defaultWorkArea(ScreenRect& area) override;
     bool windowRect(NativeWindow window, ScreenRect& rect) override;
     bool clientRect(NativeWindow window, ScreenRect& rect) override;
     NativeWindow topLevelWindow(NativeWindow window) override;

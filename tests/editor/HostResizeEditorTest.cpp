@@ -62,8 +62,10 @@ protected:
 
 TEST_F(HostResizeEditorTest, SizeConstraintWithoutMonitorInformation)
 {
+    // Without monitor information the editor opens at its smallest size.
     open();
-    ASSERT_EQ(editor->editor->getLastRect().getHeight(), 1100);
+    ASSERT_EQ(editor->editor->getLastRect().getWidth(), 1253);
+    ASSERT_EQ(editor->editor->getLastRect().getHeight(), 594);
     struct Case
     {
         int width, height, expectedWidth, expectedHeight;
@@ -71,8 +73,8 @@ TEST_F(HostResizeEditorTest, SizeConstraintWithoutMonitorInformation)
     const Case cases[] = {
         {2320, 1100, 2320, 1100},   // the design size
         {2321, 1100, 2321, 1100},   // within half a pixel of the aspect: unchanged
-        {3000, 1100, 3000, 1422},   // the width was dragged (the height is the last one)
-        {100, 50, 650, 308},        // the smallest scale, 0.28
+        {1400, 594, 1400, 664},     // the width was dragged (the height is the last one)
+        {100, 50, 1253, 594},       // the smallest scale, 0.54
         {5000, 2371, 4640, 2200},   // on the aspect but above twice the content scale
         {9000, 1100, 4640, 2200},
     };
@@ -108,35 +110,70 @@ TEST_F(HostResizeEditorTest, SizeConstraintFollowsTheWorkArea)
     EXPECT_EQ(editor->editor->setContentScaleFactor(std::nanf("")), kInvalidArgument);
 }
 
-TEST_F(HostResizeEditorTest, FirstSizeIsAThirdOfTheWorkArea)
+TEST_F(HostResizeEditorTest, FirstSizeIsAThirdOfTheWorkAreaAndLegible)
 {
-    services.workArea = ScreenRect{0, 0, 1920, 1080};
-    open();
-    EXPECT_TRUE(requested(1207, 572));
-    int width = 0, height = 0, x = 0, y = 0;
-    ASSERT_TRUE(editor->window->pluginWindowGeometry(x, y, width, height));
-    EXPECT_EQ(width, 1207);
-    EXPECT_EQ(height, 572);
-    EXPECT_NEAR(editor->frame()->getZoom(), 572.0 / 1100.0, 1e-9);
-    EXPECT_TRUE(editor->editor->isRefitAccepted());
+    struct Case
+    {
+        ScreenRect workArea;
+        int width, height;
+    };
+    const Case cases[] = {
+        {{0, 0, 2560, 1440}, 1609, 763},   // a third of the area
+        {{0, 0, 1920, 1080}, 1253, 594},   // a third would be 0.52: the smallest scale instead
+        {{0, 0, 1024, 768}, 1024, 485},    // too small even for that: the largest that fits
+    };
+    for (const Case& c : cases) {
+        services.workArea = c.workArea;
+        open();
+        // The size the host is given before the editor opens is that size already.
+        EXPECT_TRUE(requested(c.width, c.height)) << c.workArea.width();
+        int width = 0, height = 0, x = 0, y = 0;
+        ASSERT_TRUE(editor->window->pluginWindowGeometry(x, y, width, height));
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        EXPECT_NEAR(editor->frame()->getZoom(), c.height / 1100.0, 2e-3);
+        EXPECT_TRUE(editor->editor->isRefitAccepted());
+        editor.reset();
+    }
+}
+
+TEST_F(HostResizeEditorTest, SizeBeforeOpeningFitsTheMonitorAHostWindowWouldOpenOn)
+{
+    services.workArea = ScreenRect{0, 0, 2560, 1440};
+    services.pointerWorkArea = ScreenRect{0, 0, 1920, 1040};
+    IPtr<IPlugView> view = owned(controller->createView(Vst::ViewType::kEditor));
+    ASSERT_TRUE(view);
+    ViewRect size;
+    ASSERT_EQ(view->getSize(&size), kResultOk);
+    EXPECT_EQ(size.getWidth(), 1253);
+    EXPECT_EQ(size.getHeight(), 594);
+    EXPECT_EQ(view->canResize(), kResultTrue);
+    // Nothing larger than that monitor is accepted before the view is attached.
+    ViewRect large(0, 0, 2320, 1100);
+    ASSERT_EQ(view->checkSizeConstraint(&large), kResultOk);
+    EXPECT_EQ(large.getWidth(), 1920);
+    EXPECT_EQ(large.getHeight(), 910);
 }
 
 TEST_F(HostResizeEditorTest, FirstSizeLeavesRoomForTheHostWindowsDecorations)
 {
-    services.workArea = ScreenRect{0, 0, 1920, 1080};
+    services.workArea = ScreenRect{0, 0, 2560, 1440};
     addHostWindow({100, 100, 100 + 1236, 100 + 613}, 1220, 590);
     open();
     // The work area less 16 x 23 of decorations.
-    EXPECT_TRUE(requested(1189, 563));
-    EXPECT_EQ(editor->editor->getLastRect().getWidth(), 1189);
+    EXPECT_TRUE(requested(1591, 754));
+    EXPECT_EQ(editor->editor->getLastRect().getWidth(), 1591);
 }
 
 TEST_F(HostResizeEditorTest, RefusedRefitIsRepeatedOnceAfterFiftyMilliseconds)
 {
-    services.workArea = ScreenRect{0, 0, 1920, 1080};
+    // The host window opens on another monitor than the one the pointer was on.
+    services.pointerWorkArea = ScreenRect{0, 0, 1920, 1080};
+    services.workArea = ScreenRect{0, 0, 2560, 1440};
     testhost::EditorWindowOptions options;
     options.acceptResizeRequests = false;
     options.waitUntilShown = false;
+    options.runBrieflyAfterAttach = false;   // the refit timer waits for the test
     open(options);
     HostResizeEditor* e = editor->editor;
     EXPECT_EQ(e->getRefitCount(), 1u);
@@ -149,7 +186,7 @@ TEST_F(HostResizeEditorTest, RefusedRefitIsRepeatedOnceAfterFiftyMilliseconds)
     ASSERT_TRUE(editor->window->pumpUntil([&] { return e->getRefitCount() == 2; }, milliseconds(1000)));
     EXPECT_TRUE(e->isRefitAccepted());
     EXPECT_FALSE(e->isUserSized());
-    EXPECT_EQ(e->getLastRect().getWidth(), 1207);
+    EXPECT_EQ(e->getLastRect().getWidth(), 1609);
 
     // The same size arriving later from the host is the user's.
     ViewRect same = e->getLastRect();
@@ -161,25 +198,27 @@ TEST_F(HostResizeEditorTest, RefusedRefitIsRepeatedOnceAfterFiftyMilliseconds)
 
 TEST_F(HostResizeEditorTest, AtMostTwoRefitsWhenTheHostKeepsRefusing)
 {
-    services.workArea = ScreenRect{0, 0, 1920, 1080};
+    services.pointerWorkArea = ScreenRect{0, 0, 1920, 1080};
+    services.workArea = ScreenRect{0, 0, 2560, 1440};
     testhost::EditorWindowOptions options;
     options.acceptResizeRequests = false;
     options.waitUntilShown = false;
     open(options);
+    EXPECT_TRUE(editor->window->pumpUntil([&] { return !editor->editor->isRefitTimerRunning(); }, milliseconds(5000)));
     editor->window->pump(milliseconds(200));
     EXPECT_EQ(editor->editor->getRefitCount(), 2u);
-    EXPECT_FALSE(editor->editor->isRefitTimerRunning());
 }
 
 TEST_F(HostResizeEditorTest, HostThatAcceptsWithoutSizingLetsTheEditorSizeItself)
 {
-    services.workArea = ScreenRect{0, 0, 1920, 1080};
+    services.pointerWorkArea = ScreenRect{0, 0, 1920, 1080};
+    services.workArea = ScreenRect{0, 0, 2560, 1440};
     testhost::EditorWindowOptions options;
     options.onSizeFromResizeRequest = false;
     open(options);
     EXPECT_TRUE(editor->editor->isRefitAccepted());
-    EXPECT_EQ(editor->editor->getLastRect().getWidth(), 1207);
-    EXPECT_EQ(editor->editor->getLastRect().getHeight(), 572);
+    EXPECT_EQ(editor->editor->getLastRect().getWidth(), 1609);
+    EXPECT_EQ(editor->editor->getLastRect().getHeight(), 763);
     EXPECT_FALSE(editor->editor->isUserSized());
 }
 
@@ -240,12 +279,12 @@ protected:
     {
         services.workArea = ScreenRect{0, 0, 2560, 1440};
         services.hookAvailable = true;
-        addHostWindow({200, 150, 200 + kChromeWidth + 1160, 150 + kChromeHeight + 550}, 1160, 550);
+        addHostWindow({200, 150, 200 + kChromeWidth + 1392, 150 + kChromeHeight + 660}, 1392, 660);
         testhost::EditorWindowOptions options;
         options.acceptResizeRequests = false;   // keep the editor at the size set below
         options.waitUntilShown = false;
         open(options);
-        ViewRect size(0, 0, 1160, 550);
+        ViewRect size(0, 0, 1392, 660);
         ASSERT_EQ(editor->editor->onSize(&size), kResultOk);
         ASSERT_EQ(services.hooks.size(), 1u);
         ASSERT_EQ(editor->editor->getSubclassedWindow(), kHostWindow);
@@ -275,8 +314,8 @@ TEST_F(BorderDragTest, RightEdgeGrowsBothSidesAboutTheCentre)
     const ScreenRect rect = drag(vst3::kEdgeRight, 10, 0, &handled);
     EXPECT_TRUE(handled);
     // 10 px to the right: 20 px wider, the height in proportion, the centre kept.
-    EXPECT_EQ(rect.width() - kChromeWidth, 1180);
-    EXPECT_EQ(rect.height() - kChromeHeight, static_cast<int>(std::lround(1180 / 2320.0 * 1100)));
+    EXPECT_EQ(rect.width() - kChromeWidth, 1412);
+    EXPECT_EQ(rect.height() - kChromeHeight, static_cast<int>(std::lround(1412 / 2320.0 * 1100)));
     const ScreenRect before = services.windows[kHostWindow].rect;
     EXPECT_NEAR((rect.left + rect.right) / 2.0, (before.left + before.right) / 2.0, 1.0);
     EXPECT_NEAR((rect.top + rect.bottom) / 2.0, (before.top + before.bottom) / 2.0, 1.0);
@@ -291,7 +330,7 @@ TEST_F(BorderDragTest, EdgesAndCorners)
         int edge, dx, dy;
         double scale;
     };
-    const double w = 1160, h = 550;
+    const double w = 1392, h = 660;
     const Case cases[] = {
         {vst3::kEdgeLeft, -10, 0, (w + 20) / 2320},
         {vst3::kEdgeTop, 0, -10, (h + 20) / 1100},
@@ -315,9 +354,10 @@ TEST_F(BorderDragTest, WindowStaysInsideTheWorkAreaAndAboveTheSmallestScale)
     EXPECT_GE(wide.left, 0);
     EXPECT_LE(wide.right, 2560);
     EXPECT_LE(wide.bottom, 1440);
-    // Far to the left from the right edge: down to the smallest scale.
+    // Far to the left from the right edge: down to the smallest scale (0.54).
     const ScreenRect narrow = drag(vst3::kEdgeRight, -3000, 0);
-    EXPECT_EQ(narrow.width() - kChromeWidth, std::lround(0.28 * 2320));
+    EXPECT_EQ(narrow.width() - kChromeWidth, 1253);
+    EXPECT_EQ(narrow.height() - kChromeHeight, 594);
 }
 
 TEST_F(BorderDragTest, UnknownEdgeOrPointerLeavesTheRect)

@@ -77,6 +77,46 @@ TEST_F(X11WindowServicesTest, WorkAreaIsTheWindowManagersOrTheScreen)
     EXPECT_FALSE(services.monitorWorkArea(0, area));
 }
 
+TEST_F(X11WindowServicesTest, WorkAreaBeforeThereIsAWindow)
+{
+    ScreenRect area;
+    ASSERT_TRUE(services.defaultWorkArea(area));
+    EXPECT_EQ(area, (ScreenRect{0, 0, 2560, 1440}));
+    setCardinals(root, "_NET_WORKAREA", {64, 0, 2496, 1400});
+    ASSERT_TRUE(services.defaultWorkArea(area));
+    EXPECT_EQ(area, (ScreenRect{64, 0, 2560, 1400}));
+}
+
+// Which monitor a window or the pointer is on, and the work area on it, for a desktop of
+// two monitors side by side (a 2560 x 1440 one, and a 1920 x 1080 one at its right).
+TEST(MonitorChoice, MostOfTheTargetOrTheNearestAndTheWorkAreaOnIt)
+{
+    const std::vector<ScreenRect> monitors{{0, 0, 2560, 1440}, {2560, 0, 4480, 1080}};
+    struct Case
+    {
+        ScreenRect target;
+        int monitor;
+    };
+    const Case cases[] = {
+        {{1000, 500, 1001, 501}, 0},      // the pointer on the first
+        {{3000, 200, 3001, 201}, 1},      // on the second
+        {{2000, 100, 3500, 900}, 1},      // a window mostly on the second
+        {{2100, 100, 2700, 900}, 0},      // mostly on the first
+        {{3000, 1200, 3400, 1400}, 1},    // below the second, on no monitor: the nearest
+        {{-900, 100, -100, 500}, 0},      // left of the first
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(monitorIndexFor(monitors, c.target), c.monitor) << c.target.left << "," << c.target.top;
+    EXPECT_EQ(monitorIndexFor({}, ScreenRect{0, 0, 1, 1}), -1);
+
+    // A window manager's work area over both, less a panel along the top of the desktop.
+    const ScreenRect desktop{0, 32, 4480, 1440};
+    EXPECT_EQ(workAreaOnMonitor(monitors[0], desktop), (ScreenRect{0, 32, 2560, 1440}));
+    EXPECT_EQ(workAreaOnMonitor(monitors[1], desktop), (ScreenRect{2560, 32, 4480, 1080}));
+    // A work area that misses the monitor altogether leaves the whole monitor.
+    EXPECT_EQ(workAreaOnMonitor(monitors[1], ScreenRect{0, 0, 2560, 1440}), monitors[1]);
+}
+
 TEST_F(X11WindowServicesTest, GeometryWithDecorationsAndTheTopLevelWindow)
 {
     const Window top = makeWindow(root, 300, 200, 800, 400);

@@ -355,7 +355,7 @@ TEST_F(EditorLifecycleTest, HostsThatAttachUnmappedRemoveAtOnceOrResizeWhileOpen
         Editor editor;
         editor.view = owned(plugin->controller()->createView(Vst::ViewType::kEditor));
         ASSERT_TRUE(editor.view);
-        ViewRect early(0, 0, 1160, 550);
+        ViewRect early(0, 0, 1392, 660);
         EXPECT_EQ(editor.view->onSize(&early), kResultOk);
         std::string error;
         EditorWindowOptions options;
@@ -363,13 +363,13 @@ TEST_F(EditorLifecycleTest, HostsThatAttachUnmappedRemoveAtOnceOrResizeWhileOpen
         editor.window = EditorWindow::open(editor.view, error, options);
         ASSERT_TRUE(editor.window) << error;
         ViewRect applied;
-        EXPECT_EQ(editor.window->userResize(928, 440, applied), kResultOk);
+        EXPECT_EQ(editor.window->userResize(1300, 616, applied), kResultOk);
         EXPECT_TRUE(editor.window->pumpUntil([&] { return editor.window->pluginWindowViewable(); }, std::chrono::seconds(20)));
         editor.window->pumpTimerCycles(2);   // past the refit timer
         int x = 0, y = 0, width = 0, height = 0;
         ASSERT_TRUE(editor.window->pluginWindowGeometry(x, y, width, height));
-        EXPECT_EQ(width, 928);
-        EXPECT_EQ(height, 440);
+        EXPECT_EQ(width, 1300);
+        EXPECT_EQ(height, 616);
         closeCleanly(editor);
     }
 }

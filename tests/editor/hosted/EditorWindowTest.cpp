@@ -81,12 +81,12 @@ TEST_F(EditorWindowTest, HostResizesStayOnTheAspect)
         int expectedWidth, expectedHeight;
     };
     // The least-squares fit of the design, limited by the screen (the largest that fits
-    // 2560 x 1440) and by the smallest scale (0.28).
+    // 2560 x 1440) and by the smallest scale (0.54).
     const Case cases[] = {
         {2000, 800, 1943, 921},
         {3000, 2000, 2560, 1214},
-        {100, 50, 650, 308},
-        {1160, 550, 1160, 550},
+        {100, 50, 1253, 594},
+        {1392, 660, 1392, 660},
     };
     for (const Case& c : cases) {
         ViewRect applied;
@@ -100,9 +100,9 @@ TEST_F(EditorWindowTest, HostResizesStayOnTheAspect)
     }
     // Dragging only the width keeps the width and follows it with the height.
     ViewRect applied;
-    ASSERT_EQ(window->userResize(1400, 550, applied), kResultOk);
-    EXPECT_EQ(applied.getWidth(), 1400);
-    EXPECT_EQ(applied.getHeight(), static_cast<int>(std::lround(1400 / kDesignWidth * kDesignHeight)));
+    ASSERT_EQ(window->userResize(1500, 660, applied), kResultOk);
+    EXPECT_EQ(applied.getWidth(), 1500);
+    EXPECT_EQ(applied.getHeight(), static_cast<int>(std::lround(1500 / kDesignWidth * kDesignHeight)));
 }
 
 TEST_F(EditorWindowTest, AWindowOffTheAspectIsFilledToItsEdges)
