@@ -91,9 +91,15 @@ public:
     VSTGUI::CView* createCustomView(VSTGUI::UTF8StringPtr name, const VSTGUI::UIAttributes& attributes,
                                     const VSTGUI::IUIDescription* description,
                                     VSTGUI::VST3Editor* editor) override;
-    // Adjusts views after the editor has built them (knob steps, defaults, bitmaps).
+    // Adjusts views after the editor has built them (knob steps, defaults, bitmaps, the
+    // page the editor shows).
     VSTGUI::CView* verifyView(VSTGUI::CView* view, const VSTGUI::UIAttributes& attributes,
                               const VSTGUI::IUIDescription* description, VSTGUI::VST3Editor* editor) override;
+    // The page the editor shows (the page selector's normalized value), kept for as long
+    // as the instance lives so that an editor the host builds again opens on it. Not part
+    // of any saved state.
+    void rememberEditorPage(double normalized) { editorPage = normalized; }
+    double rememberedEditorPage() const { return editorPage; }
     // -------------------------------------------------------------------------------
 
     OBJ_METHODS(Controller, EditControllerEx1)
@@ -133,6 +139,7 @@ private:
     std::atomic<int> openEditors{0};
     // A loaded state changed the oversampling factors while an editor was open.
     std::atomic<bool> latencyRestartHeld{false};
+    double editorPage = 0.0;   // the first page; editor thread only
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

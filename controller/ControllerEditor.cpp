@@ -145,6 +145,12 @@ CView* Controller::verifyView(CView* view, const UIAttributes&, const IUIDescrip
             face->setBackground(description->getBitmap("BT10Knob"));
         face->setMouseEnabled(false);
         face->setTransparency(true);
+    } else if (auto* control = dynamic_cast<CControl*>(view)) {
+        // The page selector starts on the page shown last; the page switch follows it
+        // when it is attached.
+        if (description && control->getTag() != -1 &&
+            control->getTag() == description->getTagForName(HostResizeEditor::kPageSelectorTag))
+            control->setValueNormalized(static_cast<float>(editorPage));
     }
     return view;
 }

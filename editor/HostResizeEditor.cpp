@@ -481,6 +481,13 @@ void HostResizeEditor::valueChanged(CControl* control)
 {
     if (control && control == controlInValueChanged)
         return;
+    // The page selector's changes once open (while the editor builds its views, the
+    // selector announces its first segment before it is set to the page to show).
+    if (opened && control && control->getTag() != -1)
+        if (const UIDescription* description = getUIDescription())
+            if (control->getTag() == description->getTagForName(kPageSelectorTag))
+                if (auto* controller = dynamic_cast<Controller*>(getController()))
+                    controller->rememberEditorPage(control->getValueNormalized());
     CControl* const outer = controlInValueChanged;
     controlInValueChanged = control;
     VST3Editor::valueChanged(control);

@@ -32,6 +32,9 @@ public:
     static constexpr double kFallbackMaxScale = 4.0;
     static constexpr std::uint32_t kRefitLimit = 2;
     static constexpr std::uint32_t kRefitDelayMs = 50;
+    // The control tag of the page selector in the UI description: its value is the page
+    // shown, which the controller keeps while the instance lives.
+    static constexpr const char* kPageSelectorTag = "EditorPage";
 
     HostResizeEditor(Steinberg::Vst::EditController* controller, VSTGUI::UTF8StringPtr templateName,
                      VSTGUI::UTF8StringPtr xmlFile);

@@ -451,6 +451,32 @@ TEST_F(EditorWindowTest, OpensAgainAfterClosing)
                                   milliseconds(1000)));
 }
 
+TEST_F(EditorWindowTest, PageStaysWhenTheHostBuildsTheEditorAgain)
+{
+    // A host closes the editor and asks the same instance for a new one (a DAW does on
+    // every show and hide): it opens on the page shown last.
+    for (const char* page : {"REVERB", "TRANSIENT + TRIGGER", "VOICES"}) {
+        SCOPED_TRACE(page);
+        openEditor();
+        const int index = pageIndex(page);
+        ASSERT_GE(index, 0);
+        clickPageTab(index);
+        window.reset();
+        view = nullptr;
+
+        openEditor();
+        const auto reopened = settledCapture();
+        // Clicking the page's tab again changes nothing when it is already shown.
+        clickPageTab(index);
+        const auto clicked = settledCapture();
+        int width = 0, height = 0;
+        window->size(width, height);
+        EXPECT_EQ(compare(reopened, clicked, width).count, 0) << compare(reopened, clicked, width);
+        window.reset();
+        view = nullptr;
+    }
+}
+
 TEST_F(EditorWindowTest, ResizedEditorShowsWhatAFreshOneShowsAtThatSize)
 {
     // The views keep their static layers as pictures made for the editor's size: after a
