@@ -51,6 +51,14 @@ bool usesReverbBKnob(std::int32_t tag)
            id == kReverbBInputGain || (id >= kReverbBLowCut && id <= kReverbBEQ8k);
 }
 
+// An audio frequency: a range in Hz from 0 (off) or from 20 Hz up (the modulation and
+// grain rates start below 20 Hz). Its knob turns in octaves.
+bool isAudioFrequency(const ParamDesc& desc)
+{
+    return std::strcmp(desc.unit, "Hz") == 0 && (desc.minValue == 0.0 || desc.minValue >= KnobTaper::kLowestHz) &&
+           desc.maxValue > KnobTaper::kLowestHz;
+}
+
 }   // namespace
 
 IPlugView* PLUGIN_API Controller::createView(FIDString name)
@@ -138,6 +146,8 @@ CView* Controller::verifyView(CView* view, const UIAttributes&, const IUIDescrip
         }
         const auto id = static_cast<std::uint32_t>(tag);
         knob->setupKnob(steps < 1 ? 0 : steps, static_cast<float>(toNormalized(id, findParamDesc(id).defaultValue)));
+        if (steps < 1 && isAudioFrequency(findParamDesc(id)))
+            knob->setTaper(KnobTaper::octaves(findParamDesc(id).minValue, findParamDesc(id).maxValue));
         if (description)
             knob->setBackground(description->getBitmap(usesReverbBKnob(tag) ? "BT10KnobReverbB" : "BT10Knob"));
     } else if (auto* face = dynamic_cast<BT8KnobFace*>(view)) {

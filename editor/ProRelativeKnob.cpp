@@ -72,6 +72,11 @@ double ProRelativeKnob::increment(bool fine) const
     return getWheelInc() * (fine ? kFineFactor : 1.0);
 }
 
+double ProRelativeKnob::steppedValue(double delta, double inc) const
+{
+    return taper.normalizedAt(taper.positionOf(getValueNormalized()) + delta * inc);
+}
+
 void ProRelativeKnob::endDrag()
 {
     if (!dragging)
@@ -89,8 +94,8 @@ void ProRelativeKnob::endDrag()
 
 void ProRelativeKnob::draw(CDrawContext* context)
 {
-    const double value = std::clamp(static_cast<double>(getValueNormalized()), 0.0, 1.0);
-    drawKnobFace(context, getViewSize(), getDrawBackground(), getStartAngle() + getRangeAngle() * value);
+    const double position = taper.positionOf(getValueNormalized());
+    drawKnobFace(context, getViewSize(), getDrawBackground(), getStartAngle() + getRangeAngle() * position);
     setDirty(false);
 }
 
@@ -112,7 +117,8 @@ CMouseEventResult ProRelativeKnob::onMouseDown(CPoint& where, const CButtonState
     dragging = true;
     turning = false;
     heldTravel = 0.0;
-    startValue = dragValue = getValueNormalized();
+    startValue = getValueNormalized();
+    dragValue = taper.positionOf(startValue);
     lastMouse = where;
     beginEdit();
     WindowServices& services = windowServices();
@@ -190,7 +196,7 @@ CMouseEventResult ProRelativeKnob::onMouseMoved(CPoint& where, const CButtonStat
     }
     const double factor = buttons.isShiftSet() ? kFineFactor : 1.0;
     dragValue = std::clamp(dragValue - factor * dy / kDragRangePx, 0.0, 1.0);
-    setQuantizedValue(dragValue);
+    setQuantizedValue(taper.normalizedAt(dragValue));
     return kMouseEventHandled;
 }
 
@@ -228,7 +234,7 @@ void ProRelativeKnob::onMouseWheelEvent(MouseWheelEvent& event)
         wheelRemainder -= whole;
         target = getValueNormalized() + whole * inc;
     } else {
-        target = getValueNormalized() + delta * inc;
+        target = steppedValue(delta, inc);
     }
     setQuantizedValue(target);
 }
@@ -259,7 +265,7 @@ void ProRelativeKnob::onKeyboardEvent(KeyboardEvent& event)
     const double inc = increment(event.modifiers.has(ModifierKey::Shift));
     invalidMouseWheelEditTimer(this);
     beginEdit();
-    setQuantizedValue(getValueNormalized() + direction * inc);
+    setQuantizedValue(stepCount > 0 ? getValueNormalized() + direction * inc : steppedValue(direction, inc));
     endEdit();
     event.consumed = true;
 }

@@ -4,6 +4,7 @@
 // Control resets to the default. Drawn with drawKnobFace.
 #pragma once
 
+#include "KnobTaper.h"
 #include "WindowServices.h"
 
 #include "vstgui/lib/controls/cknob.h"
@@ -35,6 +36,9 @@ public:
     // Step count (0 = continuous, else values k / steps), default value, transparent,
     // wants the keyboard focus, 260 px for a full sweep, kKeyStep per wheel notch.
     void setupKnob(std::int32_t steps, float defaultValue);
+    // How the knob's travel maps onto the value (linear unless set).
+    void setTaper(const KnobTaper& newTaper) { taper = newTaper; }
+    const KnobTaper& getTaper() const { return taper; }
     // Clamps, quantises and, when it differs, sets the value and reports the change.
     void setQuantizedValue(double normalized);
     // Ends a drag: shows the pointer again at its anchor and closes the edit.
@@ -44,6 +48,7 @@ public:
     bool isDragging() const { return dragging; }
     bool isCursorHidden() const { return cursorHidden; }
     bool doesPinHold() const { return pinHolds; }
+    // The unquantised position of a drag (the value itself for a linear knob).
     double getDragValue() const { return dragValue; }
     // The default as a normalized value, whatever range the binding has given the control.
     double getDefaultNormalized() const;
@@ -61,11 +66,15 @@ protected:
 
 private:
     double increment(bool fine) const;
+    // The value one wheel or key step (delta in steps of inc) away from the current one,
+    // along the knob's travel.
+    double steppedValue(double delta, double inc) const;
 
     std::int32_t stepCount = 0;
+    KnobTaper taper;
     bool dragging = false;
     double startValue = 0.0;
-    double dragValue = 0.0;
+    double dragValue = 0.0;   // a position along the knob's travel
     // A press turns the knob only once the pointer has travelled more than a hand's
     // jitter (PressOrDrag::kDragStartDistance) up or down; the travel until then counts
     // from that moment on.

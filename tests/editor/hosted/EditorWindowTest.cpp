@@ -259,6 +259,57 @@ TEST_F(EditorWindowTest, DoubleClickResetsAKnobInOneGesture)
     EXPECT_EQ(edits.back().kind, ComponentHandler::Edit::End);
 }
 
+TEST_F(EditorWindowTest, AFrequencyKnobMovesTheSameOctavesForTheSameDragAnywhere)
+{
+    // The wet-bus EQ's band frequency (20 Hz to 20 kHz), low cut (0 = off, to 1.6 kHz)
+    // and high cut (2 to 30 kHz), each from a low and a high start: 20 window pixels up
+    // move each by the same number of octaves wherever it starts, the share of its
+    // octaves that 20 of the 260 pixels of a full sweep make. The parameters keep their
+    // own normalized law (linear in Hz).
+    openEditor();
+    auto* controller = loaded.plugin->controller();
+    struct Case
+    {
+        const char* tag;
+        Vst::ParamID id;
+        double lowStart, highStart, octaves;   // the knob's octaves: from 20 Hz or its minimum
+    };
+    const Case cases[] = {{"PostEQMidFrequency1_6108", kPostEQMidFrequency1, 60.0, 8000.0, std::log2(20000.0 / 20.0)},
+                          {"WetBusLowCut_52", kWetBusLowCut, 40.0, 600.0, std::log2(1600.0 / 20.0)},
+                          {"WetBusHighCut_53", kWetBusHighCut, 2500.0, 16000.0, std::log2(30000.0 / 2000.0)}};
+    constexpr int kDragPx = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        auto knob = layout.find("view", "control-tag", c.tag, "BT8Knob");
+        ASSERT_TRUE(knob);
+        const vst3::ParamDesc& desc = vst3::findParamDesc(c.id);
+        std::vector<double> moved;
+        for (const double start : {c.lowStart, c.highStart}) {
+            const double normalized = (start - desc.minValue) / (desc.maxValue - desc.minValue);
+            controller->setParamNormalized(c.id, normalized);
+            loaded.plugin->handler().performEdit(c.id, normalized);
+            window->pump(milliseconds(100));
+            int x = 0, y = 0;
+            toWindow(knob->rect.centreX(), knob->rect.centreY(), x, y);
+            window->moveMouse(x, y);
+            window->pump(milliseconds(30));
+            window->mouseButton(1, true);
+            window->pump(milliseconds(40));
+            for (int step = 0; step < 2; ++step) {
+                window->moveMouseBy(0, -kDragPx / 2);
+                window->pump(milliseconds(60));
+            }
+            window->mouseButton(1, false);
+            window->pump(milliseconds(100));
+            const double end = desc.minValue + controller->getParamNormalized(c.id) * (desc.maxValue - desc.minValue);
+            moved.push_back(std::log2(end / start));
+        }
+        const double expected = kDragPx / 260.0 * c.octaves;
+        EXPECT_NEAR(moved[0], expected, 0.02) << "from " << c.lowStart << " Hz";
+        EXPECT_NEAR(moved[1], expected, 0.02) << "from " << c.highStart << " Hz";
+    }
+}
+
 TEST_F(EditorWindowTest, OneWheelNotchOrArrowKeyMovesAKnobByTheFineStep)
 {
     openEditor();
