@@ -128,6 +128,7 @@ void DspEngine::clearProcessingState() noexcept
     wetGainSmoothed = wetGainInner = -1.0f;
     dryGainSmoothed = -1.0f;
     chainGains.reset();
+    voiceDelays.reset();
     reverbBGains.reset();
     lateCompInGain.reset();
     sourceEqMid.clear();

@@ -179,6 +179,13 @@ struct DspEngine
     GainGlides<kChainGainCount> chainGains;
     GainGlides<kReverbBGainCount> reverbBGains;
     GainGlides<1> lateCompInGain;
+    // The voices' delay settings (ms), gliding to a new setting before the drift scales
+    // them: a step of a delay moves the voice's read without a corner.
+    enum VoiceDelay {
+        kMicroDelayL = 0, kMicroDelayR, kCloneDelayL, kCloneDelayR, kScatterDelayL, kScatterDelayR,
+        kWhisperDelayL, kWhisperDelayR, kVoiceDelayCount
+    };
+    GainGlides<kVoiceDelayCount> voiceDelays;
     bool deadSpaceInEffect = false;
     bool deadSpaceKnown = false;
     bool deadSpacePending = false;
@@ -323,6 +330,9 @@ struct DspEngine
         float cloneMs[2] = {};
         float scatterMs[2] = {};
         float whisperMs[2] = {};
+        // What the drift scales each delay setting by (the right scatter voice's divides
+        // it), in VoiceDelay order.
+        float delayDrift[kVoiceDelayCount] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
         // How much longer the drift may yet make each kind of voice's delay (the doublers,
         // the scatter voices, the whisper): 1 without drift. A voice starting on cleared
         // lines waits until they hold its longest reach.
@@ -477,7 +487,11 @@ private:
                          float rotationStep, const BlockValues& v, BlockTotals& totals) noexcept;
     void modulateMotion(const BlockIo& io, const Detection& d, const Key& key, const Triggers& t,
                         BlockTotals& totals) noexcept;
-    float runWhisper(Pair wetIn, const Detection& d, float timeScale, const BlockValues& v, float& outL,
+    // The voices' delays of this sample while their settings glide, from the block's drift.
+    void glideVoiceTimes(const BlockValues& v, float* microMs, float* cloneMs, float* scatterMs,
+                         float* whisperMs) const noexcept;
+    float runWhisper(Pair wetIn, const Detection& d, float timeScale, const float* whisperMs, const BlockValues& v,
+                     float& outL,
                      float& outR) noexcept;
     template <class VoicesSum>
     float runAmbience(Pair wetIn, const VoicesSum& voicesSum, float linkAmbience, const BlockValues& v, float& outL,

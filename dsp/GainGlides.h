@@ -54,8 +54,11 @@ struct GainGlides
 
     float operator[](int k) const noexcept { return value[k]; }
     bool anyMoving() const noexcept { return moving != 0; }
+    // Back to rest at the targets; the next target is taken at once.
     void reset() noexcept
     {
+        for (int k = 0; k < N; ++k)
+            value[k] = inner[k] = target[k];
         primed = false;
         moving = 0;
     }

@@ -47,19 +47,21 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
 
     // The voices' delay times, drifted (tempo-synchronised values are already milliseconds).
     v.random = b;
-    auto voiceTime = [](float ms, float exponent, float high) {
-        return std::clamp(ms * std::exp2(exponent), 0.05f, high);
-    };
-    v.microMs[0] = voiceTime(s.microDelayL, kDoublerDriftOctaves * b * d[0], kMaxVoiceDelayMs);
-    v.microMs[1] = voiceTime(s.microDelayR, kDoublerDriftOctaves * b * d[1], kMaxVoiceDelayMs);
-    v.cloneMs[0] = voiceTime(s.cloneDelayL, kDoublerDriftOctaves * b * d[1], kMaxVoiceDelayMs);
-    v.cloneMs[1] = voiceTime(s.cloneDelayR, kDoublerDriftOctaves * b * d[0], kMaxVoiceDelayMs);
+    v.delayDrift[kMicroDelayL] = std::exp2(kDoublerDriftOctaves * b * d[0]);
+    v.delayDrift[kMicroDelayR] = std::exp2(kDoublerDriftOctaves * b * d[1]);
+    v.delayDrift[kCloneDelayL] = std::exp2(kDoublerDriftOctaves * b * d[1]);
+    v.delayDrift[kCloneDelayR] = std::exp2(kDoublerDriftOctaves * b * d[0]);
     const float scatterScale = std::exp2(kScatterDriftOctaves * b * (d[0] + d[1]) / 2.0f);
-    v.scatterMs[0] = std::clamp(s.scatterDelayL * scatterScale, 0.05f, kMaxScatterDelayMs);
-    v.scatterMs[1] =
-        std::clamp(s.scatterDelayR / std::max(kScatterRightMinScale, scatterScale), 0.05f, kMaxScatterDelayMs);
-    v.whisperMs[0] = voiceTime(s.whisperDelayL, kWhisperDriftOctaves * b * d[2], kMaxVoiceDelayMs);
-    v.whisperMs[1] = voiceTime(s.whisperDelayR, -kWhisperDriftOctaves * b * d[2], kMaxVoiceDelayMs);
+    v.delayDrift[kScatterDelayL] = scatterScale;
+    v.delayDrift[kScatterDelayR] = std::max(kScatterRightMinScale, scatterScale);
+    v.delayDrift[kWhisperDelayL] = std::exp2(kWhisperDriftOctaves * b * d[2]);
+    v.delayDrift[kWhisperDelayR] = std::exp2(-kWhisperDriftOctaves * b * d[2]);
+    const float delaySettings[kVoiceDelayCount] = {s.microDelayL,   s.microDelayR,   s.cloneDelayL,   s.cloneDelayR,
+                                              s.scatterDelayL, s.scatterDelayR, s.whisperDelayL, s.whisperDelayR};
+    for (int k = 0; k < kVoiceDelayCount; ++k)
+        voiceDelays.set(k, delaySettings[k]);
+    voiceDelays.endSet();
+    glideVoiceTimes(v, v.microMs, v.cloneMs, v.scatterMs, v.whisperMs);
     if (b > 0.0f) {
         v.doublerReach = std::exp2(2.0f * kDoublerDriftOctaves * b);
         v.scatterReach = std::exp2(2.0f * kScatterDriftOctaves * b);
@@ -363,13 +365,29 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     motion.modulate(in, settings, totals.motionPan);
 }
 
+void DspEngine::glideVoiceTimes(const BlockValues& v, float* microMs, float* cloneMs, float* scatterMs,
+                                float* whisperMs) const noexcept
+{
+    const float* drift = v.delayDrift;
+    auto scaled = [&](int k, float high) { return std::clamp(voiceDelays[k] * drift[k], 0.05f, high); };
+    microMs[0] = scaled(kMicroDelayL, kMaxVoiceDelayMs);
+    microMs[1] = scaled(kMicroDelayR, kMaxVoiceDelayMs);
+    cloneMs[0] = scaled(kCloneDelayL, kMaxVoiceDelayMs);
+    cloneMs[1] = scaled(kCloneDelayR, kMaxVoiceDelayMs);
+    scatterMs[0] = scaled(kScatterDelayL, kMaxScatterDelayMs);
+    scatterMs[1] = std::clamp(voiceDelays[kScatterDelayR] / drift[kScatterDelayR], 0.05f, kMaxScatterDelayMs);
+    whisperMs[0] = scaled(kWhisperDelayL, kMaxVoiceDelayMs);
+    whisperMs[1] = scaled(kWhisperDelayR, kMaxVoiceDelayMs);
+}
+
 // The whisper stage, its delays scaled by the 3D trigger. Returns its switch's gain.
 [[gnu::always_inline]] inline float DspEngine::runWhisper(Pair wetIn, const Detection& d, float timeScale,
-                                                          const BlockValues& v, float& outL, float& outR) noexcept
+                                                          const float* whisperMs, const BlockValues& v, float& outL,
+                                                          float& outR) noexcept
 {
     const float gain = whisperSwitch.process(v.whisperTarget);
-    const float delayMs[2] = {std::min(timeScale * v.whisperMs[0], kMaxVoiceDelayMs),
-                              std::min(timeScale * v.whisperMs[1], kMaxVoiceDelayMs)};
+    const float delayMs[2] = {std::min(timeScale * whisperMs[0], kMaxVoiceDelayMs),
+                              std::min(timeScale * whisperMs[1], kMaxVoiceDelayMs)};
     if (whisperSwitch.takeActivated()) {
         whisper.restart();
         float windowMs = 0.0f;
@@ -670,12 +688,20 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
     // Reverb A switched off and at rest: a sample of it would change nothing.
     const bool reverbAAtRest = !s.reverbOn && reverbAReturn.restsOff() && reverbAMix == s.reverbDryWet;
 
+    // The voices' delays, moving while their settings glide.
+    float microMs[2] = {v.microMs[0], v.microMs[1]}, cloneMs[2] = {v.cloneMs[0], v.cloneMs[1]};
+    float scatterMs[2] = {v.scatterMs[0], v.scatterMs[1]}, whisperMs[2] = {v.whisperMs[0], v.whisperMs[1]};
+
     for (int i = 0; i < io.n; ++i) {
         // Events due at this sample.
         if (eventCallback)
             eventCallback(eventContext);
 
         chainGains.advance(glideCoef);
+        if (voiceDelays.anyMoving()) {
+            voiceDelays.advance(glideCoef);
+            glideVoiceTimes(v, microMs, cloneMs, scatterMs, whisperMs);
+        }
 
         // Quality: "Lo-CPU" fades the costly detail out.
         qualityFade += ((s.loCpu ? 0.0f : 1.0f) - qualityFade) * smoothCoef;
@@ -720,8 +746,8 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         if (doublerSwitch.takeActivated()) {
             restartMicroVoices();
             doublerSwitch.holdAtLeast(
-                doublerReadSamples(0, std::min(zScale * v.microMs[0] * v.doublerReach, kMaxVoiceDelayMs),
-                                   std::min(zScale * v.microMs[1] * v.doublerReach, kMaxVoiceDelayMs)));
+                doublerReadSamples(0, std::min(zScale * microMs[0] * v.doublerReach, kMaxVoiceDelayMs),
+                                   std::min(zScale * microMs[1] * v.doublerReach, kMaxVoiceDelayMs)));
         }
 
         // Clone doublers.
@@ -733,8 +759,8 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         if (cloneRuns && cloneLinesStale) {
             restartCloneVoices();
             cloneMix = 0.0f;
-            cloneHold = doublerReadSamples(2, std::min(zScale * v.cloneMs[0] * v.doublerReach, kMaxVoiceDelayMs),
-                                           std::min(zScale * v.cloneMs[1] * v.doublerReach, kMaxVoiceDelayMs));
+            cloneHold = doublerReadSamples(2, std::min(zScale * cloneMs[0] * v.doublerReach, kMaxVoiceDelayMs),
+                                           std::min(zScale * cloneMs[1] * v.doublerReach, kMaxVoiceDelayMs));
         }
         cloneLinesStale = !cloneRuns;
         if (cloneHold > 0)
@@ -748,8 +774,8 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             if (microRuns) {
                 voicesIn.x[0] = wetInL;
                 voicesIn.x[1] = wetInR;
-                voicesIn.delayMs[0] = std::min(zScale * v.microMs[0], kMaxVoiceDelayMs);
-                voicesIn.delayMs[1] = std::min(zScale * v.microMs[1], kMaxVoiceDelayMs);
+                voicesIn.delayMs[0] = std::min(zScale * microMs[0], kMaxVoiceDelayMs);
+                voicesIn.delayMs[1] = std::min(zScale * microMs[1], kMaxVoiceDelayMs);
                 voicesIn.pitchCents[0] = s.microPitchL;
                 voicesIn.pitchCents[1] = s.microPitchR;
                 voicesIn.humanize[0] = voicesIn.humanize[1] = s.humanize;
@@ -757,8 +783,8 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
             if (cloneRuns) {
                 voicesIn.x[2] = wetInL;
                 voicesIn.x[3] = wetInR;
-                voicesIn.delayMs[2] = std::min(zScale * v.cloneMs[0], kMaxVoiceDelayMs);
-                voicesIn.delayMs[3] = std::min(zScale * v.cloneMs[1], kMaxVoiceDelayMs);
+                voicesIn.delayMs[2] = std::min(zScale * cloneMs[0], kMaxVoiceDelayMs);
+                voicesIn.delayMs[3] = std::min(zScale * cloneMs[1], kMaxVoiceDelayMs);
                 voicesIn.pitchCents[2] = s.clonePitchL;
                 voicesIn.pitchCents[3] = s.clonePitchR;
                 voicesIn.humanize[2] = voicesIn.humanize[3] = 0.55f * s.humanize;
@@ -780,8 +806,8 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         const float scatterTarget = s.spatialOn && s.scatterOn && !deadSpacePending ? s.scatterDryWet : 0.0f;
         scatterMix += ((scatterHold > 0 ? 0.0f : scatterTarget) - scatterMix) * smoothCoef;
         const bool scatterRuns = scatterTarget > 1e-6f || scatterMix > 1e-6f;
-        const float timeL = std::min(zScale * v.scatterMs[0], kMaxScatterDelayMs);
-        const float timeR = std::min(zScale * v.scatterMs[1], kMaxScatterDelayMs);
+        const float timeL = std::min(zScale * scatterMs[0], kMaxScatterDelayMs);
+        const float timeR = std::min(zScale * scatterMs[1], kMaxScatterDelayMs);
         if (scatterRuns && scatterLinesStale) {
             restartScatterVoices();
             scatterMix = 0.0f;
@@ -808,7 +834,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         // The whisper, the ambience (on the wet input or the voices' sum) and the
         // creative rack.
         float whisperL = 0.0f, whisperR = 0.0f;
-        const float gWhisper = runWhisper(in.wetIn, d, zScale, v, whisperL, whisperR);
+        const float gWhisper = runWhisper(in.wetIn, d, zScale, whisperMs, v, whisperL, whisperR);
         auto voicesSum = [&]() -> Pair {
             return {cloneL * cloneMix + gMicro * microL + scatterL * scatterMix + gWhisper * whisperL,
                     cloneR * cloneMix + gMicro * microR + scatterR * scatterMix + gWhisper * whisperR};

@@ -91,6 +91,7 @@ void CreativeRack::reset() noexcept
         }
         layer.lineL.clear();
         layer.lineR.clear();
+        layer.delayGlideMs = layer.delayGlideInnerMs = layer.panGlide[0] = layer.panGlide[1] = -1.0f;
     }
 
     layersRetune = true;

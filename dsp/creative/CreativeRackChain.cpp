@@ -23,6 +23,23 @@ constexpr float kRampFloor = 0.0001f;   // a module whose ramp is below this is 
 constexpr float kMaxSketcherSemitones = DelayPitchShifter::kMaxCents / 100.0f;
 
 inline void rampStep(float& value, float target, float coef) noexcept { value += (target - value) * coef; }
+// A value that glides to its setting with the ramps and takes it exactly within `snap`
+// of it; a negative (unset) value takes it at once.
+inline void glideToSetting(float& value, float target, float coef, float snap) noexcept
+{
+    if (value == target)
+        return;
+    if (value < 0.0f) {
+        value = target;
+        return;
+    }
+    rampStep(value, target, coef);
+    if (std::fabs(target - value) <= snap)
+        value = target;
+}
+// Within these of the setting a layer's delay (ms) and pan gains rest on it.
+constexpr float kLayerDelaySnapMs = 1e-5f;
+constexpr float kLayerPanSnap = 1e-6f;
 // An engine's mix that glides with the enable ramps while the engine sounds (a step of it
 // steps the engine's output) and sits at its setting while the engine is silent or the
 // mix is unset (negative).
@@ -354,8 +371,12 @@ void CreativeRack::processLayers(float layersInL, float layersInR, const EngineP
         // Without delay the read is the sample just written: the line only keeps its
         // history for a later delay.
         float dL = yL, dR = yR;
-        if (layer.layerDelayMs > 0.0f) {
-            const float delay = layer.layerDelayMs * samplesPerMs;
+        glideToSetting(layer.delayGlideInnerMs, layer.layerDelayMs, rampCoef, kLayerDelaySnapMs);
+        glideToSetting(layer.delayGlideMs, layer.delayGlideInnerMs, rampCoef, kLayerDelaySnapMs);
+        glideToSetting(layer.panGlide[0], layer.layerPanGains[0], rampCoef, kLayerPanSnap);
+        glideToSetting(layer.panGlide[1], layer.layerPanGains[1], rampCoef, kLayerPanSnap);
+        if (layer.delayGlideMs > 0.0f) {
+            const float delay = layer.delayGlideMs * samplesPerMs;
             if (shared)
                 dL = dR = layer.lineL.readSamples(delay, 0.0f);
             else
@@ -363,8 +384,8 @@ void CreativeRack::processLayers(float layersInL, float layersInR, const EngineP
         }
         rampStep(layerLevelSmoothed[i], layerLevel[i], rampCoef);
         const float g = layerLevelSmoothed[i] * fade * duck * kSqrt2;
-        accL += dL * layer.layerPanGains[0] * g;
-        accR += dR * layer.layerPanGains[1] * g;
+        accL += dL * layer.panGlide[0] * g;
+        accR += dR * layer.panGlide[1] * g;
         levelSum += layerLevelSmoothed[i];
     }
     const float norm = levelSum > 0.0001f ? 1.0f / std::max(levelSum * 0.5f, 1.0f) : 1.0f;

@@ -387,6 +387,11 @@ TEST(VoiceStageSound, AutomatedControlsGlide)
         {"Tail Level", kReverbA, kTailLevel, 0.0, 150.0},
         {"Finish Reverb Mix", {{kFinishReverbOn, 1}, {kMicroShiftDryWet, 100}}, kFinishReverbMix, 24.0, 60.0},
         {"Rev Out B", reverbBWet, kRevOutB, 0.0, 6.0},
+        {"Micro Delay L", micro, kMicroDelayL, 5.0, 40.0},
+        {"Clone Delay R", {{kCloneDryWet, 100}}, kCloneDelayR, 10.0, 45.0},
+        {"Scatter Delay L", scatter, kScatterDelayL, 8.0, 40.0},
+        {"Forge Layer 1 Delay", {{kForgeLayersOn, 1}}, kForgeLayer1Delay, 0.0, 20.0},
+        {"Forge Layer 1 L/R", {{kForgeLayersOn, 1}}, kForgeLayer1LR, -100.0, 100.0},
     };
     const Rendering renderings[] = {{48000.0, 1, 512}, {96000.0, 1, 37}, {44100.0, 1, 1024}};
     const double settleSeconds = 0.5, moveSeconds = 2.0, stepAtSeconds = 0.25, stepBackSeconds = 0.75;
