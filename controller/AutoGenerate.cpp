@@ -5,6 +5,7 @@
 #include "EasyLayer.h"
 
 #include "core/ParamConversion.h"
+#include "core/ParamGroups.h"
 #include "core/ParamTable.h"
 
 #include <initializer_list>
@@ -158,7 +159,7 @@ void EasyLayer::autoGenerate()
     }
 
     if (!on(kInputEQLock))
-        for (std::uint32_t id = kInputEQMidSideCommon60Hz; id <= kInputEQMidSideCommon7kHz; ++id)
+        for (const ParamId id : kInputEQCommonGains)
             drawPlain(id, -1.5, 1.5);
     if (!on(kPostEQLock))
         for (const std::uint32_t id : {kWetBusEQ250, kWetBusEQ1kHz, kWetBusEQ3p5kHz, kWetBusEQ8kHz, kPostEQSideGain1,
@@ -180,14 +181,14 @@ void EasyLayer::autoGenerate()
         drawPlain(kReverbWidth, 75.0, 100.0);
         if (!on(kReverbATempoSync))
             drawPlain(kReverbPreDelay, 2.0, 18.0);
-        for (std::uint32_t id = kReverbEQ250; id <= kReverbEQ8k; ++id)
+        for (const ParamId id : kReverbEQGains)
             drawPlain(id, -2.0, 2.0);
     }
     if (!on(kReverbBLock)) {
         drawPlain(kFinishReverbMix, 35.0, 52.0);
         drawPlain(kFinishReverbWidth, 75.0, 100.0);
         drawPlain(kFinishReverbPreDelay, 2.0, 18.0);
-        for (std::uint32_t id = kReverbBEQ250; id <= kReverbBEQ8k; ++id)
+        for (const ParamId id : kReverbBEQGains)
             drawPlain(id, -2.0, 2.0);
         drawPlain(kComp3Mix, 10.0, 25.0);
         drawPlain(kComp3Ratio, 1.4, 2.0);

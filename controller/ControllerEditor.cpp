@@ -5,6 +5,7 @@
 #include "Controller.h"
 
 #include "../core/ParamConversion.h"
+#include "../core/ParamGroups.h"
 #include "../core/ParamIds.h"
 #include "../core/ParamTable.h"
 #include "../editor/HostResizeEditor.h"
@@ -43,12 +44,16 @@ CBitmap* bitmapNamed(const IUIDescription* description, const char* name)
 }
 
 // The knobs of the finish reverb and its compressor wear the reverb-B knob face.
+constexpr ParamId kReverbBKnobs[] = {
+    kFinishReverbOn, kFinishReverbMix, kFinishReverbSize, kFinishReverbWidth, kFinishReverbPreDelay,
+    kFinishReverbBandwidth, kFinishReverbDamping, kFinishReverbModulation, kRevOutB, kFinishReverbAlgorithm,
+    kComp3ReverbABOn, kComp3Threshold, kComp3Ratio, kComp3Attack, kComp3Release, kComp3Mix, kSelfCompModel,
+    kReverbBPanorama, kReverbBInputGain, kReverbBLowCut, kReverbBHighCut, kReverbBEQ250, kReverbBEQ1k,
+    kReverbBEQ3p5k, kReverbBEQ8k};
+
 bool usesReverbBKnob(std::int32_t tag)
 {
-    const auto id = static_cast<std::uint32_t>(tag);   // a negative tag is out of every range
-    return (id >= kFinishReverbOn && id <= kFinishReverbModulation) || id == kRevOutB || id == kFinishReverbAlgorithm ||
-           (id >= kComp3ReverbABOn && id <= kComp3Mix) || id == kSelfCompModel || id == kReverbBPanorama ||
-           id == kReverbBInputGain || (id >= kReverbBLowCut && id <= kReverbBEQ8k);
+    return tag >= 0 && isIn(kReverbBKnobs, static_cast<std::uint32_t>(tag));
 }
 
 // An audio frequency: a range in Hz from 0 (off) or from 20 Hz up (the modulation and

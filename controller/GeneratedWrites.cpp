@@ -13,56 +13,80 @@
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
-constexpr bool within(std::uint32_t id, std::uint32_t first, std::uint32_t last) noexcept
-{
-    return id >= first && id <= last;
-}
-
 // Parameters a generated value may change only while their module is on and unlocked.
+constexpr ParamId kInputEQCuts[] = {kEQInLowCut, kEQInHighCut};
+constexpr ParamId kReverbBFilters[] = {
+    kReverbBLowCut, kReverbBHighCut, kReverbBEQ250, kReverbBEQ1k, kReverbBEQ3p5k, kReverbBEQ8k};
+constexpr ParamId kTransientShape[] = {
+    kTransientAttack, kTransientDuration, kTransientThreshold, kTransientTone, kTransientDepth, kTransientFocus};
+constexpr ParamId kWetBusFilters[] = {
+    kWetBusLowCut, kWetBusHighCut, kWetBusEQ250, kWetBusEQ1kHz, kWetBusEQ3p5kHz, kWetBusEQ8kHz, kPostEQSideGain1,
+    kPostEQSideGain2, kPostEQSideGain3, kPostEQSideGain4, kPostEQMidFrequency1, kPostEQMidFrequency2,
+    kPostEQMidFrequency3, kPostEQMidFrequency4, kPostEQSideFrequency1, kPostEQSideFrequency2, kPostEQSideFrequency3,
+    kPostEQSideFrequency4};
+constexpr ParamId kSelfDuckValues[] = {kSelfDuckAmount, kSelfDuckThreshold, kSelfDuckRelease, kSoftDuckAttack};
+constexpr ParamId kPostCompValues[] = {
+    kPostCompModel, kPostCompThreshold, kPostCompRatio, kPostCompAttack, kPostCompRelease, kWetCompressorInput};
+constexpr ParamId kReverbAPan[] = {kReverbAPanorama};
+constexpr ParamId kReverbBPan[] = {kReverbBPanorama};
+
 struct ModuleGate
 {
-    std::uint32_t first;
-    std::uint32_t last;
-    std::uint32_t onId;
-    std::uint32_t lockId;
+    std::span<const ParamId> ids;
+    ParamId onId;
+    ParamId lockId;
 };
 
 constexpr ModuleGate kModuleGates[] = {
-    // input EQ cuts: "Source EQ -> Direct" / "Input EQ Lock"
-    {kEQInLowCut, kEQInHighCut, kSourceEQToDirect, kInputEQLock},
-    // finish reverb cuts and EQ: "Finish Reverb On" / "Reverb B Lock"
-    {kReverbBLowCut, kReverbBEQ8k, kFinishReverbOn, kReverbBLock},
-    // transient shaper: "Transient On" / "Transient Lock"
-    {kTransientAttack, kTransientTone, kTransientOn, kTransientLock},
-    {kTransientDepth, kTransientFocus, kTransientOn, kTransientLock},
-    // wet-bus cuts and EQ: "Post EQ On" / "Post EQ Lock"
-    {kWetBusLowCut, kWetBusEQ8kHz, kPostEQOn, kPostEQLock},
-    {kPostEQSideGain1, kPostEQSideFrequency4, kPostEQOn, kPostEQLock},
-    // self duck: "Self Duck On" / "Soft Duck Lock"
-    {kSelfDuckAmount, kSelfDuckRelease, kSelfDuckOn, kSoftDuckLock},
-    {kSoftDuckAttack, kSoftDuckAttack, kSelfDuckOn, kSoftDuckLock},
-    // post compressor: "Post Comp On" / "Compressor Lock"
-    {kPostCompModel, kPostCompRelease, kPostCompOn, kCompressorLock},
-    {kWetCompressorInput, kWetCompressorInput, kPostCompOn, kCompressorLock},
+    {kInputEQCuts, kSourceEQToDirect, kInputEQLock},
+    {kReverbBFilters, kFinishReverbOn, kReverbBLock},
+    {kTransientShape, kTransientOn, kTransientLock},
+    {kWetBusFilters, kPostEQOn, kPostEQLock},
+    {kSelfDuckValues, kSelfDuckOn, kSoftDuckLock},
+    {kPostCompValues, kPostCompOn, kCompressorLock},
     // The reverb panoramas, which every generated write puts at the centre, follow their
     // reverb's switch and lock like the rest of it.
-    {kReverbAPanorama, kReverbAPanorama, kReverbOn, kReverbLock},
-    {kReverbBPanorama, kReverbBPanorama, kFinishReverbOn, kReverbBLock},
+    {kReverbAPan, kReverbOn, kReverbLock},
+    {kReverbBPan, kFinishReverbOn, kReverbBLock},
 };
 
 // Protected by "Voices FX Lock".
+constexpr ParamId kVoicesFxValues[] = {
+    kVoicesDistortionDrive, kVoicesDistortionAmount, kVoicesDistortionType, kVoices808SubFrequency,
+    kVoices808SubBoost, kVoices808BodyBoost, kVoices808Harmonics, kVoicesAttack, kVoicesRelease, kVoicesOutput,
+    kVoicesSyncPhaseGuard, kVoicesDistortionTwoStep, kVoicesDistortionIIType, kVoicesDistortionIIDrive,
+    kVoicesDistortionIIAmount, kVoicesDistortionTone, kVoicesDistortionPhase, kVoicesDistortionOverride,
+    kVoicesTrackingCharacter, kVoicesAutoTune, kVoicesDecay, kVoicesSustain, kVoicesBassBodyFrequency,
+    kVoicesClipperDrive};
+
 bool isVoicesFxParam(std::uint32_t id) noexcept
 {
-    return within(id, kVoicesDistortionDrive, kVoicesOutput) || id == kVoicesSyncPhaseGuard ||
-           within(id, kVoicesDistortionTwoStep, kVoicesDistortionOverride) || id == kVoicesTrackingCharacter ||
-           id == kVoicesAutoTune || within(id, kVoicesDecay, kVoicesBassBodyFrequency) || id == kVoicesClipperDrive;
+    return isIn(kVoicesFxValues, id);
 }
 
 // Protected by "Comp2 Vocal Lock".
+constexpr ParamId kComp2Values[] = {
+    kComp2VocalOn, kComp2SidechainEffect, kComp2Model, kComp2Threshold, kComp2Ratio, kComp2Attack, kComp2Release,
+    kComp2Mix};
+
 bool isComp2Param(std::uint32_t id) noexcept
 {
-    return within(id, kComp2VocalOn, kComp2Mix);
+    return isIn(kComp2Values, id);
 }
+
+// The Voices synth's parameters, which only its own handlers write.
+constexpr ParamId kVoicesValues[] = {
+    kForgeVoice1Pitch, kForgeVoice1Detune, kForgeVoice1LR, kForgeVoice1Delay, kForgeVoice1Level, kForgeVoice2Pitch,
+    kForgeVoice2Detune, kForgeVoice2LR, kForgeVoice2Delay, kForgeVoice2Level, kForgeVoice3Pitch, kForgeVoice3Detune,
+    kForgeVoice3LR, kForgeVoice3Delay, kForgeVoice3Level, kVoxVoice1Wave, kVoxVoice2Wave, kVoxVoice3Wave,
+    kVoicesDistortionDrive, kVoicesDistortionAmount, kVoicesDistortionType, kVoices808SubFrequency,
+    kVoices808SubBoost, kVoices808BodyBoost, kVoices808Harmonics, kVoicesAttack, kVoicesRelease, kVoicesOutput,
+    kVoicesDistortionOn, kVoices808BassOn, kVoicesSyncPhaseGuard, kVoicesDistortionTwoStep, kVoicesDistortionIIType,
+    kVoicesDistortionIIDrive, kVoicesDistortionIIAmount, kVoicesDistortionTone, kVoicesDistortionPhase,
+    kVoicesDistortionOverride, kMorphVoxPreFX, kVocINHostAux2Source, kDryInputSend, kVoiceSynthFX,
+    kVoicesTrackingCharacter, kVoicesAutoTune, kVoicesDecay, kVoicesSustain, kVoicesBassBodyFrequency,
+    kVocalToDistortion, kDryInputDistortionSend, kVoicesClipperOn, kVoicesClipperDrive, kVoicesFXLock,
+    kVoicesFXRandom};
 
 }   // namespace
 
@@ -86,11 +110,7 @@ bool isFilterCutParam(std::uint32_t id) noexcept
 
 bool isVoicesParam(std::uint32_t id) noexcept
 {
-    return within(id, kForgeVoice1Pitch, kForgeVoice3Level) || within(id, kVoxVoice1Wave, kVoxVoice3Wave) ||
-           within(id, kVoicesDistortionDrive, kVoices808BassOn) || id == kVoicesSyncPhaseGuard ||
-           within(id, kVoicesDistortionTwoStep, kVoicesDistortionOverride) ||
-           within(id, kMorphVoxPreFX, kVoicesAutoTune) || within(id, kVoicesDecay, kVoicesBassBodyFrequency) ||
-           within(id, kVocalToDistortion, kVoicesFXRandom);
+    return isIn(kVoicesValues, id);
 }
 
 void EasyLayer::applyGeneratedValue(std::uint32_t id, double x)
@@ -128,7 +148,7 @@ bool EasyLayer::passesGuards(std::uint32_t id, double& x)
     if ((isVoicesFxParam(id) && on(kVoicesFXLock)) || (isComp2Param(id) && on(kComp2VocalLock)))
         return false;
     for (const ModuleGate& gate : kModuleGates)
-        if (within(id, gate.first, gate.last) && !active(gate.onId, gate.lockId))
+        if (isIn(gate.ids, id) && !active(gate.onId, gate.lockId))
             return false;
 
     if (bulkGenerate_) {

@@ -16,11 +16,6 @@
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
-constexpr bool within(std::uint32_t id, std::uint32_t first, std::uint32_t last) noexcept
-{
-    return id >= first && id <= last;
-}
-
 // The modules that own the parameters the global "Randomize" may change.
 enum class Owner {
     Micro, Clone, Scatter, Whisper, SpatialCommon, Forge, Slice, Cloud, Motion, ReverbA, Transient, PostComp,
@@ -28,113 +23,140 @@ enum class Owner {
     Trigger3D, Comp2
 };
 
-struct OwnedRange
+constexpr ParamId kMicroOwned[] = {
+    kMicroShiftDryWet, kMicroDelayL, kMicroDelayR, kMicroPitchL, kMicroPitchR, kMicroLevelL, kMicroLevelR};
+constexpr ParamId kCloneOwned[] = {kCloneDryWet, kCloneDelayL, kCloneDelayR, kClonePitchL, kClonePitchR};
+constexpr ParamId kScatterOwned[] = {
+    kScatterDryWet, kScatterDelayL, kScatterDelayR, kScatterPitchL, kScatterPitchR, kReflectionDecay, kScatterOn};
+constexpr ParamId kWhisperOwned[] = {
+    kWhisperDryWet, kWhisperDelayL, kWhisperDelayR, kWhisperPitchL, kWhisperPitchR, kWhisperBreath, kWhisperDuck,
+    kTailFollow, kConsonants, kWhisperAlgorithm, kWhisperOn, kWhisperDecay, kWhisperRelease};
+constexpr ParamId kSpatialCommonOwned[] = {
+    kStereoWidth, kHumanize, kDelayDrift, kPitchDrift, kPositionL, kPositionR, kDepth, kSpatial3DRotation};
+constexpr ParamId kForgeOwned[] = {
+    kDozizOvadaMix, kDozizOvadaDensity, kDozizOvadaSpread, kDozizOvadaTexture, kDozizOvadaMovement, kDozizOvadaTone,
+    kDozizOvadaOn, kDozizOvadaLock, kRandomizeDozizOvada};
+constexpr ParamId kSliceOwned[] = {
+    kSliceRepeatPitchFine, kSliceGrainSize, kSliceRepeat, kSliceRepeatOn, kSliceReverse, kSliceRepeatDecay,
+    kSliceScatter, kSliceGate, kSliceStutter, kVariationLock, kSliceDirection, kSliceLength, kSliceDelay,
+    kSliceDensity, kSlicePitch, kSliceLevel, kSliceTime, kSliceDecay, kSliceRate, kSliceStart, kSliceEnd, kSliceMix,
+    kSliceFeedback, kSlicePan, kSliceOffset, kSliceHold};
+constexpr ParamId kCloudOwned[] = {
+    kCloudFeedback, kCloudPan, kCloudEngineOn, kCloudMix, kCloudGrainSize, kCloudDensity, kGranularAttackTime,
+    kCloudHold, kCloudDecay, kCloudStart, kCloudJitter, kCloudPitch, kGranularDirection, kGranularStereo,
+    kCloudReverse, kCloudWindow, kCloudSpray, kCloudStereo, kCloudInputFollow, kCloudRate, kRandomizeCloudEngine,
+    kCloudEnd, kCloudLevel, kCloudShift, kCloudDelay, kCloudTime, kCloudEngineLock, kCloudGrainCount,
+    kCloudMidiFollow, kCloudMidiRoot, kCloudFine, kCloudHistoryFreeze, kCloudDiffusion, kCloudFeedbackBrightness,
+    kCloudQuality, kCloudLayer1Pitch, kCloudLayer2Pitch, kCloudLayer3Pitch, kCloudLayer1Level, kCloudLayer2Level,
+    kCloudLayer3Level, kCloudLayer1Direction, kCloudLayer2Direction, kCloudLayer3Direction};
+constexpr ParamId kMotionOwned[] = {
+    kTremoloDryWet, kTremoloDepth, kTremoloRate, kTremoloStereoPhase, kMotionPanDryWet, kMotionPanDepth,
+    kMotionPanRate, kMotionResponse, kPanSelfDuck, kPanSidechain, kMotionGain};
+constexpr ParamId kReverbAOwned[] = {
+    kReverbOn, kReverbDryWet, kLateTailTime, kReverbPreDelay, kERPoints, kReverbDensity, kReverbDiffusion, kRoomSize,
+    kTailModulation, kReverbWidth, kReverbDecorrelation, kTailDamping, kReverbLowCut, kReverbHighCut, kReverbEQ250,
+    kReverbEQ1k, kReverbEQ3p5k, kReverbEQ8k, kEarlyTimeline, kTailBuildUp, kReverbType, kReverbModRate,
+    kReverbLowDecay, kReverbHighDecay, kEchoFeedback, kEchoTime, kERLevel, kEchoLevel, kTailLevel, kERToTail,
+    kEchoToTail, kTailSpace, kReverbAInputGain, kRevOutA, kRandomizeReverb, kReverbLock, kReverbAPanorama};
+constexpr ParamId kTransientOwned[] = {
+    kTransientOn, kTransientAttack, kTransientDuration, kTransientThreshold, kTransientTone, kTransientDepth,
+    kTransientFocus};
+constexpr ParamId kPostCompOwned[] = {
+    kPostCompOn, kPostCompModel, kPostCompThreshold, kPostCompRatio, kPostCompAttack, kPostCompRelease,
+    kComp1ExternalSC, kWetCompressorInput};
+constexpr ParamId kForgeLayersOwned[] = {
+    kForgeLayer1Pitch, kForgeLayer1Detune, kForgeLayer1LR, kForgeLayer1Level, kForgeLayer2Pitch, kForgeLayer2Detune,
+    kForgeLayer2LR, kForgeLayer2Level, kForgeLayer3Pitch, kForgeLayer3Detune, kForgeLayer3LR, kForgeLayer3Level,
+    kForgeLayer1Delay, kForgeLayer2Delay, kForgeLayer3Delay};
+constexpr ParamId kSketchOwned[] = {
+    kTimeSketcherPitchShift, kTimeSketcherOn, kTimeSketcherPeriodMod, kTimeSketcherDensityMod, kTimeSketcherLock,
+    kRandomizeTimeSketcher, kTimeSketcherDirection, kTimeSketcherDelay, kTimeSketcherDensity, kTimeSketcherPitch,
+    kTimeSketcherPeriod, kTimeSketcherTime, kTimeSketcherDecay, kTimeSketcherLevel, kTimeSketcherPan,
+    kTimeSketcherSpread, kTimeSketcherJitter, kTimeSketcherForward, kTimeSketcherBackward, kTimeSketcherSize,
+    kTimeSketcherFeedback, kTimeSketcherMix, kTimeSketcherGrainCount, kTimeSketcherDelayTime,
+    kTimeSketcherDecayCurve, kTimeSketcherLevelVariation};
+constexpr ParamId kAmbienceOwned[] = {
+    kAmbienceL, kAmbienceR, kAmbienceDelay, kAmbienceWidth, kAmbience, kAmbienceDeep, kAmbienceAlgorithm,
+    kAmbienceLock, kAmbienceGain, kAmbiencePreDelay, kAmbienceDamping, kAmbienceCrossfeed, kAmbienceERBalance};
+constexpr ParamId kPanVariationOwned[] = {
+    kPanVariationOn, kPanVariationFrequency, kPanVariationDepth, kPanVariationAlgorithm};
+constexpr ParamId kAlignVariationOwned[] = {
+    kAlignVariationOn, kAlignVariationLfoShape, kAlignVariationAlgorithm, kAlignVariationTorque,
+    kAlignVariationDepth, kAlignVariationTimeMicro, kAlignVariationShifting, kAlignVarSafe};
+constexpr ParamId kTriggerOwned[] = {
+    kAudioTriggerOn, kTriggerSource, kTriggerMode, kTriggerThreshold, kTriggerSensitivity, kTriggerHold,
+    kEnvelopeAttack, kEnvelopeDecay, kEnvelopeSustain, kEnvelopeRelease, kEnvelopeAmount, kTriggerLock,
+    kTriggerLinkSpatial, kTriggerLinkGranular, kTriggerLinkAmbience, kTriggerLinkReverb};
+constexpr ParamId kReverbCompOwned[] = {
+    kComp3ReverbABOn, kComp3Threshold, kComp3Ratio, kComp3Attack, kComp3Release, kComp3Mix, kSelfCompModel};
+constexpr ParamId kReverbBOwned[] = {
+    kFinishReverbOn, kFinishReverbMix, kFinishReverbSize, kFinishReverbWidth, kFinishReverbPreDelay,
+    kFinishReverbBandwidth, kFinishReverbDamping, kFinishReverbModulation, kRevOutB, kFinishReverbAlgorithm,
+    kReverbBPanorama, kReverbBInputGain};
+constexpr ParamId kSelfDuckOwned[] = {
+    kSelfDuckOn, kSelfDuckAmount, kSelfDuckThreshold, kSelfDuckRelease, kSoftDuckAttack};
+constexpr ParamId kTrigger3DOwned[] = {
+    kSidechain3DTriggerOn, k3DTriggerDepth, k3DTriggerWidth, k3DTriggerZDepth, k3DTriggerRotation, k3DTriggerTorque,
+    k3DTriggerResponse, k3DTriggerRelease};
+constexpr ParamId kComp2Owned[] = {kComp2Model, kComp2Threshold, kComp2Ratio, kComp2Attack, kComp2Release, kComp2Mix};
+
+struct OwnedSet
 {
-    std::uint32_t first;
-    std::uint32_t last;
     Owner owner;
+    std::span<const ParamId> ids;
 };
 
-constexpr OwnedRange kOwners[] = {
-    {kMicroShiftDryWet, kMicroShiftDryWet, Owner::Micro},
-    {kMicroDelayL, kMicroLevelR, Owner::Micro},
-    {kCloneDryWet, kCloneDryWet, Owner::Clone},
-    {kCloneDelayL, kClonePitchR, Owner::Clone},
-    {kScatterDryWet, kScatterDryWet, Owner::Scatter},
-    {kScatterDelayL, kReflectionDecay, Owner::Scatter},
-    {kScatterOn, kScatterOn, Owner::Scatter},
-    {kWhisperDryWet, kWhisperDryWet, Owner::Whisper},
-    {kWhisperDelayL, kConsonants, Owner::Whisper},
-    {kWhisperAlgorithm, kWhisperAlgorithm, Owner::Whisper},
-    {kWhisperOn, kWhisperOn, Owner::Whisper},
-    {kWhisperDecay, kWhisperRelease, Owner::Whisper},
-    {kStereoWidth, kDepth, Owner::SpatialCommon},
-    {kSpatial3DRotation, kSpatial3DRotation, Owner::SpatialCommon},
-    {kDozizOvadaMix, kDozizOvadaDensity, Owner::Forge},
-    {kDozizOvadaSpread, kDozizOvadaTexture, Owner::Forge},
-    {kDozizOvadaMovement, kDozizOvadaMovement, Owner::Forge},
-    {kDozizOvadaTone, kDozizOvadaTone, Owner::Forge},
-    {kDozizOvadaOn, kRandomizeDozizOvada, Owner::Forge},
-    {kSliceRepeatPitchFine, kSliceRepeatPitchFine, Owner::Slice},
-    {kSliceGrainSize, kSliceGrainSize, Owner::Slice},
-    {kSliceRepeat, kSliceRepeat, Owner::Slice},
-    {kSliceRepeatOn, kSliceStutter, Owner::Slice},
-    {kVariationLock, kVariationLock, Owner::Slice},
-    {kSliceDirection, kSliceHold, Owner::Slice},
-    {kCloudFeedback, kCloudFeedback, Owner::Cloud},
-    {kCloudPan, kCloudPan, Owner::Cloud},
-    {kCloudEngineOn, kCloudReverse, Owner::Cloud},
-    {kCloudWindow, kCloudWindow, Owner::Cloud},
-    {kCloudSpray, kCloudSpray, Owner::Cloud},
-    {kCloudStereo, kCloudStereo, Owner::Cloud},
-    {kCloudInputFollow, kCloudInputFollow, Owner::Cloud},
-    {kCloudRate, kCloudRate, Owner::Cloud},
-    {kRandomizeCloudEngine, kRandomizeCloudEngine, Owner::Cloud},
-    {kCloudEnd, kCloudEnd, Owner::Cloud},
-    {kCloudLevel, kCloudLevel, Owner::Cloud},
-    {kCloudShift, kCloudTime, Owner::Cloud},
-    {kCloudEngineLock, kCloudEngineLock, Owner::Cloud},
-    {kCloudGrainCount, kCloudGrainCount, Owner::Cloud},
-    {kCloudMidiFollow, kCloudLayer3Direction, Owner::Cloud},
-    {kTremoloDryWet, kPanSidechain, Owner::Motion},
-    {kMotionGain, kMotionGain, Owner::Motion},
-    {kReverbOn, kTailBuildUp, Owner::ReverbA},
-    {kReverbType, kTailSpace, Owner::ReverbA},
-    {kReverbAInputGain, kRevOutA, Owner::ReverbA},
-    {kRandomizeReverb, kRandomizeReverb, Owner::ReverbA},
-    {kReverbLock, kReverbLock, Owner::ReverbA},
-    {kReverbAPanorama, kReverbAPanorama, Owner::ReverbA},
-    {kTransientOn, kTransientTone, Owner::Transient},
-    {kTransientDepth, kTransientFocus, Owner::Transient},
-    {kPostCompOn, kComp1ExternalSC, Owner::PostComp},
-    {kWetCompressorInput, kWetCompressorInput, Owner::PostComp},
-    {kForgeLayer1Pitch, kForgeLayer3Level, Owner::ForgeLayers},
-    {kForgeLayer1Delay, kForgeLayer3Delay, Owner::ForgeLayers},
-    {kTimeSketcherPitchShift, kTimeSketcherPitchShift, Owner::Sketch},
-    {kTimeSketcherOn, kTimeSketcherOn, Owner::Sketch},
-    {kTimeSketcherPeriodMod, kTimeSketcherDensityMod, Owner::Sketch},
-    {kTimeSketcherLock, kTimeSketcherLevelVariation, Owner::Sketch},
-    {kAmbienceL, kAmbience, Owner::Ambience},
-    {kAmbienceDeep, kAmbienceAlgorithm, Owner::Ambience},
-    {kAmbienceLock, kAmbienceLock, Owner::Ambience},
-    {kAmbienceGain, kAmbienceGain, Owner::Ambience},
-    {kAmbiencePreDelay, kAmbienceERBalance, Owner::Ambience},
-    {kPanVariationOn, kPanVariationAlgorithm, Owner::PanVariation},
-    {kAlignVariationOn, kAlignVariationShifting, Owner::AlignVariation},
-    {kAlignVarSafe, kAlignVarSafe, Owner::AlignVariation},
-    {kAudioTriggerOn, kEnvelopeAmount, Owner::Trigger},
-    {kTriggerLock, kTriggerLock, Owner::Trigger},
-    {kTriggerLinkSpatial, kTriggerLinkReverb, Owner::Trigger},
-    {kComp3ReverbABOn, kComp3Mix, Owner::ReverbComp},
-    {kSelfCompModel, kSelfCompModel, Owner::ReverbComp},
-    {kFinishReverbOn, kFinishReverbModulation, Owner::ReverbB},
-    {kRevOutB, kRevOutB, Owner::ReverbB},
-    {kFinishReverbAlgorithm, kFinishReverbAlgorithm, Owner::ReverbB},
-    {kReverbBPanorama, kReverbBPanorama, Owner::ReverbB},
-    {kReverbBInputGain, kReverbBInputGain, Owner::ReverbB},
-    {kSelfDuckOn, kSelfDuckRelease, Owner::SelfDuck},
-    {kSoftDuckAttack, kSoftDuckAttack, Owner::SelfDuck},
-    {kSidechain3DTriggerOn, k3DTriggerRelease, Owner::Trigger3D},
-    {kComp2Model, kComp2Mix, Owner::Comp2},
+constexpr OwnedSet kOwners[] = {
+    {Owner::Micro, kMicroOwned},
+    {Owner::Clone, kCloneOwned},
+    {Owner::Scatter, kScatterOwned},
+    {Owner::Whisper, kWhisperOwned},
+    {Owner::SpatialCommon, kSpatialCommonOwned},
+    {Owner::Forge, kForgeOwned},
+    {Owner::Slice, kSliceOwned},
+    {Owner::Cloud, kCloudOwned},
+    {Owner::Motion, kMotionOwned},
+    {Owner::ReverbA, kReverbAOwned},
+    {Owner::Transient, kTransientOwned},
+    {Owner::PostComp, kPostCompOwned},
+    {Owner::ForgeLayers, kForgeLayersOwned},
+    {Owner::Sketch, kSketchOwned},
+    {Owner::Ambience, kAmbienceOwned},
+    {Owner::PanVariation, kPanVariationOwned},
+    {Owner::AlignVariation, kAlignVariationOwned},
+    {Owner::Trigger, kTriggerOwned},
+    {Owner::ReverbComp, kReverbCompOwned},
+    {Owner::ReverbB, kReverbBOwned},
+    {Owner::SelfDuck, kSelfDuckOwned},
+    {Owner::Trigger3D, kTrigger3DOwned},
+    {Owner::Comp2, kComp2Owned},
 };
 
 // The EQ band gains and frequencies, which only the EQ randomiser draws.
+constexpr std::span<const ParamId> kEqBandSets[] = {
+    kSourceMidEQGains, kMicroCloneEQGains, kWetBusEQGains, kReverbEQGains, kSourceSideEQGains,
+    kSourceMidEQFrequencies, kSourceSideEQFrequencies, kInputEQCommonGains, kPostEQSideGains, kPostEQMidFrequencies,
+    kPostEQSideFrequencies, kReverbBEQGains};
+
 bool isEqBandParam(std::uint32_t id) noexcept
 {
-    return within(id, kSourceMidEQ60Hz, kSourceMidEQ7kHz) || within(id, kMicroCloneEQ250, kMicroCloneEQ8kHz) ||
-           within(id, kWetBusEQ250, kWetBusEQ8kHz) || within(id, kReverbEQ250, kReverbEQ8k) ||
-           within(id, kSourceSideEQBand1, kSourceSideEQFrequency6) ||
-           within(id, kInputEQMidSideCommon60Hz, kInputEQMidSideCommon7kHz) ||
-           within(id, kPostEQSideGain1, kPostEQSideFrequency4) || within(id, kReverbBEQ250, kReverbBEQ8k);
+    return std::any_of(std::begin(kEqBandSets), std::end(kEqBandSets),
+                       [id](std::span<const ParamId> set) { return isIn(set, id); });
 }
 
 // The Cloud engine's values, which its own randomiser draws within "Randomize".
+constexpr ParamId kCloudValues[] = {
+    kCloudFeedback, kCloudPan, kCloudMix, kCloudGrainSize, kCloudDensity, kGranularAttackTime, kCloudHold,
+    kCloudDecay, kCloudStart, kCloudJitter, kCloudPitch, kGranularDirection, kGranularStereo, kCloudWindow,
+    kCloudSpray, kCloudStereo, kCloudInputFollow, kCloudRate, kCloudEnd, kCloudLevel, kCloudShift, kCloudDelay,
+    kCloudTime, kCloudGrainCount, kCloudMidiFollow, kCloudMidiRoot, kCloudFine, kCloudHistoryFreeze, kCloudDiffusion,
+    kCloudFeedbackBrightness, kCloudQuality, kCloudLayer1Pitch, kCloudLayer2Pitch, kCloudLayer3Pitch,
+    kCloudLayer1Level, kCloudLayer2Level, kCloudLayer3Level, kCloudLayer1Direction, kCloudLayer2Direction,
+    kCloudLayer3Direction};
+
 bool isCloudParam(std::uint32_t id) noexcept
 {
-    return id == kCloudFeedback || id == kCloudPan || within(id, kCloudMix, kGranularStereo) || id == kCloudWindow ||
-           id == kCloudSpray || id == kCloudStereo || id == kCloudInputFollow || id == kCloudRate || id == kCloudEnd ||
-           id == kCloudLevel || within(id, kCloudShift, kCloudTime) || id == kCloudGrainCount ||
-           within(id, kCloudMidiFollow, kCloudLayer3Direction);
+    return isIn(kCloudValues, id);
 }
 
 // The distribution shape of the global randomiser's draws, by algorithm group.
@@ -150,16 +172,27 @@ double shaped(int shape, double u) noexcept
     }
 }
 
+// The values of Reverb A and of Reverb B that the reverb randomiser draws.
+constexpr ParamId kReverbAValues[] = {
+    kReverbDryWet, kLateTailTime, kReverbPreDelay, kERPoints, kReverbDensity, kReverbDiffusion, kRoomSize,
+    kTailModulation, kReverbWidth, kReverbDecorrelation, kTailDamping, kReverbLowCut, kReverbHighCut, kReverbEQ250,
+    kReverbEQ1k, kReverbEQ3p5k, kReverbEQ8k, kEarlyTimeline, kTailBuildUp, kReverbType, kReverbModRate,
+    kReverbLowDecay, kReverbHighDecay, kEchoFeedback, kEchoTime, kERLevel, kEchoLevel, kTailLevel, kERToTail,
+    kEchoToTail, kTailSpace, kReverbAInputGain, kRevOutA, kReverbAPanorama};
+
+constexpr ParamId kReverbBValues[] = {
+    kFinishReverbMix, kFinishReverbSize, kFinishReverbWidth, kFinishReverbPreDelay, kFinishReverbBandwidth,
+    kFinishReverbDamping, kFinishReverbModulation, kRevOutB, kFinishReverbAlgorithm, kReverbBPanorama,
+    kReverbBInputGain, kReverbBLowCut, kReverbBHighCut, kReverbBEQ250, kReverbBEQ1k, kReverbBEQ3p5k, kReverbBEQ8k};
+
 bool isReverbAParam(std::uint32_t id) noexcept
 {
-    return within(id, kReverbDryWet, kTailBuildUp) || within(id, kReverbType, kTailSpace) || id == kReverbAInputGain ||
-           id == kRevOutA || id == kReverbAPanorama;
+    return isIn(kReverbAValues, id);
 }
 
 bool isReverbBParam(std::uint32_t id) noexcept
 {
-    return within(id, kFinishReverbMix, kFinishReverbModulation) || id == kRevOutB || id == kFinishReverbAlgorithm ||
-           id == kReverbBPanorama || id == kReverbBInputGain || within(id, kReverbBLowCut, kReverbBEQ8k);
+    return isIn(kReverbBValues, id);
 }
 
 }   // namespace
@@ -189,8 +222,8 @@ bool EasyLayer::isRandomizable(std::uint32_t id)
     if (isEqBandParam(id) || isFilterCutParam(id) || isVoicesParam(id) || findParamDesc(id).isToggle ||
         isMomentaryButton(id))
         return false;
-    const OwnedRange* owned = std::find_if(std::begin(kOwners), std::end(kOwners),
-                                           [id](const OwnedRange& r) { return within(id, r.first, r.last); });
+    const OwnedSet* owned = std::find_if(std::begin(kOwners), std::end(kOwners),
+                                         [id](const OwnedSet& set) { return isIn(set.ids, id); });
     if (owned == std::end(kOwners))
         return false;
     const bool spatial = on(kSpatialOn) && !on(kSpatialLock);
@@ -783,8 +816,8 @@ void EasyLayer::randomizeReverb(bool scaled)
     const bool b = active(kFinishReverbOn, kReverbBLock);
     const double f = modeFactor();
     for (const std::uint32_t id : kStateParamIds) {
-        if (!((a && isReverbAParam(id)) || (b && isReverbBParam(id))) || within(id, kReverbEQ250, kReverbEQ8k) ||
-            within(id, kReverbBEQ250, kReverbBEQ8k))
+        if (!((a && isReverbAParam(id)) || (b && isReverbBParam(id))) || isIn(kReverbEQGains, id) ||
+            isIn(kReverbBEQGains, id))
             continue;
         switch (id) {
         case kReverbDryWet:

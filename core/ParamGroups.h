@@ -4,9 +4,11 @@
 
 #include "ParamIds.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace radiruzadir::vadorudeda::vst3 {
 
@@ -102,6 +104,12 @@ constexpr int indexIn(const std::array<ParamId, N>& set, std::uint32_t id) noexc
         if (set[i] == id)
             return static_cast<int>(i);
     return -1;
+}
+
+// True when the ID is one of a set.
+constexpr bool isIn(std::span<const ParamId> set, std::uint32_t id) noexcept
+{
+    return std::find(set.begin(), set.end(), id) != set.end();
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -5,6 +5,7 @@
 #include "ReverbAlgorithmList.h"
 #include "ReverbSpaceView.h"
 
+#include "../core/ParamGroups.h"
 #include "../core/ParamTable.h"
 
 #include "vstgui/lib/cframe.h"
@@ -28,9 +29,13 @@ constexpr double kGrabRadiusSquared = 225.0;
 constexpr double kValueDragPx = 200.0;
 constexpr double kWidthDragPx = 66.0;
 
+constexpr ParamId kFinishReverbValues[] = {
+    kFinishReverbMix, kFinishReverbSize, kFinishReverbWidth, kFinishReverbPreDelay, kFinishReverbBandwidth,
+    kFinishReverbDamping, kFinishReverbModulation, kReverbBPanorama};
+
 bool isFinishReverbParam(ParamID id)
 {
-    return (id >= kFinishReverbMix && id <= kFinishReverbModulation) || id == kReverbBPanorama;
+    return isIn(kFinishReverbValues, id);
 }
 
 bool isAlgorithmField(ParamID id)
