@@ -20,6 +20,7 @@
 #include "../editor/StereoPeakMeterView.h"
 #include "../editor/TransientCurveView.h"
 #include "../editor/TriggerEnvelopeView.h"
+#include "../editor/ValueReadout.h"
 
 #include "vstgui/lib/cframe.h"
 #include "vstgui/uidescription/iuidescription.h"
@@ -106,6 +107,8 @@ CView* Controller::createCustomView(UTF8StringPtr name, const UIAttributes&, con
         return new ProRelativeKnob();
     if (is(name, "BT8KnobFace"))
         return new BT8KnobFace();
+    if (is(name, "ValueReadout"))
+        return new ValueReadout([this] { return getParamNormalized(kDeadSpaceMode) >= 0.5; });
     if (is(name, "OrbitScope"))
         return new OrbitScopeView(CRect(0, 0, 520, 520), this,
                                   bitmapNamed(description, "SpatialGlobeTexture_v0.34"));

@@ -1,5 +1,7 @@
 #include "InputEqCurveView.h"
 
+#include "ReadoutText.h"
+
 #include "../core/DisplayParamIds.h"
 #include "../core/ParamConversion.h"
 #include "../core/ParamIds.h"
@@ -176,11 +178,13 @@ void InputEqCurveView::draw(CDrawContext* context)
     char text[128];
     if (dragCut >= 0) {
         const bool high = dragCut == 1;
-        std::snprintf(text, sizeof text, "%s / %s CUT / %.0f Hz", modeName, high ? "HIGH" : "LOW",
-                      read(high ? model.highCutId() : model.lowCutId(), high ? 30000.0f : 0.0f));
+        std::snprintf(text, sizeof text, "%s / %s CUT / %s", modeName, high ? "HIGH" : "LOW",
+                      frequencyReadout(read(high ? model.highCutId() : model.lowCutId(), high ? 30000.0f : 0.0f))
+                          .c_str());
     } else if (dragBand >= 0) {
-        std::snprintf(text, sizeof text, "%s / %s / %.0f Hz / %+.1f dB", modeName, side ? "SIDE" : "MID / MONO",
-                      read(model.frequencyId(dragBand, side), 60.0f), model.bandGainDb(read, dragBand, side));
+        std::snprintf(text, sizeof text, "%s / %s / %s / %s", modeName, side ? "SIDE" : "MID / MONO",
+                      frequencyReadout(read(model.frequencyId(dragBand, side), 60.0f)).c_str(),
+                      plainReadout(model.bandGainDb(read, dragBand, side), "dB").c_str());
     } else {
         std::snprintf(text, sizeof text, "%s / %s / drag points: Hz + dB", modeName, side ? "SIDE" : "MID / MONO");
     }
@@ -200,11 +204,7 @@ void InputEqCurveView::draw(CDrawContext* context)
     context->setFontColor(CColor(145, 190, 205, 230));
     for (const double f : kGridFrequencies) {
         const double x = plot.left + W * EqCurveModel::frequencyToX(f);
-        if (f < 1000.0)
-            std::snprintf(text, sizeof text, "%.0f Hz", f);
-        else
-            std::snprintf(text, sizeof text, "%.1f k", f / 1000.0);
-        context->drawString(text, CRect(x - 25.0, r.bottom - 18.0, x + 25.0, r.bottom - 3.0), kCenterText);
+        context->drawString(frequencyReadout(f, true).c_str(), CRect(x - 25.0, r.bottom - 18.0, x + 25.0, r.bottom - 3.0), kCenterText);
     }
 
     // The curves and band points, mid then side; the edited channel bright and bold.
@@ -243,7 +243,7 @@ void InputEqCurveView::draw(CDrawContext* context)
         if (off)
             std::snprintf(text, sizeof text, "%s OFF", high ? "HC" : "LC");
         else
-            std::snprintf(text, sizeof text, "%s %.0f Hz", high ? "HC" : "LC", frequency);
+            std::snprintf(text, sizeof text, "%s %s", high ? "HC" : "LC", frequencyReadout(frequency).c_str());
         // The label sits beside its marker, never across its line: inside the band for the
         // low cut (right of the line), for the high cut left of it, on the other side when
         // the plot's edge leaves no room.

@@ -1,5 +1,7 @@
 #include "OutputAnalyzerView.h"
 
+#include "ReadoutText.h"
+
 #include "../controller/Controller.h"
 #include "../core/DisplayParamIds.h"
 #include "../core/MessageProtocol.h"
@@ -95,10 +97,7 @@ std::string OutputAnalyzerView::titleText() const
 
 std::string OutputAnalyzerView::captionText() const
 {
-    char line[64];
-    std::snprintf(line, sizeof line, "20 Hz / log frequency / %.1f kHz",
-                  20.0 * readNormalized(kParamOutputSpectrumTop, 1.0f));
-    return line;
+    return "20 Hz / log frequency / " + frequencyReadout(20000.0 * readNormalized(kParamOutputSpectrumTop, 1.0f));
 }
 
 // ---------------------------------------------------------------------------------

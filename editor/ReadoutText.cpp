@@ -2,6 +2,7 @@
 
 #include "../controller/ParamDisplayText.h"
 #include "../core/ParamConversion.h"
+#include "../core/ParamIds.h"
 #include "../core/ParamTable.h"
 
 #include <cmath>
@@ -9,6 +10,10 @@
 
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
+
+// Where the EQ cuts are off: a low cut at 0 Hz, a high cut at the top of its range.
+constexpr double kLowCutOffHz = 0.001;
+constexpr double kHighCutOffHz = 29999.9;
 
 std::string formatted(const char* format, double value)
 {
@@ -81,7 +86,7 @@ std::string plainReadout(double plain, std::string_view unit)
     if (unit == "s")
         return formatted(magnitude >= 9.995 ? "%.1f s" : "%.2f s", plain);
     if (unit == "cent")
-        return signedDecimal(plain, 1, "ct");
+        return signedDecimal(plain, magnitude >= 9.95 ? 0 : 1, "ct");
     if (unit == "st")
         return signedDecimal(plain, 1, "st");
     if (unit == "deg")
@@ -98,7 +103,14 @@ std::string readoutText(std::uint32_t id, double normalized, bool deadSpaceMode)
 {
     if (auto own = paramValueText(id, normalized, deadSpaceMode))
         return *own;
-    return plainReadout(toPlain(id, normalized), findParamDesc(id).unit);
+    const ParamDesc& desc = findParamDesc(id);
+    const double plain = toPlain(id, normalized);
+    // The EQ cuts that switch off at an end of their range (as their curve views show).
+    const bool lowCutOff = (id == kEQInLowCut || id == kWetBusLowCut) && plain <= kLowCutOffHz;
+    const bool highCutOff = (id == kEQInHighCut || id == kWetBusHighCut) && plain >= kHighCutOffHz;
+    if (lowCutOff || highCutOff)
+        return "Off";
+    return plainReadout(plain, desc.unit);
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -1,8 +1,9 @@
 // The values the editor shows under its knobs and in its panels, each with its unit and
-// a precision that suits its size: "60 Hz", "1.50 kHz", "18.3 kHz", "-3.0 dB", "72 %",
-// "12.0 ms", "1.20 s". Parameters with texts of their own (choices, tempo divisions,
-// counts, the voice times and pitches of "Dead Space Mode") show those, as the host
-// shows them. Plain C++, no SDK header.
+// a precision that suits its size: "350 Hz", "1.50 kHz", "18.3 kHz", "-3.0 dB", "72 %",
+// "12.0 ms", "1.20 s"; the EQ cuts "Off" at the end of their range where they switch off.
+// Parameters with texts of their own (choices, tempo divisions, counts, the voice times
+// and pitches of "Dead Space Mode") show those, as the host shows them. Plain C++, no SDK
+// header.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "ReverbSpaceView.h"
 
 #include "PolylineThinning.h"
+#include "ReadoutText.h"
 #include "ReverbAlgorithmList.h"
 
 #include "../controller/ReverbAlgorithmNames.h"
@@ -604,10 +605,7 @@ void ReverbSpaceView::drawSidePanel(CDrawContext* context, bool finish, const CC
         context->setLineWidth(0.7);
         context->drawRect(box, kDrawStroked);
         char value[64];
-        if (row.id == kReverbAPanorama || row.id == kReverbBPanorama)
-            std::snprintf(value, sizeof value, "[%+6.1f %%]", plainOf(row.id));
-        else
-            std::snprintf(value, sizeof value, "[%6.2f %s]", plainOf(row.id), findParamDesc(row.id).unit);
+        std::snprintf(value, sizeof value, "[%s]", readoutText(row.id, normalizedOf(row.id)).c_str());
         drawText(context, value, box, colour);
         drawHandle(context, {x + kSideWidth - 12.0, box.getCenter().y, row.id, row.id, false}, colour, "");
     }
@@ -631,7 +629,7 @@ void ReverbSpaceView::drawValueField(CDrawContext* context, const CRect& rect, P
     else if (stepper)
         std::snprintf(value, sizeof value, "< %s [%.0f] >", label, plain);
     else
-        std::snprintf(value, sizeof value, "%s [%.1f %s]", label, plain, findParamDesc(id).unit);
+        std::snprintf(value, sizeof value, "%s [%s]", label, readoutText(id, normalizedOf(id)).c_str());
     drawText(context, value, rect, colour, kCenterText);
     if (!stepper)
         drawHandle(context, {rect.right - 8.0, rect.getCenter().y, id, id, false}, colour, "");
@@ -649,7 +647,7 @@ void ReverbSpaceView::drawWidthSlider(CDrawContext* context, bool finish, const 
     const double m = (a + e) / 2.0;
     const double u = n * 66.0;
     char label[48];
-    std::snprintf(label, sizeof label, "WIDTH %s [%3.0f%%]", finish ? "B" : "A", plainOf(id));
+    std::snprintf(label, sizeof label, "WIDTH %s [%s]", finish ? "B" : "A", readoutText(id, n).c_str());
     drawText(context, label, CRect(a, y - 26, e, y - 8), colour, kCenterText);
 
     context->setFrameColor(withAlpha(colour, 48));

@@ -258,9 +258,9 @@ TEST(InputEqCurveView, SharedKnobPlacesSayWhichChannelTheyEdit)
         const char* midText;
         const char* sideText;
     };
-    const Place places[] = {{54, 6104, 6103, "Mid Band 1", "Side Band 1"},
-                            {57, 6107, 6103, "Mid Band 4", "Side Band 4"},
-                            {40, 6000, 6018, "Mid 60 Hz", "Side 60 Hz"}};
+    const Place places[] = {{54, 6104, 6103, "Mid Gain 1", "Side Gain 1"},
+                            {57, 6107, 6103, "Mid Gain 4", "Side Gain 4"},
+                            {40, 6000, 6018, "Mid Gain 1", "Side Gain 1"}};
     for (const Place& place : places) {
         for (const bool side : {false, true}) {
             controller->setParamNormalized(place.switchId, side ? 1.0 : 0.0);
@@ -270,6 +270,44 @@ TEST(InputEqCurveView, SharedKnobPlacesSayWhichChannelTheyEdit)
             EXPECT_EQ(shownLabels(place.side), expected) << place.side << (side ? " side" : " mid");
         }
     }
+}
+
+TEST(InputEqCurveView, KnobsSayWhatTheySetWithoutAFrequencyThatMoves)
+{
+    // A band's frequency moves: its knobs are named by what they set (gain, frequency)
+    // and the band's number, never by the frequency the band starts at.
+    TestController controller;
+    auto editor = openEditor(controller.get());
+    ASSERT_TRUE(editor);
+    for (UIViewSwitchContainer* pages : viewsOf<UIViewSwitchContainer>(editor->frame()))
+        pages->setCurrentViewIndex(3);
+    editor->window->pump(milliseconds(120));
+    const auto labelOf = [&](Vst::ParamID id) {
+        for (CKnob* knob : viewsOf<CKnob>(editor->frame())) {
+            if (knob->getTag() != static_cast<int32_t>(id))
+                continue;
+            for (CTextLabel* label : viewsOf<CTextLabel>(editor->frame())) {
+                const CRect& l = label->getViewSize();
+                const CRect& k = knob->getViewSize();
+                if (label->getParentView() == knob->getParentView() && label->isVisible() && l.left <= k.left &&
+                    l.right >= k.right && l.bottom <= k.top && l.bottom >= k.top - 2.0)
+                    return std::string(label->getText().getString());
+            }
+        }
+        return std::string("(none)");
+    };
+    const std::pair<Vst::ParamID, const char*> knobs[] = {
+        {kSourceMidEQ60Hz, "Mid Gain 1"},           {kSourceMidEQ7kHz, "Mid Gain 6"},
+        {kInputEQMidSideCommon60Hz, "Both Gain 1"}, {kInputEQMidSideCommon3p2kHz, "Both Gain 5"},
+        {kSourceMidEQFrequency1, "Mid Freq 1"},     {kSourceMidEQFrequency4, "Mid Freq 4"},
+        {kSourceSideEQFrequency1, "Side Freq 1"},   {kSourceSideEQFrequency6, "Side Freq 6"},
+        {kEQInLowCut, "Low Cut"},                   {kEQInHighCut, "High Cut"},
+        {kWetBusEQ250, "Mid Gain 1"},               {kWetBusEQ8kHz, "Mid Gain 4"},
+        {kPostEQMidFrequency1, "Mid Freq 1"},       {kPostEQSideFrequency4, "Side Freq 4"},
+        {kWetBusLowCut, "Low Cut"},                 {kWetBusHighCut, "High Cut"},
+    };
+    for (const auto& [id, text] : knobs)
+        EXPECT_EQ(labelOf(id), text) << id;
 }
 
 TEST(InputEqCurveView, PlottedWetBusCurveIsThePluginsMeasuredResponse)

@@ -275,7 +275,7 @@ TEST_F(AnalyzerTest, WindowShowsInMillisecondsAtEveryRate)
     };
     // The slowest rates have the longest windows (512 ms at 8000 Hz).
     const Case cases[] = {{48000.0, "OUTPUT ENVELOPE / MID / 85.3 ms", "20 Hz / log frequency / 20.0 kHz"},
-                          {8000.0, "OUTPUT ENVELOPE / MID / 512.0 ms", "20 Hz / log frequency / 4.0 kHz"},
+                          {8000.0, "OUTPUT ENVELOPE / MID / 512.0 ms", "20 Hz / log frequency / 4.00 kHz"},
                           {22050.0, "OUTPUT ENVELOPE / MID / 185.8 ms", "20 Hz / log frequency / 11.0 kHz"},
                           {384000.0, "OUTPUT ENVELOPE / MID / 10.7 ms", "20 Hz / log frequency / 20.0 kHz"}};
     for (const Case& c : cases) {

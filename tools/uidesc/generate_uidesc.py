@@ -53,7 +53,7 @@ PARAMS = {p.id: {"title": p.title} for p in TABLE}
 
 # Choices with long names ("20 Dovidar Ambience"), placed where their neighbours show short
 # numbers: their values reach further into the neighbours' empty margins.
-LONG_VALUES = {kWhisperAlgorithm, kAmbienceAlgorithm, kAlignVariationLfoShape, kAlignVariationAlgorithm,
+LONG_VALUES = {kAmbienceAlgorithm, kAlignVariationLfoShape, kAlignVariationAlgorithm,
                kTriggerMode, kVoxVoice1Wave, kVoxVoice2Wave, kVoxVoice3Wave}
 LONG_VALUE_OVERHANG = 26
 BUTTON_H, BUTTON_ROW = 22, 28
@@ -289,21 +289,22 @@ LABELS = {
     k3DTriggerDepth: "Depth", k3DTriggerWidth: "Width", k3DTriggerZDepth: "Z Depth", k3DTriggerRotation: "Rotation",
     k3DTriggerTorque: "Torque", k3DTriggerResponse: "Response",
     k3DTriggerRelease: "Release",
-    kSourceMidEQFrequency1: "Mid 60", kSourceMidEQFrequency2: "Mid 350", kSourceMidEQFrequency3: "Mid 750",
-    kSourceMidEQFrequency4: "Mid 1.5k", kSourceMidEQFrequency5: "Mid 3.2k",
-    kSourceMidEQFrequency6: "Mid 7k", kSourceSideEQFrequency1: "Side 60", kSourceSideEQFrequency2: "Side 350",
-    kSourceSideEQFrequency3: "Side 750", kSourceSideEQFrequency4: "Side 1.5k",
-    kSourceSideEQFrequency5: "Side 3.2k", kSourceSideEQFrequency6: "Side 7k", kSourceEQViewMS: "M/S VIEW",
-    kInputEQMidSideCommon60Hz: "Both 60", kInputEQMidSideCommon350Hz: "Both 350",
-    kInputEQMidSideCommon750Hz: "Both 750", kInputEQMidSideCommon1p5kHz: "Both 1.5k",
-    kInputEQMidSideCommon3p2kHz: "Both 3.2k", kInputEQMidSideCommon7kHz: "Both 7k",
-    kSourceMidEQ60Hz: "60 Hz", kSourceMidEQ350Hz: "350 Hz", kSourceMidEQ750Hz: "750 Hz",
-    kSourceMidEQ1p5kHz: "1.5 kHz", kSourceMidEQ3p2kHz: "3.2 kHz", kSourceMidEQ7kHz: "7 kHz",
-    kWetBusEQ250: "Band 1", kWetBusEQ1kHz: "Band 2", kWetBusEQ3p5kHz: "Band 3", kWetBusEQ8kHz: "Band 4",
-    kPostEQViewSide: "SIDE VIEW", kPostEQMidFrequency1: "Mid F1", kPostEQMidFrequency2: "Mid F2",
-    kPostEQMidFrequency3: "Mid F3", kPostEQMidFrequency4: "Mid F4",
-    kPostEQSideFrequency1: "Side F1", kPostEQSideFrequency2: "Side F2", kPostEQSideFrequency3: "Side F3",
-    kPostEQSideFrequency4: "Side F4",
+    # The input EQ's knobs say what they set, by band number (a band's frequency moves).
+    kSourceMidEQFrequency1: "Mid Freq 1", kSourceMidEQFrequency2: "Mid Freq 2", kSourceMidEQFrequency3: "Mid Freq 3",
+    kSourceMidEQFrequency4: "Mid Freq 4", kSourceMidEQFrequency5: "Mid Freq 5", kSourceMidEQFrequency6: "Mid Freq 6",
+    kSourceSideEQFrequency1: "Side Freq 1", kSourceSideEQFrequency2: "Side Freq 2",
+    kSourceSideEQFrequency3: "Side Freq 3", kSourceSideEQFrequency4: "Side Freq 4",
+    kSourceSideEQFrequency5: "Side Freq 5", kSourceSideEQFrequency6: "Side Freq 6", kSourceEQViewMS: "M/S VIEW",
+    kInputEQMidSideCommon60Hz: "Both Gain 1", kInputEQMidSideCommon350Hz: "Both Gain 2",
+    kInputEQMidSideCommon750Hz: "Both Gain 3", kInputEQMidSideCommon1p5kHz: "Both Gain 4",
+    kInputEQMidSideCommon3p2kHz: "Both Gain 5", kInputEQMidSideCommon7kHz: "Both Gain 6",
+    kSourceMidEQ60Hz: "Gain 1", kSourceMidEQ350Hz: "Gain 2", kSourceMidEQ750Hz: "Gain 3",
+    kSourceMidEQ1p5kHz: "Gain 4", kSourceMidEQ3p2kHz: "Gain 5", kSourceMidEQ7kHz: "Gain 6",
+    kWetBusEQ250: "Gain 1", kWetBusEQ1kHz: "Gain 2", kWetBusEQ3p5kHz: "Gain 3", kWetBusEQ8kHz: "Gain 4",
+    kPostEQViewSide: "SIDE VIEW",
+    kPostEQMidFrequency1: "Mid Freq 1", kPostEQMidFrequency2: "Mid Freq 2", kPostEQMidFrequency3: "Mid Freq 3",
+    kPostEQMidFrequency4: "Mid Freq 4", kPostEQSideFrequency1: "Side Freq 1", kPostEQSideFrequency2: "Side Freq 2",
+    kPostEQSideFrequency3: "Side Freq 3", kPostEQSideFrequency4: "Side Freq 4",
     kEQInLowCut: "Low Cut", kEQInHighCut: "High Cut",
     kLoCpu: "LO-CPU",
     kVoicesDistortionDrive: "Drive", kVoicesDistortionAmount: "Amount", kVoicesDistortionType: "Type",
@@ -347,7 +348,8 @@ def rnd(pid):
 # Each page is a list of rows; a row is a list of columns; a column is a list of panels
 # stacked top to bottom.
 PAGES = [
-    # Left and right of each doubler one above the other, so that the three fit one row.
+    # Left and right of each doubler one above the other, so that the three fit one row;
+    # the whisper's cells wide enough for its algorithms' names.
     ("VOICES", [
         [[Panel("MICROSHIFT", 4, [kMicroShiftDryWet, kMicroDelayL, kMicroPitchL, kMicroLevelL, None,
                                   kMicroDelayR, kMicroPitchR, kMicroLevelR], header=[on(kMicroOn)])],
@@ -357,7 +359,7 @@ PAGES = [
                                kScatterPitchR], header=[on(kScatterOn)])]],
         [[Panel("WHISPER", 6, [kWhisperDryWet, kWhisperDelayL, kWhisperDelayR, kWhisperPitchL, kWhisperPitchR,
                                kWhisperAlgorithm, kWhisperBreath, kWhisperDuck, kTailFollow, kConsonants,
-                               kWhisperDecay, kWhisperRelease], header=[on(kWhisperOn)])]],
+                               kWhisperDecay, kWhisperRelease], header=[on(kWhisperOn)], cell_w=150)]],
         [[Panel("VOICE FILTER", 6, [kMicroCloneLowCut, kMicroCloneHighCut, kMicroCloneEQ250, kMicroCloneEQ1kHz,
                                     kMicroCloneEQ3p5kHz, kMicroCloneEQ8kHz])],
          [Panel("DRIFT", 3, [kHumanize, kDelayDrift, kPitchDrift])]],
@@ -434,7 +436,8 @@ PAGES = [
           Panel("SELF DUCK", 4, [kSelfDuckAmount, kSelfDuckThreshold, kSoftDuckAttack, kSelfDuckRelease],
                 header=[on(kSelfDuckOn), lock(kSoftDuckLock), rnd(kRandomSoftDuck)])]],
     ]),
-    # The 3D trigger in three columns beside the transient panel.
+    # The 3D trigger in three columns beside the transient panel; the audio trigger's cells
+    # wide enough for its modes' names.
     ("TRANSIENT + TRIGGER", [
         [[Panel("TRANSIENT", 7, [kTransientAttack, kTransientDuration, kTransientThreshold, kTransientTone,
                                  kTransientDepth, kTransientFocus, kTransientDetector],
@@ -450,7 +453,7 @@ PAGES = [
                          kTriggerDryKey, kTriggerDetectMotion, kTriggerDetectAmbience, kTriggerDetectReverb,
                          kTriggerToMotion],
                 header=[on(kAudioTriggerOn), lock(kTriggerLock), rnd(kRandomizeTrigger)],
-                view={"name": "TriggerEnvelope", "h": 120, "w": 300})]],
+                view={"name": "TriggerEnvelope", "h": 120, "w": 300}, cell_w=114)]],
     ]),
     ("DOZIZ OVADA", [
         [[Panel("DOZIZ OVADA", 4, [kDozizOvadaMix, kDozizOvadaDensity, kDozizOvadaSpread, kDozizOvadaTexture,
@@ -465,7 +468,8 @@ PAGES = [
                                     kForgeLayer3Delay, kLayersFormantVowel],
                 buttons=[kLayersTuneBypass],
                 header=[on(kForgeLayersOn), lock(kForgeLayersLock), rnd(kRandomizeForgeLayers)])]],
-        # The grains, then the engine and its feedback, then the three layers at the right.
+        # The grains, then the engine and its feedback, then the three layers at the right;
+        # cells as wide as the page allows, for the directions' names.
         [[Panel("CLOUD", 13, [kCloudMix, kCloudLevel, kCloudGrainSize, kCloudDensity, kCloudGrainCount,
                               kCloudRate, kGranularAttackTime, kCloudHold, kCloudDecay, kCloudStart, kCloudEnd,
                               kCloudJitter, kCloudSpray,
@@ -477,7 +481,7 @@ PAGES = [
                               kCloudLayer2Direction, kCloudLayer3Pitch, kCloudLayer3Level,
                               kCloudLayer3Direction],
                 buttons=[kCloudReverse, kCloudHistoryFreeze],
-                header=[on(kCloudEngineOn), lock(kCloudEngineLock), rnd(kRandomizeCloudEngine)])]],
+                header=[on(kCloudEngineOn), lock(kCloudEngineLock), rnd(kRandomizeCloudEngine)], cell_w=86)]],
         [[Panel("SLICE REPEAT", 6, [kSliceMix, kSliceLevel, kSliceRepeat, kSliceStutter, kSliceRepeatDecay,
                                     kSliceScatter, kSliceGate, kSliceDirection, kSliceLength, kSliceDelay,
                                     kSliceDensity, kSlicePitch, kSliceRepeatPitchFine, kSliceTime,
@@ -601,7 +605,8 @@ class Writer:
         self.value(depth, pid, x - overhang, knob_y + g.knob + 2, cell_w + 2 * overhang, g.label_h + 1)
 
     def value(self, depth, pid, x, y, w, h):
-        self.view(depth, **{"class": "CParamDisplay", "control-tag": tag_name(pid), "origin": pt(x, y),
+        self.view(depth, **{"class": "CParamDisplay", "custom-view-name": "ValueReadout",
+                            "control-tag": tag_name(pid), "origin": pt(x, y),
                             "size": pt(w, h), "font": GRID.value_font, "font-color": "ValueText",
                             "text-alignment": "center", "transparent": "true", "style-no-frame": "true",
                             "mouse-enabled": "false"})
