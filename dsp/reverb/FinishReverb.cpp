@@ -12,6 +12,23 @@ namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
 constexpr float kFdnLengths[FinishReverb::kLines] = {43.1f, 53.3f, 61.7f, 71.9f, 83.9f, 97.1f, 109.7f, 127.3f};
+
+// Line i's delay (ms) at a size (0..1) and algorithm (1..6).
+float lineDelayMs(int i, float size, std::int32_t algorithm)
+{
+    const FinishReverbAlgorithm& a = kFinishReverbAlgorithms[algorithm - 1];
+    const float detune = 0.014f * static_cast<float>((5 * i + 3 * algorithm) % 7 - 3);
+    return (1.0f + detune) * (2.25f * size + 0.72f) * a.sizeScale * kFdnLengths[i];
+}
+
+// Within these of their settings the modulation depth (ms) and damping coefficient rest
+// on them.
+constexpr float kSettleMs = 1e-6f;
+constexpr float kSettleCoef = 1e-7f;
+
+// A new size that moves a line's delay by more than this share of it is crossfaded to,
+// as a new algorithm is; smaller moves (an automated size, block by block) glide.
+constexpr float kSizeJumpShare = 0.06f;
 constexpr float kLfoHz[FinishReverb::kLines] = {0.035f, 0.046f, 0.057f, 0.068f, 0.079f, 0.09f, 0.101f, 0.112f};
 constexpr float kButterworthQ = 0.70710677f;
 constexpr float kLnThousandth = -6.9077553f;   // 0.001^x = exp(x ln 0.001)
@@ -58,7 +75,7 @@ void FinishReverb::prepare(double rate)
     interpolationGlide = coefAt48kFor(kInterpolationGlide, rate);
     configValid = false;
     tapsValid = false;
-    smoothCoef = static_cast<float>(1.0 - std::exp(-1.0 / (0.03 * rate)));
+    smoothCoef = static_cast<float>(1.0 - std::exp(-1.0 / (0.015 * rate)));
     for (int i = 0; i < kLines; ++i)
         lfoIncrement[i] = static_cast<float>(kLfoHz[i] / rate);
     preDelayL.prepare(rate, kPreDelayLineMs);
@@ -94,28 +111,42 @@ void FinishReverb::configure(float size, float newWidth, float newPredelayMs, fl
     std::copy(args, args + 6, lastArgs);
     lastAlgorithm = newAlgorithm;
     configValid = true;
-    // A new algorithm while another one fades in waits for that crossfade to end: taken
-    // at once, the half-faded reads would be replaced by the newer ones in one step.
-    if (sounding && algorithmFade.running() && std::clamp(newAlgorithm, 1, kFinishReverbAlgorithmCount) != algorithm) {
+    // A new algorithm or size jump while another one fades in waits for that crossfade to
+    // end: taken at once, the half-faded reads would be replaced by the newer ones in one
+    // step.
+    if (sounding && algorithmFade.running() &&
+        (std::clamp(newAlgorithm, 1, kFinishReverbAlgorithmCount) != algorithm || sizeJumps())) {
         algorithmWaiting = true;
         return;
     }
     applySettings(sounding);
 }
 
+bool FinishReverb::sizeJumps() const
+{
+    if (std::clamp(lastAlgorithm, 1, kFinishReverbAlgorithmCount) != algorithm)
+        return false;
+    const float size = clamp01(lastArgs[0]);
+    for (int i = 0; i < kLines; ++i)
+        if (std::fabs(lineDelayMs(i, size, algorithm) - delayMs[i]) > kSizeJumpShare * delayMs[i])
+            return true;
+    return false;
+}
+
 void FinishReverb::applySettings(bool sounding)
 {
     algorithmWaiting = false;
     float size = lastArgs[0], bandwidth = lastArgs[3], damping = lastArgs[4];
-    // A new algorithm while the reverb sounds: its old reads and values are kept for the
-    // crossfade.
-    const bool newSound = sounding && std::clamp(lastAlgorithm, 1, kFinishReverbAlgorithmCount) != algorithm;
+    // A new algorithm, or a size far from the present one, while the reverb sounds: its
+    // old reads and values are kept for the crossfade.
+    const bool newSound =
+        sounding && (std::clamp(lastAlgorithm, 1, kFinishReverbAlgorithmCount) != algorithm || sizeJumps());
     if (newSound) {
         std::copy(delayMs, delayMs + kLines, fromDelayMs);
         std::copy(inputL, inputL + kLines, fromInputL);
         std::copy(inputR, inputR + kLines, fromInputR);
-        fromModDepthMs = modDepthMs;
-        fromFeedbackCoef = feedbackCoef;
+        fromModDepthMs = modDepthNowMs;
+        fromFeedbackCoef = feedbackNow;
     }
 
     // The settings brought into range.
@@ -184,8 +215,7 @@ void FinishReverb::applySettings(bool sounding)
     // Lines: each loses 60 dB in the decay time.
     const float t60 = decaySeconds(size, algorithm);
     for (int i = 0; i < kLines; ++i) {
-        const float detune = 0.014f * static_cast<float>((5 * i + 3 * algorithm) % 7 - 3);
-        delayTargetMs[i] = (1.0f + detune) * (2.25f * size + 0.72f) * a.sizeScale * kFdnLengths[i];
+        delayTargetMs[i] = lineDelayMs(i, size, algorithm);
         gainTarget[i] = std::clamp(std::exp(kLnThousandth * delayTargetMs[i] * 0.001f / t60), 0.0f, 0.99915f);
         gliding = true;
         inputL[i] = (i % 2 == 0 ? (0.03f + 0.006f * static_cast<float>(i % 4)) * inputGainA : 0.0f) +
@@ -196,7 +226,13 @@ void FinishReverb::applySettings(bool sounding)
     if (newSound) {
         // The new delays are read at once, faded in; the decay gains still glide.
         std::copy(delayTargetMs, delayTargetMs + kLines, delayMs);
+        std::copy(delayTargetMs, delayTargetMs + kLines, delayInnerMs);
         algorithmFade.start(sampleRate, kAlgorithmFadeSeconds);
+    }
+    // Crossfaded or silent, the new depth and damping are taken at once.
+    if (!sounding || newSound) {
+        modDepthNowMs = modDepthMs;
+        feedbackNow = feedbackCoef;
     }
 }
 
@@ -216,6 +252,10 @@ void FinishReverb::clearState(bool clearLines)
     interpolation = interpolationTarget;
     std::copy(delayTargetMs, delayTargetMs + kLines, delayMs);
     std::copy(gainTarget, gainTarget + kLines, gain);
+    std::copy(delayTargetMs, delayTargetMs + kLines, delayInnerMs);
+    std::copy(gainTarget, gainTarget + kLines, gainInner);
+    modDepthNowMs = modDepthMs;
+    feedbackNow = feedbackCoef;
     gliding = false;
     lfos.countdown = 0;
     if (clearLines) {
@@ -306,6 +346,7 @@ bool FinishReverb::restsInSilence() const
 {
     const float glided = interpolation + (interpolationTarget - interpolation) * interpolationGlide;
     return !algorithmWaiting && !gliding && tapsValid && tapsRead && !preDelayFade.running() &&
+           modDepthNowMs == modDepthMs && feedbackNow == feedbackCoef &&
            !algorithmFade.running() && !bandLimitGlide.running() && glided == interpolation;
 }
 
@@ -336,11 +377,17 @@ void FinishReverb::process(float inL, float inR, float* outL, float* outR)
         // Once a step no longer moves them (single precision ran out) they are set to
         // their targets and stay there.
         const Float8 k = Float8::all(smoothCoef);
-        const Float8 nextDelays = fma(Float8::load(delayTargetMs) - delays, k, delays);
-        const Float8 nextGains = fma(Float8::load(gainTarget) - gains, k, gains);
-        gliding = !(equal(nextDelays, delays) && equal(nextGains, gains));
+        const Float8 innerDelays = Float8::load(delayInnerMs), innerGains = Float8::load(gainInner);
+        const Float8 nextInnerDelays = fma(Float8::load(delayTargetMs) - innerDelays, k, innerDelays);
+        const Float8 nextInnerGains = fma(Float8::load(gainTarget) - innerGains, k, innerGains);
+        const Float8 nextDelays = fma(nextInnerDelays - delays, k, delays);
+        const Float8 nextGains = fma(nextInnerGains - gains, k, gains);
+        gliding = !(equal(nextDelays, delays) && equal(nextGains, gains) && equal(nextInnerDelays, innerDelays) &&
+                    equal(nextInnerGains, innerGains));
         delays = gliding ? nextDelays : Float8::load(delayTargetMs);
         gains = gliding ? nextGains : Float8::load(gainTarget);
+        (gliding ? nextInnerDelays : Float8::load(delayTargetMs)).store(delayInnerMs);
+        (gliding ? nextInnerGains : Float8::load(gainTarget)).store(gainInner);
         delays.store(delayMs);
         gains.store(gain);
     }
@@ -350,11 +397,19 @@ void FinishReverb::process(float inL, float inR, float* outL, float* outR)
     phases.store(phase);
     constexpr float kOffsets[kLines] = {0.0f, 0.071f, 0.142f, 0.213f, 0.284f, 0.355f, 0.426f, 0.497f};
     const Float8 lfo = lfos.next(phases, increments, Float8::load(kOffsets), interpolation > 0.9999f);
-    Float8 y = lines.read(max(fma(lfo, Float8::all(modDepthMs), delays), Float8::all(0.2f)), blend);
+    if (modDepthNowMs != modDepthMs || feedbackNow != feedbackCoef) [[unlikely]] {
+        modDepthNowMs += (modDepthMs - modDepthNowMs) * smoothCoef;
+        feedbackNow += (feedbackCoef - feedbackNow) * smoothCoef;
+        if (std::fabs(modDepthMs - modDepthNowMs) <= kSettleMs)
+            modDepthNowMs = modDepthMs;
+        if (std::fabs(feedbackCoef - feedbackNow) <= kSettleCoef)
+            feedbackNow = feedbackCoef;
+    }
+    Float8 y = lines.read(max(fma(lfo, Float8::all(modDepthNowMs), delays), Float8::all(0.2f)), blend);
     const bool newAlgorithm = algorithmFade.running();
     const float newWeight = newAlgorithm ? algorithmFade.next() : 1.0f;
     Float8 weightsL = Float8::load(inputL), weightsR = Float8::load(inputR);
-    float damping = feedbackCoef;
+    float damping = feedbackNow;
     if (newAlgorithm) {
         const Float8 w = Float8::all(newWeight);
         const Float8 old =
@@ -363,7 +418,7 @@ void FinishReverb::process(float inL, float inR, float* outL, float* outR)
         const Float8 oldL = Float8::load(fromInputL), oldR = Float8::load(fromInputR);
         weightsL = fma(weightsL - oldL, w, oldL);
         weightsR = fma(weightsR - oldR, w, oldR);
-        damping = crossfaded(fromFeedbackCoef, feedbackCoef, newWeight);
+        damping = crossfaded(fromFeedbackCoef, feedbackNow, newWeight);
     }
 
     // Bounded inputs without their DC through the pre-delay, band-limited.

@@ -4,7 +4,8 @@
 // modulated lines whose feedback is a damped Householder reflection with a decay gain per line,
 // and a fixed sign pattern forming the stereo output, with a width control. Six
 // algorithms change its scaling constants. Parameter changes glide: delays and gains
-// over 30 ms, the band limit and the output weightings of the width over 20 ms, the read
+// through two 15 ms one-poles in series (a glide that starts without a corner: a single
+// one-pole's corner swept the lines' reads in a zip at every change), the band limit and the output weightings of the width over 20 ms, the read
 // mode at 0.001 per sample at 48 kHz (the same time at any rate); a new algorithm and a
 // new pre-delay crossfade from their old reads.
 
@@ -61,10 +62,15 @@ struct FinishReverb
     float modScale = 1.0f, inputGainA = 1.0f, inputGainB = 1.0f;
     float feedbackCoef = 0.5f;   // one-pole coefficient of the feedback damping, 0.002..0.98
     float modDepthMs = 0.0f;
+    // The modulation depth and damping the lines run with: while the reverb sounds they
+    // glide to the two above (a step of the depth moved every read at once, a step of the
+    // damping every line's filter) and rest exactly on them.
+    float modDepthNowMs = 0.0f;
+    float feedbackNow = 0.5f;
     float predelayRightMs = 0.0f;
     float lfoIncrement[kLines] = {};
     ControlRateSine8 lfos;
-    float smoothCoef = 0.0f;     // 30 ms
+    float smoothCoef = 0.0f;     // 15 ms, each of the delays' and gains' two one-poles
 
     bool configValid = false;
     float lastArgs[6] = {};      // size, width, pre-delay, bandwidth, damping, modulation as last seen
@@ -108,6 +114,9 @@ struct FinishReverb
     static constexpr double kAlgorithmFadeSeconds = 0.04;
     LayoutCrossfade algorithmFade;
     bool algorithmWaiting = false;   // the settings last configured wait for the crossfade to end
+    // Whether the size last configured moves a line's delay so far from where it is that
+    // the new delays are crossfaded to (with the algorithm unchanged).
+    bool sizeJumps() const;
     alignas(32) float fromDelayMs[kLines] = {};
     alignas(32) float fromInputL[kLines] = {};
     alignas(32) float fromInputR[kLines] = {};
@@ -116,6 +125,8 @@ struct FinishReverb
 
     float delayMs[kLines] = {};
     float gain[kLines] = {};
+    alignas(32) float delayInnerMs[kLines] = {};   // the first one-pole of each glide
+    alignas(32) float gainInner[kLines] = {};
     float feedbackState[kLines] = {};
     float phase[kLines] = {};
     // The input band limits. A new cutoff (the bandwidth, or a new algorithm's offset to

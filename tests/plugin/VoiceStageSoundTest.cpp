@@ -392,6 +392,9 @@ TEST(VoiceStageSound, AutomatedControlsGlide)
         {"Scatter Delay L", scatter, kScatterDelayL, 8.0, 40.0},
         {"Forge Layer 1 Delay", {{kForgeLayersOn, 1}}, kForgeLayer1Delay, 0.0, 20.0},
         {"Forge Layer 1 L/R", {{kForgeLayersOn, 1}}, kForgeLayer1LR, -100.0, 100.0},
+        {"Finish Reverb Size", kReverbB, kFinishReverbSize, 0.0, 100.0},
+        {"Finish Reverb Damping", kReverbB, kFinishReverbDamping, 0.0, 100.0},
+        {"Finish Reverb Modulation", kReverbB, kFinishReverbModulation, 0.0, 100.0},
     };
     const Rendering renderings[] = {{48000.0, 1, 512}, {96000.0, 1, 37}, {44100.0, 1, 1024}};
     const double settleSeconds = 0.5, moveSeconds = 2.0, stepAtSeconds = 0.25, stepBackSeconds = 0.75;
