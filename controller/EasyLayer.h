@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 
 namespace radiruzadir::vadorudeda::vst3 {
@@ -117,7 +118,36 @@ private:
     bool passesGuards(std::uint32_t id, double& x);
 
     // Easy macros (EasyMacros.cpp).
+    // One macro move: its change, scaled, and the modules it may touch, read once.
+    struct MacroMove
+    {
+        double delta;
+        bool spatial;
+        bool forge;
+        bool cloud;
+        bool voices;
+        bool layers;
+        bool slice;
+        bool sketch;
+        bool reverbA;
+        bool reverbB;
+        bool motion;
+        bool ambience;
+    };
     void applyEasyMacro(std::uint32_t id, double value);
+    MacroMove macroMove(double delta);
+    // Moves a parameter by weight x the move's change, through the guarded write.
+    void addMacroChange(const MacroMove& move, std::uint32_t target, double weight);
+    void addMacroChange(const MacroMove& move, std::initializer_list<std::uint32_t> targets, double weight);
+    // A tempo-syncable time moves only while it holds a time, and never into the step range.
+    void addMacroTime(const MacroMove& move, std::uint32_t target, double weight);
+    void moveMass(const MacroMove& move);
+    void moveSpace(const MacroMove& move, double scale);
+    void moveMotion(const MacroMove& move, double scale);
+    void moveColour(const MacroMove& move);
+    // What every macro moves of the slice and sketch engines, the variation, the trigger,
+    // the transient shaper, the self duck and the post compressor.
+    void moveSharedTargets(std::uint32_t id, const MacroMove& move);
 
     // Randomisers (Randomisers.cpp).
     // Whether the global "Randomize" may move a value: its module on and unlocked.
