@@ -440,7 +440,7 @@ bool DspEngine::stateIsFinite() const noexcept
     float probe = 0.0f;
     auto add = [&probe](float x) { probe += x * 0.0f; };
     for (float x : {wetGainSmoothed, wetGainInner, dryGainSmoothed, drySend, layersFx, aux2Source, morphPreFx, qualityFade,
-                    cloneMix, scatterMix, dryKeyMix, reverbAMix, wetBusEqFade, rackFade, rackHeld[0], rackHeld[1], prevMid,
+                    cloneSwitch.gain, scatterSwitch.gain, dryKeyMix, reverbAMix, wetBusEqFade, rackSwitch.gain, rackHeld[0], rackHeld[1], prevMid,
                     prevFastEnv, prevWetMid, triggerEnvelope, sidechain3D, rotationPhase, duckEnvelope, phaseFine,
                     autoPhaseMs,
                     alignTorque, alignDepth, alignTimeMs, alignShift, alignVariationL, alignVariationR,
@@ -506,7 +506,7 @@ void DspEngine::guardOutput(const BlockIo& io) noexcept
         reverbB.clear();
         reverbAReturn.silence();
         reverbBReturn.silence();
-        rackFade = 0.0f;
+        rackSwitch.gain = 0.0f;
         rackHeld[0] = rackHeld[1] = 0.0f;
         phaseGuardGain = 0.0f;
     }

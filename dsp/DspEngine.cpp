@@ -145,10 +145,8 @@ void DspEngine::clearProcessingState() noexcept
     drySend = s.dryInputSend;
     aux2Source = s.vocInHostAux2Source != 0 ? 1.0f : 0.0f;
     layersFx = std::clamp(s.voiceLayersFx, 0.0f, 1.0f);
-    cloneMix = 0.0f;
-    scatterMix = 0.0f;
-    cloneHold = scatterHold = 0;
-    cloneLinesStale = scatterLinesStale = false;
+    cloneSwitch.reset();
+    scatterSwitch.reset();
     dryKeyMix = 0.0f;
     triggerGainFade = -1.0f;
     reverbAMix = s.reverbDryWet;
@@ -175,7 +173,7 @@ void DspEngine::clearProcessingState() noexcept
     saturatorR.reset();
     for (Compressor* c : {&postComp, &vocalComp})
         c->reset();
-    rackFade = 0.0f;
+    rackSwitch.reset();
     rackHeld[0] = rackHeld[1] = 0.0f;
     resetVoices();
     reverbA.resetAll();

@@ -25,6 +25,7 @@
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/FilterStrip.h"
 #include "dsp/GainGlides.h"
+#include "dsp/GlideSwitch.h"
 #include "dsp/ModuleSwitch.h"
 #include "dsp/MotionStage.h"
 #include "dsp/OversampledSaturator.h"
@@ -128,7 +129,7 @@ struct DspEngine
     bool lastBlockWasIdle() const noexcept { return lastBlockIdle; }
 
     // --- State, in the order of the engine record ---------------------------------
-    float rackFade = 0.0f;          // fade of the creative rack's output
+    GlideSwitch rackSwitch;         // fade of the creative rack's output
     float rackHeld[2] = {};         // the rack's last output, held while it is bypassed
     float qualityFade = 1.0f;       // 1 normally, fades to 0 under "Lo-CPU"
     float morphPreFx = 0.0f;        // smoothed "Morph Vox Pre FX" (0/1)
@@ -138,15 +139,8 @@ struct DspEngine
     float wetGainSmoothed = -1.0f;  // -1: unset, snaps to its target on first use
     float wetGainInner = -1.0f;     // the first of the wet gain's two one-poles
     float dryGainSmoothed = -1.0f;  // -1: unset
-    float cloneMix = 0.0f;          // smoothed "Clone Dry/Wet" (0 while off)
-    float scatterMix = 0.0f;        // smoothed "Scatter Dry/Wet" (0 while off)
-    // Samples the clone and scatter voices still hold their mix at 0 after starting from
-    // stale lines, and whether their lines missed the last sample (they are not written
-    // while the voices do not run).
-    std::int32_t cloneHold = 0;
-    std::int32_t scatterHold = 0;
-    bool cloneLinesStale = false;
-    bool scatterLinesStale = false;
+    GlideSwitch cloneSwitch;        // "Clone Dry/Wet" as the clone doublers are mixed (0 while off)
+    GlideSwitch scatterSwitch;      // "Scatter Dry/Wet" as the scatter voices are mixed (0 while off)
     float dryKeyMix = 0.0f;         // smoothed "Trigger Dry Key" (0/1)
     float triggerGainFade = -1.0f;  // smoothed "Audio Trigger On" (0/1) for its gain; -1: unset, snaps
     float wetBusEqFade = -1.0f;     // 0..1, the wet-bus EQ's share; -1: unset, snaps to its target
@@ -410,7 +404,8 @@ private:
     // Whether none of the doubler, clone, scatter and whisper voices sounds or fades.
     bool voicesAtRest() const noexcept
     {
-        return !doublerSwitch.isActive() && !whisperSwitch.isActive() && cloneMix <= 1e-6f && scatterMix <= 1e-6f;
+        return !doublerSwitch.isActive() && !whisperSwitch.isActive() && cloneSwitch.gain <= GlideSwitch::kRunFloor &&
+               scatterSwitch.gain <= GlideSwitch::kRunFloor;
     }
 
     // Idle path (IdlePath.cpp).
@@ -474,7 +469,7 @@ private:
         float timeScale = 1.0f;    // the 3D trigger's scale of the voices' delay times
     };
     // The chain's stages, in the order a sample passes them; each is inlined into the
-    // loop, so that the compiler sees one body as before the chain was divided.
+    // loop, so that the compiler optimises the chain as one body.
     Pair vocalSignal(const BlockIo& io, int i, Pair main) noexcept;
     Pair runVoicesSynth(const BlockIo& io, int i, Pair vocal, const BlockValues& v) noexcept;
     Pair dryPath(const BlockIo& io, int i, Pair main, bool aux2Selected, BlockTotals& totals) noexcept;
@@ -490,6 +485,32 @@ private:
     // The voices' delays of this sample while their settings glide, from the block's drift.
     void glideVoiceTimes(const BlockValues& v, float* microMs, float* cloneMs, float* scatterMs,
                          float* whisperMs) const noexcept;
+    // What the doublers and the scatter voices give one sample, and their gains.
+    struct VoiceOutputs
+    {
+        float microGain = 0.0f;
+        float cloneGain = 0.0f;
+        float scatterGain = 0.0f;
+        Pair micro, clone, scatter;
+        // The three pairs mixed at their gains.
+        Pair mixed() const noexcept
+        {
+            return {clone.l * cloneGain + microGain * micro.l + scatter.l * scatterGain,
+                    clone.r * cloneGain + microGain * micro.r + scatter.r * scatterGain};
+        }
+    };
+    float cloneTarget() const noexcept
+    {
+        return settings.spatialOn && settings.cloneOn && !deadSpacePending ? settings.cloneDryWet : 0.0f;
+    }
+    float scatterTarget() const noexcept
+    {
+        return settings.spatialOn && settings.scatterOn && !deadSpacePending ? settings.scatterDryWet : 0.0f;
+    }
+    void runDoublers(Pair wetIn, float timeScale, const float* microMs, const float* cloneMs, const BlockValues& v,
+                     VoiceOutputs& out) noexcept;
+    void runScatter(Pair wetIn, float timeScale, const float* scatterMs, float consonant, const BlockValues& v,
+                    VoiceOutputs& out) noexcept;
     float runWhisper(Pair wetIn, const Detection& d, float timeScale, const float* whisperMs, const BlockValues& v,
                      float& outL,
                      float& outR) noexcept;

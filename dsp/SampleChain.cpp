@@ -380,6 +380,98 @@ void DspEngine::glideVoiceTimes(const BlockValues& v, float* microMs, float* clo
     whisperMs[1] = scaled(kWhisperDelayR, kMaxVoiceDelayMs);
 }
 
+// The micro and clone doublers (in lanes while three or four voices run). The micro
+// doublers' switch ramps them in after a hold; the clone doublers' switch glides with
+// "Clone Dry/Wet". Voices that start again after a stretch without running read stale
+// lines: they start afresh and their gain waits until the lines hold their longest read.
+[[gnu::always_inline]] inline void DspEngine::runDoublers(Pair wetIn, float timeScale, const float* microMs,
+                                                          const float* cloneMs, const BlockValues& v,
+                                                          VoiceOutputs& out) noexcept
+{
+    const EngineParams& s = settings;
+    out.microGain = doublerSwitch.process(v.microTarget);
+    if (doublerSwitch.takeActivated()) {
+        restartMicroVoices();
+        doublerSwitch.holdAtLeast(
+            doublerReadSamples(0, std::min(timeScale * microMs[0] * v.doublerReach, kMaxVoiceDelayMs),
+                               std::min(timeScale * microMs[1] * v.doublerReach, kMaxVoiceDelayMs)));
+    }
+    const GlideSwitch::Run cloneRun = cloneSwitch.process(cloneTarget(), smoothCoef);
+    const bool cloneRuns = cloneRun != GlideSwitch::Off;
+    if (cloneRun == GlideSwitch::Starts) {
+        restartCloneVoices();
+        cloneSwitch.restartHeld(
+            doublerReadSamples(2, std::min(timeScale * cloneMs[0] * v.doublerReach, kMaxVoiceDelayMs),
+                               std::min(timeScale * cloneMs[1] * v.doublerReach, kMaxVoiceDelayMs)));
+    }
+    out.cloneGain = cloneSwitch.gain;
+
+    const bool microRuns = doublerSwitch.isActive();
+    if (!microRuns && !cloneRuns)
+        return;
+    DoublerBank::Input voicesIn;
+    if (microRuns) {
+        voicesIn.x[0] = wetIn.l;
+        voicesIn.x[1] = wetIn.r;
+        voicesIn.delayMs[0] = std::min(timeScale * microMs[0], kMaxVoiceDelayMs);
+        voicesIn.delayMs[1] = std::min(timeScale * microMs[1], kMaxVoiceDelayMs);
+        voicesIn.pitchCents[0] = s.microPitchL;
+        voicesIn.pitchCents[1] = s.microPitchR;
+        voicesIn.humanize[0] = voicesIn.humanize[1] = s.humanize;
+    }
+    if (cloneRuns) {
+        voicesIn.x[2] = wetIn.l;
+        voicesIn.x[3] = wetIn.r;
+        voicesIn.delayMs[2] = std::min(timeScale * cloneMs[0], kMaxVoiceDelayMs);
+        voicesIn.delayMs[3] = std::min(timeScale * cloneMs[1], kMaxVoiceDelayMs);
+        voicesIn.pitchCents[2] = s.clonePitchL;
+        voicesIn.pitchCents[3] = s.clonePitchR;
+        voicesIn.humanize[2] = voicesIn.humanize[3] = 0.55f * s.humanize;
+    }
+    float voiceOut[4];
+    voiceModulation.readBlend = 1.0f - qualityFade;
+    doublers.process((microRuns ? 0x3u : 0u) | (cloneRuns ? 0xCu : 0u), voicesIn, voiceModulation, voiceOut);
+    if (microRuns) {
+        out.micro.l = voiceOut[0] * chainGains[kMicroLevelL];
+        out.micro.r = voiceOut[1] * chainGains[kMicroLevelR];
+    }
+    if (cloneRuns) {
+        out.clone.l = voiceOut[2];
+        out.clone.r = voiceOut[3];
+    }
+}
+
+// The scatter voices, three on each side, with their switch gliding with "Scatter
+// Dry/Wet" and starting afresh after a stretch without running, as the clone doublers'
+// does. Consonants bring them forward.
+[[gnu::always_inline]] inline void DspEngine::runScatter(Pair wetIn, float timeScale, const float* scatterMs,
+                                                         float consonant, const BlockValues& v,
+                                                         VoiceOutputs& out) noexcept
+{
+    const GlideSwitch::Run scatterRun = scatterSwitch.process(scatterTarget(), smoothCoef);
+    const bool scatterRuns = scatterRun != GlideSwitch::Off;
+    const float timeL = std::min(timeScale * scatterMs[0], kMaxScatterDelayMs);
+    const float timeR = std::min(timeScale * scatterMs[1], kMaxScatterDelayMs);
+    if (scatterRun == GlideSwitch::Starts) {
+        restartScatterVoices();
+        scatterSwitch.restartHeld(scatterReadSamples(std::min(timeL * v.scatterReach, kMaxScatterDelayMs),
+                                                     std::min(timeR * v.scatterReach, kMaxScatterDelayMs)));
+    }
+    out.scatterGain = scatterSwitch.gain;
+    if (!scatterRuns)
+        return;
+    const float w = 0.66f * consonant + 0.34f;
+    float outL[4], outR[4];
+    processScatterVoices(wetIn.l, wetIn.r, timeL, timeR, outL, outR);
+    const float reflA = chainGains[kReflA], reflB = chainGains[kReflB];
+    out.scatter.l = w * (outL[0] + reflA * outL[1] + reflB * outL[2]);
+    out.scatter.r = w * (outR[0] + reflA * outR[1] + reflB * outR[2]);
+    if (scatterReadLossRuns) {
+        out.scatter.l = scatterReadLoss[0].process(out.scatter.l);
+        out.scatter.r = scatterReadLoss[1].process(out.scatter.r);
+    }
+}
+
 // The whisper stage, its delays scaled by the 3D trigger. Returns its switch's gain.
 [[gnu::always_inline]] inline float DspEngine::runWhisper(Pair wetIn, const Detection& d, float timeScale,
                                                           const float* whisperMs, const BlockValues& v, float& outL,
@@ -436,7 +528,7 @@ template <class VoicesSum>
 
 // The creative rack: the Forge layers on their own input (sent to the extra-layer
 // buffers when AUX 2 is the source), the engines on the wet input; its output is held
-// while it is bypassed and fades with "rackFade".
+// while it is bypassed and fades with its switch.
 [[gnu::always_inline]] inline void DspEngine::runCreativeRack(int i, const ChainInput& in, const Detection& d,
                                                                const Triggers& t, bool aux2Selected,
                                                                const BlockValues& v, float& rackL,
@@ -445,8 +537,7 @@ template <class VoicesSum>
     const EngineParams& s = settings;
     float* extraBufL = blockBuffers[kExtraL].data();
     float* extraBufR = blockBuffers[kExtraR].data();
-    rackFade += ((v.rackActive ? 1.0f : 0.0f) - rackFade) * smoothCoef;
-    if (v.rackActive || rackFade > 1e-6f) {
+    if (rackSwitch.glide(v.rackActive ? 1.0f : 0.0f, smoothCoef)) {
         float layerL = 0.0f, layerR = 0.0f;
         const bool layersRun = s.forgeLayersOn || rack.layersFading();
         if (layersRun) {
@@ -480,12 +571,10 @@ template <class VoicesSum>
         extraBufL[i] = 0.0f;
         extraBufR[i] = 0.0f;
     }
-    rackL *= rackFade;
-    rackR *= rackFade;
-    if (rackFade < 1e-6f) {
-        rackFade = 0.0f;
+    rackL *= rackSwitch.gain;
+    rackR *= rackSwitch.gain;
+    if (rackSwitch.settleBelowFloor())
         rackHeld[0] = rackHeld[1] = 0.0f;
-    }
 }
 
 // The spatial stage on the doublers' sum and the whisper, both raised with the wet output.
@@ -735,109 +824,23 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         const PreviousLevels previous{motion.level, ambience.level, reverbAReturn.level};
         const Triggers t = runTriggers(io, in.dry, d, key, previous, rotationStep, v, totals);
         const float zScale = t.timeScale;
-        const float wetInL = in.wetIn.l, wetInR = in.wetIn.r;
 
         // The motion's modulation needs only controls known by now; it moves the effect
         // sum once that is made, below.
         modulateMotion(io, d, key, t, totals);
 
-        // Micro doublers.
-        const float gMicro = doublerSwitch.process(v.microTarget);
-        if (doublerSwitch.takeActivated()) {
-            restartMicroVoices();
-            doublerSwitch.holdAtLeast(
-                doublerReadSamples(0, std::min(zScale * microMs[0] * v.doublerReach, kMaxVoiceDelayMs),
-                                   std::min(zScale * microMs[1] * v.doublerReach, kMaxVoiceDelayMs)));
-        }
-
-        // Clone doublers.
-        // Voices that start again after a stretch without running read stale lines: they
-        // start afresh and their mix waits until the lines hold their longest read.
-        const float cloneTarget = s.spatialOn && s.cloneOn && !deadSpacePending ? s.cloneDryWet : 0.0f;
-        cloneMix += ((cloneHold > 0 ? 0.0f : cloneTarget) - cloneMix) * smoothCoef;
-        const bool cloneRuns = cloneTarget > 1e-6f || cloneMix > 1e-6f;
-        if (cloneRuns && cloneLinesStale) {
-            restartCloneVoices();
-            cloneMix = 0.0f;
-            cloneHold = doublerReadSamples(2, std::min(zScale * cloneMs[0] * v.doublerReach, kMaxVoiceDelayMs),
-                                           std::min(zScale * cloneMs[1] * v.doublerReach, kMaxVoiceDelayMs));
-        }
-        cloneLinesStale = !cloneRuns;
-        if (cloneHold > 0)
-            --cloneHold;
-
-        // The micro and clone voices that run (in lanes while three or four run).
-        const bool microRuns = doublerSwitch.isActive();
-        float microL = 0.0f, microR = 0.0f, cloneL = 0.0f, cloneR = 0.0f;
-        if (microRuns || cloneRuns) {
-            DoublerBank::Input voicesIn;
-            if (microRuns) {
-                voicesIn.x[0] = wetInL;
-                voicesIn.x[1] = wetInR;
-                voicesIn.delayMs[0] = std::min(zScale * microMs[0], kMaxVoiceDelayMs);
-                voicesIn.delayMs[1] = std::min(zScale * microMs[1], kMaxVoiceDelayMs);
-                voicesIn.pitchCents[0] = s.microPitchL;
-                voicesIn.pitchCents[1] = s.microPitchR;
-                voicesIn.humanize[0] = voicesIn.humanize[1] = s.humanize;
-            }
-            if (cloneRuns) {
-                voicesIn.x[2] = wetInL;
-                voicesIn.x[3] = wetInR;
-                voicesIn.delayMs[2] = std::min(zScale * cloneMs[0], kMaxVoiceDelayMs);
-                voicesIn.delayMs[3] = std::min(zScale * cloneMs[1], kMaxVoiceDelayMs);
-                voicesIn.pitchCents[2] = s.clonePitchL;
-                voicesIn.pitchCents[3] = s.clonePitchR;
-                voicesIn.humanize[2] = voicesIn.humanize[3] = 0.55f * s.humanize;
-            }
-            float out[4];
-            voiceModulation.readBlend = 1.0f - qualityFade;
-            doublers.process((microRuns ? 0x3u : 0u) | (cloneRuns ? 0xCu : 0u), voicesIn, voiceModulation, out);
-            if (microRuns) {
-                microL = out[0] * chainGains[kMicroLevelL];
-                microR = out[1] * chainGains[kMicroLevelR];
-            }
-            if (cloneRuns) {
-                cloneL = out[2];
-                cloneR = out[3];
-            }
-        }
-
-        // Scatter voices.
-        const float scatterTarget = s.spatialOn && s.scatterOn && !deadSpacePending ? s.scatterDryWet : 0.0f;
-        scatterMix += ((scatterHold > 0 ? 0.0f : scatterTarget) - scatterMix) * smoothCoef;
-        const bool scatterRuns = scatterTarget > 1e-6f || scatterMix > 1e-6f;
-        const float timeL = std::min(zScale * scatterMs[0], kMaxScatterDelayMs);
-        const float timeR = std::min(zScale * scatterMs[1], kMaxScatterDelayMs);
-        if (scatterRuns && scatterLinesStale) {
-            restartScatterVoices();
-            scatterMix = 0.0f;
-            scatterHold = scatterReadSamples(std::min(timeL * v.scatterReach, kMaxScatterDelayMs),
-                                             std::min(timeR * v.scatterReach, kMaxScatterDelayMs));
-        }
-        scatterLinesStale = !scatterRuns;
-        if (scatterHold > 0)
-            --scatterHold;
-        float scatterL = 0.0f, scatterR = 0.0f;
-        if (scatterRuns) {
-            const float w = 0.66f * d.consonant + 0.34f;
-            float outL[4], outR[4];
-            processScatterVoices(wetInL, wetInR, timeL, timeR, outL, outR);
-            const float reflA = chainGains[kReflA], reflB = chainGains[kReflB];
-            scatterL = w * (outL[0] + reflA * outL[1] + reflB * outL[2]);
-            scatterR = w * (outR[0] + reflA * outR[1] + reflB * outR[2]);
-            if (scatterReadLossRuns) {
-                scatterL = scatterReadLoss[0].process(scatterL);
-                scatterR = scatterReadLoss[1].process(scatterR);
-            }
-        }
+        // The doublers and the scatter voices.
+        VoiceOutputs voices;
+        runDoublers(in.wetIn, zScale, microMs, cloneMs, v, voices);
+        runScatter(in.wetIn, zScale, scatterMs, d.consonant, v, voices);
 
         // The whisper, the ambience (on the wet input or the voices' sum) and the
         // creative rack.
         float whisperL = 0.0f, whisperR = 0.0f;
         const float gWhisper = runWhisper(in.wetIn, d, zScale, whisperMs, v, whisperL, whisperR);
         auto voicesSum = [&]() -> Pair {
-            return {cloneL * cloneMix + gMicro * microL + scatterL * scatterMix + gWhisper * whisperL,
-                    cloneR * cloneMix + gMicro * microR + scatterR * scatterMix + gWhisper * whisperR};
+            const Pair doublers = voices.mixed();
+            return {doublers.l + gWhisper * whisperL, doublers.r + gWhisper * whisperR};
         };
         float ambL = 0.0f, ambR = 0.0f;
         const float gAmb = runAmbience(in.wetIn, voicesSum, t.linkAmbience, v, ambL, ambR);
@@ -846,8 +849,8 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
 
         // The doublers' sum with the transient tone (its filter runs on every sample and
         // the transient gate blends its boost in at attacks), then the spatial stage.
-        float dL = cloneL * cloneMix + gMicro * microL + scatterL * scatterMix;
-        float dR = cloneR * cloneMix + gMicro * microR + scatterR * scatterMix;
+        const Pair doublers = voices.mixed();
+        float dL = doublers.l, dR = doublers.r;
         if (transientOn)
             transientShaper.tone(dL, dR, transient.toneGate, qualityFade);
         float spatialL = 0.0f, spatialR = 0.0f;

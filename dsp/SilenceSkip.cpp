@@ -33,11 +33,10 @@ bool DspEngine::chainRestsInSilence() const noexcept
 {
     const EngineParams& s = settings;
     const bool rackRuns = s.forgeLayersOn || s.voicesOn || rack.layersFading() || rack.voicesFade != 0.0f ||
-                          rackFade != 0.0f ||
+                          rackSwitch.gain != 0.0f ||
                           (s.dozizOvadaOn && (s.cloudEngineOn || s.sliceRepeatOn || s.timeSketcherOn ||
                                               s.timeScatterType2On));
-    const float scatterTarget = s.spatialOn && s.scatterOn && !deadSpacePending ? s.scatterDryWet : 0.0f;
-    const bool scatterRuns = scatterTarget > 1e-6f || scatterMix > 1e-6f;
+    const bool scatterRuns = scatterSwitch.runsAt(scatterTarget());
     const bool ambienceRuns = ambienceSwitch.isActive() || (s.ambienceOn && s.ambienceAmount > 0.0f);
     const bool triggerRuns = (s.audioTriggerOn && !s.loCpu) || triggerEnvelope != 0.0f || sidechain3D != 0.0f;
     const bool switchesMove = doublerSwitch.state == ModuleSwitch::Hold || doublerSwitch.state == ModuleSwitch::Ramp;
@@ -139,8 +138,7 @@ void DspEngine::advanceSilentChain(const BlockIo& io, const BlockValues& v) noex
     const float rotationSign = s.trigger3dRotation < 0.0f ? -1.0f : 1.0f;
     const float rotationStep = (std::fabs(s.trigger3dRotation) * 1.4f + 0.025f) * rotationSign / fs;
     const bool microRuns = doublerSwitch.isActive();
-    const float cloneTarget = s.spatialOn && s.cloneOn && !deadSpacePending ? s.cloneDryWet : 0.0f;
-    const bool cloneRuns = cloneTarget > 1e-6f || cloneMix > 1e-6f;
+    const bool cloneRuns = cloneSwitch.runsAt(cloneTarget());
     voiceModulation.readBlend = 1.0f - qualityFade;
 
     // The stages' states are independent of one another: each moves through the whole

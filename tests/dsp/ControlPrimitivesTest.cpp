@@ -6,6 +6,7 @@
 #include "dsp/DspMath.h"
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/FastSine.h"
+#include "dsp/GlideSwitch.h"
 #include "dsp/ModuleSwitch.h"
 #include "dsp/PhaseJump.h"
 #include "dsp/SoftClip.h"
@@ -183,6 +184,52 @@ TEST(ModuleSwitch, FadeAndHoldLengthsFollowTheSampleRate)
         EXPECT_EQ(down, c.fade);
         EXPECT_FALSE(sw.isActive());
         EXPECT_EQ(sw.process(0.0f), 0.0f);
+    }
+}
+
+// A glide switch at the engine's 8 ms: the gain's time constant follows the rate; a stage
+// that starts after a sample without running is reported once, and its restart holds the
+// gain at exactly 0 for the samples asked, counting the starting one; stopping lets the
+// gain glide below the floor, where the stage no longer runs.
+TEST(GlideSwitch, GlidesHoldsAfterAStartAndStopsBelowTheFloor)
+{
+    for (const double rate : {44100.0, 48000.0, 96000.0}) {
+        SCOPED_TRACE(rate);
+        const float coef = smootherCoefFromSeconds(rate, 0.008);
+        const double timeConstant = 0.008 * rate;
+        const int hold = 300;
+        GlideSwitch sw;
+        EXPECT_EQ(sw.process(0.0f, coef), GlideSwitch::Off);
+
+        // Switched on after a sample without running: one start, then the hold, then the glide.
+        int starts = 0;
+        int muted = 0;
+        int toTimeConstant = 0;
+        for (int n = 0; n < hold + 10 * static_cast<int>(timeConstant); ++n) {
+            const GlideSwitch::Run run = sw.process(0.6f, coef);
+            ASSERT_NE(run, GlideSwitch::Off);
+            if (run == GlideSwitch::Starts) {
+                ++starts;
+                sw.restartHeld(hold);
+            }
+            if (sw.gain == 0.0f)
+                ++muted;
+            else if (toTimeConstant == 0 && sw.gain >= 0.6f * (1.0f - std::exp(-1.0f)))
+                toTimeConstant = n + 1 - muted;
+        }
+        EXPECT_EQ(starts, 1);
+        EXPECT_EQ(muted, hold);
+        EXPECT_NEAR(toTimeConstant, timeConstant, 2.0);
+        EXPECT_NEAR(sw.gain, 0.6f, 1e-4f);
+
+        // Switched off: it runs while the gain glides down, then stops below the floor,
+        // and the next start is reported again.
+        int running = 0;
+        while (sw.process(0.0f, coef) != GlideSwitch::Off && running < 100000)
+            ++running;
+        EXPECT_LE(sw.gain, GlideSwitch::kRunFloor);
+        EXPECT_NEAR(running, timeConstant * std::log(0.6f / GlideSwitch::kRunFloor), 2.0);
+        EXPECT_EQ(sw.process(0.6f, coef), GlideSwitch::Starts);
     }
 }
 
