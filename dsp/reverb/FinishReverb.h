@@ -172,7 +172,8 @@ struct FinishReverb
 
     // --- Sleeping through silence ---------------------------------------------------
     // Takes in what the lines were written since the last call, for tailDied: called after
-    // every chunk the reverb processed in (at least once per 0.3 s of processing).
+    // every chunk the reverb processed in (and always before 0.3 s of processing, the
+    // length of its shortest line, has passed).
     void takeWrites();
     // Whether every line and filter of the reverb holds less than kTailFloor (after
     // taking in the writes; see MainReverb::tailDied).

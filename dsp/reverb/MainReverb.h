@@ -276,10 +276,11 @@ struct MainReverb
 
     // --- Sleeping through silence ---------------------------------------------------
     // Takes in what the lines were written since the last call, for tailDied: called after
-    // every chunk the reverb processed in (at least once per second of processing).
+    // every chunk the reverb processed in (and always before 1.8 s of processing, the
+    // length of its shortest line, has passed).
     void takeWrites();
     // Whether every line and filter of the reverb holds less than kTailFloor (after
-    // taking in the writes): a few comparisons per line and a read of up to two of its
+    // taking in the writes): a few comparisons per line and a read of up to three of its
     // segments.
     bool tailDied();
     // The lines' contents and the network's filters back to exact silence (the output

@@ -1,10 +1,11 @@
 // dovidar-block-times: how long each process() call of the built bundle takes, block by
 // block, in the situations where one block may cost far more than the others: reverb
 // tails dying away on silence (with their looks, the clearing, the sleep and the wake),
-// a module switched on while audio plays, a reverb type changed while it sounds, and
+// a module switched on while audio plays, Reverb A's controls changed while it sounds, and
 // every EQ band changed at once. The bundle is hosted as the tests host it; every case
 // starts a fresh instance and plays a scripted sequence of phases, and each phase prints
-// its slowest block, its 99th percentile and its median, also as a share of the block's
+// its slowest block, its 99th percentile, its median and its fastest (a block asleep on
+// silence costs next to nothing), the slowest and the median also as a share of the block's
 // real time. A phase marked "playing" is the reference at the same settings.
 //
 // Each case is played --repeat times, each time by a fresh instance, and every block keeps
@@ -132,12 +133,15 @@ Case switchCase(const std::string& what, std::vector<Setting> base, std::vector<
              {"playing", 4.0, Signal::Voice}}};
 }
 
-Case typeCase(int factor, int block)
+// Reverb A playing while one of its controls jumps every half second: "Reverb Type"
+// (every layout and gain of the network made anew), "Room Size" (the layouts) or
+// "Reverb Dry/Wet" (no layout: what any parameter change costs).
+Case reverbChangeCase(const char* what, Vst::ParamID id, int factor, int block)
 {
-    Phase changes{"type changes", 8.0, Signal::Voice};
+    Phase changes{"changes", 8.0, Signal::Voice};
     for (int k = 0; k < 16; ++k)
-        changes.changes.push_back({0.5 * k, {{vst3::kReverbType, ((k * 7 + 3) % 16) / 15.0}}});
-    return {"type " + std::to_string(factor) + "x/" + std::to_string(block) + " Reverb A",
+        changes.changes.push_back({0.5 * k, {{id, ((k * 7 + 3) % 16) / 15.0}}});
+    return {std::string(what) + " " + std::to_string(factor) + "x/" + std::to_string(block) + " Reverb A",
             48000.0,
             factor,
             block,
@@ -199,8 +203,10 @@ std::vector<Case> allCases()
         {"tail 2x/64 Reverb A+B", 48000.0, 2, 64, ab, tailPhases(70.0)},
         {"tail 4x/128 Reverb A", 48000.0, 4, 128, a, tailPhases(32.0)},
         {"tail 8x/512 Reverb A+B", 48000.0, 8, 512, ab, tailPhases(70.0)},
-        typeCase(1, 64),
-        typeCase(8, 512),
+        reverbChangeCase("type", vst3::kReverbType, 1, 64),
+        reverbChangeCase("type", vst3::kReverbType, 8, 512),
+        reverbChangeCase("room size", vst3::kRoomSize, 1, 64),
+        reverbChangeCase("dry/wet", vst3::kReverbDryWet, 1, 64),
         eqCase(false),
         eqCase(true),
     };
@@ -231,7 +237,7 @@ struct PhaseTimes
 
 struct Stats
 {
-    double slowest = 0.0, slowestAt = 0.0, p99 = 0.0, median = 0.0;
+    double slowest = 0.0, slowestAt = 0.0, p99 = 0.0, median = 0.0, fastest = 0.0;
 };
 
 Stats statsOf(const PhaseTimes& t)
@@ -245,6 +251,7 @@ Stats statsOf(const PhaseTimes& t)
     std::vector<double> sorted = t.seconds;
     std::sort(sorted.begin(), sorted.end());
     s.median = sorted[sorted.size() / 2];
+    s.fastest = sorted.front();
     s.p99 = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
     return s;
 }
@@ -374,7 +381,7 @@ void usage(std::FILE* to)
                  "  --top K           also list the K slowest blocks of each phase (ms at seconds)\n"
                  "  --clock wall|thread  wall-clock time (default) or this thread's CPU time\n"
                  "  --tsv             tab-separated lines: case, phase, blocks, slowest, at, p99, median,\n"
-                 "                    block time (seconds)\n");
+                 "                    block time, fastest (seconds)\n");
 }
 
 }   // namespace
@@ -437,8 +444,8 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!tsv)
-        std::printf("%-36s %-13s %7s %10s %7s %9s %9s %9s %9s %8s\n", "case", "phase", "blocks", "slowest ms",
-                    "at s", "p99 ms", "median ms", "block ms", "slowest %", "median %");
+        std::printf("%-36s %-13s %7s %10s %7s %9s %9s %9s %9s %9s %8s\n", "case", "phase", "blocks", "slowest ms",
+                    "at s", "p99 ms", "median ms", "fastest", "block ms", "slowest %", "median %");
     for (const Case& c : cases) {
         const auto times = fastestOf(*module, c, repeats, error);
         if (times.empty()) {
@@ -449,12 +456,12 @@ int main(int argc, char** argv)
         for (const PhaseTimes& t : times) {
             const Stats s = statsOf(t);
             if (tsv)
-                std::printf("%s\t%s\t%zu\t%.9f\t%.3f\t%.9f\t%.9f\t%.9f\n", c.name.c_str(), t.label.c_str(),
-                            t.seconds.size(), s.slowest, s.slowestAt, s.p99, s.median, blockSeconds);
+                std::printf("%s\t%s\t%zu\t%.9f\t%.3f\t%.9f\t%.9f\t%.9f\t%.9f\n", c.name.c_str(), t.label.c_str(),
+                            t.seconds.size(), s.slowest, s.slowestAt, s.p99, s.median, blockSeconds, s.fastest);
             else
-                std::printf("%-36s %-13s %7zu %10.3f %7.2f %9.3f %9.3f %9.3f %8.1f%% %7.1f%%\n", c.name.c_str(),
+                std::printf("%-36s %-13s %7zu %10.3f %7.2f %9.3f %9.3f %9.3f %9.3f %8.1f%% %7.1f%%\n", c.name.c_str(),
                             t.label.c_str(), t.seconds.size(), s.slowest * 1e3, s.slowestAt, s.p99 * 1e3,
-                            s.median * 1e3, blockSeconds * 1e3, 100.0 * s.slowest / blockSeconds,
+                            s.median * 1e3, s.fastest * 1e3, blockSeconds * 1e3, 100.0 * s.slowest / blockSeconds,
                             100.0 * s.median / blockSeconds);
             if (top > 0 && !tsv) {
                 std::vector<std::size_t> order(t.seconds.size());
