@@ -16,6 +16,12 @@
 using namespace VSTGUI;
 
 namespace radiruzadir::vadorudeda::vst3 {
+namespace {
+
+const CColor kPanelFill(7, 19, 29, 255);
+
+}   // namespace
+
 ReverbAlgorithmList::ReverbAlgorithmList(const CRect& viewRect, bool finish, std::int32_t current,
                                          const CRect& anchor, ResultCallback onResult)
 : CView(viewRect), finish(finish), current(current), hover(current), onResult(std::move(onResult))
@@ -88,7 +94,8 @@ void ReverbAlgorithmList::draw(CDrawContext* context)
         glow.extend(grow, grow);
         context->drawRect(glow, kDrawFilled);
     }
-    context->setFillColor(CColor(7, 19, 29, 246));
+    // Opaque: nothing of the panel beneath (its moving tails, its texts) shows through.
+    context->setFillColor(kPanelFill);
     context->setFrameColor(withAlpha(accent, 170));
     context->setLineWidth(1.0);
     context->drawRect(panel, kDrawFilledAndStroked);

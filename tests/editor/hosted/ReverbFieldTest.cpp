@@ -303,6 +303,66 @@ TEST_F(ReverbFieldTest, OpenEditorsCloseWhenThePageChanges)
     EXPECT_NEAR(vst3::toPlain(kERPoints, controller()->getParamNormalized(kERPoints)), 9.0, 1e-9);
 }
 
+TEST_F(ReverbFieldTest, AnOpenAlgorithmListHidesWhatMovesBeneathIt)
+{
+    // The list of reverb A opened over the quiet panel (what the click changed below the
+    // field is the list; its edges and glow left out); then both reverbs sound and their
+    // tails move under it: nothing of that shows through the list's panel, which stays
+    // the same frame after frame.
+    int width = 0, height = 0;
+    window->size(width, height);
+    const auto closed = settledCapture();
+    clickLayout(algorithmFieldX(false), algorithmFieldY());
+    const auto opened = settledCapture();
+    int fieldBottom = 0, unused = 0;
+    toWindow(0.0, designY(geometry.algorithmField(false).bottom), unused, fieldBottom);
+    PixelDifference list;
+    list.left = width;
+    list.top = height;
+    for (int y = fieldBottom + 4; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * width + x;
+            if (compare({opened[i]}, {closed[i]}, 1).count == 0)
+                continue;
+            list.left = std::min(list.left, x);
+            list.right = std::max(list.right, x);
+            list.top = std::min(list.top, y);
+            list.bottom = std::max(list.bottom, y);
+        }
+    ASSERT_GT(list.right - list.left, 200) << "no list appeared";
+
+    LiveAudio audio(*loaded.plugin);
+    std::string error;
+    ASSERT_TRUE(audio.start(LiveAudio::demoSignal(48000.0), error)) << error;
+    audio.deliverOn(&window->runLoop());
+    for (const Vst::ParamID on : {kReverbOn, kFinishReverbOn}) {
+        controller()->setParamNormalized(on, 1.0);
+        loaded.plugin->handler().performEdit(on, 1.0);
+    }
+    window->pump(milliseconds(1500));
+    constexpr int kEdge = 8;
+    const auto inside = [&](const std::vector<std::uint32_t>& pixels) {
+        std::vector<std::uint32_t> region;
+        for (int y = list.top + kEdge; y < list.bottom - kEdge; ++y)
+            for (int x = list.left + kEdge; x < list.right - kEdge; ++x)
+                region.push_back(pixels[static_cast<std::size_t>(y) * width + x]);
+        return region;
+    };
+    const auto first = inside(capture());
+    int changed = 0;
+    for (int frame = 0; frame < 8; ++frame) {
+        ASSERT_TRUE(window->pumpTimerCycles(3));
+        const auto current = inside(capture());
+        ASSERT_EQ(current.size(), first.size());
+        for (std::size_t i = 0; i < current.size(); ++i)
+            changed += current[i] != first[i];
+    }
+    EXPECT_EQ(changed, 0) << "what moves beneath the list shows through it";
+    saveScreenshot("reverb-algorithm-list.png");
+    type({"Escape"});
+    audio.stop();
+}
+
 TEST_F(ReverbFieldTest, MovesWithTheReverbsWhileAudioPlaysAndRestsAfter)
 {
     LiveAudio audio(*loaded.plugin);
