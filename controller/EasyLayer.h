@@ -174,7 +174,22 @@ private:
     void reverbFast();
 
     // Auto Generate (AutoGenerate.cpp).
+    struct AutoGenerateStyle
+    {
+        bool micro;      // "Micro Blast Mode"
+        bool dead;       // "Dead Space Mode" without Micro Blast
+        double spread;   // how far the macros and voice pitches spread, by algorithm and mode
+    };
     void autoGenerate();
+    void switchOnUnlocked(std::uint32_t id, std::uint32_t lock);
+    void generateMacros(const AutoGenerateStyle& style);
+    void generateSpatial(const AutoGenerateStyle& style);
+    void switchModulesOn();
+    void generateCreative();
+    void generateModulationAndDynamics();
+    void generateEqGains();
+    void generateReverbs(const AutoGenerateStyle& style);
+    void blendWithPrevious(const std::array<double, kParamCount>& before, double amount);
 
     // Interlocks and buttons (EditInterlocks.cpp).
     bool applyInterlocks(std::uint32_t id, bool pressed, double value);
