@@ -485,20 +485,19 @@ private:
     // The voices' delays of this sample while their settings glide, from the block's drift.
     void glideVoiceTimes(const BlockValues& v, float* microMs, float* cloneMs, float* scatterMs,
                          float* whisperMs) const noexcept;
-    // What the doublers and the scatter voices give one sample, and their gains.
+    // What the doublers and the scatter voices give one sample, with the micro doublers'
+    // switch gain (the clone and scatter gains are their switches').
     struct VoiceOutputs
     {
         float microGain = 0.0f;
-        float cloneGain = 0.0f;
-        float scatterGain = 0.0f;
         Pair micro, clone, scatter;
-        // The three pairs mixed at their gains.
-        Pair mixed() const noexcept
-        {
-            return {clone.l * cloneGain + microGain * micro.l + scatter.l * scatterGain,
-                    clone.r * cloneGain + microGain * micro.r + scatter.r * scatterGain};
-        }
     };
+    // The three pairs mixed at their gains.
+    Pair mixedVoices(const VoiceOutputs& o) const noexcept
+    {
+        return {o.clone.l * cloneSwitch.gain + o.microGain * o.micro.l + o.scatter.l * scatterSwitch.gain,
+                o.clone.r * cloneSwitch.gain + o.microGain * o.micro.r + o.scatter.r * scatterSwitch.gain};
+    }
     float cloneTarget() const noexcept
     {
         return settings.spatialOn && settings.cloneOn && !deadSpacePending ? settings.cloneDryWet : 0.0f;

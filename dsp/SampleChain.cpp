@@ -404,7 +404,6 @@ void DspEngine::glideVoiceTimes(const BlockValues& v, float* microMs, float* clo
             doublerReadSamples(2, std::min(timeScale * cloneMs[0] * v.doublerReach, kMaxVoiceDelayMs),
                                std::min(timeScale * cloneMs[1] * v.doublerReach, kMaxVoiceDelayMs)));
     }
-    out.cloneGain = cloneSwitch.gain;
 
     const bool microRuns = doublerSwitch.isActive();
     if (!microRuns && !cloneRuns)
@@ -457,7 +456,6 @@ void DspEngine::glideVoiceTimes(const BlockValues& v, float* microMs, float* clo
         scatterSwitch.restartHeld(scatterReadSamples(std::min(timeL * v.scatterReach, kMaxScatterDelayMs),
                                                      std::min(timeR * v.scatterReach, kMaxScatterDelayMs)));
     }
-    out.scatterGain = scatterSwitch.gain;
     if (!scatterRuns)
         return;
     const float w = 0.66f * consonant + 0.34f;
@@ -839,7 +837,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         float whisperL = 0.0f, whisperR = 0.0f;
         const float gWhisper = runWhisper(in.wetIn, d, zScale, whisperMs, v, whisperL, whisperR);
         auto voicesSum = [&]() -> Pair {
-            const Pair doublers = voices.mixed();
+            const Pair doublers = mixedVoices(voices);
             return {doublers.l + gWhisper * whisperL, doublers.r + gWhisper * whisperR};
         };
         float ambL = 0.0f, ambR = 0.0f;
@@ -849,7 +847,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
 
         // The doublers' sum with the transient tone (its filter runs on every sample and
         // the transient gate blends its boost in at attacks), then the spatial stage.
-        const Pair doublers = voices.mixed();
+        const Pair doublers = mixedVoices(voices);
         float dL = doublers.l, dR = doublers.r;
         if (transientOn)
             transientShaper.tone(dL, dR, transient.toneGate, qualityFade);
