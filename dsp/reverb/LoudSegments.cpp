@@ -2,9 +2,34 @@
 
 #include "dsp/DelayLine.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <bit>
 
 namespace radiruzadir::vadorudeda::vst3 {
+
+namespace {
+
+static_assert(LoudSegments::kSegment == 64, "wholeSegmentPeak reads eight vectors");
+
+// peakMagnitude of a whole segment, its eight vectors folded in a tree.
+[[gnu::always_inline]] inline float wholeSegmentPeak(const float* x)
+{
+    const __m256i magnitude = _mm256_set1_epi32(0x7fffffff);
+    __m256i v[8];
+    for (int k = 0; k < 8; ++k)
+        v[k] = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + 8 * k)), magnitude);
+    for (int width = 4; width >= 1; width /= 2)
+        for (int k = 0; k < width; ++k)
+            v[k] = _mm256_max_epu32(v[k], v[k + width]);
+    __m128i m = _mm_max_epu32(_mm256_castsi256_si128(v[0]), _mm256_extracti128_si256(v[0], 1));
+    m = _mm_max_epu32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+    m = _mm_max_epu32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+    return std::bit_cast<float>(_mm_cvtsi128_si32(m));
+}
+
+}   // namespace
 
 void LoudSegments::prepare(std::int32_t lineSize, float loudLevel)
 {
@@ -43,7 +68,8 @@ std::int32_t LoudSegments::takeWrites(const float* line, std::int32_t writeIndex
         const std::int32_t segment = from / kSegment;
         const std::int32_t end = std::min((segment + 1) * kSegment, size);
         const std::int32_t stop = writeIndex > from && writeIndex < end ? writeIndex : end;
-        open = largerPeak(open, peakMagnitude(line + from, stop - from));
+        const bool whole = from == segment * kSegment && stop - from == kSegment;
+        open = largerPeak(open, whole ? wholeSegmentPeak(line + from) : peakMagnitude(line + from, stop - from));
         reads += stop - from;
         if (stop < end) {
             from = stop;
