@@ -23,7 +23,7 @@ struct ParameterRow
 
 inline std::vector<ParameterRow> loadParameterRows()
 {
-    std::ifstream in(std::string(TEST_DATA_DIR) + "/parameters.tsv");
+    std::ifstream in(TEST_DATA_DIR "/parameters.tsv");
     if (!in)
         throw std::runtime_error("cannot open parameters.tsv");
     std::vector<ParameterRow> rows;
