@@ -6,6 +6,7 @@
 
 #include "vstgui/lib/cbitmap.h"
 #include "vstgui/lib/cdrawcontext.h"
+#include "vstgui/lib/cframe.h"
 #include "vstgui/lib/cgraphicspath.h"
 #include "vstgui/lib/cgraphicstransform.h"
 #include "vstgui/lib/platform/linux/linuxfactory.h"
@@ -252,6 +253,12 @@ void DataView::editParamOnce(ParamID id, double normalized)
 bool DataView::isEditingParam(ParamID id) const
 {
     return std::find(openEdits.begin(), openEdits.end(), id) != openEdits.end();
+}
+
+double DataView::frameZoom() const
+{
+    const CFrame* frame = getFrame();
+    return frame ? frame->getZoom() : 1.0;
 }
 
 bool DataView::isLeftButtonOnly(const CButtonState& buttons)

@@ -83,6 +83,9 @@ public:
     // out as to draw, clipped away or not).
     static bool reachesRedrawn(VSTGUI::CDrawContext* context, const VSTGUI::CRect& box);
 
+    // Screen pixels per view pixel: the zoom of the frame the view is in (1 outside one).
+    double frameZoom() const;
+
     // Nanoseconds of the steady clock (the freshness rule's time base).
     static std::int64_t steadyNowNs();
 

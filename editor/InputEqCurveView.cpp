@@ -294,7 +294,7 @@ CMouseEventResult InputEqCurveView::onMouseDown(CPoint& where, const CButtonStat
             dragCut = 1;
         if (dragCut >= 0) {
             heldAt = CPoint(cutMarkerX(dragCut == 1), where.y);
-            press.press(where);
+            press.press(where, frameZoom());
             invalid();
             return kMouseEventHandled;
         }
@@ -313,7 +313,7 @@ CMouseEventResult InputEqCurveView::onMouseDown(CPoint& where, const CButtonStat
     if (dragBand < 0)
         return kMouseEventNotHandled;
     heldAt = bandPoint(dragBand, dragSide);
-    press.press(where);
+    press.press(where, frameZoom());
     invalid();
     return kMouseEventHandled;
 }

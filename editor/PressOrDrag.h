@@ -6,6 +6,7 @@
 
 #include "vstgui/lib/cpoint.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace radiruzadir::vadorudeda::vst3 {
@@ -13,28 +14,32 @@ namespace radiruzadir::vadorudeda::vst3 {
 class PressOrDrag
 {
 public:
-    // How far (view pixels) the pointer may wander while a press still counts as a
-    // click: about two screen pixels at the editor's default size.
-    static constexpr double kDragStartDistance = 3.0;
+    // How far (screen pixels) the pointer may wander while a press still counts as a
+    // click, at every size of the editor.
+    static constexpr double kDragStartScreenPixels = 2.5;
 
-    void press(const VSTGUI::CPoint& where)
+    // The distance in view pixels at a frame zoom (screen pixels per view pixel).
+    static double dragStartDistance(double zoom) { return kDragStartScreenPixels / std::max(zoom, 0.01); }
+
+    void press(const VSTGUI::CPoint& where, double zoom)
     {
         origin = where;
+        distance = dragStartDistance(zoom);
         pressed = true;
         dragging = false;
     }
     // Whether the press has turned into a drag; true from the first position farther
-    // than kDragStartDistance from where it was pressed until the release.
+    // than the drag start distance from where it was pressed until the release.
     bool dragsAt(const VSTGUI::CPoint& where)
     {
-        if (pressed && !dragging && std::hypot(where.x - origin.x, where.y - origin.y) > kDragStartDistance)
+        if (pressed && !dragging && std::hypot(where.x - origin.x, where.y - origin.y) > distance)
             dragging = true;
         return dragging;
     }
     // A press that acts at once (a click on a track sets its value): a drag from the start.
     void dragFromHere(const VSTGUI::CPoint& where)
     {
-        press(where);
+        press(where, 1.0);
         dragging = true;
     }
     void release() { pressed = dragging = false; }
@@ -45,6 +50,7 @@ public:
 
 private:
     VSTGUI::CPoint origin;
+    double distance = kDragStartScreenPixels;
     bool pressed = false;
     bool dragging = false;
 };

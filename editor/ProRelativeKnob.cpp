@@ -4,6 +4,7 @@
 #include "KnobFace.h"
 #include "PressOrDrag.h"
 
+#include "vstgui/lib/cframe.h"
 #include "vstgui/lib/events.h"
 
 #include <algorithm>
@@ -189,7 +190,10 @@ CMouseEventResult ProRelativeKnob::onMouseMoved(CPoint& where, const CButtonStat
     }
     if (!turning) {
         heldTravel += dy;
-        if (std::fabs(heldTravel) <= PressOrDrag::kDragStartDistance)
+        // The pointer's own moves are screen pixels, the mouse's view pixels.
+        const double start = cursorHidden ? PressOrDrag::kDragStartScreenPixels
+                                          : PressOrDrag::dragStartDistance(getFrame() ? getFrame()->getZoom() : 1.0);
+        if (std::fabs(heldTravel) <= start)
             return kMouseEventHandled;
         turning = true;
         dy = heldTravel;

@@ -76,7 +76,7 @@ private:
     double startValue = 0.0;
     double dragValue = 0.0;   // a position along the knob's travel
     // A press turns the knob only once the pointer has travelled more than a hand's
-    // jitter (PressOrDrag::kDragStartDistance) up or down; the travel until then counts
+    // jitter (PressOrDrag's drag start distance) up or down; the travel until then counts
     // from that moment on.
     bool turning = false;
     double heldTravel = 0.0;

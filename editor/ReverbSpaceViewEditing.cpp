@@ -125,7 +125,7 @@ void ReverbSpaceView::startDrag(std::int32_t handleIndex, const CPoint& where, c
     dragStart = where;
     dragStartValues = {startX, startY};
     frozenAxisEnd = axisEnd;
-    press.press(viewPoint);
+    press.press(viewPoint, frameZoom());
     editsOpen = false;
     dragging = true;
 }

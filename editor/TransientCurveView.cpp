@@ -389,7 +389,7 @@ CMouseEventResult TransientCurveView::onMouseDown(CPoint& where, const CButtonSt
         activeHandle = kFirstCell + cell;
         dragStart = where;
         dragStartValues[0] = read(xParamOf(activeHandle));
-        press.press(where);
+        press.press(where, frameZoom());
         return kMouseEventHandled;
     }
 
@@ -414,7 +414,7 @@ CMouseEventResult TransientCurveView::onMouseDown(CPoint& where, const CButtonSt
     dragStart = where;
     dragStartValues = {read(xParamOf(hit)), isPoint(hit) ? read(yParamOf(hit)) : 0.0};
     frozenRange = timeRange();
-    press.press(where);
+    press.press(where, frameZoom());
     if (!isPoint(hit) && !onHandle) {
         // A click on a slider's track away from its handle sets the value there.
         const double v = std::clamp((where.x - left()) / plotWidth(), 0.0, 1.0);

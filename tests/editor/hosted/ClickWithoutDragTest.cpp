@@ -2,7 +2,8 @@
 // gives it (a little beside the point's centre, the pointer twitching by one window
 // pixel down and across between press and release), changes no parameter: the points of
 // the reflection field, of both EQ curves and of the transient panel, the EQ cut markers,
-// the transient sliders' handles and 3D cells, and a knob. Only a drag moves them.
+// the transient sliders' handles and 3D cells, and a knob. Only a drag moves them. At the
+// editor's first size, its smallest and the largest the test screen holds.
 #include "HostedEditor.h"
 
 #include "core/ParamConversion.h"
@@ -27,13 +28,30 @@ using enum radiruzadir::vadorudeda::vst3::ParamId;
 // reach for grabbing.
 constexpr double kBeside = 3.0;
 
-class ClickWithoutDragTest : public HostedEditorTest
+// The size the user gives the editor (0 x 0: the size it opens at).
+struct EditorSize
+{
+    const char* name;
+    int width, height;
+};
+
+void PrintTo(const EditorSize& size, std::ostream* out)
+{
+    *out << size.name;
+}
+
+class ClickWithoutDragTest : public HostedEditorTest, public ::testing::WithParamInterface<EditorSize>
 {
 protected:
     void SetUp() override
     {
         HostedEditorTest::SetUp();
         openEditor();
+        if (GetParam().width > 0) {
+            ViewRect applied;
+            ASSERT_EQ(window->userResize(GetParam().width, GetParam().height, applied), kResultOk);
+            window->pump(milliseconds(600));
+        }
     }
 
     struct Target
@@ -87,7 +105,7 @@ protected:
 
 }   // namespace
 
-TEST_F(ClickWithoutDragTest, ReflectionFieldPoints)
+TEST_P(ClickWithoutDragTest, ReflectionFieldPoints)
 {
     showPage("REVERB");
     const auto rect = pageViewRect("PageReverb", "custom-view-name", "ReverbSpace");
@@ -114,7 +132,7 @@ TEST_F(ClickWithoutDragTest, ReflectionFieldPoints)
     });
 }
 
-TEST_F(ClickWithoutDragTest, EqCurvePointsAndCutMarkers)
+TEST_P(ClickWithoutDragTest, EqCurvePointsAndCutMarkers)
 {
     // The plot of a curve view: its rect less 10 at the sides, 34 at the top, 20 below;
     // frequencies on a log axis from 10 Hz to 30 kHz; 0 dB on the middle line; the cut
@@ -137,7 +155,7 @@ TEST_F(ClickWithoutDragTest, EqCurvePointsAndCutMarkers)
     expectClicksChangeNothing(targetsOf("POST EQ", post->rect, {250.0, 1000.0, 3500.0, 8000.0}));
 }
 
-TEST_F(ClickWithoutDragTest, TransientPointsSliderHandlesAndCells)
+TEST_P(ClickWithoutDragTest, TransientPointsSliderHandlesAndCells)
 {
     showPage("TRANSIENT + TRIGGER");
     const auto rect = pageViewRect("PageTransientTrigger", "custom-view-name", "TransientCurve");
@@ -161,9 +179,14 @@ TEST_F(ClickWithoutDragTest, TransientPointsSliderHandlesAndCells)
     expectClicksChangeNothing(targets);
 }
 
-TEST_F(ClickWithoutDragTest, Knob)
+TEST_P(ClickWithoutDragTest, Knob)
 {
     const auto knob = layout.find("view", "control-tag", "WetMix_0", "BT8Knob");
     ASSERT_TRUE(knob);
     expectClicksChangeNothing({{"Wet Mix knob", knob->rect.centreX() - kBeside, knob->rect.centreY(), true}});
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ClickWithoutDragTest,
+                         ::testing::Values(EditorSize{"first", 0, 0}, EditorSize{"smallest", 1, 1},
+                                           EditorSize{"largest", 2560, 1440}),
+                         [](const ::testing::TestParamInfo<EditorSize>& info) { return std::string(info.param.name); });
