@@ -1,7 +1,7 @@
 #pragma once
 // One second-order section in transposed direct form II, with the low-pass, high-pass
 // and peaking designs of the audio-EQ cookbook. The EQ curve display computes its
-// curves from these same designs.
+// curves from these same designs (see FittedDesigns.h for the designs above 48 kHz).
 
 #include <cmath>
 
@@ -65,39 +65,10 @@ struct Biquad
 
 // Pass-through at 30000 Hz and above.
 void designLowPass(Biquad& section, double sampleRate, float freqHz, float q);
-// The low-pass that sounds at this rate as designLowPass sounds at 48 kHz, as two
-// sections in series: `section`, then `warp`. At 48 kHz and below they are
-// designLowPass itself and the identity. A design at 48 kHz falls faster towards its
-// 24 kHz limit than the same design at a higher rate, so above 48 kHz `warp` puts a
-// zero at 24 kHz (with unity gain at DC) and `section`'s cutoff and Q are fitted so that
-// the pair's gain from 100 Hz to 16 kHz keeps to the 48 kHz design's (within 0.55 dB for
-// cutoffs from 10 kHz up, 0.3 dB from 12 kHz as a rule, 1.6 dB at 2 kHz). Pass-through
-// at 30000 Hz and above, as designLowPass (both sections become the identity).
-// A signal read `cubicReads` times between samples before the low-pass (see
-// cubicReadPowerGain) lost more of its top octave to those reads at 48 kHz than it does
-// at a higher rate: above 48 kHz the pair then also takes that difference, so that the
-// reads and the low-pass together sound as at 48 kHz.
-void designLowPassAsAt48kHz(Biquad& section, Biquad& warp, double sampleRate, float freqHz, float q,
-                            int cubicReads = 0);
-// A low-pass that takes at this rate what `cubicReads` reads between samples lose at
-// 48 kHz beyond what they lose here, for a signal that has no low-pass of its own to take
-// it: the identity at 48 kHz and below.
-void designCubicReadLossAsAt48kHz(Biquad& section, double sampleRate, int cubicReads);
-// The power gain of a 4-point Catmull-Rom read between samples at a frequency, averaged
-// over where between two samples it reads (a read whose delay moves passes through every
-// place alike): 1 at DC; at 48 kHz it falls by 0.12 dB at 8 kHz and 1.4 dB at 16 kHz.
-double cubicReadPowerGain(double frequencyHz, double sampleRate);
 // Pass-through at 0 Hz and below.
 void designHighPass(Biquad& section, double sampleRate, float freqHz, float q);
 // No pass-through case: a 0 dB band is computed like any other.
 void designPeaking(Biquad& section, double sampleRate, float freqHz, float q, float gainDb);
-// The peaking band that sounds at this rate as designPeaking sounds at 48 kHz: at 48 kHz
-// and below (and for a 0 dB band) designPeaking itself. Above 48 kHz the 48 kHz design's
-// band is squeezed towards 24 kHz and a band designed anew lacks that; the section's
-// centre, Q and gain are fitted so that its gain from 100 Hz to 16 kHz keeps to the 48 kHz
-// design's (within 0.8 dB at +-12 dB for centres up to 8 kHz, 0.55 dB at 12 kHz, 0.2 dB at
-// +-3 dB). A centre above 0.48 x 48 kHz counts as that.
-void designPeakingAsAt48kHz(Biquad& section, double sampleRate, float freqHz, float q, float gainDb);
 // Band-pass with 0 dB at its centre; Q below 0.15 counts as 0.15.
 void designBandPass(Biquad& section, double sampleRate, float freqHz, float q);
 

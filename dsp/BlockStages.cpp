@@ -265,9 +265,14 @@ double DspEngine::processFinishReverb(const BlockIo& io) noexcept
     reverbBGains.set(kReverbBIn, 3.0f * dbToGain(s.reverbBInputGain));
     reverbBGains.set(kReverbBWet, clamp01(s.wetMix));
     reverbBGains.endSet();
+    // Its EQ runs while a cut or a band is set; switched on or off, it crossfades with the
+    // return it takes over the engine's smoothing time instead of stepping between them.
     const bool eqOn = s.reverbBLowCut > 20.001f || s.reverbBHighCut < 19999.9f || std::fabs(s.reverbBEq250) > 1e-4f ||
                       std::fabs(s.reverbBEq1000) > 1e-4f || std::fabs(s.reverbBEq3500) > 1e-4f ||
                       std::fabs(s.reverbBEq8000) > 1e-4f;
+    const float eqTarget = eqOn ? 1.0f : 0.0f;
+    if (finishEqFade < 0.0f)
+        finishEqFade = eqTarget;
     double energy = 0.0;
     for (int j = 0; j < n; ++j) {
         const float ramp = ret.advance(active);
@@ -278,9 +283,17 @@ double DspEngine::processFinishReverb(const BlockIo& io) noexcept
         const float inR = in * mixR[j] * ramp;
         ret.tailWatch.noteInput(inL, inR);
         reverbB.process(inL, inR, &oL, &oR);
-        if (eqOn) {
+        if (finishEqFade == 1.0f && eqOn) {
             oL = finishEqL.process(oL);
             oR = finishEqR.process(oR);
+        } else if (finishEqFade > 0.0f || eqOn) {
+            finishEqFade += (eqTarget - finishEqFade) * smoothCoef;
+            if (eqOn && finishEqFade > 1.0f - kFadeSnap)
+                finishEqFade = 1.0f;
+            else if (!eqOn && finishEqFade < kFadeSnap)
+                finishEqFade = 0.0f;
+            oL = lerp(oL, finishEqL.process(oL), finishEqFade);
+            oR = lerp(oR, finishEqR.process(oR), finishEqFade);
         }
         ret.compress(oL, oR, io.sc3L, io.sc3R, io.sc3On, j, s);
         float panL, panR;

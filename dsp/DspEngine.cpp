@@ -66,6 +66,9 @@ void DspEngine::prepare(double engineRate, int maxBlock)
 
     setRateCoefficients(*this, r);
     sampleRate = r;
+    filterGlideSamples = static_cast<int>(std::lround(kFilterGlideSeconds * r));
+    ranSinceReset = false;
+    inputLowPassDesigns = r > 48000.0 ? &lowPassAsAt48kHz(r, kButterworthQ) : nullptr;
 
     const std::size_t length = static_cast<std::size_t>(std::max(16, maxBlock));
     for (auto& buffer : blockBuffers)
@@ -133,6 +136,8 @@ void DspEngine::clearProcessingState() noexcept
     lateCompInGain.reset();
     sourceEqMid.clear();
     sourceEqSide.clear();
+    finishInputCutGlides();
+    ranSinceReset = false;
     for (Biquad* b : {&inputHighPassMid, &inputHighPassSide, &inputLowPassMid, &inputLowPassSide, &inputLowPassWarpMid,
                       &inputLowPassWarpSide, &consonantHighPass})
         b->clear();
@@ -151,6 +156,7 @@ void DspEngine::clearProcessingState() noexcept
     triggerGainFade = -1.0f;
     reverbAMix = s.reverbDryWet;
     wetBusEqFade = -1.0f;
+    finishEqFade = -1.0f;
 
     reverbAReturn.reset();
     reverbBReturn.reset();
@@ -327,6 +333,7 @@ bool DspEngine::blockIsIdle(bool wetBusEqActive) const noexcept
 
 void DspEngine::startChunk(bool wetBusEqActive) noexcept
 {
+    ranSinceReset = true;
     // The post compressor's position is latched once after each reset.
     if (!postCompLatched) {
         postCompAfterReverb = settings.comp1MasterMixPostReverb;

@@ -17,6 +17,7 @@
 #include "dsp/AmbienceStage.h"
 #include "dsp/AudioTrigger.h"
 #include "dsp/Biquad.h"
+#include "dsp/CoefficientGlide.h"
 #include "dsp/Compressor.h"
 #include "dsp/DelayAlignment.h"
 #include "dsp/DelayLine.h"
@@ -24,6 +25,7 @@
 #include "dsp/DriftGenerator.h"
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/FilterStrip.h"
+#include "dsp/FittedDesigns.h"
 #include "dsp/GainGlides.h"
 #include "dsp/GlideSwitch.h"
 #include "dsp/ModuleSwitch.h"
@@ -144,6 +146,7 @@ struct DspEngine
     float dryKeyMix = 0.0f;         // smoothed "Trigger Dry Key" (0/1)
     float triggerGainFade = -1.0f;  // smoothed "Audio Trigger On" (0/1) for its gain; -1: unset, snaps
     float wetBusEqFade = -1.0f;     // 0..1, the wet-bus EQ's share; -1: unset, snaps to its target
+    float finishEqFade = -1.0f;     // 0..1, the share of Reverb B's EQ in its return; -1: unset
     float reverbAMix = 0.0f;        // smoothed "Reverb Dry/Wet", at its setting while Reverb A is silent
     // "Dead Space Mode" moves every voice's delay and pitch at once: a new mode waits,
     // with the voices faded out, until none of them sounds, and the voices start again
@@ -209,14 +212,25 @@ struct DspEngine
     Biquad inputHighPassSide;
     Biquad inputLowPassMid;
     Biquad inputLowPassSide;
-    // "EQ In High Cut"'s second sections above 48 kHz (see designLowPassAsAt48kHz), and
-    // the cut and rate the sections were designed for: the fit is made again only when
-    // one of them changes.
+    // "EQ In High Cut"'s second sections above 48 kHz (see LowPassAsAt48kHz), and the cut
+    // and rate the sections were designed for: designed again only when one of them
+    // changes.
     Biquad inputLowPassWarpMid;
     Biquad inputLowPassWarpSide;
-    bool inputLowPassWarped = false;
+    bool inputLowPassWarped = false;   // the warp sections are not the identity (or were while they glided)
     float inputLowPassHz = -1.0f;
     double inputLowPassRate = 0.0;
+    const LowPassAsAt48kHz* inputLowPassDesigns = nullptr;   // the rate's designs above 48 kHz
+    // The input cuts' glides to a new design: they move the mid sections, and the side
+    // sections take the mid's coefficients at every step.
+    CoefficientGlide inputHighPassGlide, inputLowPassGlide, inputLowPassWarpGlide;
+    bool inputCutsGliding = false;
+    // A filter whose design changes once the engine has run since its reset moves to the
+    // new design over kFilterGlideSeconds (filterGlideSamples) instead of at once: a
+    // design replaced at once while a signal passes clicks.
+    static constexpr double kFilterGlideSeconds = 0.02;
+    int filterGlideSamples = 0;
+    bool ranSinceReset = false;
     FilterStrip wetBusEqMid;
     FilterStrip wetBusEqSide;
     DoublerBank doublers;       // Micro L, Micro R, Clone L, Clone R
@@ -474,6 +488,11 @@ private:
     Pair runVoicesSynth(const BlockIo& io, int i, Pair vocal, const BlockValues& v) noexcept;
     Pair dryPath(const BlockIo& io, int i, Pair main, bool aux2Selected, BlockTotals& totals) noexcept;
     Pair wetInput(Pair main, Pair voices, bool monoWetInput, bool inputCutsPass) noexcept;
+    // One sample's step of the input cuts' glides, and their ends at once.
+    void stepInputCutGlides() noexcept;
+    void finishInputCutGlides() noexcept;
+    // The input cuts' designs for the settings, at once or gliding (see kFilterGlideSeconds).
+    void designInputCuts(int glideSamples) noexcept;
     Detection detect(Pair wetIn, BlockTotals& totals) noexcept;
     Key readKey(const BlockIo& io, int i) noexcept;
     TransientShaper::Sample shapeTransient(Pair& wetIn, const Detection& d, const Key& key, const BlockValues& v,
@@ -554,7 +573,7 @@ private:
     // Doubler and scatter voices (voices/EngineVoices.cpp).
     void prepareVoices(double rate);
     void resetVoices() noexcept;
-    void configureVoices() noexcept;
+    void configureVoices(int glideSamples) noexcept;
     void restartMicroVoices() noexcept;
     void restartCloneVoices() noexcept;
     void restartScatterVoices() noexcept;

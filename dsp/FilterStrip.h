@@ -1,10 +1,13 @@
 #pragma once
 // High-pass, four-band peaking bank and low-pass in series (Q 0.70710677 for the cuts).
 // The low-pass sounds at every rate as it does at 48 kHz: above 48 kHz it is two
-// sections (designLowPassAsAt48kHz). set() is cheap when nothing changed, so callers
-// call it on every settings update.
+// sections (LowPassAsAt48kHz). set() is cheap when nothing changed, so callers call it on
+// every settings update; a change while the strip sounds moves the sections to their new
+// designs over a glide (CoefficientGlide) instead of replacing them at once.
 
 #include "dsp/Biquad.h"
+#include "dsp/CoefficientGlide.h"
+#include "dsp/FittedDesigns.h"
 #include "dsp/PeakingEqBank.h"
 
 #include <span>
@@ -21,11 +24,17 @@ struct FilterStrip
     Biquad highPass;
     Biquad lowPass;
     Biquad lowPassWarp;           // the low-pass's second section above 48 kHz, else the identity
-    bool lowPassWarped = false;   // lowPassWarp is not the identity
+    bool lowPassWarped = false;   // lowPassWarp is not the identity (or was while it glided)
+    // The cut sections' glides; `gliding` while one of them runs (the bank glides its
+    // bands itself).
+    CoefficientGlide highPassGlide, lowPassGlide, lowPassWarpGlide;
+    bool gliding = false;
     // Reads between samples (moving cubic reads) the signal passes through before the
     // strip: above 48 kHz the low-pass also takes what they lose at 48 kHz beyond what
-    // they lose here (designLowPassAsAt48kHz). Set before prepare.
+    // they lose here (LowPassAsAt48kHz). Set before prepare.
     int cubicReadsBefore = 0;
+    // The rate's low-pass designs (taken in prepare above 48 kHz; null: designLowPass).
+    const LowPassAsAt48kHz* lowPassDesigns = nullptr;
     PeakingEqBank bank = [] {
         PeakingEqBank fourBand;
         fourBand.sixBand = false;
@@ -36,20 +45,28 @@ struct FilterStrip
     // Band frequencies for callers that have none of their own.
     static constexpr float kDefaultFreqsHz[4] = {250.0f, 1000.0f, 3500.0f, 8000.0f};
 
+    // Off the audio thread (the first strip at a rate above 48 kHz makes its tables).
     void prepare(double sampleRate);
-    // Redesigns only when one of the ten values changed (a NaN always counts as a change).
+    // Redesigns only when one of the ten values changed (a NaN always counts as a
+    // change). The sections and bands move to their new designs over glideSamples
+    // samples, at once for 0 (a strip that has not sounded since it was cleared).
     void set(float highPassHz, float lowPassHz, std::span<const float, 4> gainsDb,
-             std::span<const float, 4> freqsHz);
+             std::span<const float, 4> freqsHz, int glideSamples = 0);
+    // The state back to silence; a running glide ends at its design.
     void clear();
+    // One sample's step of the cut sections' glides.
+    void stepGlides();
 
     float process(float x)
     {
+        if (gliding) [[unlikely]]
+            stepGlides();
         const float y = lowPass.process(bank.process(highPass.process(x)));
         return lowPassWarped ? lowPassWarp.process(y) : y;
     }
 
 private:
-    void redesignLowPass();
+    void designLowPassSections(Biquad& section, Biquad& warp) const;
 };
 
 } // namespace radiruzadir::vadorudeda::vst3

@@ -230,6 +230,8 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
         mid = Biquad::passThrough((xL + xR) / 2.0f);
         side = Biquad::passThrough((xL - xR) / 2.0f);
     } else {
+        if (inputCutsGliding) [[unlikely]]
+            stepInputCutGlides();
         mid = inputLowPassMid.process(inputHighPassMid.process((xL + xR) / 2.0f));
         side = inputLowPassSide.process(inputHighPassSide.process((xL - xR) / 2.0f));
         if (inputLowPassWarped) {
@@ -771,7 +773,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
     const float rotationSign = s.trigger3dRotation < 0.0f ? -1.0f : 1.0f;
     const float rotationStep = (std::fabs(s.trigger3dRotation) * 1.4f + 0.025f) * rotationSign / fs;
     const bool inputCutsPass = inputHighPassMid.isIdentity() && inputLowPassMid.isIdentity() &&
-                               inputHighPassSide.isIdentity() && inputLowPassSide.isIdentity();
+                               inputHighPassSide.isIdentity() && inputLowPassSide.isIdentity() && !inputCutsGliding;
     // Reverb A switched off and at rest: a sample of it would change nothing.
     const bool reverbAAtRest = !s.reverbOn && reverbAReturn.restsOff() && reverbAMix == s.reverbDryWet;
 

@@ -24,6 +24,8 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
     if (!params)
         return;
     const double fs = sampleRate;
+    // Filters move to new designs over a glide once the engine has run since its reset.
+    const int glide = ranSinceReset ? filterGlideSamples : 0;
 
     // The raw copy and the effective copy.
     if (params != &rawSettings)
@@ -56,7 +58,7 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
     // Pitch-shifter windows ("Low Latency Mode"); the doubler and scatter voices'
     // windows, interpolation and tone strips are set with them.
     whisper.configure(s);
-    configureVoices();
+    configureVoices(glide);
 
     // Saturation factor (a change clears the histories).
     saturatorL.setFactor(s.osSat);
@@ -81,21 +83,12 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
         const std::array<float, 6> sideFreqs = {s.sourceSideEqFrequency1, s.sourceSideEqFrequency2,
                                                 s.sourceSideEqFrequency3, s.sourceSideEqFrequency4,
                                                 s.sourceSideEqFrequency5, s.sourceSideEqFrequency6};
-        sourceEqMid.setSixBand(midGains, midFreqs);
-        sourceEqSide.setSixBand(sideGains, sideFreqs);
+        sourceEqMid.setSixBand(midGains, midFreqs, glide);
+        sourceEqSide.setSixBand(sideGains, sideFreqs, glide);
     }
 
     // Input cuts (pass-through at 0 Hz and at 30 kHz and above).
-    designHighPass(inputHighPassMid, fs, s.eqInLowCut, kButterworthQ);
-    designHighPass(inputHighPassSide, fs, s.eqInLowCut, kButterworthQ);
-    if (!(s.eqInHighCut == inputLowPassHz) || fs != inputLowPassRate) {
-        inputLowPassHz = s.eqInHighCut;
-        inputLowPassRate = fs;
-        designLowPassAsAt48kHz(inputLowPassMid, inputLowPassWarpMid, fs, s.eqInHighCut, kButterworthQ);
-        designLowPassAsAt48kHz(inputLowPassSide, inputLowPassWarpSide, fs, s.eqInHighCut, kButterworthQ);
-        const Biquad& w = inputLowPassWarpMid;
-        inputLowPassWarped = !(w.b0 == 1.0f && w.b1 == 0.0f && w.b2 == 0.0f && w.a1 == 0.0f && w.a2 == 0.0f);
-    }
+    designInputCuts(glide);
 
     // Wet-bus strips, mid and side, and Reverb A's output strips (the doubler strips
     // are set with their stages).
@@ -107,12 +100,12 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
                                                 s.postEqSideGain4};
         const std::array<float, 4> sideFreqs = {s.postEqSideFrequency1, s.postEqSideFrequency2,
                                                 s.postEqSideFrequency3, s.postEqSideFrequency4};
-        wetBusEqMid.set(s.wetBusLowCut, s.wetBusHighCut, midGains, midFreqs);
-        wetBusEqSide.set(s.wetBusLowCut, s.wetBusHighCut, sideGains, sideFreqs);
+        wetBusEqMid.set(s.wetBusLowCut, s.wetBusHighCut, midGains, midFreqs, glide);
+        wetBusEqSide.set(s.wetBusLowCut, s.wetBusHighCut, sideGains, sideFreqs, glide);
         const std::array<float, 4> reverbGains = {s.reverbEq250, s.reverbEq1000, s.reverbEq3500, s.reverbEq8000};
         const std::array<float, 4> reverbFreqs = {FilterStrip::kDefaultFreqsHz[0], FilterStrip::kDefaultFreqsHz[1],
                                                   FilterStrip::kDefaultFreqsHz[2], FilterStrip::kDefaultFreqsHz[3]};
-        reverbA.outputStrips.set(s.reverbLowCut, s.reverbHighCut, reverbGains, reverbFreqs);
+        reverbA.outputStrips.set(s.reverbLowCut, s.reverbHighCut, reverbGains, reverbFreqs, glide);
     }
 
     // Reverb A (the pre-delay already in milliseconds).
@@ -126,8 +119,8 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
         const std::array<float, 4> gains = {s.reverbBEq250, s.reverbBEq1000, s.reverbBEq3500, s.reverbBEq8000};
         const std::array<float, 4> freqs = {FilterStrip::kDefaultFreqsHz[0], FilterStrip::kDefaultFreqsHz[1],
                                             FilterStrip::kDefaultFreqsHz[2], FilterStrip::kDefaultFreqsHz[3]};
-        finishEqL.set(s.reverbBLowCut, s.reverbBHighCut, gains, freqs);
-        finishEqR.set(s.reverbBLowCut, s.reverbBHighCut, gains, freqs);
+        finishEqL.set(s.reverbBLowCut, s.reverbBHighCut, gains, freqs, glide);
+        finishEqR.set(s.reverbBLowCut, s.reverbBHighCut, gains, freqs, glide);
     }
 
     // Reverb B.
@@ -154,6 +147,93 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
     // not rewritten here: applications run in every block that brings a change, and
     // restarting the slow drift LFOs each time would freeze them under automation. They
     // are set at construction, prepare and reset.
+}
+
+namespace {
+
+bool isIdentityDesign(const Biquad& s)
+{
+    return s.b0 == 1.0f && s.b1 == 0.0f && s.b2 == 0.0f && s.a1 == 0.0f && s.a2 == 0.0f;
+}
+
+void copyDesign(const Biquad& from, Biquad& to)
+{
+    to.b0 = from.b0;
+    to.b1 = from.b1;
+    to.b2 = from.b2;
+    to.a1 = from.a1;
+    to.a2 = from.a2;
+}
+
+}   // namespace
+
+void DspEngine::designInputCuts(int glideSamples) noexcept
+{
+    const EngineParams& s = settings;
+    const double fs = sampleRate;
+    const bool lowPassChanged = !(s.eqInHighCut == inputLowPassHz) || fs != inputLowPassRate;
+    inputLowPassHz = s.eqInHighCut;
+    inputLowPassRate = fs;
+    auto designLowPassSections = [&](Biquad& section, Biquad& warp) {
+        if (inputLowPassDesigns) {
+            inputLowPassDesigns->design(section, warp, s.eqInHighCut);
+            return;
+        }
+        designLowPass(section, fs, s.eqInHighCut, kButterworthQ);
+        warp.setIdentity();
+    };
+    if (glideSamples <= 0) {
+        finishInputCutGlides();
+        designHighPass(inputHighPassMid, fs, s.eqInLowCut, kButterworthQ);
+        designHighPass(inputHighPassSide, fs, s.eqInLowCut, kButterworthQ);
+        if (lowPassChanged) {
+            designLowPassSections(inputLowPassMid, inputLowPassWarpMid);
+            designLowPassSections(inputLowPassSide, inputLowPassWarpSide);
+            inputLowPassWarped = !isIdentityDesign(inputLowPassWarpMid);
+        }
+        return;
+    }
+    Biquad design;
+    designHighPass(design, fs, s.eqInLowCut, kButterworthQ);
+    inputHighPassGlide.moveTo(inputHighPassMid, design, glideSamples);
+    if (lowPassChanged) {
+        Biquad warp;
+        designLowPassSections(design, warp);
+        inputLowPassGlide.moveTo(inputLowPassMid, design, glideSamples);
+        inputLowPassWarpGlide.moveTo(inputLowPassWarpMid, warp, glideSamples);
+        inputLowPassWarped = inputLowPassWarped || !isIdentityDesign(warp);
+    }
+    inputCutsGliding = inputHighPassGlide.running() || inputLowPassGlide.running() || inputLowPassWarpGlide.running();
+}
+
+void DspEngine::finishInputCutGlides() noexcept
+{
+    if (!inputCutsGliding)
+        return;
+    inputHighPassGlide.stop(inputHighPassMid);
+    inputLowPassGlide.stop(inputLowPassMid);
+    inputLowPassWarpGlide.stop(inputLowPassWarpMid);
+    copyDesign(inputHighPassMid, inputHighPassSide);
+    copyDesign(inputLowPassMid, inputLowPassSide);
+    copyDesign(inputLowPassWarpMid, inputLowPassWarpSide);
+    inputCutsGliding = false;
+}
+
+void DspEngine::stepInputCutGlides() noexcept
+{
+    if (inputHighPassGlide.running()) {
+        inputHighPassGlide.step(inputHighPassMid);
+        copyDesign(inputHighPassMid, inputHighPassSide);
+    }
+    if (inputLowPassGlide.running()) {
+        inputLowPassGlide.step(inputLowPassMid);
+        copyDesign(inputLowPassMid, inputLowPassSide);
+    }
+    if (inputLowPassWarpGlide.running()) {
+        inputLowPassWarpGlide.step(inputLowPassWarpMid);
+        copyDesign(inputLowPassWarpMid, inputLowPassWarpSide);
+    }
+    inputCutsGliding = inputHighPassGlide.running() || inputLowPassGlide.running() || inputLowPassWarpGlide.running();
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

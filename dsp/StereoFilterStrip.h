@@ -2,7 +2,8 @@
 // Two FilterStrips with the same settings on a stereo pair (a reverb's output strips):
 // the same result as running each channel through its own strip, with the high-pass and
 // low-pass sections of both channels run side by side as two lanes of one vector. The
-// four-band banks run per channel whenever they are not flat.
+// four-band banks run per channel whenever they are not flat. While the cut sections glide
+// to a new design, each sample's coefficients come from the left strip's glides.
 
 #include "dsp/FilterStrip.h"
 
@@ -60,17 +61,19 @@ struct StereoFilterStrip
         takeDesigns();
         clear();
     }
-    // Both strips; cheap when nothing changed.
-    void set(float highPassHz, float lowPassHz, std::span<const float, 4> gainsDb, std::span<const float, 4> freqsHz)
+    // Both strips; cheap when nothing changed. See FilterStrip::set for glideSamples.
+    void set(float highPassHz, float lowPassHz, std::span<const float, 4> gainsDb, std::span<const float, 4> freqsHz,
+             int glideSamples = 0)
     {
-        left.set(highPassHz, lowPassHz, gainsDb, freqsHz);
-        right.set(highPassHz, lowPassHz, gainsDb, freqsHz);
+        left.set(highPassHz, lowPassHz, gainsDb, freqsHz, glideSamples);
+        right.set(highPassHz, lowPassHz, gainsDb, freqsHz, glideSamples);
         takeDesigns();
     }
     void clear()
     {
         left.clear();
         right.clear();
+        takeDesigns();
         highPass.clear();
         lowPass.clear();
         lowPassWarp.clear();
@@ -78,6 +81,11 @@ struct StereoFilterStrip
 
     void process(float& l, float& r)
     {
+        if (left.gliding) [[unlikely]] {
+            left.stepGlides();
+            right.stepGlides();
+            takeDesigns();
+        }
         __m128 x = highPass.run(_mm_setr_ps(l, r, 0.0f, 0.0f));
         if (!left.bank.passThrough || !right.bank.passThrough) [[unlikely]] {
             alignas(16) float lanes[4];

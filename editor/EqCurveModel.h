@@ -6,6 +6,7 @@
 #pragma once
 
 #include "../dsp/Biquad.h"
+#include "../dsp/FittedDesigns.h"
 #include "../core/ParamGroups.h"
 #include "../core/ParamIds.h"
 

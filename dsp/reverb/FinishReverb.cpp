@@ -91,12 +91,12 @@ void FinishReverb::prepare(double rate)
     }
     for (DcBlocker* b : {&dcBlockL, &dcBlockR, &dcBlockL2, &dcBlockR2})
         b->prepare(rate, kDcCornerHz);
+    bandLimitDesigns = rate > 48000.0 ? &lowPassAsAt48kHz(rate, kButterworthQ) : nullptr;
     designLowPassAsAt48kHz(bandLimitL, bandLimitWarpL, rate, 16000.0f, kButterworthQ);
     copyCoefficients(bandLimitL, bandLimitR);
     copyCoefficients(bandLimitWarpL, bandLimitWarpR);
     bandLimitWarped = !(bandLimitWarpL.b0 == 1.0f && bandLimitWarpL.b1 == 0.0f && bandLimitWarpL.b2 == 0.0f &&
                         bandLimitWarpL.a1 == 0.0f && bandLimitWarpL.a2 == 0.0f);
-    bandLimitDesignedHz = -1.0f;
     configure(0.72f, 0.92f, 28.0f, 0.82f, 0.48f, 0.18f, 3);
     reset();
 }
@@ -190,13 +190,11 @@ void FinishReverb::applySettings(bool sounding)
     // The input band limit, 1800 Hz .. 20000 Hz: at once while nothing sounds, else
     // gliding there.
     const float cutoff = 1800.0f * std::pow(11.111111f, clamp01(bandwidth + a.bandwidthOffset));
-    // The fit above 48 kHz is the costly part: made again only for a new cutoff.
-    if (!(cutoff == bandLimitDesignedHz)) {
-        Biquad warp;
-        designLowPassAsAt48kHz(bandLimitDesign, warp, sampleRate, cutoff, kButterworthQ);
-        bandLimitDesignedHz = cutoff;
-    }
-    const Biquad design = bandLimitDesign;
+    Biquad design, warp;
+    if (bandLimitDesigns)
+        bandLimitDesigns->design(design, warp, cutoff);
+    else
+        designLowPass(design, sampleRate, cutoff, kButterworthQ);
     if (!sounding) {
         bandLimitGlide.stop();
         copyCoefficients(design, bandLimitL);

@@ -10,6 +10,7 @@
 // new pre-delay crossfade from their old reads.
 
 #include "dsp/Biquad.h"
+#include "dsp/FittedDesigns.h"
 #include "dsp/ControlRateSine.h"
 #include "dsp/DcBlocker.h"
 #include "dsp/DelayLine.h"
@@ -141,13 +142,12 @@ struct FinishReverb
     Biquad bandLimitFrom, bandLimitTo;   // the coefficients the glide leaves and reaches
     LayoutCrossfade bandLimitGlide;
     // Above 48 kHz the band limit sounds as its 48 kHz design: the glided section is the
-    // fitted one of designLowPassAsAt48kHz and these follow it with the zero that design
-    // puts at 24 kHz (the same at every cutoff, so it never glides); at 48 kHz and below
-    // they are the identity and skipped.
+    // fitted one of LowPassAsAt48kHz and these follow it with the zero that design puts
+    // at 24 kHz (the same at every cutoff, so it never glides); at 48 kHz and below they
+    // are the identity and skipped.
     Biquad bandLimitWarpL, bandLimitWarpR;
     bool bandLimitWarped = false;
-    float bandLimitDesignedHz = -1.0f;   // the cutoff bandLimitDesign was fitted for
-    Biquad bandLimitDesign;
+    const LowPassAsAt48kHz* bandLimitDesigns = nullptr;   // the rate's designs above 48 kHz
 
     // Input weights of the lines: (0.03 + 0.006 (i mod 4)) g1 from the left input on the
     // even lines and the right on the odd ones, 0.012 g2 from the left on every third

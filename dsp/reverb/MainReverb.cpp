@@ -1,6 +1,7 @@
 #include "dsp/reverb/MainReverb.h"
 
 #include "dsp/DspMath.h"
+#include "dsp/FittedDesigns.h"
 #include "dsp/FastSine.h"
 #include "dsp/Float8.h"
 #include "dsp/reverb/TailFloor.h"

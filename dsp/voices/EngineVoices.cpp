@@ -81,8 +81,9 @@ void DspEngine::resetVoices() noexcept
 }
 
 // From the effective settings: linear reads under "Lo-CPU", the short windows of "Low
-// Latency Mode", the doublers' tone strip and the drift depths.
-void DspEngine::configureVoices() noexcept
+// Latency Mode", the doublers' tone strip (moving to new designs over glideSamples) and
+// the drift depths.
+void DspEngine::configureVoices(int glideSamples) noexcept
 {
     const EngineParams& s = settings;
     const bool lowLatency = s.lowLatencyMode;
@@ -104,7 +105,7 @@ void DspEngine::configureVoices() noexcept
     const std::array<float, 4> freqs = {FilterStrip::kDefaultFreqsHz[0], FilterStrip::kDefaultFreqsHz[1],
                                         FilterStrip::kDefaultFreqsHz[2], FilterStrip::kDefaultFreqsHz[3]};
     for (int k = 0; k < 4; ++k)
-        doublers.voice(k).strip.set(s.microCloneLowCut, s.microCloneHighCut, gains, freqs);
+        doublers.voice(k).strip.set(s.microCloneLowCut, s.microCloneHighCut, gains, freqs, glideSamples);
 
     // Kept within their ranges here: the voices' lines are sized for the deepest drift.
     voiceModulation.smoothCoef = smoothCoef;

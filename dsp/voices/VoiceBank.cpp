@@ -135,6 +135,12 @@ bool VoiceBank<Voice>::runLanes(unsigned running, const Input& in, const VoiceMo
 {
     if (lanesLive && (running & ~laneSet) != 0)
         releaseLanes();
+    // Tone strips whose cut sections glide to a new design run one by one until the glides
+    // end (the lanes hold fixed coefficients; a glide starts only through voice(), which
+    // hands the lanes back).
+    if constexpr (kDoubler)
+        if (!lanesLive && stripsGlide(running))
+            return false;
     if (!lanesLive && running != refusedLanes)
         takeLanes(running);
     if (!lanesLive)

@@ -81,7 +81,18 @@ private:
     int firstLane = 0;          // the lowest of them
     unsigned refusedLanes = 0;  // a set of voices found not prepared alike, until one changes
 
-    // One sample in lanes; false (nothing done) when the voices were not prepared alike.
+    // Whether one of the running voices' tone strips glides its cut sections.
+    bool stripsGlide(unsigned running) const noexcept
+    {
+        if constexpr (kDoubler) {
+            for (int k = 0; k < kLanes; ++k)
+                if ((running & (1u << k)) && voices[k].strip.gliding)
+                    return true;
+        }
+        return false;
+    }
+    // One sample in lanes; false (nothing done) when the voices were not prepared alike or
+    // their tone strips glide.
     bool runLanes(unsigned running, const Input& in, const VoiceModulation& m, float* out) noexcept;
     void takeLanes(unsigned running) noexcept;
     void handBack() noexcept;

@@ -4,6 +4,7 @@
 #include "dsp/voices/WhisperStage.h"
 
 #include "dsp/DspMath.h"
+#include "dsp/FittedDesigns.h"
 #include "dsp/FastSine.h"
 
 #include <algorithm>

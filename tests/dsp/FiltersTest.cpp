@@ -1,10 +1,13 @@
 // Filters measured: coefficients pinned for the designs shared with the EQ curve
-// display, and magnitude responses measured with sines against the analytic response
-// of the audio-EQ cookbook designs (double precision) for sections, banks and strips.
+// display, magnitude responses measured with sines against the analytic response of the
+// audio-EQ cookbook designs (double precision) for sections, banks and strips, and a
+// section gliding from one design to another.
 
 #include "dsp/Biquad.h"
+#include "dsp/CoefficientGlide.h"
 #include "dsp/DelayLine.h"
 #include "dsp/FilterStrip.h"
+#include "dsp/FittedDesigns.h"
 #include "dsp/PeakingEqBank.h"
 #include "dsp/StereoBiquadSeries.h"
 #include "support/SignalAnalysis.h"
@@ -489,4 +492,73 @@ TEST(StereoBiquadSeries, FiltersEachChannelLikeABiquadChain)
     }
     // The products may be fused differently where the test builds its chains.
     EXPECT_LT(worst, 1e-5f);
+}
+
+// A section moved to a new design over a glide while a 200 Hz tone plays: the output
+// stays within what the two designs and the designs between them give the tone (no
+// section on the way rings or runs away), and the section ends on the new design
+// exactly. Among the cases, bands at 20 and 60 Hz at 384 kHz, whose single-precision
+// coefficients lie within a few parts in ten million of the edge of the stable region:
+// smoothed in single precision, the coefficients' steps fell below what a float near 1
+// resolves and they stopped short at an unstable section (a +12 dB step of a 60 Hz band
+// at 384 kHz ran up to full scale).
+TEST(CoefficientGlide, MovesASectionToItsNewDesignAndEndsThere)
+{
+    struct Case
+    {
+        double fs;
+        Kind kind;
+        float fromHz, toHz, fromDb, toDb;
+    };
+    const Case cases[] = {
+        {384000.0, Kind::Peaking, 60.0f, 60.0f, 0.0f, 12.0f},   {384000.0, Kind::Peaking, 20.0f, 20.0f, 12.0f, -12.0f},
+        {384000.0, Kind::HighPass, 20.0f, 400.0f, 0.0f, 0.0f},  {96000.0, Kind::Peaking, 2000.0f, 20000.0f, 12.0f, 12.0f},
+        {96000.0, Kind::LowPass, 20000.0f, 2000.0f, 0.0f, 0.0f}, {48000.0, Kind::Peaking, 150.0f, 300.0f, -12.0f, 12.0f},
+    };
+    auto design = [](const Case& c, bool to) {
+        Biquad s;
+        const float hz = to ? c.toHz : c.fromHz, db = to ? c.toDb : c.fromDb;
+        switch (c.kind) {
+        case Kind::Peaking: designPeakingAsAt48kHz(s, c.fs, hz, 0.85f, db); break;
+        case Kind::HighPass: designHighPass(s, c.fs, hz, 0.70710677f); break;
+        case Kind::LowPass: designLowPass(s, c.fs, hz, 0.70710677f); break;
+        }
+        return s;
+    };
+    for (const Case& c : cases) {
+        const Biquad from = design(c, false), to = design(c, true);
+        // The largest gain any section between the two designs gives the tone.
+        double largestGain = 0.0;
+        for (int k = 0; k <= 100; ++k) {
+            const float t = static_cast<float>(k) / 100.0f;
+            Biquad between = from;
+            between.b0 += (to.b0 - from.b0) * t;
+            between.b1 += (to.b1 - from.b1) * t;
+            between.b2 += (to.b2 - from.b2) * t;
+            between.a1 += (to.a1 - from.a1) * t;
+            between.a2 += (to.a2 - from.a2) * t;
+            largestGain = std::max(largestGain, gainAt(between, 200.0, c.fs));
+        }
+        Biquad section = from;
+        CoefficientGlide glide;
+        const auto settle = static_cast<std::size_t>(0.2 * c.fs);
+        const auto tone = testsupport::makeSine(200.0, c.fs, 3 * settle, 0.25);
+        double peak = 0.0;
+        for (std::size_t n = 0; n < tone.size(); ++n) {
+            if (n == settle)
+                glide.start(section, to, static_cast<int>(0.02 * c.fs));
+            if (glide.running())
+                glide.step(section);
+            const float y = section.process(tone[n]);
+            if (n >= settle / 2)
+                peak = std::max(peak, std::fabs(static_cast<double>(y)));
+        }
+        const std::string what = std::to_string(c.fromHz) + " -> " + std::to_string(c.toHz) + " Hz at " +
+                                 std::to_string(c.fs);
+        EXPECT_LT(peak, 0.25 * largestGain * 1.05) << what;
+        EXPECT_FALSE(glide.running()) << what;
+        EXPECT_TRUE(section.b0 == to.b0 && section.b1 == to.b1 && section.b2 == to.b2 && section.a1 == to.a1 &&
+                    section.a2 == to.a2)
+            << what;
+    }
 }

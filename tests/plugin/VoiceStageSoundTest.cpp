@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -172,6 +173,115 @@ TEST(VoiceStageSound, AutomatedDelayLengthsDoNotZip)
             << c.name << ": " << automated << " dB above 3 kHz automated, " << held << " dB held";
     }
 }
+
+// A cut or an EQ band moved while a 200 Hz tone plays, mostly at the engine rates where
+// its design is fitted to sound as at 48 kHz (a host at 88.2 to 384 kHz, or 48 kHz
+// oversampled) and in small host blocks: what the move adds above 3 kHz, the loudest 5 ms
+// of the output after the settling time, stays below -85 dBFS for a sweep (one change per
+// host block over two seconds) and -70 dBFS for a single step, or within 6 dB of the same
+// render with the control held at whichever end adds more. A design replaced at once put
+// a click into the section's state at every change (a single step at 48 kHz as well), and
+// a fit made anew for every step could jump between two answers (above 17 kHz a high cut's
+// fitted cutoff and Q moved back and forth by up to a third); Reverb B's EQ stepped into
+// its return as soon as a cut or band left its rest.
+struct FilterMove
+{
+    const char* name;
+    Rendering rendering;
+    Plain stage;
+    Vst::ParamID control;
+    double from, to;
+    bool step = false;   // one change at the end of the settling time instead of a sweep
+};
+
+class AutomatedFilter : public ::testing::TestWithParam<FilterMove>
+{
+};
+
+TEST_P(AutomatedFilter, MovesWithoutClicks)
+{
+    const FilterMove& c = GetParam();
+    const Rendering& r = c.rendering;
+    const double settleSeconds = 0.5, moveSeconds = 2.0, toneHz = 200.0;
+    const auto settle = static_cast<std::size_t>(settleSeconds * r.rate);
+    auto render = [&](bool moved, double heldAt) {
+        Plain values = c.stage;
+        values.emplace_back(c.control, heldAt);
+        Instance instance(r, values);
+        EXPECT_TRUE(instance.runner);
+        if (!instance.runner)
+            return 0.0;
+        const StereoSignal in = tone(toneHz, settleSeconds + moveSeconds, r.rate);
+        StereoSignal out{std::vector<float>(in.size()), std::vector<float>(in.size())};
+        const std::size_t blocks = (in.size() - settle) / static_cast<std::size_t>(r.block);
+        for (std::size_t pos = 0; pos < in.size(); pos += static_cast<std::size_t>(r.block)) {
+            if (moved && pos >= settle) {
+                const double t = c.step ? 1.0 : static_cast<double>((pos - settle) / r.block) / static_cast<double>(blocks);
+                const double plain = c.from + (c.to - c.from) * std::min(t, 1.0);
+                instance.runner->setParameter(c.control, model::toNormalized(c.control, plain));
+            }
+            const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(r.block), in.size() - pos));
+            EXPECT_EQ(instance.runner->process(in.left.data() + pos, in.right.data() + pos, out.left.data() + pos,
+                                               out.right.data() + pos, n),
+                      kResultOk);
+        }
+        double level = -300.0;
+        for (const auto* channel : {&out.left, &out.right})
+            level = std::max(level, ts::loudestWindowAboveDbfs(channel->data(), channel->size(), r.rate, 3000.0,
+                                                                0.005, settle));
+        return level;
+    };
+    const double held = std::max(render(false, c.from), render(false, c.to));
+    const double moved = render(true, c.from);
+    const double floor = c.step ? -70.0 : -85.0;
+    std::cout << "[ filter   ] " << c.name << ": " << moved << " dBFS above 3 kHz " << (c.step ? "stepped" : "swept")
+              << ", " << held << " dBFS held\n";
+    EXPECT_TRUE(moved < floor || moved < held + 6.0)
+        << c.name << ": " << moved << " dBFS above 3 kHz moved, " << held << " dBFS held";
+}
+
+const Plain kDoublers = {{kMicroShiftDryWet, 100}, {kCloneDryWet, 100}};
+const Plain kMicro = {{kMicroShiftDryWet, 100}};
+const Plain kInputEq = {{kAmbience, 100}, {kSourceEQToDirect, 1}};
+const Plain kHighInputBand = with(kInputEq, {{kSourceMidEQ7kHz, 12}});
+const Rendering k96kIn32 = {96000.0, 1, 32};
+const Rendering k48kIn32 = {48000.0, 1, 32};
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, AutomatedFilter,
+    ::testing::Values(
+        // Sweeps.
+        FilterMove{"MicroCloneHighCut96k", k96kIn32, kDoublers, kMicroCloneHighCut, 20000.0, 8000.0},
+        FilterMove{"MicroCloneHighCut88k", {88200.0, 1, 32}, kDoublers, kMicroCloneHighCut, 20000.0, 8000.0},
+        FilterMove{"MicroCloneHighCut192k", {192000.0, 1, 32}, kDoublers, kMicroCloneHighCut, 20000.0, 8000.0},
+        FilterMove{"MicroCloneHighCut384k", {384000.0, 1, 512}, kDoublers, kMicroCloneHighCut, 20000.0, 8000.0},
+        FilterMove{"MicroCloneHighCut2x", {48000.0, 2, 32}, kDoublers, kMicroCloneHighCut, 20000.0, 8000.0},
+        FilterMove{"MicroCloneHighCut4x", {48000.0, 4, 512}, kDoublers, kMicroCloneHighCut, 20000.0, 8000.0},
+        FilterMove{"MicroCloneHighCut8x", {48000.0, 8, 37}, kDoublers, kMicroCloneHighCut, 20000.0, 8000.0},
+        FilterMove{"ReverbHighCut", k96kIn32, kReverbA, kReverbHighCut, 20000.0, 8000.0},
+        FilterMove{"EqInHighCut", {96000.0, 1, 37}, {{kAmbience, 100}}, kEQInHighCut, 20000.0, 8000.0},
+        FilterMove{"WetBusHighCut", k96kIn32, kMicro, kWetBusHighCut, 20000.0, 8000.0},
+        FilterMove{"ReverbBHighCut", k96kIn32, kReverbB, kReverbBHighCut, 20000.0, 8000.0},
+        FilterMove{"MicroCloneEq8k", k96kIn32, kDoublers, kMicroCloneEQ8kHz, -12.0, 12.0},
+        FilterMove{"ReverbBEq8k", k96kIn32, kReverbB, kReverbBEQ8k, -12.0, 12.0},
+        FilterMove{"PostEqMidFrequency4", k96kIn32, with(kMicro, {{kWetBusEQ8kHz, 12}}), kPostEQMidFrequency4,
+                   2000.0, 20000.0},
+        FilterMove{"SourceMidEqFrequency6", k96kIn32, kHighInputBand, kSourceMidEQFrequency6, 2000.0, 20000.0},
+        // Single steps.
+        FilterMove{"MicroCloneHighCutStep", k96kIn32, kDoublers, kMicroCloneHighCut, 20000.0, 8000.0, true},
+        FilterMove{"MicroCloneHighCutStep48k", k48kIn32, kDoublers, kMicroCloneHighCut, 20000.0, 8000.0, true},
+        FilterMove{"MicroCloneLowCutStep", k96kIn32, kDoublers, kMicroCloneLowCut, 20.0, 1600.0, true},
+        FilterMove{"EqInHighCutStep", k96kIn32, {{kAmbience, 100}}, kEQInHighCut, 30000.0, 2000.0, true},
+        FilterMove{"WetBusEq8kStep", k96kIn32, kMicro, kWetBusEQ8kHz, 0.0, 12.0, true},
+        FilterMove{"WetBusEq8kStep48k", k48kIn32, kMicro, kWetBusEQ8kHz, 0.0, 12.0, true},
+        FilterMove{"ReverbBEq8kStep", k96kIn32, kReverbB, kReverbBEQ8k, 0.0, 12.0, true},
+        FilterMove{"SourceMidEqFrequency6Step", k96kIn32, kHighInputBand, kSourceMidEQFrequency6, 2000.0, 20000.0,
+                   true},
+        FilterMove{"SourceMidEqFrequency6Step48k", k48kIn32, kHighInputBand, kSourceMidEQFrequency6, 2000.0,
+                   20000.0, true},
+        FilterMove{"SourceMidEqFrequency6Step8x", {48000.0, 8, 512}, kHighInputBand, kSourceMidEQFrequency6, 2000.0,
+                   20000.0, true}),
+    [](const ::testing::TestParamInfo<FilterMove>& info) { return std::string(info.param.name); });
 
 // Each stage on its own behind a sung phrase at 48 kHz, rendered with the engine at 1x,
 // 2x, 4x and 8x: every third-octave band from 100 Hz up stays within 1.5 dB of the 1x

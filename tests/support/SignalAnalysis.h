@@ -200,6 +200,42 @@ inline std::vector<float> bandPassed(const std::vector<float>& x, double sampleR
     return y;
 }
 
+// The level of the loudest windowSeconds of x from `from` on, above splitHz: x (from its
+// first sample) through an eighth-order Butterworth high-pass in double precision, where
+// a tone an octave or more below the split falls over 100 dB, in dBFS (a full-scale sine
+// reads 0 dBFS). What a click adds to a steady low tone.
+inline double loudestWindowAboveDbfs(const float* x, size_t count, double sampleRate, double splitHz,
+                                     double windowSeconds, size_t from = 0)
+{
+    std::vector<double> y(x, x + count);
+    const double w = std::tan(std::numbers::pi * splitHz / sampleRate);
+    for (int k = 0; k < 4; ++k) {
+        const double q = 1.0 / (2.0 * std::cos(std::numbers::pi * (2.0 * k + 1.0) / 16.0));
+        const double norm = 1.0 / (1.0 + w / q + w * w);
+        const double b0 = norm, b1 = -2.0 * norm, b2 = norm;
+        const double a1 = 2.0 * (w * w - 1.0) * norm, a2 = (1.0 - w / q + w * w) * norm;
+        double s1 = 0.0, s2 = 0.0;
+        for (double& v : y) {
+            const double out = b0 * v + s1;
+            s1 = b1 * v - a1 * out + s2;
+            s2 = b2 * v - a2 * out;
+            v = out;
+        }
+    }
+    const auto window = std::max<size_t>(1, static_cast<size_t>(windowSeconds * sampleRate));
+    if (from + window > count)
+        return -300.0;
+    double sum = 0.0;
+    for (size_t i = from; i < from + window; ++i)
+        sum += y[i] * y[i];
+    double loudest = sum;
+    for (size_t i = from + window; i < count; ++i) {
+        sum += y[i] * y[i] - y[i - window] * y[i - window];
+        loudest = std::max(loudest, sum);
+    }
+    return 10.0 * std::log10(std::max(2.0 * loudest / static_cast<double>(window), 1e-30));
+}
+
 // Power per third-octave band (dB) of the whole signal, for the bands whose centres run
 // from fromHz to toHz (base-2 centres: 1000 x 2^(k/3)).
 inline std::vector<double> thirdOctaveLevelsDb(const std::vector<float>& x, double sampleRate, double fromHz,

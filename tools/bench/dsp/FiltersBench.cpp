@@ -3,6 +3,7 @@
 #include "BenchSupport.h"
 
 #include "dsp/Biquad.h"
+#include "dsp/FittedDesigns.h"
 #include "dsp/FilterStrip.h"
 #include "dsp/PeakingEqBank.h"
 
@@ -37,32 +38,54 @@ static void BM_BiquadDesign(benchmark::State& state)
 }
 BENCHMARK(BM_BiquadDesign);
 
-// Cost of one band made for a rate above 48 kHz to sound as at 48 kHz (a search run on
-// the audio thread whenever an automated band's frequency or gain moves); each iteration
-// moves the band a little, as automation does from block to block.
-static void BM_PeakingFitAt384k(benchmark::State& state)
+// Cost of one band made for a rate above 48 kHz to sound as at 48 kHz, from the rate's
+// table (what the audio thread does whenever an automated band's frequency or gain
+// moves); each iteration moves the band a little, as automation does from block to
+// block.
+static void BM_PeakingDesignAt384k(benchmark::State& state)
 {
+    const PeakingAsAt48kHz& designs = peakingAsAt48kHz(384000.0, 0.8f);
     Biquad s;
     float gainDb = 6.0f;
     for (auto _ : state) {
-        designPeakingAsAt48kHz(s, 384000.0, 8000.0f, 0.8f, gainDb);
+        designs.design(s, 8000.0f, gainDb);
         gainDb = gainDb > 12.0f ? 6.0f : gainDb + 0.05f;
         benchmark::DoNotOptimize(s);
     }
 }
-BENCHMARK(BM_PeakingFitAt384k);
+BENCHMARK(BM_PeakingDesignAt384k);
 
-static void BM_LowPassFitAt384k(benchmark::State& state)
+static void BM_LowPassDesignAt384k(benchmark::State& state)
 {
+    const LowPassAsAt48kHz& designs = lowPassAsAt48kHz(384000.0, 0.70710677f);
     Biquad s, warp;
     float cutoffHz = 8000.0f;
     for (auto _ : state) {
-        designLowPassAsAt48kHz(s, warp, 384000.0, cutoffHz, 0.70710677f);
+        designs.design(s, warp, cutoffHz);
         cutoffHz = cutoffHz > 14000.0f ? 8000.0f : cutoffHz + 10.0f;
         benchmark::DoNotOptimize(s);
     }
 }
-BENCHMARK(BM_LowPassFitAt384k);
+BENCHMARK(BM_LowPassDesignAt384k);
+
+// The fits of a rate's tables, made once per rate when the first engine is prepared.
+static void BM_PeakingTableAt384k(benchmark::State& state)
+{
+    for (auto _ : state) {
+        PeakingAsAt48kHz table(384000.0, 0.8f);
+        benchmark::DoNotOptimize(table);
+    }
+}
+BENCHMARK(BM_PeakingTableAt384k)->Unit(benchmark::kMillisecond);
+
+static void BM_LowPassTableAt384k(benchmark::State& state)
+{
+    for (auto _ : state) {
+        LowPassAsAt48kHz table(384000.0, 0.70710677f, 0);
+        benchmark::DoNotOptimize(table);
+    }
+}
+BENCHMARK(BM_LowPassTableAt384k)->Unit(benchmark::kMillisecond);
 
 static void BM_PeakingEqBank(benchmark::State& state)
 {

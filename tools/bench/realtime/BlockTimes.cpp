@@ -1,12 +1,13 @@
 // dovidar-block-times: how long each process() call of the built bundle takes, block by
 // block, in the situations where one block may cost far more than the others: reverb
 // tails dying away on silence (with their looks, the clearing, the sleep and the wake),
-// a module switched on while audio plays, Reverb A's controls changed while it sounds, and
-// every EQ band changed at once. The bundle is hosted as the tests host it; every case
-// starts a fresh instance and plays a scripted sequence of phases, and each phase prints
-// its slowest block, its 99th percentile, its median and its fastest (a block asleep on
-// silence costs next to nothing), the slowest and the median also as a share of the block's
-// real time. A phase marked "playing" is the reference at the same settings.
+// a module switched on while audio plays, Reverb A's controls changed while it sounds,
+// every EQ band changed at once, and a filter control swept one change per block. The
+// bundle is hosted as the tests host it; every case starts a fresh instance and plays a
+// scripted sequence of phases, and each phase prints its slowest block, its 99th
+// percentile, its median and its fastest (a block asleep on silence costs next to
+// nothing), the slowest and the median also as a share of the block's real time. A phase
+// marked "playing" is the reference at the same settings.
 //
 // Each case is played --repeat times, each time by a fresh instance, and every block keeps
 // the fastest of its repeats: the work of a block is the same in every repeat, while
@@ -194,6 +195,27 @@ Case eqCase(bool postEq)
             {{"warm-up", 2.0, Signal::Voice, false}, {"playing", 3.0, Signal::Voice}, changes}};
 }
 
+// A filter control swept while audio plays, one change per block (automation), against
+// the same settings held: the doublers' high cut from 20 to 8 kHz, or a +12 dB input EQ
+// band from 2 to 20 kHz.
+Case sweepCase(const std::string& what, std::vector<Setting> base, Vst::ParamID control, double from, double to)
+{
+    const double rate = 96000.0, seconds = 4.0;
+    const int block = 32;
+    base.push_back({control, from});
+    Phase sweeping{"sweeping", seconds, Signal::Voice};
+    const auto blocks = static_cast<int>(seconds * rate / block);
+    for (int b = 0; b < blocks; ++b)
+        sweeping.changes.push_back(
+            {static_cast<double>(b) * block / rate, {{control, normalized(control, from + (to - from) * b / blocks)}}});
+    return {"sweep 96k 1x/32 " + what,
+            rate,
+            1,
+            block,
+            std::move(base),
+            {{"warm-up", 2.0, Signal::Voice, false}, {"playing", 3.0, Signal::Voice}, sweeping}};
+}
+
 std::vector<Case> allCases()
 {
     const std::vector<Setting> a = {{vst3::kReverbOn, 1.0}};
@@ -209,6 +231,10 @@ std::vector<Case> allCases()
         reverbChangeCase("dry/wet", vst3::kReverbDryWet, 1, 64),
         eqCase(false),
         eqCase(true),
+        sweepCase("Micro / Clone High Cut", {{vst3::kMicroShiftDryWet, 100.0}, {vst3::kCloneDryWet, 100.0}},
+                  vst3::kMicroCloneHighCut, 20000.0, 8000.0),
+        sweepCase("input EQ band", {{vst3::kSourceEQToDirect, 1.0}, {vst3::kSourceMidEQ7kHz, 12.0}},
+                  vst3::kSourceMidEQFrequency6, 2000.0, 20000.0),
     };
     const std::vector<Setting> rack = {{vst3::kDozizOvadaOn, 1.0}};
     cases.push_back(switchCase("Reverb A", {}, {{vst3::kReverbOn, 1.0}}));
