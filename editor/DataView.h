@@ -93,7 +93,7 @@ public:
     VSTGUI::CFontDesc* textFont() const { return font; }
 
     // Whether the processor is publishing its display values (meters, activities, scope
-    // values): the publication tick it sends with them (display parameter 5396) changed
+    // values): the publication tick it sends with them ("Reverb Activity Tick") changed
     // within the last 300 ms. A host that stops processing leaves the last values
     // standing; a view reads them as silence then. Call it once per tick.
     bool observePublication();

@@ -1,7 +1,8 @@
 // The editor's central stereo-field display: a turning globe drawn from a texture bitmap
 // with band ticks, rings, a panorama marker coloured by the stereo correlation, the
 // satellites of the voice and effect modules, a width chord and two waveform ribbons,
-// fed by the processor's scope analysis (display parameters 305 to 320).
+// fed by the processor's scope analysis (the display parameters "Scope Correlation" to
+// "Output Peak R").
 // A data view: see DataView for the conventions it shares. While it shows it asks the
 // processor to keep the scope analysis running on every tick (unless Lo-CPU is on).
 // Its moving state advances once per tick (OrbitScopeModel). What moves is drawn as

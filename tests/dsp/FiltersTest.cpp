@@ -216,8 +216,9 @@ TEST(BiquadDesign, LowPassSoundsAsAt48kHz)
 }
 
 // A peaking band designed for a rate above 48 kHz keeps to the 48 kHz design's gain from
-// 100 Hz to 16 kHz (a band designed anew there was 2.5-3.2 dB off at +-12 dB for centres
-// from 8 to 16 kHz); at 48 kHz and below it is the plain design.
+// 100 Hz to 16 kHz (a band designed anew at that rate lacks the 48 kHz design's squeeze
+// towards 24 kHz, which matters most for high centres at full gain); at 48 kHz and below
+// it is the plain design.
 TEST(BiquadDesign, PeakingSoundsAsAt48kHz)
 {
     struct Case

@@ -227,8 +227,8 @@ TEST_F(CreativeRackPlugin, TimeSketcherEnginesReplayThePast)
 // grains read the history at the recording's speed plus their own forward sweep while
 // the period oscillator moves where the next grains start, so the strongest partial of
 // a 440 Hz tone stays between 400 and 1000 Hz (about 900 Hz: the sweep of "Time
-// Sketcher Forward" 50 %; it was near 9 kHz when the sounding grains followed the moving
-// read centre), and "Time Sketcher Pitch" moves it by its semitones.
+// Sketcher Forward" 50 %; sounding grains that followed the moving read centre would put
+// it near 9 kHz), and "Time Sketcher Pitch" moves it by its semitones.
 TEST_F(CreativeRackPlugin, TimeSketcherPlaysAtItsPitch)
 {
     const std::size_t length = static_cast<std::size_t>(5.0 * kRate) / kBlock * kBlock;

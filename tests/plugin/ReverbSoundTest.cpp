@@ -183,9 +183,8 @@ TEST(ReverbSound, TheFirstHitGetsAsMuchReverbAsALaterOne)
 // of 1x within 1.5 dB from 100 Hz to 16 kHz, and at 44.1, 96 and 192 kHz the decay time
 // of each octave from 125 Hz to 8 kHz is that of 48 kHz within 8 %. At 1x Reverb A's
 // reads between samples (its pre-delay, reflections, echo and tail lines) lose up to
-// 1.4 dB a read at 16 kHz, and a tail line's loss adds up with every pass: with the
-// damping at 0 the 16 kHz band was 7 dB stronger at 8x than at 1x, 2.4 dB at the most
-// damping.
+// 1.4 dB a read at 16 kHz, and a tail line's loss adds up with every pass, most with the
+// damping at 0: the reverb makes up for it so that the rates sound alike.
 TEST(ReverbSound, TheResponseDoesNotDependOnTheEngineRate)
 {
     constexpr double kSeconds = 1.5;
@@ -226,9 +225,9 @@ TEST(ReverbSound, TheResponseDoesNotDependOnTheEngineRate)
 // change, the level above 3 kHz stays below -85 dB or within 6 dB of the louder of the
 // renders held at the old type and at the new one (and at a type passed through). A type
 // moves the line delays, the reflections, the feedback, the damping and the gains at
-// once; swapped from one sample to the next they gave a burst. A second change a block
-// later comes while the first crossfade runs; taken at once it replaced the half-faded
-// reads in one step.
+// once; swapped from one sample to the next they give a burst. A second change a block
+// later comes while the first crossfade runs; taken at once it would replace the
+// half-faded reads in one step.
 TEST(ReverbSound, ATypeChangeCrossfades)
 {
     const struct

@@ -92,7 +92,7 @@ const Plain kReverbB = {{kFinishReverbOn, 1}, {kFinishReverbMix, 100}, {kDryMix,
 // Modulation" held at 0 % gives -86 dB, at 100 % -73 dB). A length that jumped at every
 // block would click at every block. Reverb B's width moves its right pre-delay and how
 // the lines reach the two sides; its algorithm, swept through all six, also moves its
-// input band limit: a step in that filter put a click into the lines, heard again at
+// input band limit: a step in that filter puts a click into the lines, heard again at
 // every pass through them. The whisper hears a 1 kHz tone (its breath band starts
 // at 550 Hz) in opposite polarity on the two sides, kept apart: its breath noise follows
 // the mid, which is then silent, and would otherwise cover what the delay does. "Wet
@@ -128,7 +128,7 @@ TEST(VoiceStageSound, AutomatedDelayLengthsDoNotZip)
         {"Finish Reverb Size", kReverbB, kFinishReverbSize, 20.0, 80.0, 200.0},
         {"Finish Reverb PreDelay", kReverbB, kFinishReverbPreDelay, 10.0, 120.0, 200.0},
         {"Finish Reverb Modulation", kReverbB, kFinishReverbModulation, 0.0, 100.0, 200.0},
-        // Controls that move no delay length and were clean before the lengths glided.
+        // Controls that move no delay length: clean whether or not the lengths glide.
         {"Wet Mix", {{kMicroShiftDryWet, 100}}, kWetMix, 0.0, 100.0, 200.0},
         {"Micro Pitch L", {{kMicroShiftDryWet, 100}}, kMicroPitchL, -120.0, 120.0, 200.0},
         {"Late Tail Time", kReverbA, kLateTailTime, 0.5, 5.0, 200.0},
@@ -285,17 +285,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Each stage on its own behind a sung phrase at 48 kHz, rendered with the engine at 1x,
 // 2x, 4x and 8x: every third-octave band from 100 Hz up stays within 1.5 dB of the 1x
-// render. Oversampling is there against aliasing, not to retune the stages (the
-// whisper's breath noise, white at the engine rate, fell by 3 dB per doubling of the
-// rate). The whisper's 16 kHz band is about 1.3 dB stronger at 2x to 8x, lost at 1x by
-// the cubic reads between samples of its delay and pitch shifter (its breath noise is
-// white and its 12.5 kHz low-pass sounds as at 48 kHz at every rate); that loss is the
-// 48 kHz sound. The doubler and scatter voices read between samples too, and lost up to
-// 2.8 dB of their top octave at 1x that they kept at 2x to 8x (their 16 kHz band was 2.5
-// to 2.8 dB stronger there). The clone and scatter voices' glide of the playback-rate
-// ratio stopped further short of a few-cent shift the higher the rate (single precision),
-// so that their taps swept up to 10 per cent slower at 8x: single bands of this phrase
-// from 300 Hz to 1 kHz moved by up to 1.8 dB.
+// render. Oversampling is there against aliasing, not to retune the stages: the
+// whisper's breath noise keeps its level per hertz at every rate; the whisper, doubler
+// and scatter voices read their lines and shifters between samples, which loses part of
+// the top octave at 1x, and sound with that loss at every rate; and the clone and scatter
+// voices' playback-rate glide reaches a shift of a few cents at every rate, so their taps
+// sweep as fast at 8x as at 1x.
 TEST(VoiceStageSound, StagesSoundAlikeAtEveryOversamplingFactor)
 {
     struct Case
@@ -349,9 +344,8 @@ TEST(VoiceStageSound, StagesSoundAlikeAtEveryOversamplingFactor)
 // 1x, 2x, 4x and 8x; what the setting does to each third-octave band from 100 Hz to 16 kHz
 // at 2x to 8x lies within 0.75 dB of what it does at 1x. (The stage's own sound cancels
 // out of the comparison, so the filter is measured alone.) A filter designed anew at the
-// engine rate lacks the 48 kHz design's squeeze towards 24 kHz: the default "Reverb High
-// Cut" took 2 dB less of the 16 kHz band at 8x than at 1x, a 12 kHz band gave 2.4 dB more
-// of it.
+// engine rate lacks the 48 kHz design's squeeze towards 24 kHz and would take less of the
+// 16 kHz band above 1x (a cut) or give more of it (a band).
 TEST(VoiceStageSound, HighFiltersShapeTheSoundAlikeAtEveryOversamplingFactor)
 {
     struct Case
