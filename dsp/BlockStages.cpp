@@ -49,83 +49,6 @@ void DspEngine::saturateWetBus(int n) noexcept
     }
 }
 
-void DspEngine::clearPhaseDrive() noexcept
-{
-    if (phaseDriveClear)
-        return;
-    std::fill(phaseDriveSquares.begin(), phaseDriveSquares.end(), 0.0);
-    phaseDriveSum = 0.0;
-    phaseDriveIndex = 0;
-    phaseDriveClear = true;
-}
-
-// The dry path waits for the pitch shifters' own latency ("Auto Phase Align") or for
-// "Phase Fine" > 0; a negative "Phase Fine" delays the wet path instead. The automatic
-// delay grows a little with the dry level, measured sample by sample over a sliding
-// window of fixed length (not over the host's blocks, so that a render does not depend
-// on its block size).
-void DspEngine::alignPhases(int n) noexcept
-{
-    const EngineParams& s = settings;
-    float* dryL = blockBuffers[kDryL].data();
-    float* dryR = blockBuffers[kDryR].data();
-    float* wetL = blockBuffers[kWetL].data();
-    float* wetR = blockBuffers[kWetR].data();
-    const bool autoOn = s.motionOn && s.autoPhaseAlign && !phaseDriveSquares.empty();
-    if (!autoOn)
-        clearPhaseDrive();
-    const float autoDelayMs = autoOn ? minActiveDelay() : 0.0f;
-    const double perSpan = 1.0 / static_cast<double>(phaseDriveSpan);
-    const float fineTarget = s.motionOn ? s.phaseFine : 0.0f;
-    const float k = smootherCoefFromSeconds(sampleRate, 0.018);
-    for (int j = 0; j < n; ++j) {
-        const float autoPhaseBefore = autoPhaseMs;
-        const float phaseFineBefore = phaseFine;
-        float autoTarget = 0.0f;
-        if (autoOn) {
-            double square = (static_cast<double>(dryL[j]) * dryL[j] + static_cast<double>(dryR[j]) * dryR[j]) / 2.0;
-            if (!std::isfinite(square))
-                square = 0.0;
-            double& oldest = phaseDriveSquares[static_cast<std::size_t>(phaseDriveIndex)];
-            phaseDriveSum += square - oldest;
-            oldest = square;
-            phaseDriveIndex = phaseDriveIndex + 1 < phaseDriveSpan ? phaseDriveIndex + 1 : 0;
-            phaseDriveClear = false;
-            const float rms = static_cast<float>(std::sqrt(std::max(0.0, phaseDriveSum * perSpan)));
-            const float drive = clamp01(std::sqrt(6.0f * rms));
-            autoTarget = (0.72f + 0.28f * drive) * autoDelayMs;
-        }
-        autoPhaseMs += (autoTarget - autoPhaseMs) * k;
-        phaseFine += (fineTarget - phaseFine) * k;
-        const float dryDelay = std::max(0.0f, phaseFine) + autoPhaseMs;
-        const float wetDelay = std::max(0.0f, -phaseFine);
-        phaseLineDryL.write(dryL[j]);
-        phaseLineDryR.write(dryR[j]);
-        phaseLineWetL.write(wetL[j]);
-        phaseLineWetR.write(wetR[j]);
-        if (dryDelay > 1e-5f) {
-            dryL[j] = phaseLineDryL.readCubic(dryDelay);
-            dryR[j] = phaseLineDryR.readCubic(dryDelay);
-        }
-        if (wetDelay > 1e-5f) {
-            wetL[j] = phaseLineWetL.readCubic(wetDelay);
-            wetR[j] = phaseLineWetR.readCubic(wetDelay);
-        }
-        // With the automatic alignment off, once neither delay moved at this sample (each
-        // smoother rests where a step leaves it) and neither side is delayed, every later
-        // sample of the block is the same: the signals only enter the lines.
-        if (!autoOn && autoPhaseMs == autoPhaseBefore && phaseFine == phaseFineBefore && !(dryDelay > 1e-5f) &&
-            !(wetDelay > 1e-5f)) {
-            const int rest = n - (j + 1);
-            phaseLineDryL.writeBlock(dryL + j + 1, rest);
-            phaseLineDryR.writeBlock(dryR + j + 1, rest);
-            phaseLineWetL.writeBlock(wetL + j + 1, rest);
-            phaseLineWetR.writeBlock(wetR + j + 1, rest);
-            break;
-        }
-    }
-}
-
 // mix = wet x wet gain + dry x "Dry Mix" + "Wet Mix" x extra layer; the dry and extra
 // layer wait 64 samples while the saturator oversamples.
 void DspEngine::mixOutput(int n, float wetGain) noexcept
@@ -160,89 +83,6 @@ void DspEngine::mixOutput(int n, float wetGain) noexcept
         }
         mixL[j] = wetL[j] * wetGainSmoothed + dL * dryGainSmoothed + layerGain * eL;
         mixR[j] = wetR[j] * wetGainSmoothed + dR * dryGainSmoothed + layerGain * eR;
-    }
-}
-
-// Alignment variation and delay alignment of the whole mix.
-void DspEngine::alignOutput(int n) noexcept
-{
-    const EngineParams& s = settings;
-    float* mixL = blockBuffers[kMixL].data();
-    float* mixR = blockBuffers[kMixR].data();
-    const float fs = static_cast<float>(sampleRate);
-    const float k18 = smootherCoefFromSeconds(sampleRate, 0.018);
-    const float kv = smootherCoefFromSamples(fs * 0.02f);
-    const float depthTarget = s.motionOn && s.alignVariationOn ? s.alignVariationDepth : 0.0f;
-    const int alg = s.alignVariationAlgorithm;
-    const int shape = std::clamp(s.alignVariationLfoShape, 1, 20);
-    const bool usesHeld = shape == 8 || shape == 20;    // "Sample Hold", "Morph Hold"
-    const bool usesDrift = shape == 9 || shape == 20;   // "Drift", "Morph Hold"
-    // The held values change eight times per cycle: each is worked out once per step.
-    float heldStep[2] = {-1.0f, -1.0f};
-    float held[2] = {};
-    auto heldValue = [&](int side, float phase) {
-        const float step = std::floor(8.0f * phase);
-        if (step != heldStep[side]) {
-            heldStep[side] = step;
-            held[side] = variationWave(alg, step / 8.0f, side);
-        }
-        return held[side];
-    };
-    for (int j = 0; j < n; ++j) {
-        const float torqueBefore = alignTorque, timeBefore = alignTimeMs, shiftBefore = alignShift,
-                    depthBefore = alignDepth;
-        const float glideBeforeL = alignmentL.smoothed, glideBeforeR = alignmentR.smoothed;
-        alignTorque += (s.alignVariationTorque - alignTorque) * k18;
-        alignTimeMs += (s.alignVariationTimeMicro - alignTimeMs) * k18;
-        alignShift += (s.alignVariationShifting - alignShift) * k18;
-        alignDepth += (depthTarget - alignDepth) * k18;
-        alignVariationPhase += 1000.0f / (fs * std::max(12.0f, alignTimeMs));
-        if (alignVariationPhase >= 1.0f)
-            alignVariationPhase -= std::floor(alignVariationPhase);
-
-        float dL = s.delayAlignmentL;
-        float dR = s.delayAlignmentR;
-        if (alignDepth > 1e-6f) {
-            const float p = alignVariationPhase;
-            const float qRaw = 0.5f * alignShift + p;
-            const float q = qRaw - std::floor(qRaw);
-            // The held and drift values matter only to the shapes that read them.
-            float heldL = 0.0f, heldR = 0.0f, driftL = 0.0f, driftR = 0.0f;
-            if (usesHeld) {
-                heldL = heldValue(0, p);
-                heldR = heldValue(1, q);
-            }
-            if (usesDrift) {
-                driftL = variationWave(alg, 0.19f * p, 2);
-                driftR = variationWave(alg, 0.19f * q, 3);
-            }
-            const float shapeL = lfoShape(p, shape, heldL, driftL);
-            const float shapeR = lfoShape(q, shape, heldR, driftR);
-            const float waveL = variationWave(alg, p, 4);
-            const float waveR = variationWave(alg, q, 5);
-            alignVariationL += (lerp(shapeL, waveL, alignTorque) - alignVariationL) * kv;
-            alignVariationR += (lerp(shapeR, waveR, alignTorque) - alignVariationR) * kv;
-            dL += 0.5f * alignDepth * (1.0f + alignVariationL);
-            dR += 0.5f * alignDepth * (1.0f + alignVariationR);
-        }
-        mixL[j] = alignmentL.process(mixL[j], dL, alignSmoothCoef);
-        mixR[j] = alignmentR.process(mixR[j], dR, alignSmoothCoef);
-        // Without variation, once no smoother moved at this sample and both channels rest
-        // undelayed, every later sample of the block is the same but for the variation's
-        // phase, which runs on at its (now fixed) rate: the mix passes through the lines.
-        if (!(alignDepth > 1e-6f) && alignTorque == torqueBefore && alignTimeMs == timeBefore &&
-            alignShift == shiftBefore && alignDepth == depthBefore && alignmentL.restsUndelayed(glideBeforeL) &&
-            alignmentR.restsUndelayed(glideBeforeR)) {
-            const float phaseStep = 1000.0f / (fs * std::max(12.0f, alignTimeMs));
-            for (int r = j + 1; r < n; ++r) {
-                alignVariationPhase += phaseStep;
-                if (alignVariationPhase >= 1.0f)
-                    alignVariationPhase -= std::floor(alignVariationPhase);
-            }
-            alignmentL.passBlock(mixL + j + 1, n - (j + 1));
-            alignmentR.passBlock(mixR + j + 1, n - (j + 1));
-            break;
-        }
     }
 }
 
@@ -387,32 +227,6 @@ void DspEngine::equaliseWetBus(int n, float target) noexcept
     }
 }
 
-// "Mono Safe" holds the side power at or below half the mid power, "Phase Guard" alone
-// at or below 0.92 of it.
-void DspEngine::limitSide(int n) noexcept
-{
-    const EngineParams& s = settings;
-    if (!s.monoSafe && !s.phaseGuard) {
-        phaseGuardGain = 1.0f;
-        return;
-    }
-    float* mixL = blockBuffers[kMixL].data();
-    float* mixR = blockBuffers[kMixR].data();
-    const float a = smootherPoleFromSeconds(sampleRate, 0.02);
-    const float b = smootherCoefFromSeconds(sampleRate, 0.01);
-    const float ratio = s.monoSafe ? 0.5f : 0.92f;
-    for (int j = 0; j < n; ++j) {
-        const float mid = (mixL[j] + mixR[j]) / 2.0f;
-        const float side = (mixL[j] - mixR[j]) / 2.0f;
-        guardMidPower = (1.0f - a) * mid * mid + a * guardMidPower;
-        guardSidePower = (1.0f - a) * side * side + a * guardSidePower;
-        const float target = std::min(1.0f, std::sqrt(ratio * guardMidPower / std::max(guardSidePower, 1e-12f)));
-        phaseGuardGain += (target - phaseGuardGain) * b;
-        mixL[j] = mid + side * phaseGuardGain;
-        mixR[j] = mid - side * phaseGuardGain;
-    }
-}
-
 // Energies of the mix and, while the scope wants them, of the six analysis bands. A
 // non-finite sample (left for the output guard) counts as silence here.
 void DspEngine::analyseOutput(int n, OutputAnalysis& a) noexcept
@@ -452,13 +266,12 @@ bool DspEngine::stateIsFinite() const noexcept
     // x * 0 is 0 for every finite x and NaN for an infinity or a NaN.
     float probe = 0.0f;
     auto add = [&probe](float x) { probe += x * 0.0f; };
-    for (float x : {wetGainSmoothed, wetGainInner, dryGainSmoothed, drySend, layersFx, aux2Source, morphPreFx, qualityFade,
-                    cloneSwitch.gain, scatterSwitch.gain, dryKeyMix, reverbAMix, wetBusEqFade, rackSwitch.gain, rackHeld[0], rackHeld[1], prevMid,
-                    prevFastEnv, prevWetMid, triggerEnvelope, sidechain3D, rotationPhase, duckEnvelope, phaseFine,
-                    autoPhaseMs,
-                    alignTorque, alignDepth, alignTimeMs, alignShift, alignVariationL, alignVariationR,
-                    alignVariationPhase, corrPowerL, corrPowerR, corrCross,
-                    guardMidPower, guardSidePower, phaseGuardGain})
+    for (float x : {wetGainSmoothed, wetGainInner, dryGainSmoothed, drySend, layersFx, aux2Source, morphPreFx,
+                    qualityFade, cloneSwitch.gain, scatterSwitch.gain, dryKeyMix, reverbAMix, wetBusEqFade,
+                    rackSwitch.gain, rackHeld[0], rackHeld[1], prevMid, prevFastEnv, prevWetMid, triggerEnvelope,
+                    sidechain3D, rotationPhase, duckEnvelope, correlation.powerL, correlation.powerR,
+                    correlation.cross, sideGuard.midPower, sideGuard.sidePower, sideGuard.gain,
+                    alignment.finiteProbe()})
         add(x);
     for (float x : bandState)
         add(x);
@@ -521,7 +334,7 @@ void DspEngine::guardOutput(const BlockIo& io) noexcept
         reverbBReturn.silence();
         rackSwitch.gain = 0.0f;
         rackHeld[0] = rackHeld[1] = 0.0f;
-        phaseGuardGain = 0.0f;
+        sideGuard.gain = 0.0f;
     }
     float lastL = 0.0f, lastR = 0.0f;
     for (int j = 0; j < n; ++j) {
@@ -566,9 +379,11 @@ void DspEngine::runBlockStages(const BlockIo& io, const BlockValues& v, const Bl
     // Saturation of the wet pair.
     saturateWetBus(n);
 
-    // Phase alignment.
+    // Phase alignment of the dry and the wet path.
     const float dryRms = static_cast<float>(std::sqrt(totals.dryEnergy / static_cast<double>(n)));
-    alignPhases(n);
+    alignment.alignPhases(blockBuffers[kDryL].data(), blockBuffers[kDryR].data(), blockBuffers[kWetL].data(),
+                          blockBuffers[kWetR].data(), n, s,
+                          s.motionOn && s.autoPhaseAlign ? minActiveDelay() : 0.0f);
 
     // Peak and level of the wet pair.
     const float wetPeak = std::max(blockPeak(wetR, n), blockPeak(wetL, n));
@@ -579,7 +394,7 @@ void DspEngine::runBlockStages(const BlockIo& io, const BlockValues& v, const Bl
     mixOutput(n, v.wetGain);
 
     // Alignment variation and delay alignment.
-    alignOutput(n);
+    alignment.alignOutput(blockBuffers[kMixL].data(), blockBuffers[kMixR].data(), n, s);
 
     // Finish reverb.
     const double reverbBEnergy = processFinishReverb(io);
@@ -594,7 +409,7 @@ void DspEngine::runBlockStages(const BlockIo& io, const BlockValues& v, const Bl
         equaliseWetBus(n, v.wetBusEqActive && s.wetMix > 1e-6f ? 1.0f : 0.0f);
 
     // "Mono Safe" / "Phase Guard".
-    limitSide(n);
+    sideGuard.process(blockBuffers[kMixL].data(), blockBuffers[kMixR].data(), n, s.monoSafe, s.phaseGuard);
 
     // Output analysis.
     OutputAnalysis analysis;
@@ -609,11 +424,7 @@ void DspEngine::runBlockStages(const BlockIo& io, const BlockValues& v, const Bl
     status.reverbBLevel = finiteOr(static_cast<float>(std::sqrt(reverbBEnergy / count)), 0.0f);
     status.inputRms = finiteOr(dryRms, 0.0f);
     status.wetLevel = finiteOr(wetLevel, 0.0f);
-    if (!std::isfinite(corrPowerL) || !std::isfinite(corrPowerR) || !std::isfinite(corrCross)) {
-        corrPowerL = corrPowerR = 1e-6f;
-        corrCross = 0.0f;
-    }
-    status.correlation = finiteOr(corrCross / std::sqrt(std::max(corrPowerL * corrPowerR, 1e-9f)), 1.0f);
+    status.correlation = correlation.correlation();
     status.transientActivity = totals.transientActivity;
     status.motionPan = totals.motionPan;
     status.triggerEnvelope = totals.triggerPeak;

@@ -13,9 +13,6 @@ namespace {
 
 constexpr double kBandFrequencies[5] = {120.0, 400.0, 1200.0, 4000.0, 10000.0};
 constexpr float kButterworthQ = 0.70710677f;
-// The span over which "Auto Phase Align" measures the dry level for its drive: 512
-// samples at 48 kHz, the block the drive was first tuned with.
-constexpr double kPhaseDriveSpanSeconds = 512.0 / 48000.0;
 
 inline const float* advanced(const float* p, int offset) noexcept
 {
@@ -25,7 +22,6 @@ inline const float* advanced(const float* p, int offset) noexcept
 // The rate-dependent constants of the engine record at rate r (no allocation).
 void setRateCoefficients(DspEngine& e, double r) noexcept
 {
-    e.phaseDriveSpan = std::max(1, static_cast<int>(std::lround(r * kPhaseDriveSpanSeconds)));
     e.smoothCoef = smootherCoefFromSeconds(r, 0.008);
     e.glideCoef = smootherCoefFromSeconds(r, 0.004);
     e.motion.prepare(r);
@@ -82,15 +78,8 @@ void DspEngine::prepare(double engineRate, int maxBlock)
     whisper.prepare(r);
     spatial.prepare(r);
     ambience.prepare(r);
-    alignmentL.prepare(r);
-    alignmentR.prepare(r);
-    phaseDriveSquares.assign(static_cast<std::size_t>(phaseDriveSpan), 0.0);
-    phaseDriveClear = false;
-    clearPhaseDrive();
-    phaseLineDryL.prepare(r, 80.0f);
-    phaseLineDryR.prepare(r, 80.0f);
-    phaseLineWetL.prepare(r, 8.0f);
-    phaseLineWetR.prepare(r, 8.0f);
+    alignment.prepare(r);
+    sideGuard.prepare(r);
 
     for (auto& delay : latencyDelays)
         delay.clear();
@@ -164,12 +153,7 @@ void DspEngine::clearProcessingState() noexcept
     whisper.reset();
     spatial.reset();
     ambience.reset();
-    alignmentL.reset();
-    alignmentR.reset();
-    phaseLineDryL.clear();
-    phaseLineDryR.clear();
-    phaseLineWetL.clear();
-    phaseLineWetR.clear();
+    alignment.reset(s);
     for (EnvelopeFollower* f : {&fastEnv, &slowEnv, &bodyEnv, &scopeEnv, &keyEnv})
         f->state = 0.0f;
 
@@ -186,21 +170,14 @@ void DspEngine::clearProcessingState() noexcept
     reverbB.reset();
 
     motion.reset(s);
-    alignVariationPhase = rotationPhase = 0.0f;
-    phaseFine = s.motionOn ? s.phaseFine : 0.0f;
-    alignTorque = s.alignVariationTorque;
-    alignTimeMs = s.alignVariationTimeMicro;
-    alignShift = s.alignVariationShifting;
-    alignDepth = autoPhaseMs = alignVariationL = alignVariationR = 0.0f;
-    clearPhaseDrive();
+    rotationPhase = 0.0f;
 
     trigger.reset();
     triggerEnvelope = sidechain3D = duckEnvelope = 0.0f;
     prevFastEnv = prevWetMid = 0.0f;
 
-    corrPowerL = corrPowerR = guardMidPower = guardSidePower = 1e-6f;
-    corrCross = 0.0f;
-    phaseGuardGain = 1.0f;
+    correlation.reset();
+    sideGuard.reset();
     prevMid = 0.0f;
     drift.reset();
     std::fill(std::begin(bandState), std::end(bandState), 0.0f);
@@ -324,11 +301,8 @@ bool DspEngine::blockIsIdle(bool wetBusEqActive) const noexcept
         return false;
     const bool envelopeAmountRests = s.envelopeAmount == 0.0f && !(chainGains.moving & (1u << kEnvelopeAmount));
     const bool triggerGainIsOne = envelopeAmountRests || (!s.audioTriggerOn && triggerGainFade <= 0.0f);
-    const float phaseFineTarget = s.motionOn ? s.phaseFine : 0.0f;
     const bool autoPhaseIdle = !(s.motionOn && s.autoPhaseAlign) || minActiveDelay() <= 0.0f;
-    const bool dryNotDelayed = std::max(0.0f, phaseFine) + autoPhaseMs <= 1e-5f && phaseFineTarget <= 0.0f &&
-                               autoPhaseIdle;
-    return triggerGainIsOne && dryNotDelayed && alignDepth <= 1e-6f;
+    return triggerGainIsOne && alignment.allowsDryOnly(s, autoPhaseIdle);
 }
 
 void DspEngine::startChunk(bool wetBusEqActive) noexcept

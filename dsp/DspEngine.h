@@ -7,19 +7,22 @@
 //   SettingsSanitizing.cpp the effective settings copy (clamps, tempo sync, rules)
 //   SettingsApplication.cpp one pass from the effective copy into every stage
 //   SampleChain.cpp        block preparation and the per-sample chain
-//   BlockStages.cpp        saturation, alignment, output mix, finish reverb, post
-//                          compressor, wet-bus EQ, side limiter, analysis, guard, status
+//   BlockStages.cpp        the stages that run once per block, in order: saturation,
+//                          phase alignment, output mix, delay alignment, finish reverb,
+//                          post compressor, wet-bus EQ, side guard, analysis, output
+//                          guard, status
 //   IdlePath.cpp           the dry-only path of a block without wet work
 //   SilenceSkip.cpp        what moves while long silence is skipped
 #pragma once
 
 #include "core/EngineParams.h"
+#include "dsp/AlignmentStage.h"
 #include "dsp/AmbienceStage.h"
 #include "dsp/AudioTrigger.h"
 #include "dsp/Biquad.h"
 #include "dsp/CoefficientGlide.h"
 #include "dsp/Compressor.h"
-#include "dsp/DelayAlignment.h"
+#include "dsp/CorrelationMeter.h"
 #include "dsp/DelayLine.h"
 #include "dsp/DelayPitchShifter.h"
 #include "dsp/DriftGenerator.h"
@@ -32,6 +35,7 @@
 #include "dsp/MotionStage.h"
 #include "dsp/OversampledSaturator.h"
 #include "dsp/PeakingEqBank.h"
+#include "dsp/SideGuard.h"
 #include "dsp/SpatialStage.h"
 #include "dsp/TransientShaper.h"
 #include "dsp/XorShift32.h"
@@ -241,7 +245,6 @@ struct DspEngine
     Biquad scatterReadLoss[2];
     bool scatterReadLossRuns = false;
     VoiceModulation voiceModulation;   // what the voices read, set with their settings
-    float alignSmoothCoef = 0.0f;
     OversampledSaturator saturatorL;
     OversampledSaturator saturatorR;
     LatencyDelay64 latencyDelays[4];   // dry L, dry R, extra-layer L, extra-layer R
@@ -264,46 +267,20 @@ struct DspEngine
     WhisperStage whisper;
     AmbienceStage ambience;
     SpatialStage spatial;
-    DelayAlignment alignmentL;   // delay alignment of the left and right outputs
-    DelayAlignment alignmentR;
-    DelayLine phaseLineDryL;
-    DelayLine phaseLineDryR;
-    DelayLine phaseLineWetL;
-    DelayLine phaseLineWetR;
+    AlignmentStage alignment;        // dry against wet, then the mix's delay alignment
     MotionStage motion;              // tremolo, auto-pan, pan variation, motion gain
     float prevFastEnv = 0.0f;
-    float alignVariationPhase = 0.0f;
     AudioTrigger trigger;            // the audio trigger's state and per-block coefficients
     float triggerEnvelope = 0.0f;    // -1..1
     float duckEnvelope = 0.0f;       // self-duck, 0..1
     float prevWetMid = 0.0f;
     float sidechain3D = 0.0f;        // 3D trigger envelope, 0..1
     float rotationPhase = 0.0f;      // cycles
-    float alignVariationL = 0.0f;
-    float alignVariationR = 0.0f;
-    float phaseFine = 0.0f;
-    float alignTorque = 0.0f;
-    float alignDepth = 0.0f;
-    float alignTimeMs = 0.0f;
-    float alignShift = 0.0f;
-    float autoPhaseMs = 0.0f;
-    // "Auto Phase Align" drive: the dry level over the last span of engine samples (a
-    // sliding window of mean squares), so that a render gives the same output whatever
-    // its blocks.
-    std::vector<double> phaseDriveSquares;   // the window's mean squares, a ring
-    double phaseDriveSum = 0.0;              // their sum
-    std::int32_t phaseDriveIndex = 0;        // the oldest entry, written next
-    std::int32_t phaseDriveSpan = 512;       // samples per window at the engine rate
-    bool phaseDriveClear = true;             // the window holds only zeros
-    float corrPowerL = 1e-6f;
-    float corrPowerR = 1e-6f;
-    float corrCross = 0.0f;
+    CorrelationMeter correlation;    // of the wet pair, for the status
     float bandState[5] = {};         // one-pole low-pass states of the scope band analysis
     float bandCoef[5] = {};
     std::vector<float> blockBuffers[8];   // dry L/R, wet L/R, mix L/R, extra-layer L/R
-    float phaseGuardGain = 1.0f;     // "Mono Safe"/"Phase Guard" side gain
-    float guardMidPower = 1e-6f;
-    float guardSidePower = 1e-6f;
+    SideGuard sideGuard;             // "Mono Safe" / "Phase Guard"
     bool lastBlockIdle = false;
 
     enum BlockBuffer { kDryL = 0, kDryR, kWetL, kWetR, kMixL, kMixR, kExtraL, kExtraR };
@@ -544,21 +521,16 @@ private:
                          const BlockValues& v, BlockTotals& totals) noexcept;
     void compressEarly(float& L, float& R, const Key& key, bool useSidechain, const BlockValues& v) noexcept;
     void duckUnderDry(float& L, float& R, Pair dry, const BlockValues& v) noexcept;
-    void measureCorrelation(float L, float R) noexcept;
     void applyTriggerGain(float& L, float& R, float gate, int i) noexcept;
 
     // Block stages (BlockStages.cpp).
     void runBlockStages(const BlockIo& io, const BlockValues& v, const BlockTotals& totals) noexcept;
     void saturateWetBus(int n) noexcept;
-    void alignPhases(int n) noexcept;
-    void clearPhaseDrive() noexcept;
     void mixOutput(int n, float wetGain) noexcept;
-    void alignOutput(int n) noexcept;
     double processFinishReverb(const BlockIo& io) noexcept;
     void processLatePostComp(const BlockIo& io, float wetCompIn, bool postCompEnabled) noexcept;
     void relatchPostComp() noexcept;
     void equaliseWetBus(int n, float target) noexcept;
-    void limitSide(int n) noexcept;
     struct OutputAnalysis
     {
         double energyL = 1e-12, energyR = 1e-12, energyMid = 1e-12, energySide = 1e-12;

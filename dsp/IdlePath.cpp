@@ -43,10 +43,7 @@ void DspEngine::processIdle(const BlockIo& io) noexcept
         dryGainSmoothed += (dryTarget - dryGainSmoothed) * smoothCoef;
         float dryL = inL * drySend;
         float dryR = inR * drySend;
-        phaseLineDryL.write(dryL);
-        phaseLineDryR.write(dryR);
-        phaseLineWetL.write(0.0f);
-        phaseLineWetR.write(0.0f);
+        alignment.writeDryOnly(dryL, dryR);
         if (saturatorLatency) {
             dryL = latencyDelays[0].process(dryL);
             dryR = latencyDelays[1].process(dryR);
@@ -59,8 +56,8 @@ void DspEngine::processIdle(const BlockIo& io) noexcept
         mixR[i] = dryR * dryGainSmoothed;
     }
 
-    alignOutput(n);
-    limitSide(n);
+    alignment.alignOutput(mixL, mixR, n, s);
+    sideGuard.process(mixL, mixR, n, s.monoSafe, s.phaseGuard);
     OutputAnalysis analysis;
     analyseOutput(n, analysis);
     guardOutput(io);

@@ -730,14 +730,6 @@ float DspEngine::processReverbA(float& L, float& R, float wetInL, float wetInR, 
     }
 }
 
-// The correlation powers of the wet signal, for the status.
-[[gnu::always_inline]] inline void DspEngine::measureCorrelation(float L, float R) noexcept
-{
-    corrPowerL = 0.995f * corrPowerL + 0.004999995f * L * L;
-    corrPowerR = 0.995f * corrPowerR + 0.004999995f * R * R;
-    corrCross = 0.995f * corrCross + 0.004999995f * L * R;
-}
-
 // The audio trigger's gain on the wet and the dry signal. It fades in and out with
 // "Audio Trigger On" over the smoothing time: switched on, the envelope starts from rest,
 // and switched off, the gain would otherwise step back to 1.
@@ -869,7 +861,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         if (!postCompAfterReverb)
             compressEarly(L, R, key, comp1UsesSidechain, v);
         duckUnderDry(L, R, in.dry, v);
-        measureCorrelation(L, R);
+        correlation.process(L, R);
         applyTriggerGain(L, R, t.gate, i);
 
         // The wet pair out to the block stages; its mid is the transient shaper's

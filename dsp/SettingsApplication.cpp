@@ -40,9 +40,7 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
         s.timeSketcherGrainCount = std::min(s.timeSketcherGrainCount, 8);
     }
 
-    // Delay-alignment glide.
-    const double glideMs = s.motionOn && s.alignVariationOn && s.alignVarSafe ? 12.0 : 4.0;
-    alignSmoothCoef = smootherCoefFromSamples(fs * glideMs / 1000.0);
+    alignment.configure(s);
 
     // Interpolation of both reverbs (the voices and the whisper follow "Lo-CPU" in
     // their own configuration below).

@@ -1,0 +1,30 @@
+#pragma once
+// "Mono Safe" and "Phase Guard" on the whole mix: the side is turned down while its power
+// (followed over about 20 ms, as the mid's) rises above a share of the mid's power, half
+// with "Mono Safe", 0.92 with "Phase Guard" alone, so that the mix folds to mono without
+// losing its middle. The gain follows its target over about 10 ms.
+
+namespace radiruzadir::vadorudeda::vst3 {
+
+struct SideGuard
+{
+    static constexpr float kMonoSafeShare = 0.5f;
+    static constexpr float kPhaseGuardShare = 0.92f;
+
+    float gain = 1.0f;   // the side's gain, 0..1
+    float midPower = 1e-6f;
+    float sidePower = 1e-6f;
+    double sampleRate = 48000.0;
+
+    void prepare(double rate) noexcept { sampleRate = rate; }
+    void reset() noexcept
+    {
+        gain = 1.0f;
+        midPower = sidePower = 1e-6f;
+    }
+
+    // n samples of the mix, in place.
+    void process(float* mixL, float* mixR, int n, bool monoSafe, bool phaseGuard) noexcept;
+};
+
+}   // namespace radiruzadir::vadorudeda::vst3
