@@ -1,79 +1,59 @@
-// The controller as the editor's views drive it, with a recording component handler in
-// place of the host: user edits as complete gestures, values set the way a host or a
-// loaded project sets them, and what reached the host.
+// What the Easy layer's tests share, whoever hosts the Easy layer (a stand-in for its
+// controller, or the controller with a recording component handler): user edits as
+// complete gestures, values set the way a host or a loaded project sets them, and checks
+// of the gestures that reached the host.
 #pragma once
 
-#include "controller/Controller.h"
 #include "core/ParamConversion.h"
+#include "core/ParamIds.h"
 #include "core/ParamTable.h"
-#include "host/PluginHost.h"
-
-#include "public.sdk/source/vst/hosting/hostclasses.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <set>
-#include <string>
 #include <vector>
 
 namespace radiruzadir::vadorudeda::testhost {
 
-using Edit = ComponentHandler::Edit;
-
-// Counts how often the controller's own edit hooks are entered.
-class CountingController : public vst3::Controller
+// The gestures the host saw are the expected ones: the same kinds and IDs in the same
+// order, and the same values performed.
+template <typename Edit>
+void expectEdits(const std::vector<Edit>& actual, const std::vector<Edit>& expected)
 {
-public:
-    Steinberg::tresult performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override
-    {
-        ++performEdits;
-        return Controller::performEdit(id, value);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const Edit& a = actual[i];
+        const Edit& b = expected[i];
+        EXPECT_TRUE(a.kind == b.kind && a.id == b.id && (a.kind != Edit::Perform || std::abs(a.value - b.value) < 1e-12))
+            << "edit " << i << ": kind " << a.kind << " id " << a.id << " value " << a.value;
     }
-    Steinberg::tresult endEdit(Steinberg::Vst::ParamID id) override
-    {
-        ++endEdits;
-        return Controller::endEdit(id);
-    }
-    int performEdits = 0;
-    int endEdits = 0;
-};
+}
 
-class EasyLayerFixture : public ::testing::Test
+// Edit: a gesture step as the host records it, with kind Begin, Perform or End, id and value.
+template <typename Edit>
+class EasyLayerEdits : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(controller->initialize(hostContext), Steinberg::kResultOk);
-        controller->setComponentHandler(handler);
-    }
-    void TearDown() override
-    {
-        controller->setComponentHandler(nullptr);
-        controller->terminate();
-    }
-
     // A user's edit as a view makes it: one gesture with one change.
-    void edit(Steinberg::Vst::ParamID id, double normalized)
-    {
-        controller->beginEdit(id);
-        controller->setParamNormalized(id, normalized);
-        controller->performEdit(id, normalized);
-        controller->endEdit(id);
-    }
-    void press(Steinberg::Vst::ParamID id) { edit(id, 1.0); }
-
+    virtual void edit(std::uint32_t id, double normalized) = 0;
     // A value as a host or a loaded project sets it: no gesture, no Easy layer.
-    void set(Steinberg::Vst::ParamID id, double normalized) { controller->setParamNormalized(id, normalized); }
-    void set(std::initializer_list<Steinberg::Vst::ParamID> ids, double normalized)
+    virtual void set(std::uint32_t id, double normalized) = 0;
+    virtual double value(std::uint32_t id) = 0;
+    // The gestures that reached the host, in order.
+    virtual const std::vector<Edit>& hostEdits() const = 0;
+
+    void press(std::uint32_t id) { edit(id, 1.0); }
+    void set(std::initializer_list<std::uint32_t> ids, double normalized)
     {
         for (const auto id : ids)
             set(id, normalized);
     }
-    void setPlain(Steinberg::Vst::ParamID id, double plainValue) { set(id, vst3::toNormalized(id, plainValue)); }
-
-    double value(Steinberg::Vst::ParamID id) { return controller->getParamNormalized(id); }
-    double plain(Steinberg::Vst::ParamID id) { return vst3::toPlain(id, value(id)); }
+    void setPlain(std::uint32_t id, double plainValue) { set(id, vst3::toNormalized(id, plainValue)); }
+    double plain(std::uint32_t id) { return vst3::toPlain(id, value(id)); }
 
     std::vector<double> values()
     {
@@ -83,9 +63,9 @@ protected:
         return all;
     }
     // The parameters whose values differ from an earlier snapshot.
-    std::set<Steinberg::Vst::ParamID> changedSince(const std::vector<double>& before)
+    std::set<std::uint32_t> changedSince(const std::vector<double>& before)
     {
-        std::set<Steinberg::Vst::ParamID> changed;
+        std::set<std::uint32_t> changed;
         for (std::size_t i = 0; i < before.size(); ++i)
             if (value(vst3::kStateParamIds[i]) != before[i])
                 changed.insert(vst3::kStateParamIds[i]);
@@ -103,10 +83,24 @@ protected:
             0.0);
     }
 
-    std::vector<Edit> editsOf(Steinberg::Vst::ParamID id) const
+    // Where the Easy macros' tests start: every module on, every other parameter at 0.5,
+    // the macros cached at 0.5, "Algorithm Amount" full, "Random Amount" half, algorithm
+    // 14 (intensity 0.75 x 0.75).
+    void easyMacrosStart()
+    {
+        for (const auto id : vst3::kStateParamIds)
+            if (!vst3::findParamDesc(id).isToggle)
+                set(id, 0.5);
+        everyModuleOn();
+        set(vst3::kAlgorithmAmount, 1.0);
+        setPlain(vst3::kEasyAlgorithm, 14.0);
+        edit(vst3::kEasyMode, 1.0);   // refreshes the macro cache
+    }
+
+    std::vector<Edit> editsOf(std::uint32_t id) const
     {
         std::vector<Edit> found;
-        for (const Edit& e : handler->edits)
+        for (const Edit& e : hostEdits())
             if (e.id == id)
                 found.push_back(e);
         return found;
@@ -117,9 +111,9 @@ protected:
     // complete gesture of its own (begin, one perform, end), and the edited parameter
     // itself only as performs inside the user's gesture. Returns the number of generated
     // writes.
-    int expectWellFormedGestures(Steinberg::Vst::ParamID id, std::size_t from = 0) const
+    int expectWellFormedGestures(std::uint32_t id, std::size_t from = 0) const
     {
-        const auto& edits = handler->edits;
+        const auto& edits = hostEdits();
         EXPECT_GE(edits.size(), from + 3);
         if (edits.size() < from + 3)
             return 0;
@@ -145,10 +139,6 @@ protected:
         }
         return generated;
     }
-
-    Steinberg::IPtr<Steinberg::Vst::HostApplication> hostContext = Steinberg::owned(new Steinberg::Vst::HostApplication());
-    Steinberg::IPtr<ComponentHandler> handler = Steinberg::owned(new ComponentHandler());
-    Steinberg::IPtr<CountingController> controller = Steinberg::owned(new CountingController());
 };
 
 }   // namespace radiruzadir::vadorudeda::testhost

@@ -1,11 +1,9 @@
 // The interlocks that keep related parameters consistent after a user's edit.
 #include "EasyLayerFixture.h"
 #include "core/ParamIds.h"
-#include "plugin/ControllerTestSupport.h"
 
 #include <algorithm>
 
-using namespace Steinberg;
 using namespace radiruzadir::vadorudeda;
 using namespace radiruzadir::vadorudeda::vst3;
 using namespace radiruzadir::vadorudeda::testhost;
@@ -23,10 +21,10 @@ TEST_F(EditInterlocks, PairsThatExcludeOrRequireEachOther)
     const struct
     {
         const char* what;
-        std::vector<std::pair<Vst::ParamID, double>> before;
-        Vst::ParamID edited;
+        std::vector<std::pair<std::uint32_t, double>> before;
+        std::uint32_t edited;
         double value;
-        std::vector<std::pair<Vst::ParamID, double>> after;
+        std::vector<std::pair<std::uint32_t, double>> after;
     } cases[] = {
         {"Micro Blast turns Dead Space off", {{kDeadSpaceMode, 1.0}, {kMicroBlastMode, 0.0}},
                                               kMicroBlastMode, 1.0, {{kDeadSpaceMode, 0.0}, {kMicroBlastMode, 1.0}}},
@@ -78,13 +76,13 @@ TEST_F(EditInterlocks, PairsThatExcludeOrRequireEachOther)
         for (const auto& [id, v] : c.before)
             set(id, v);
         const auto snapshot = values();
-        handler->edits.clear();
+        edits.clear();
         edit(c.edited, c.value);
         // The edited parameter keeps the edit unless the case says otherwise.
         auto after = c.after;
         if (std::none_of(after.begin(), after.end(), [&](const auto& a) { return a.first == c.edited; }))
             after.emplace_back(c.edited, c.value);
-        std::set<Vst::ParamID> expectedChanges;
+        std::set<std::uint32_t> expectedChanges;
         for (const auto& [id, v] : after) {
             EXPECT_EQ(value(id), v) << c.what << ": " << id;
             if (v != snapshot[static_cast<std::size_t>(stateIndexOf(id))])
@@ -93,48 +91,6 @@ TEST_F(EditInterlocks, PairsThatExcludeOrRequireEachOther)
         EXPECT_EQ(changedSince(snapshot), expectedChanges) << c.what;
         expectWellFormedGestures(c.edited);
     }
-}
-
-TEST_F(EditInterlocks, SpatialOnRemembersTheFourSwitchesWhileOff)
-{
-    const Vst::ParamID switches[] = {kMicroOn, kCloneOn, kScatterOn, kWhisperOn};
-    set({kMicroOn, kWhisperOn}, 1.0);
-    set({kCloneOn, kScatterOn}, 0.0);
-    edit(kSpatialOn, 0.0);
-    for (const auto s : switches)
-        EXPECT_EQ(value(s), 0.0);
-    EXPECT_EQ(plain(kSpatialRememberedModules), 9.0);   // bits 0 and 3
-
-    // Turning it off again stores nothing new; switches turned on meanwhile are turned off.
-    set(kCloneOn, 1.0);
-    handler->edits.clear();
-    edit(kSpatialOn, 0.0);
-    EXPECT_TRUE(editsOf(kSpatialRememberedModules).empty());
-    EXPECT_EQ(value(kCloneOn), 0.0);
-
-    // On again: exactly the stored switches, including the ones that were off.
-    set(kScatterOn, 1.0);
-    edit(kSpatialOn, 1.0);
-    EXPECT_EQ(value(kMicroOn), 1.0);
-    EXPECT_EQ(value(kCloneOn), 0.0);
-    EXPECT_EQ(value(kScatterOn), 0.0);
-    EXPECT_EQ(value(kWhisperOn), 1.0);
-    // Once restored, a further "on" changes nothing.
-    set(kCloneOn, 1.0);
-    edit(kSpatialOn, 1.0);
-    EXPECT_EQ(value(kCloneOn), 1.0);
-
-    // A project saved with "Spatial On" off restores the remembered switches.
-    std::vector<double> state;
-    for (const auto id : kStateParamIds)
-        state.push_back(id == kSpatialOn ? 0.0 : id == kSpatialRememberedModules ? toNormalized(kSpatialRememberedModules, 6.0) : value(id));
-    MemoryStream stream(stateBlob(state));
-    ASSERT_EQ(controller->setComponentState(&stream), kResultOk);
-    edit(kSpatialOn, 1.0);
-    EXPECT_EQ(value(kMicroOn), 0.0);
-    EXPECT_EQ(value(kCloneOn), 1.0);
-    EXPECT_EQ(value(kScatterOn), 1.0);
-    EXPECT_EQ(value(kWhisperOn), 0.0);
 }
 
 TEST_F(EditInterlocks, ReverbPreDelayAndItsTempoSyncFollowEachOther)

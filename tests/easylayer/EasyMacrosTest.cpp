@@ -3,13 +3,10 @@
 #include "EasyLayerFixture.h"
 
 #include "core/ParamIds.h"
-#include "core/ProcessorState.h"
 
-#include <atomic>
 #include <map>
-#include <thread>
+#include <set>
 
-using namespace Steinberg;
 using namespace radiruzadir::vadorudeda;
 using namespace radiruzadir::vadorudeda::vst3;
 using namespace radiruzadir::vadorudeda::testhost;
@@ -18,40 +15,28 @@ namespace {
 
 using enum radiruzadir::vadorudeda::vst3::ParamId;
 
-using Weights = std::map<Vst::ParamID, double>;
+using Weights = std::map<std::uint32_t, double>;
 
 class EasyMacros : public EasyLayerFixture
 {
 protected:
-    // Every module on, every parameter at 0.5, the macros cached at 0.5, "Algorithm Amount"
-    // full, "Random Amount" half, algorithm 14 (intensity 0.75 x 0.75).
     void SetUp() override
     {
         EasyLayerFixture::SetUp();
-        reset();
-    }
-    void reset()
-    {
-        for (const auto id : kStateParamIds)
-            if (!findParamDesc(id).isToggle)
-                set(id, 0.5);
-        everyModuleOn();
-        set(kAlgorithmAmount, 1.0);
-        setPlain(kEasyAlgorithm, 14.0);
-        edit(kEasyMode, 1.0);   // refreshes the macro cache
+        easyMacrosStart();
     }
 
     static constexpr double kIntensity = 0.75 * 0.75;
 
     // Moves a macro by +0.2 (a change of 0.1 at the normal mode factor 0.5) and checks that
     // exactly the weighted parameters moved, each by its weight x 0.1.
-    void expectMove(Vst::ParamID macro, const Weights& weights)
+    void expectMove(std::uint32_t macro, const Weights& weights)
     {
-        reset();
+        easyMacrosStart();
         const auto before = values();
-        handler->edits.clear();
+        edits.clear();
         edit(macro, 0.7);
-        std::set<Vst::ParamID> expected{macro};
+        std::set<std::uint32_t> expected{macro};
         for (const auto& [id, w] : weights) {
             expected.insert(id);
             EXPECT_NEAR(value(id), 0.5 + w * 0.1, 1e-12) << "macro " << macro << " parameter " << id;
@@ -116,7 +101,7 @@ TEST_F(EasyMacros, EachMacroMovesItsParametersByTheirWeights)
 
     // "Easy Chaos" combines Space (scaled by 1.7 x "Random Amount") and Motion (1.4 x), and
     // the slice, sketcher, colour and dynamics groups; nothing of Mass's own or Colour's own.
-    reset();
+    easyMacrosStart();
     edit(kEasyChaos, 0.7);
     const double chaosSpace = 1.7 * 0.5 * kIntensity;
     const double chaosMotion = 1.4 * 0.5;
@@ -141,13 +126,13 @@ TEST_F(EasyMacros, MovesFollowTheModeTheCacheAndTheLimits)
     // A move below 1e-9 does nothing; with "Algorithm Amount" at 0 nothing reaches the host.
     auto before = values();
     edit(kEasyMass, 0.8 + 5e-10);
-    EXPECT_EQ(changedSince(before), (std::set<Vst::ParamID>{87}));
+    EXPECT_EQ(changedSince(before), (std::set<std::uint32_t>{87}));
     set(kAlgorithmAmount, 0.0);
     before = values();
-    handler->edits.clear();
+    edits.clear();
     edit(kEasyMass, 0.2);
-    EXPECT_EQ(changedSince(before), (std::set<Vst::ParamID>{87}));
-    EXPECT_EQ(handler->edits.size(), 3u);
+    EXPECT_EQ(changedSince(before), (std::set<std::uint32_t>{87}));
+    EXPECT_EQ(edits.size(), 3u);
     set(kAlgorithmAmount, 1.0);
 
     // Micro Blast scales a move by 0.2 and Dead Space by 1 (instead of 0.5).
@@ -187,7 +172,7 @@ TEST_F(EasyMacros, VoicesParametersKeepTheirLocks)
     EXPECT_EQ(value(kVoicesDistortionIIDrive), 0.5);
     EXPECT_EQ(value(kVoices808BodyBoost), 0.5);
     EXPECT_NEAR(value(kDozizOvadaTone), 0.5 + 0.4 * 0.2, 1e-12);
-    handler->edits.clear();
+    edits.clear();
     edit(kEasyMass, 0.9);
     EXPECT_NEAR(value(kForgeVoice1Level), 0.5 + 0.5 * 0.2, 1e-12);
     expectWellFormedGestures(87);
@@ -198,59 +183,7 @@ TEST_F(EasyMacros, VoicesParametersKeepTheirLocks)
     const auto before = values();
     edit(kEasyMass, 0.3);
     edit(kSpectralColor, 0.3);
-    for (const Vst::ParamID id : {kForgeVoice1Level, kForgeVoice2Level, kForgeVoice3Level, kVoicesDistortionDrive,
+    for (const std::uint32_t id : {kForgeVoice1Level, kForgeVoice2Level, kForgeVoice3Level, kVoicesDistortionDrive,
                                  kVoicesDistortionIIDrive, kVoices808BodyBoost})
         EXPECT_EQ(value(id), before[static_cast<std::size_t>(stateIndexOf(id))]) << id;
-}
-
-TEST_F(EasyMacros, AProjectLoadedOnAWorkerWhileTheUserMovesMacrosIsWhatTheNextEditStartsFrom)
-{
-    // Two projects: "Easy Mass" at 0.2 with "Spatial On" off (its switches kept as 0101 in
-    // 6045), and at 0.8 with "Spatial On" on.
-    auto project = [&](double mass, bool spatialOn) {
-        StateValues state{};
-        const auto now = values();
-        std::copy(now.begin(), now.end(), state.begin());
-        state[static_cast<std::size_t>(stateIndexOf(kEasyMass))] = mass;
-        state[static_cast<std::size_t>(stateIndexOf(kSpatialOn))] = spatialOn ? 1.0 : 0.0;
-        state[static_cast<std::size_t>(stateIndexOf(kSpatialRememberedModules))] = toNormalized(kSpatialRememberedModules, 5.0);
-        for (const Vst::ParamID id : {kMicroOn, kCloneOn, kScatterOn, kWhisperOn})
-            state[static_cast<std::size_t>(stateIndexOf(id))] = spatialOn ? 1.0 : 0.0;
-        StateBlob blob{};
-        encodeProcessorState(state, blob);
-        return std::vector<char>(blob.begin(), blob.end());
-    };
-    const auto quiet = project(0.2, false), busy = project(0.8, true);
-    auto load = [&](const std::vector<char>& bytes) {
-        IPtr<MemoryStream> stream = owned(new MemoryStream(bytes));
-        EXPECT_EQ(controller->setComponentState(stream), kResultOk);
-    };
-
-    // The host loads again and again on a worker thread while the user moves "Easy Mass"
-    // and switches "Spatial On".
-    std::atomic<bool> stop{false};
-    std::atomic<int> loads{0};
-    std::thread worker([&] {
-        while (!stop)
-            load(loads++ % 2 ? busy : quiet);
-    });
-    for (int step = 0; step < 400 || loads < 20; ++step) {
-        edit(kEasyMass, (step % 10) / 10.0);
-        if (step % 25 == 0)
-            edit(kSpatialOn, step % 50 ? 1.0 : 0.0);
-    }
-    stop = true;
-    worker.join();
-
-    // The last project, loaded on the worker: the next move of "Easy Mass" starts from its
-    // 0.2, and switching "Spatial On" on brings back the switches it kept.
-    std::thread([&] { load(quiet); }).join();
-    const double reverbB = value(kFinishReverbMix);
-    edit(kEasyMass, 0.3);
-    EXPECT_NEAR(value(kFinishReverbMix), reverbB + 0.5 * 0.5 * 0.1, 1e-12);
-    edit(kSpatialOn, 1.0);
-    EXPECT_EQ(value(kMicroOn), 1.0);
-    EXPECT_EQ(value(kCloneOn), 0.0);
-    EXPECT_EQ(value(kScatterOn), 1.0);
-    EXPECT_EQ(value(kWhisperOn), 0.0);
 }

@@ -2,7 +2,8 @@
 // seeds and every value written is one its parameter can hold by the reference
 // parameter table (the Easy layer alone, with a stand-in controller whose generator can
 // be seeded), locks and module switches hold over many random states and actions, and
-// the global runs keep their promises (through the controller and a recording host).
+// the global runs keep their promises (through user edits, with a host that records what
+// reaches it).
 #include "EasyLayerFixture.h"
 
 #include "controller/EasyLayer.h"
@@ -15,7 +16,6 @@
 #include <map>
 #include <random>
 
-using namespace Steinberg;
 using namespace radiruzadir::vadorudeda;
 using namespace radiruzadir::vadorudeda::vst3;
 using namespace radiruzadir::vadorudeda::testhost;
@@ -53,9 +53,9 @@ enum ModeBits { Normal = 1, MicroBlast = 2, DeadSpace = 4, AnyMode = 7 };
 // holds while the time stays free.
 struct DrawnRange
 {
-    Vst::ParamID button;
+    std::uint32_t button;
     int modes;
-    Vst::ParamID id;
+    std::uint32_t id;
     bool plainUnits;
     double lo, hi;
 };
@@ -140,9 +140,9 @@ constexpr DrawnRange kRanges[] = {
 // Discrete values a randomiser may write, in plain units.
 struct DrawnChoices
 {
-    Vst::ParamID button;
+    std::uint32_t button;
     int modes;
-    Vst::ParamID id;
+    std::uint32_t id;
     std::vector<double> values;
 };
 
@@ -172,7 +172,7 @@ void randomState(SeededHost& host, std::uint32_t seed, int mode)
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     for (const auto id : vst3::kStateParamIds)
         host.values[id] = vst3::findParamDesc(id).isToggle ? 0.0 : unit(rng);
-    for (const Vst::ParamID id : {kSpatialOn, kMicroOn, kCloneOn, kScatterOn, kWhisperOn, kDozizOvadaOn, kCloudEngineOn,
+    for (const std::uint32_t id : {kSpatialOn, kMicroOn, kCloneOn, kScatterOn, kWhisperOn, kDozizOvadaOn, kCloudEngineOn,
                                  kVoicesOn, kForgeLayersOn, kSliceRepeatOn, kTimeSketcherOn, kReverbOn, kFinishReverbOn,
                                  kComp3ReverbABOn, kMotionOn, kPanVariationOn, kAlignVariationOn, kAmbienceOn,
                                  kAudioTriggerOn, kSidechain3DTriggerOn, kTransientOn, kSourceEQToDirect, kPostEQOn,
@@ -182,13 +182,13 @@ void randomState(SeededHost& host, std::uint32_t seed, int mode)
     host.values[kDeadSpaceMode] = mode == DeadSpace ? 1.0 : 0.0;
 }
 
-bool isVoiceDelay(Vst::ParamID id)
+bool isVoiceDelay(std::uint32_t id)
 {
     return vst3::isSyncTimeParam(id) && id != vst3::kReverbPreDelay;
 }
 
 // The buttons of the module randomisers, each run on its own.
-constexpr Vst::ParamID kRandomiserButtons[] = {
+constexpr std::uint32_t kRandomiserButtons[] = {
     kRandomizeForgeLayers, kRandomizeSpatial,   kRandomizeReverb,    kRandomizeCloudEngine, kRandomizeMotion,
     kRandomizeForgeVoices, kRandomizeVariation, kRandomizeAmbience,  kRandomizeTrigger,     kRandomizeDozizOvada,
     kRandomizeTimeSketcher, kInputEQRandomize,  kRandomTransient,    kRandomPostEQ,         kRandomSoftDuck,
@@ -206,19 +206,19 @@ constexpr double kMostDrawsAtALimit = 0.05;
 // the table's minimum and maximum, and a continuous draw that is not piled on a limit.
 TEST(RandomiserRanges, EveryWrittenValueIsOneItsParameterHolds)
 {
-    std::map<Vst::ParamID, testdata::ParameterRow> table;
+    std::map<std::uint32_t, testdata::ParameterRow> table;
     for (const auto& row : testdata::loadParameterRows())
         table.emplace(row.id, row);
     constexpr int kSeeds = 100;
 
-    for (const Vst::ParamID button : kRandomiserButtons)
+    for (const std::uint32_t button : kRandomiserButtons)
         for (const int mode : {Normal, MicroBlast, DeadSpace}) {
             struct Draws
             {
                 int count = 0, atLimit = 0;
                 bool whole = true;   // every draw a whole number: a choice, not a continuous value
             };
-            std::map<Vst::ParamID, Draws> draws;
+            std::map<std::uint32_t, Draws> draws;
             for (std::uint32_t seed = 1; seed <= kSeeds; ++seed) {
                 SeededHost host(seed);
                 randomState(host, seed, mode);
@@ -265,12 +265,12 @@ TEST(RandomiserRanges, DrawnValuesStayWithinTheirRangesOverManySeeds)
     constexpr int kSeeds = 300;
     std::map<const DrawnRange*, std::pair<double, double>> seen;   // lowest and highest drawn
     std::map<const DrawnChoices*, std::set<double>> chosen;
-    std::set<Vst::ParamID> buttons;
+    std::set<std::uint32_t> buttons;
     for (const auto& r : kRanges)
         buttons.insert(r.button);
     int layerCollisions = 0;
 
-    for (const Vst::ParamID button : buttons)
+    for (const std::uint32_t button : buttons)
         for (const int mode : {Normal, MicroBlast, DeadSpace})
             for (std::uint32_t seed = 1; seed <= kSeeds; ++seed) {
                 SeededHost host(seed);
@@ -331,7 +331,7 @@ TEST(RandomiserRanges, DrawnValuesStayWithinTheirRangesOverManySeeds)
                     EXPECT_EQ(host.written[kSourceMidEQFrequency1], host.written[kSourceSideEQFrequency1]);
                     if (mode == Normal) {   // no band reaches the 6 dB clamp: the curve is centred
                         double sum = 0.0;
-                        for (Vst::ParamID id = 6036; id <= 6041; ++id)
+                        for (std::uint32_t id = 6036; id <= 6041; ++id)
                             sum += vst3::toPlain(id, host.written[id]);
                         EXPECT_NEAR(sum, 0.0, 1e-6);
                     }
@@ -355,7 +355,7 @@ TEST(RandomiserRanges, DrawnValuesStayWithinTheirRangesOverManySeeds)
 }
 
 // ---------------------------------------------------------------------------------
-// Through the controller
+// Through user edits
 
 namespace {
 
@@ -364,10 +364,10 @@ namespace {
 struct ModuleIds
 {
     const char* name;
-    Vst::ParamID lock;
-    Vst::ParamID onSwitch;
-    Vst::ParamID parentSwitch;
-    std::vector<std::pair<Vst::ParamID, Vst::ParamID>> ranges;
+    std::uint32_t lock;
+    std::uint32_t onSwitch;
+    std::uint32_t parentSwitch;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
 };
 
 const ModuleIds kModules[] = {
@@ -408,13 +408,13 @@ using Randomisers = EasyLayerFixture;
 
 TEST_F(Randomisers, LocksAndSwitchesHoldOverManyRandomStatesAndActions)
 {
-    const Vst::ParamID actions[] = {kRandomize, kAutoGenerate, kRandomizeForgeLayers, kRandomizeSpatial,
+    const std::uint32_t actions[] = {kRandomize, kAutoGenerate, kRandomizeForgeLayers, kRandomizeSpatial,
                                    kRandomizeReverb, kRandomizeCloudEngine, kRandomizeMotion, kRandomizeForgeVoices,
                                    kRandomizeVariation, kRandomizeAmbience, kRandomizeTrigger, kRandomizeDozizOvada,
                                    kRandomizeTimeSketcher, kInputEQRandomize, kRandomTransient, kRandomPostEQ,
                                    kRandomSoftDuck, kRandomCompressor, kReverbFast, kPanAlignRandom, kVoicesFXRandom,
                                    kEasyMass, kEasySpace, kEasyMotion, kSpectralColor, kEasyChaos};
-    std::set<Vst::ParamID> locks;
+    std::set<std::uint32_t> locks;
     for (const auto& m : kModules)
         locks.insert(m.lock);
     int protectedChecks = 0;
@@ -434,10 +434,10 @@ TEST_F(Randomisers, LocksAndSwitchesHoldOverManyRandomStatesAndActions)
         edit(kEasyMode, value(kEasyMode));   // the macro cache follows the new state
 
         for (int step = 0; step < 8; ++step) {
-            const Vst::ParamID action = actions[rng() % std::size(actions)];
+            const std::uint32_t action = actions[rng() % std::size(actions)];
             const auto before = values();
-            const auto was = [&](Vst::ParamID id) { return before[static_cast<std::size_t>(stateIndexOf(id))]; };
-            handler->edits.clear();
+            const auto was = [&](std::uint32_t id) { return before[static_cast<std::size_t>(stateIndexOf(id))]; };
+            edits.clear();
             edit(action, action >= kEasyMass && action <= kEasyChaos ? unit(rng) : 1.0);
             const auto changed = changedSince(before);
             const bool switchesModulesOn = action == kAutoGenerate || action == kReverbFast;
@@ -465,25 +465,24 @@ TEST_F(Randomisers, RandomizeMovesEveryFreeValueWithinTheAmountAndRepeatsForTheS
     set(kRandomAmount, 0.0);
     auto before = values();
     press(kRandomize);
-    EXPECT_EQ(changedSince(before), std::set<Vst::ParamID>{});
+    EXPECT_EQ(changedSince(before), std::set<std::uint32_t>{});
 
     set(kRandomAmount, 0.4);   // amount 0.4 x 0.5 x 0.72
     const double amount = 0.4 * 0.5 * value(kAlgorithmAmount);
-    IPtr<CountingController> twin = Steinberg::owned(new CountingController());
-    ASSERT_EQ(twin->initialize(hostContext), kResultOk);
+    // A second Easy layer on a host of its own, with a fresh generator, at the same values.
+    RecordingEasyLayerHost twinHost;
+    EasyLayer twin{twinHost};
+    twin.refreshMacroCache();
     for (const auto id : kStateParamIds)
-        twin->setParamNormalized(id, value(id));
+        twinHost.set(id, value(id));
     before = values();
     press(kRandomize);
     EXPECT_GT(changedSince(before).size(), 100u);
     // The same press from the same values and generator state gives the same setting.
-    twin->beginEdit(93);
-    twin->setParamNormalized(kRandomize, 1.0);
-    twin->performEdit(93, 1.0);
-    twin->endEdit(93);
+    twinHost.set(kRandomize, 1.0);
+    twin.afterUserEdit(kRandomize, 1.0);
     for (const auto id : kStateParamIds)
-        EXPECT_EQ(twin->getParamNormalized(id), value(id)) << id;
-    twin->terminate();
+        EXPECT_EQ(twinHost.paramValue(id), value(id)) << id;
 
     // Values without a range of their own end within the amount of where they were; the
     // reverb gains within Randomize's quieter ranges.
@@ -504,7 +503,7 @@ TEST_F(Randomisers, RandomizeMovesEveryFreeValueWithinTheAmountAndRepeatsForTheS
     EXPECT_LE(plain(kReverbAInputGain), 3.0 + 1e-9);
     EXPECT_LE(plain(kRevOutA), 2.0 + 1e-9);
     // "Randomize" is a bulk run: the filter cuts keep still.
-    for (const Vst::ParamID id : {kMicroCloneLowCut, kMicroCloneHighCut, kWetBusLowCut, kWetBusHighCut, kReverbLowCut,
+    for (const std::uint32_t id : {kMicroCloneLowCut, kMicroCloneHighCut, kWetBusLowCut, kWetBusHighCut, kReverbLowCut,
                                  kReverbHighCut, kEQInLowCut, kEQInHighCut, kReverbBLowCut, kReverbBHighCut})
         EXPECT_EQ(value(id), before[static_cast<std::size_t>(stateIndexOf(id))]) << id;
 }
@@ -520,15 +519,15 @@ TEST_F(Randomisers, AutoGenerateSwitchesEveryUnlockedModuleOnWithSafeValues)
     const auto before = values();
     press(kAutoGenerate);
 
-    const auto was = [&](Vst::ParamID id) { return before[static_cast<std::size_t>(stateIndexOf(id))]; };
-    for (const Vst::ParamID id : {kEasyMode, kSpatialOn, kMicroOn, kCloneOn, kScatterOn, kWhisperOn, kAmbienceOn,
+    const auto was = [&](std::uint32_t id) { return before[static_cast<std::size_t>(stateIndexOf(id))]; };
+    for (const std::uint32_t id : {kEasyMode, kSpatialOn, kMicroOn, kCloneOn, kScatterOn, kWhisperOn, kAmbienceOn,
                                  kAudioTriggerOn, kSidechain3DTriggerOn, kTransientOn, kSourceEQToDirect, kPostEQOn,
                                  kSelfDuckOn, kPostCompOn, kFinishReverbOn, kComp3ReverbABOn, kDozizOvadaOn,
                                  kCloudEngineOn, kSliceRepeatOn, kTimeSketcherOn, kTimeScatterType2On, kVoicesOn,
                                  kForgeLayersOn})
         EXPECT_EQ(value(id), 1.0) << id;
     // Locked modules keep every value, the reverb gains included.
-    for (const Vst::ParamID id : {kReverbOn, kReverbDryWet, kReverbPreDelay, kReverbAInputGain, kRevOutA, kMotionOn,
+    for (const std::uint32_t id : {kReverbOn, kReverbDryWet, kReverbPreDelay, kReverbAInputGain, kRevOutA, kMotionOn,
                                  kPanVariationOn, kTremoloDryWet, kMotionPanDryWet, kPanVariationFrequency,
                                  kAlignVariationTimeMicro})
         EXPECT_EQ(value(id), was(id)) << id;
@@ -544,7 +543,7 @@ TEST_F(Randomisers, AutoGenerateSwitchesEveryUnlockedModuleOnWithSafeValues)
     EXPECT_GE(plain(kSelfDuckThreshold), -22.0 - 1e-9);
     EXPECT_GE(plain(kWetCompressorInput), -1e-9);
     EXPECT_LE(plain(kWetCompressorInput), 2.0 + 1e-9);
-    for (const Vst::ParamID id : {kMicroCloneLowCut, kMicroCloneHighCut, kWetBusLowCut, kWetBusHighCut, kReverbLowCut,
+    for (const std::uint32_t id : {kMicroCloneLowCut, kMicroCloneHighCut, kWetBusLowCut, kWetBusHighCut, kReverbLowCut,
                                  kReverbHighCut, kEQInLowCut, kEQInHighCut, kReverbBLowCut, kReverbBHighCut})
         EXPECT_EQ(value(id), was(id)) << id;
 
