@@ -335,9 +335,13 @@ tresult PLUGIN_API Controller::setParamNormalized(Vst::ParamID id, Vst::ParamVal
 {
     if (!std::isfinite(value))
         return kInvalidArgument;
+    const bool setting = stateIndexOf(id) >= 0;
+    const double before = setting ? getParamNormalized(id) : 0.0;
     const tresult result = EditControllerEx1::setParamNormalized(id, value);
     if (result == kResultOk && (id == kParamOutputMidPeak || id == kParamOutputSidePeak))
         meterParamCount.fetch_add(1, std::memory_order_relaxed);
+    if (result == kResultOk && setting && getParamNormalized(id) != before)
+        settingsGeneration.fetch_add(1, std::memory_order_relaxed);
     return result;
 }
 
@@ -545,26 +549,37 @@ tresult Controller::onAnalyzerFrame(Vst::IMessage* message)
     AnalyzerFrame frame{};
     decodeAnalyzerFrame(static_cast<const unsigned char*>(data), frame);
 
-    // Each value is written only when finite, always within 0..1.
-    const auto write = [this](Vst::ParamID id, double value) {
+    // Each value is written only when finite, always within 0..1, and only when it
+    // differs from the last frame's (the parts of the analysis not shown stay zero).
+    const bool all = !analyzerFrameWritten;
+    const auto write = [&](Vst::ParamID id, double value) {
         if (std::isfinite(value))
             setParamNormalized(id, std::clamp(value, 0.0, 1.0));
     };
-    for (int i = 0; i < 128; ++i) {
-        write(kParamOutputWave + static_cast<Vst::ParamID>(i), 0.5 + 0.5 * frame[static_cast<std::size_t>(i)]);
-        write(kParamOutputSideWave + static_cast<Vst::ParamID>(i),
-              0.5 + 0.5 * frame[static_cast<std::size_t>(128 + i)]);
+    const auto changed = [&](std::size_t index) {
+        return all || std::memcmp(&frame[index], &lastAnalyzerFrame[index], sizeof(float)) != 0;
+    };
+    for (std::size_t i = 0; i < 128; ++i) {
+        if (changed(i))
+            write(kParamOutputWave + static_cast<Vst::ParamID>(i), 0.5 + 0.5 * frame[i]);
+        if (changed(128 + i))
+            write(kParamOutputSideWave + static_cast<Vst::ParamID>(i), 0.5 + 0.5 * frame[128 + i]);
     }
-    for (int i = 0; i < 32; ++i) {
-        write(kParamOutputBand + static_cast<Vst::ParamID>(i), frame[static_cast<std::size_t>(256 + i)]);
-        write(kParamOutputMidBand + static_cast<Vst::ParamID>(i), frame[static_cast<std::size_t>(288 + i)]);
-        write(kParamOutputSideBand + static_cast<Vst::ParamID>(i), frame[static_cast<std::size_t>(320 + i)]);
+    for (std::size_t i = 0; i < 32; ++i) {
+        if (changed(256 + i))
+            write(kParamOutputBand + static_cast<Vst::ParamID>(i), frame[256 + i]);
+        if (changed(288 + i))
+            write(kParamOutputMidBand + static_cast<Vst::ParamID>(i), frame[288 + i]);
+        if (changed(320 + i))
+            write(kParamOutputSideBand + static_cast<Vst::ParamID>(i), frame[320 + i]);
     }
     // The analysed window is 4096000 / rate ms: up to 512 ms at 8 kHz, so it is carried in
     // seconds (ms / 1000) to stay inside 0..1 at every supported rate.
     write(kParamOutputWindow, frame[352] / 1000.0);
     write(kParamOutputSpectrumTop, frame[353] / 20000.0);
     write(kParamAnalyzerSampleRate, frame[354] / 384000.0);
+    lastAnalyzerFrame = frame;
+    analyzerFrameWritten = true;
     analyzerFrameCount.fetch_add(1, std::memory_order_relaxed);
     return kResultOk;
 }
@@ -589,6 +604,19 @@ tresult Controller::onReverbLevels(Vst::IMessage* message)
 
 // ---------------------------------------------------------------------------------
 // Services for the views
+
+tresult Controller::sendAnalyzerRequest(std::int64_t parts)
+{
+    if (!getPeer())
+        return kResultFalse;
+    IPtr<Vst::IMessage> message = owned(allocateMessage());
+    if (!message)
+        return kResultFalse;
+    message->setMessageID(kMsgAnalyzerRequest);
+    if (Vst::IAttributeList* attributes = message->getAttributes())
+        attributes->setInt(kAnalyzerShowAttribute, parts);
+    return sendMessage(message);
+}
 
 tresult Controller::sendRequest(const char* messageId) const
 {

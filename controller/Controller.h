@@ -6,6 +6,7 @@
 #include "EasyLayer.h"
 #include "EditorThreadParameter.h"
 
+#include "core/MessageProtocol.h"
 #include "dsp/XorShift32.h"
 
 #include "public.sdk/source/vst/vsteditcontroller.h"
@@ -62,12 +63,22 @@ public:
     // Services for the views.
     // Sends a bare request message to the processor; nothing without a connected peer.
     Steinberg::tresult sendRequest(const char* messageId) const;
+    // Asks the processor for an analyzer frame with the parts of the analysis shown
+    // (kAnalyzerEnvelope, kAnalyzerSpectrum); nothing without a connected peer.
+    Steinberg::tresult sendAnalyzerRequest(std::int64_t parts);
     // Number of analyzer frames received; the analyzer view polls it for freshness.
     std::uint32_t getAnalyzerFrameCount() const noexcept { return analyzerFrameCount.load(std::memory_order_relaxed); }
     // Tick of the last meter frame written; the peak meter view polls it for freshness.
     std::uint32_t getLastMeterTick() const noexcept { return lastMeterTick.load(std::memory_order_relaxed); }
     // Number of writes of the mid/side meter display parameters.
     std::uint32_t getMeterParamCount() const noexcept { return meterParamCount.load(std::memory_order_relaxed); }
+    // Counts the changes of the host parameters' values (the settings, not the display
+    // values): a view that derives pictures from many settings derives them again only
+    // when it has moved on.
+    std::uint32_t getSettingsGeneration() const noexcept
+    {
+        return settingsGeneration.load(std::memory_order_relaxed);
+    }
 
     // On the editor's thread: tells the controls of the parameter changes a host made on
     // another thread since the last call (EditorThreadParameter.h), and asks the host for
@@ -130,7 +141,12 @@ private:
     Steinberg::tresult onReverbLevels(Steinberg::Vst::IMessage* message);
 
     std::atomic<std::uint32_t> analyzerFrameCount{0};
+    // The analyzer frame last written into the display parameters (a value that has not
+    // changed is not written again); none before the first.
+    AnalyzerFrame lastAnalyzerFrame{};
+    bool analyzerFrameWritten = false;
     std::atomic<std::uint32_t> meterParamCount{0};
+    std::atomic<std::uint32_t> settingsGeneration{0};
     // Written where the host delivers the processor's messages, read by the editor.
     std::atomic<std::uint32_t> lastMeterTick{0};
     XorShift32 random{0x15ED6A2Du};

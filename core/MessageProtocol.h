@@ -18,6 +18,14 @@ inline constexpr const char* kMsgReverbRequest = "Dovidar.Reverb.Request";
 inline constexpr const char* kMsgReverbLevels = "Dovidar.Reverb.Levels";
 inline constexpr const char* kMsgOsConfigure = "Dovidar.OS.Configure";
 
+// An analyzer request may name the parts of the analysis its view shows (the integer
+// attribute "Show": kAnalyzerEnvelope, kAnalyzerSpectrum or both); a request without it
+// asks for both. The parts not asked for are sent as zero.
+inline constexpr const char* kAnalyzerShowAttribute = "Show";
+inline constexpr std::int64_t kAnalyzerEnvelope = 1;
+inline constexpr std::int64_t kAnalyzerSpectrum = 2;
+inline constexpr std::int64_t kAnalyzerAllParts = kAnalyzerEnvelope | kAnalyzerSpectrum;
+
 inline constexpr int kAnalyzerFrameFloats = 355;
 inline constexpr std::size_t kAnalyzerFrameBytes = 4 * kAnalyzerFrameFloats;
 

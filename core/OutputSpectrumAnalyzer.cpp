@@ -86,14 +86,31 @@ void OutputSpectrumAnalyzer::configure(double sampleRate) noexcept
     }
 }
 
-bool OutputSpectrumAnalyzer::analyse(const CaptureSlot& slot) noexcept
+bool OutputSpectrumAnalyzer::analyse(const CaptureSlot& slot, std::int64_t parts) noexcept
 {
     if (!plan_)
         return false;
     if (!(slot.sampleRate == configuredRate_))
         configure(slot.sampleRate);
     frameLengthMs_ = static_cast<float>(kLength * 1000.0 / rate_);
+    if ((parts & kAnalyzerEnvelope) != 0) {
+        analyseEnvelope(slot);
+    } else {
+        midRms_.fill(0.0f);
+        sideRms_.fill(0.0f);
+    }
+    if ((parts & kAnalyzerSpectrum) != 0) {
+        analyseSpectrum(slot);
+    } else {
+        stereoBands_.fill(0.0f);
+        midBands_.fill(0.0f);
+        sideBands_.fill(0.0f);
+    }
+    return true;
+}
 
+void OutputSpectrumAnalyzer::analyseEnvelope(const CaptureSlot& slot) noexcept
+{
     // Mid and side RMS of each block of 32 samples.
     for (int block = 0; block < kRmsValues; ++block) {
         double midEnergy = 0.0, sideEnergy = 0.0;
@@ -108,7 +125,10 @@ bool OutputSpectrumAnalyzer::analyse(const CaptureSlot& slot) noexcept
         midRms_[static_cast<std::size_t>(block)] = static_cast<float>(std::sqrt(midEnergy / kRmsBlock));
         sideRms_[static_cast<std::size_t>(block)] = static_cast<float>(std::sqrt(sideEnergy / kRmsBlock));
     }
+}
 
+void OutputSpectrumAnalyzer::analyseSpectrum(const CaptureSlot& slot) noexcept
+{
     // Windowed spectra of both channels (unscaled forward transforms).
     auto* a = static_cast<fftwf_complex*>(spectrumA_);
     auto* b = static_cast<fftwf_complex*>(spectrumB_);
@@ -139,7 +159,6 @@ bool OutputSpectrumAnalyzer::analyse(const CaptureSlot& slot) noexcept
         midBands_[band] = static_cast<float>(levelToMeterNorm(mid));
         sideBands_[band] = static_cast<float>(levelToMeterNorm(side));
     }
-    return true;
 }
 
 OutputSpectrumAnalyzer::Frame OutputSpectrumAnalyzer::frame() const noexcept

@@ -1,8 +1,9 @@
 // The analysis of one output capture for the editor's analyzer, run on the message
-// thread when a request arrives: 128 mid and side RMS values over blocks of 32 samples,
-// and 32 logarithmic bands from 20 Hz to min(rate / 2, 20 kHz) of the stereo, mid and
-// side spectra of a 4096-point Hann-windowed FFT (FFTW, single precision), each band
-// the largest bin magnitude in it on the level law. Its tables (window, band edges) are
+// thread when a request arrives: 128 mid and side RMS values over blocks of 32 samples
+// (the envelope), and 32 logarithmic bands from 20 Hz to min(rate / 2, 20 kHz) of the
+// stereo, mid and side spectra of a 4096-point Hann-windowed FFT (FFTW, single
+// precision), each band the largest bin magnitude in it on the level law (the spectrum).
+// Only the parts asked for are computed; the others are zero. Its tables (window, band edges) are
 // rebuilt whenever a capture arrives at another sample rate; its FFTW plan is made once,
 // at construction.
 #pragma once
@@ -36,8 +37,9 @@ public:
     // The next capture rebuilds the tables (after every preparation and activation).
     void invalidate() noexcept { configuredRate_ = 0.0; }
 
-    // Analyses a complete capture; false only when no FFT is available.
-    bool analyse(const CaptureSlot& slot) noexcept;
+    // Analyses a complete capture for the parts asked for (kAnalyzerEnvelope,
+    // kAnalyzerSpectrum); false only when no FFT is available.
+    bool analyse(const CaptureSlot& slot, std::int64_t parts = kAnalyzerAllParts) noexcept;
 
     // The frame of the last analysis.
     Frame frame() const noexcept;
@@ -48,6 +50,8 @@ public:
 
 private:
     void configure(double sampleRate) noexcept;
+    void analyseEnvelope(const CaptureSlot& slot) noexcept;
+    void analyseSpectrum(const CaptureSlot& slot) noexcept;
 
     std::array<float, kRmsValues> midRms_{};
     std::array<float, kBands> stereoBands_{};

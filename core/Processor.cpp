@@ -503,7 +503,13 @@ tresult PLUGIN_API Processor::notify(Vst::IMessage* message)
         return replyMeters();
     if (isMessage(message, kMsgAnalyzerRequest)) {
         analyzerCapture_.request();
-        return replyAnalyzer();
+        std::int64_t parts = kAnalyzerAllParts;
+        if (Vst::IAttributeList* attributes = message->getAttributes()) {
+            int64 shown = 0;
+            if (attributes->getInt(kAnalyzerShowAttribute, shown) == kResultOk && (shown & kAnalyzerAllParts) != 0)
+                parts = shown & kAnalyzerAllParts;
+        }
+        return replyAnalyzer(parts);
     }
     if (isMessage(message, kMsgOsConfigure))
         return configureOversampling(message);
@@ -533,9 +539,9 @@ tresult Processor::replyMeters()
     return sendMessage(reply);
 }
 
-tresult Processor::replyAnalyzer()
+tresult Processor::replyAnalyzer(std::int64_t parts)
 {
-    if (!analyzerCapture_.pop(analysisSlot_) || !outputAnalyzer_.analyse(analysisSlot_))
+    if (!analyzerCapture_.pop(analysisSlot_) || !outputAnalyzer_.analyse(analysisSlot_, parts))
         return kResultOk;   // nothing new to show
     IPtr<Vst::IMessage> reply = owned(allocateMessage());
     if (!reply)

@@ -81,7 +81,8 @@ private:
     void publishDisplayValues(Steinberg::Vst::IParameterChanges* changes, int n) noexcept;
 
     Steinberg::tresult replyMeters();
-    Steinberg::tresult replyAnalyzer();
+    // The parts of the analysis asked for (MessageProtocol.h).
+    Steinberg::tresult replyAnalyzer(std::int64_t parts);
     Steinberg::tresult replyReverbLevels();
     Steinberg::tresult configureOversampling(Steinberg::Vst::IMessage* message) noexcept;
 

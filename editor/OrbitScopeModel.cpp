@@ -26,13 +26,8 @@ float defaultNormalized(std::uint32_t id)
     return static_cast<float>(toNormalized(id, defaultPlainValue(id)));
 }
 
-// The inputs of one satellite's placement.
-struct Inputs
-{
-    float base = 0.0f;
-    float pitch = 0.0f, spread = 0.0f, time = 0.0f, level = 0.0f, depth = 0.0f, phase = 0.0f, drift = 0.0f;
-    float strength = 0.0f;
-};
+// The first of the four satellites of the 3D trigger.
+constexpr int kFirstTriggerSatellite = 22;
 
 }   // namespace
 
@@ -85,6 +80,11 @@ bool OrbitScopeModel::advance(const ParamReader& read)
 
 OrbitScopeModel::Target OrbitScopeModel::satelliteTarget(const ParamReader& read, int n, float maxR) const
 {
+    return targetOf(placementOf(read, n), n, maxR);
+}
+
+OrbitScopeModel::Placement OrbitScopeModel::placementOf(const ParamReader& read, int n) const
+{
     auto N = [&](std::uint32_t id) { return read(id, defaultNormalized(id)); };
     auto dev = [&](std::uint32_t id) { return N(id) - defaultNormalized(id); };
     const bool left = n % 2 == 0;
@@ -92,7 +92,7 @@ OrbitScopeModel::Target OrbitScopeModel::satelliteTarget(const ParamReader& read
     const float W = dev(kStereoWidth), Dp = dev(kDepth), Ph = dev(kPhaseFine);
     const float Dr = 0.25f * dev(kDelayDrift) + dev(kHumanize) + 0.25f * dev(kPitchDrift);
 
-    Inputs in;
+    Placement in;
     if (n <= 7) {
         // The doublers and voices: MicroShift, Clone, Scatter, Whisper, a pair each.
         in.spread = W;
@@ -179,19 +179,30 @@ OrbitScopeModel::Target OrbitScopeModel::satelliteTarget(const ParamReader& read
         in.drift = 0.25f * dev(kTremoloDepth) + 0.15f * dev(kTremoloRate);
         in.strength = panPair ? motionAmount : N(kTremoloDryWet);
     } else {
-        // The 3D trigger.
+        // The 3D trigger (its live level is added by targetOf).
         in.base = n <= 23 ? -1.28f : 1.28f;
         in.spread = dev(k3DTriggerWidth);
         in.time = 0.2f * dev(kTriggerHold);
-        in.level = dev(k3DTriggerDepth) + 0.35f * triggerAmount;
-        in.depth = dev(k3DTriggerZDepth) + 0.25f * triggerAmount;
+        in.level = dev(k3DTriggerDepth);
+        in.depth = dev(k3DTriggerZDepth);
         in.phase = 0.4f * dev(k3DTriggerRotation);
         in.drift = 0.2f * dev(k3DTriggerTorque);
+    }
+    in.position = dev(left ? kPositionL : kPositionR);
+    return in;
+}
+
+OrbitScopeModel::Target OrbitScopeModel::targetOf(const Placement& placement, int n, float maxR) const
+{
+    Placement in = placement;
+    if (n >= kFirstTriggerSatellite) {
+        in.level += 0.35f * triggerAmount;
+        in.depth += 0.25f * triggerAmount;
         in.strength = triggerAmount;
     }
-
+    const bool left = n % 2 == 0;
     const float s = left ? -1.0f : 1.0f;
-    const float pos = dev(left ? kPositionL : kPositionR);
+    const float pos = in.position;
     const float a = activity;
     const float c = std::sin(static_cast<float>(n + 1) * kGoldenAngle) * in.drift;
     const float signB = in.base >= 0.0f ? 1.0f : -1.0f;
@@ -220,14 +231,22 @@ void OrbitScopeModel::follow(const ParamReader& read, float maxR)
     for (int i = 0; i < kBands; ++i)
         bands[i] += (read(kParamScopeBand + static_cast<std::uint32_t>(i), 0.0f) - bands[i]) * 0.24f;
 
-    spatialOn = read(kSpatialOn, 1.0f);
-    motionAmount = std::max(read(kPanVariationDepth, 0.35f) * read(kPanVariationOn, 0.0f), read(kMotionPanDryWet, 0.0f));
-    triggerAmount = std::max(read(kParamTriggerEnvelope, 0.0f) * read(kAudioTriggerOn, 0.0f),
-                             read(kParamSidechain3DActivity, 0.0f) * read(kSidechain3DTriggerOn, 0.0f));
+    if (!placementsCurrent) {
+        spatialOn = read(kSpatialOn, 1.0f);
+        motionAmount =
+            std::max(read(kPanVariationDepth, 0.35f) * read(kPanVariationOn, 0.0f), read(kMotionPanDryWet, 0.0f));
+        triggerOn = read(kAudioTriggerOn, 0.0f);
+        sidechainTriggerOn = read(kSidechain3DTriggerOn, 0.0f);
+        for (int n = 0; n < kSatellites; ++n)
+            placements[static_cast<std::size_t>(n)] = placementOf(read, n);
+        placementsCurrent = true;
+    }
+    triggerAmount = std::max(read(kParamTriggerEnvelope, 0.0f) * triggerOn,
+                             read(kParamSidechain3DActivity, 0.0f) * sidechainTriggerOn);
 
     maxR = std::max(maxR, 0.0f);
     for (int n = 0; n < kSatellites; ++n) {
-        const Target t = satelliteTarget(read, n, maxR);
+        const Target t = targetOf(placements[static_cast<std::size_t>(n)], n, maxR);
         Satellite& sat = satellites[n];
         if (!satellitesPlaced) {
             sat.angle = t.angle;

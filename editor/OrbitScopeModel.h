@@ -2,7 +2,9 @@
 // tick: the activity gate and its ballistics, the globe's spin and the animation phase,
 // the smoothed stereo and level values, and the 26 satellites that stand for the voice
 // and effect modules, each placed from its module's parameters relative to their
-// defaults. Plain C++: the view reads the controller through a ParamReader and draws.
+// defaults. What the satellites take from the parameters is read again only after the
+// settings changed (settingsChanged); a tick reads only the live values. Plain C++: the
+// view reads the controller through a ParamReader and draws.
 #pragma once
 
 #include <array>
@@ -43,6 +45,9 @@ public:
     // One step of the smoothed display values and the satellites towards their targets,
     // for a view whose outer limit is maxR.
     void follow(const ParamReader& read, float maxR);
+    // The parameters may have changed: the next follow reads what the satellites take
+    // from them again.
+    void settingsChanged() { placementsCurrent = false; }
 
     struct Satellite
     {
@@ -59,6 +64,18 @@ public:
     // Where satellite n wants to be now (placement law; used by follow and the tests).
     Target satelliteTarget(const ParamReader& read, int n, float maxR) const;
 
+    // What satellite n takes from the parameters: its module's deviations from their
+    // defaults (the 3D trigger's live level comes on top of them at each tick).
+    struct Placement
+    {
+        float base = 0.0f;
+        float pitch = 0.0f, spread = 0.0f, time = 0.0f, level = 0.0f, depth = 0.0f, phase = 0.0f, drift = 0.0f;
+        float strength = 0.0f;
+        float position = 0.0f;   // the deviation of its side's position
+    };
+    Placement placementOf(const ParamReader& read, int n) const;
+    Target targetOf(const Placement& placement, int n, float maxR) const;
+
     // State (read by the drawing).
     float spin = 0.0f;       // globe rotation in turns, 0..1
     double phase = 0.0;      // animation phase, grows with activity
@@ -73,6 +90,11 @@ public:
     std::array<Satellite, kSatellites> satellites{};
     bool satellitesPlaced = false;
     std::uint32_t discTick = 0;
+
+private:
+    std::array<Placement, kSatellites> placements{};
+    bool placementsCurrent = false;
+    float triggerOn = 0.0f, sidechainTriggerOn = 0.0f;   // the two trigger switches
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -2,6 +2,7 @@
 
 #include "PolylineThinning.h"
 
+#include "../controller/Controller.h"
 #include "../core/DisplayParamIds.h"
 #include "../core/ParamIds.h"
 
@@ -433,6 +434,12 @@ void OrbitScopeView::onRefresh()
     if (readNormalized(kLoCpu, 0.5f) < 0.5f)
         sendRequest("Dovidar.Scope.Request");
     live = observePublication();
+    if (const Controller* controller = getController()) {
+        if (const std::uint32_t generation = controller->getSettingsGeneration(); generation != settingsSeen) {
+            settingsSeen = generation;
+            model.settingsChanged();
+        }
+    }
     const ParamReader read = reader();
     const bool renderDisc =
         model.advance(read) && rimShiftPixels(renderedSpin, model.spin) >= kDiscRimStepPixels;

@@ -86,6 +86,7 @@ private:
     std::vector<Texel> texels;
     OrbitScopeModel model;
     float renderedSpin = 0.0f;   // the turn of the disc as last rendered
+    std::uint32_t settingsSeen = 0;   // the controller's settings generation the model follows
     std::uint32_t discRenders = 0;
     // What stays from tick to tick: the wire globe below the band ticks, the disc
     // (painted again after each render of the disc) and the rings over it.

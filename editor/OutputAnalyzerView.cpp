@@ -118,7 +118,9 @@ void OutputAnalyzerView::onRefresh()
         return;
     }
     cleared = false;
-    sendRequest(kMsgAnalyzerRequest);
+    // Only the part of the analysis shown is computed and sent.
+    if (Controller* controller = getController())
+        controller->sendAnalyzerRequest(spectrumMode ? kAnalyzerSpectrum : kAnalyzerEnvelope);
     const auto envelopeBefore = envelope;
     const auto spectrumBefore = spectrum;
     takeFrames(true);

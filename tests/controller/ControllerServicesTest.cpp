@@ -35,6 +35,7 @@ public:
         std::string id;
         int64 global = -1;
         int64 sat = -1;
+        int64 show = -1;
     };
 
     tresult PLUGIN_API connect(Vst::IConnectionPoint*) override { return kResultOk; }
@@ -46,6 +47,7 @@ public:
         if (auto* attributes = message->getAttributes()) {
             attributes->getInt("Global", r.global);
             attributes->getInt("Sat", r.sat);
+            attributes->getInt("Show", r.show);
         }
         received.push_back(r);
         return answer;
@@ -167,11 +169,18 @@ TEST_F(ControllerServices, RequestsGoOnlyToAConnectedPeer)
     EXPECT_EQ(controller->sendRequest("Dovidar.Analyzer.Request"), kResultOk);
     ASSERT_EQ(peer->received.size(), 1u);
     EXPECT_EQ(peer->received[0].id, "Dovidar.Analyzer.Request");
+    EXPECT_EQ(peer->received[0].show, -1) << "a bare request asks for every part";
+    // The analyzer view asks for the part it shows.
+    EXPECT_EQ(controller->sendAnalyzerRequest(radiruzadir::vadorudeda::vst3::kAnalyzerSpectrum), kResultOk);
+    ASSERT_EQ(peer->received.size(), 2u);
+    EXPECT_EQ(peer->received[1].id, "Dovidar.Analyzer.Request");
+    EXPECT_EQ(peer->received[1].show, radiruzadir::vadorudeda::vst3::kAnalyzerSpectrum);
 
     controller->disconnect(peer);
     EXPECT_NE(controller->sendRequest("Dovidar.Scope.Request"), kResultOk);
     EXPECT_NE(controller->sendRequest(nullptr), kResultOk);
-    EXPECT_EQ(peer->received.size(), 1u);
+    EXPECT_NE(controller->sendAnalyzerRequest(radiruzadir::vadorudeda::vst3::kAnalyzerEnvelope), kResultOk);
+    EXPECT_EQ(peer->received.size(), 2u);
 }
 
 TEST_F(ControllerServices, CountersTheViewsPoll)
@@ -198,6 +207,21 @@ TEST_F(ControllerServices, CountersTheViewsPoll)
     EXPECT_EQ(controller->notify(analyzerFrame(1419)), kResultFalse);
     EXPECT_EQ(controller->notify(analyzerFrame(1421)), kResultFalse);
     EXPECT_EQ(controller->getAnalyzerFrameCount(), 1u);
+}
+
+TEST_F(ControllerServices, SettingsGenerationCountsChangedSettingsOnly)
+{
+    const std::uint32_t start = controller->getSettingsGeneration();
+    controller->setParamNormalized(kWetMix, 0.25);
+    EXPECT_EQ(controller->getSettingsGeneration(), start + 1);
+    controller->setParamNormalized(kWetMix, 0.25);   // the same value again
+    EXPECT_EQ(controller->getSettingsGeneration(), start + 1);
+    // Display values the processor publishes are no settings.
+    controller->setParamNormalized(radiruzadir::vadorudeda::vst3::kParamScopeWidth, 0.7);
+    controller->setParamNormalized(radiruzadir::vadorudeda::vst3::kParamOutputWave + 3, 0.9);
+    EXPECT_EQ(controller->getSettingsGeneration(), start + 1);
+    controller->setParamNormalized(kMicroPitchL, 0.9);
+    EXPECT_EQ(controller->getSettingsGeneration(), start + 2);
 }
 
 TEST_F(ControllerServices, RandomDrawIsRepeatableAndUniform)

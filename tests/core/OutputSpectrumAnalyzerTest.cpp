@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -126,6 +127,31 @@ TEST(OutputSpectrumAnalyzer, RmsOfBlocksAndSilence)
     frame = analyzer->frame();
     for (int i = 0; i < 352; ++i)
         ASSERT_EQ(frame[static_cast<std::size_t>(i)], 0.0f) << i;
+}
+
+TEST(OutputSpectrumAnalyzer, OnlyThePartsAskedForAreComputed)
+{
+    // A 1 kHz tone: the envelope alone leaves every band at zero, the spectrum alone every
+    // RMS value; each part is what the whole analysis gives.
+    auto slot = sineSlot(48000.0, 1000.0, 0.5, 0.25);
+    auto analyzer = std::make_unique<Analyzer>();
+    ASSERT_TRUE(analyzer->analyse(*slot));
+    const Analyzer::Frame whole = analyzer->frame();
+    ASSERT_GT(whole[0], 0.1f);
+    ASSERT_GT(*std::max_element(whole.begin() + kMid, whole.begin() + kMid + Analyzer::kBands), 0.5f);
+
+    ASSERT_TRUE(analyzer->analyse(*slot, kAnalyzerEnvelope));
+    Analyzer::Frame part = analyzer->frame();
+    for (int i = 0; i < kAnalyzerFrameFloats; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        EXPECT_EQ(part[at], i < kStereo || i >= kSide + Analyzer::kBands ? whole[at] : 0.0f) << "envelope, " << i;
+    }
+    ASSERT_TRUE(analyzer->analyse(*slot, kAnalyzerSpectrum));
+    part = analyzer->frame();
+    for (int i = 0; i < kAnalyzerFrameFloats; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        EXPECT_EQ(part[at], i >= kStereo ? whole[at] : 0.0f) << "spectrum, " << i;
+    }
 }
 
 TEST(OutputSpectrumAnalyzer, FrameIsLittleEndianFloats)

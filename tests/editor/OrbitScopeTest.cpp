@@ -219,6 +219,40 @@ TEST(OrbitScopeModel, EachModuleMovesItsOwnSatellites)
     }
 }
 
+TEST(OrbitScopeModel, ReadsTheSettingsAgainOnlyAfterTheyChanged)
+{
+    // A tick reads the live values and a few switches; the satellites' placement is read
+    // from the settings once, and again only after they changed.
+    Params params;
+    int reads = 0;
+    const ParamReader counting = [&](std::uint32_t id, float fallback) {
+        ++reads;
+        return params.reader()(id, fallback);
+    };
+    OrbitScopeModel model;
+    model.advance(counting);
+    model.follow(counting, 230.0f);
+    const int first = reads;
+    EXPECT_GT(first, 300) << "the first tick reads every satellite's settings";
+
+    reads = 0;
+    for (int tick = 0; tick < 10; ++tick) {
+        model.advance(counting);
+        model.follow(counting, 230.0f);
+    }
+    EXPECT_LE(reads, 10 * 30) << "reads per tick with the settings unchanged";
+
+    // A setting moves its satellite once the model is told that the settings changed.
+    const float before = model.satellites[0].angle;
+    params.values[kMicroPitchL] = 1.0f;
+    model.follow(counting, 230.0f);
+    EXPECT_EQ(model.satellites[0].angle, before);
+    model.settingsChanged();
+    for (int tick = 0; tick < 20; ++tick)
+        model.follow(counting, 230.0f);
+    EXPECT_GT(std::fabs(model.satellites[0].angle - before), 0.01f);
+}
+
 TEST(OrbitScopeModel, NothingLeavesASmallView)
 {
     // The lower bounds of the radii (152, 156) exceed the outer limit in small views;

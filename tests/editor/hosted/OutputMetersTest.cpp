@@ -6,6 +6,7 @@
 // everything at rest, no longer repainted, once the audio stops.
 #include "HostedEditor.h"
 
+#include "core/DisplayParamIds.h"
 #include "core/ParamIds.h"
 #include "host/LiveAudio.h"
 
@@ -22,6 +23,7 @@ using std::chrono::milliseconds;
 namespace {
 
 using enum radiruzadir::vadorudeda::vst3::ParamId;
+namespace vst3 = radiruzadir::vadorudeda::vst3;
 
 constexpr double kRate = 48000.0;
 constexpr double kMidHz = 3000.0, kMidAmplitude = 0.4;
@@ -233,6 +235,12 @@ TEST_F(OutputMetersTest, MetersAndAnalyzerShowTheSignalAndRestWhenItStops)
             << "envelope at " << value.value_or(-1.0) << " instead of " << rms;
     }
 
+    // While the envelope shows, the spectrum is not computed: its bands stay at zero.
+    for (std::uint32_t i = 0; i < 32; ++i) {
+        EXPECT_EQ(controller()->getParamNormalized(vst3::kParamOutputMidBand + i), 0.0) << "mid band " << i;
+        EXPECT_EQ(controller()->getParamNormalized(vst3::kParamOutputSideBand + i), 0.0) << "side band " << i;
+    }
+
     // Spectrum: the tone's band at its level, the others (far from it) near the floor.
     clickAnalyzerButton(true);
     for (const bool side : {true, false}) {
@@ -256,6 +264,9 @@ TEST_F(OutputMetersTest, MetersAndAnalyzerShowTheSignalAndRestWhenItStops)
         }
     }
     saveScreenshot("output-meters-running.png");
+    // While the spectrum shows, the envelope is not computed: it stays flat.
+    for (std::uint32_t i = 0; i < 128; ++i)
+        EXPECT_EQ(controller()->getParamNormalized(vst3::kParamOutputWave + i), 0.5) << "mid envelope " << i;
 
     // The audio stops: the meters fall, the bars go and the panel comes to rest; then
     // nothing there is repainted.
