@@ -442,6 +442,11 @@ void EditorWindow::runOnce(std::chrono::milliseconds maxWait)
     drainEvents(readable);
 }
 
+void EditorWindow::runPending()
+{
+    runOnce(std::chrono::milliseconds(0));
+}
+
 void EditorWindow::pump(std::chrono::milliseconds duration)
 {
     pumpTogether({this}, duration);

@@ -198,6 +198,8 @@ public:
     // cycles (see RunLoop::timerCycles): every timer of the plug-in has had its turn,
     // however slowly the loaded machine runs them. False at the deadline.
     bool pumpTimerCycles(int cycles, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // One turn of the event loop without waiting: what is readable and the timers due.
+    void runPending();
     // Runs the event loops of several windows in turn, as one UI thread of a host does.
     static void pumpTogether(const std::vector<EditorWindow*>& windows, std::chrono::milliseconds duration);
 

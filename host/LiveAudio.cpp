@@ -53,7 +53,7 @@ LiveAudio::~LiveAudio()
     stop();
 }
 
-bool LiveAudio::start(Source source, std::string& error)
+bool LiveAudio::prepare(Source source, std::string& error)
 {
     if (running()) {
         error = "already running";
@@ -69,9 +69,37 @@ bool LiveAudio::start(Source source, std::string& error)
     }
     source_ = std::move(source);
     plugin_.handler().onPerform = [this](Vst::ParamID id, double value) { queueEdit(id, value); };
+    position_ = 0;
+    return true;
+}
+
+bool LiveAudio::start(Source source, std::string& error)
+{
+    if (!prepare(std::move(source), error))
+        return false;
     stop_.store(false);
     thread_ = std::thread([this] { audioLoop(); });
     return true;
+}
+
+bool LiveAudio::startStepped(Source source, std::string& error)
+{
+    if (!prepare(std::move(source), error))
+        return false;
+    stepped_ = std::make_unique<ProcessRunner>(plugin_, blockSize_);
+    stepped_->context().sampleRate = sampleRate_;
+    const auto size = static_cast<std::size_t>(blockSize_);
+    steppedBuffers_ = {std::vector<float>(size), std::vector<float>(size), std::vector<float>(size),
+                       std::vector<float>(size)};
+    return true;
+}
+
+void LiveAudio::step(int blocks)
+{
+    if (!stepped_)
+        return;
+    for (int i = 0; i < blocks; ++i)
+        playBlock(*stepped_, steppedBuffers_);
 }
 
 void LiveAudio::stop()
@@ -83,10 +111,14 @@ void LiveAudio::stop()
         timer_ = nullptr;
         loop_ = nullptr;
     }
-    if (!thread_.joinable())
-        return;
-    stop_.store(true);
-    thread_.join();
+    if (stepped_) {
+        stepped_ = nullptr;
+    } else {
+        if (!thread_.joinable())
+            return;
+        stop_.store(true);
+        thread_.join();
+    }
     plugin_.handler().onPerform = nullptr;
     plugin_.activate(false);
 }
@@ -139,42 +171,47 @@ double LiveAudio::audioThreadCpuSeconds() const
     return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
 }
 
+void LiveAudio::playBlock(ProcessRunner& runner, Buffers& buffers)
+{
+    for (std::size_t read = editRead_.load(std::memory_order_relaxed); read != editWrite_.load(std::memory_order_acquire);
+         ++read) {
+        const Edit& edit = edits_[read % kEditCapacity];
+        runner.setParameter(edit.id, edit.value);
+        editRead_.store(read + 1, std::memory_order_release);
+    }
+    if (source_)
+        source_(buffers.inL.data(), buffers.inR.data(), blockSize_, position_);
+    runner.process(buffers.inL.data(), buffers.inR.data(), buffers.outL.data(), buffers.outR.data(), blockSize_);
+    auto& changes = runner.outputChanges();
+    for (int32 q = 0; q < changes.getParameterCount(); ++q) {
+        Vst::IParamValueQueue* queue = changes.getParameterData(q);
+        int32 offset = 0;
+        Vst::ParamValue value = 0.0;
+        if (!queue || queue->getPointCount() <= 0 ||
+            queue->getPoint(queue->getPointCount() - 1, offset, value) != kResultOk)
+            continue;
+        const int slot = slotOf(queue->getParameterId());
+        if (slot < 0)
+            continue;
+        outputValues_[slot].store(value, std::memory_order_relaxed);
+        outputFresh_[slot].store(true, std::memory_order_release);
+    }
+    position_ += blockSize_;
+    blocks_.fetch_add(1, std::memory_order_release);
+}
+
 void LiveAudio::audioLoop()
 {
     using Clock = std::chrono::steady_clock;
     ProcessRunner runner(plugin_, blockSize_);
     runner.context().sampleRate = sampleRate_;
-    std::vector<float> inL(blockSize_), inR(blockSize_), outL(blockSize_), outR(blockSize_);
+    const auto size = static_cast<std::size_t>(blockSize_);
+    Buffers buffers{std::vector<float>(size), std::vector<float>(size), std::vector<float>(size),
+                    std::vector<float>(size)};
     const auto blockTime = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(blockSize_ / sampleRate_));
     auto due = Clock::now();
-    std::int64_t position = 0;
     while (!stop_.load(std::memory_order_relaxed)) {
-        for (std::size_t read = editRead_.load(std::memory_order_relaxed);
-             read != editWrite_.load(std::memory_order_acquire); ++read) {
-            const Edit& edit = edits_[read % kEditCapacity];
-            runner.setParameter(edit.id, edit.value);
-            editRead_.store(read + 1, std::memory_order_release);
-        }
-        if (source_)
-            source_(inL.data(), inR.data(), blockSize_, position);
-        runner.process(inL.data(), inR.data(), outL.data(), outR.data(), blockSize_);
-        auto& changes = runner.outputChanges();
-        for (int32 q = 0; q < changes.getParameterCount(); ++q) {
-            Vst::IParamValueQueue* queue = changes.getParameterData(q);
-            int32 offset = 0;
-            Vst::ParamValue value = 0.0;
-            if (!queue || queue->getPointCount() <= 0 ||
-                queue->getPoint(queue->getPointCount() - 1, offset, value) != kResultOk)
-                continue;
-            const int slot = slotOf(queue->getParameterId());
-            if (slot < 0)
-                continue;
-            outputValues_[slot].store(value, std::memory_order_relaxed);
-            outputFresh_[slot].store(true, std::memory_order_release);
-        }
-        position += blockSize_;
-        blocks_.fetch_add(1, std::memory_order_release);
-
+        playBlock(runner, buffers);
         // Real time: one block per block duration; after a stall, start again from now.
         due += blockTime;
         const auto now = Clock::now();

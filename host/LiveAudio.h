@@ -33,9 +33,13 @@ public:
 
     // Sets up and activates the processor and starts the audio thread; false with a reason.
     bool start(Source source, std::string& error);
-    // Stops the audio thread and deactivates the processor.
+    // Sets up and activates the processor without a thread: step() then plays blocks at
+    // once on the calling thread (a measurement that counts the work per editor tick).
+    bool startStepped(Source source, std::string& error);
+    void step(int blocks);
+    // Stops the audio thread (or the stepping) and deactivates the processor.
     void stop();
-    bool running() const { return thread_.joinable(); }
+    bool running() const { return thread_.joinable() || stepped_ != nullptr; }
 
     // UI thread: hands the newest value of every output parameter that processing has
     // published since the last call to the controller. Returns how many.
@@ -60,7 +64,14 @@ private:
     };
     class DeliveryTimer;
 
+    bool prepare(Source source, std::string& error);
     void audioLoop();
+    // Plays one block: the edits queued so far, the source, process() and its outputs.
+    struct Buffers
+    {
+        std::vector<float> inL, inR, outL, outR;
+    };
+    void playBlock(ProcessRunner& runner, Buffers& buffers);
     void queueEdit(Steinberg::Vst::ParamID id, double value);
     int slotOf(Steinberg::Vst::ParamID id) const;
 
@@ -69,6 +80,9 @@ private:
     int blockSize_;
     Source source_;
     std::thread thread_;
+    std::unique_ptr<ProcessRunner> stepped_;
+    Buffers steppedBuffers_;
+    std::int64_t position_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<std::uint64_t> blocks_{0};
 

@@ -4,8 +4,12 @@
 // host does not process), silence (the host processes silent input), and audio (a test
 // signal plays in real time and the meters and scope values reach the editor). With
 // --all-pages it shows each page of the editor in turn with that page's modules switched
-// on and measures the phases there, one line per page. Needs an X display; run it under
-// scripts/with-xvfb.
+// on and measures the phases there, one line per page. With --ticks N the audio is not
+// played in real time but stepped by hand, 32 ms of it before each turn of the editor's
+// event loop, N times: run under callgrind with --toggle-collect=editorTurn, the
+// instructions of the editor per turn (its refresh, the replies it asks for, its
+// repaint) no longer depend on the machine's load (tools/editorload/instructions-per-tick).
+// Needs an X display; run it under scripts/with-xvfb.
 #include "host/EditorHost.h"
 #include "host/LiveAudio.h"
 #include "host/PluginHost.h"
@@ -17,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,8 +54,11 @@ void usage(FILE* out)
                  "  --page NAME        show this page of the page selector (e.g. REVERB) first\n"
                  "  --set ID=VALUE     a parameter's normalized value (0..1) before measuring; repeatable\n"
                  "  --all-pages        measure every page in turn, each with its modules on\n"
+                 "  --page-modules     with --page: that page's modules on, as --all-pages has them\n"
                  "  --size WxH         resize the editor as the user does first (the editor keeps\n"
                  "                     its aspect and limits: 1x1 gives its smallest size)\n"
+                 "  --ticks N          step the audio by hand, 32 ms before each of N turns of the\n"
+                 "                     editor's event loop (for callgrind: --toggle-collect=editorTurn)\n"
                  "Prints the CPU time of this process per phase as a share of one core.\n");
 }
 
@@ -122,6 +130,40 @@ bool paramByTitle(Vst::IEditController& controller, const std::string& title, Vs
     return false;
 }
 
+// One turn of the editor's event loop with the outputs of the audio played since the
+// last: what a callgrind run collects (--toggle-collect=editorTurn). Not inlined, so that
+// it keeps its name.
+[[gnu::noinline]] void editorTurn(EditorWindow& window, LiveAudio& audio)
+{
+    audio.deliverOutputs();
+    window.runPending();
+}
+
+// The stepped measurement of the page shown: 32 ms of audio (three blocks of 512 at 48
+// kHz) before each turn, a second of them to settle, then `ticks` measured.
+bool measureStepped(EditorWindow& window, LiveAudio& audio, int ticks, const std::function<void()>& settle,
+                    std::string& error)
+{
+    if (!audio.startStepped(LiveAudio::demoSignal(48000.0), error))
+        return false;
+    settle();
+    constexpr int kBlocksPerTurn = 3;
+    for (int i = 0; i < 30; ++i) {
+        audio.step(kBlocksPerTurn);
+        editorTurn(window, audio);
+    }
+    const double cpu0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    for (int i = 0; i < ticks; ++i) {
+        audio.step(kBlocksPerTurn);
+        editorTurn(window, audio);
+    }
+    const double cpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+    audio.stop();
+    std::printf("  stepped  %d turns, %.2f ms of this thread per turn (audio included)\n", ticks, 1000.0 * cpu / ticks);
+    std::fflush(stdout);
+    return true;
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
@@ -132,7 +174,9 @@ int main(int argc, char** argv)
     std::string page;
     std::vector<std::pair<Vst::ParamID, double>> settings;
     bool allPages = false;
+    bool pageModules = false;
     int resizeWidth = 0, resizeHeight = 0;
+    int steppedTicks = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto next = [&]() -> const char* {
@@ -170,9 +214,17 @@ int main(int argc, char** argv)
             settings.emplace_back(static_cast<Vst::ParamID>(id), value);
         } else if (arg == "--all-pages") {
             allPages = true;
+        } else if (arg == "--page-modules") {
+            pageModules = true;
         } else if (arg == "--size") {
             if (std::sscanf(next(), "%dx%d", &resizeWidth, &resizeHeight) != 2 || resizeWidth < 1 || resizeHeight < 1) {
                 std::fprintf(stderr, "dovidar-editor-load: --size needs WIDTHxHEIGHT\n");
+                return 2;
+            }
+        } else if (arg == "--ticks") {
+            steppedTicks = std::atoi(next());
+            if (steppedTicks < 1) {
+                std::fprintf(stderr, "dovidar-editor-load: --ticks must be at least 1\n");
                 return 2;
             }
         } else if (arg == "--help" || arg == "-h") {
@@ -229,8 +281,11 @@ int main(int argc, char** argv)
         std::size_t switches = 0;
     };
     std::vector<Step> steps;
-    if (allPages) {
+    const std::string pageName = page;
+    if (allPages || pageModules) {
         for (const PageModules& page : kPageModules) {
+            if (!allPages && page.page != pageName)
+                continue;
             Step step{page.page, {}, page.switches.size()};
             for (const char* title : page.switches) {
                 Vst::ParamID id = 0;
@@ -242,6 +297,10 @@ int main(int argc, char** argv)
             }
             step.settings.insert(step.settings.end(), settings.begin(), settings.end());
             steps.push_back(std::move(step));
+        }
+        if (steps.empty()) {
+            std::fprintf(stderr, "dovidar-editor-load: the editor has no page \"%s\"\n", pageName.c_str());
+            return 1;
         }
     } else {
         steps.push_back({page, settings, 0});
@@ -267,6 +326,17 @@ int main(int argc, char** argv)
         previous.clear();
         for (std::size_t i = 0; i < step.switches; ++i)
             previous.push_back(step.settings[i].first);
+        if (steppedTicks > 0) {
+            const auto settings = [&] {
+                for (const auto& [id, value] : step.settings)
+                    edit(id, value);
+            };
+            if (!measureStepped(*window, audio, steppedTicks, settings, error)) {
+                std::fprintf(stderr, "dovidar-editor-load: %s\n", error.c_str());
+                return 1;
+            }
+            continue;
+        }
         for (const std::string& phase : order) {
             audio.stop();
             if (phase != "idle") {
