@@ -250,8 +250,30 @@ tresult PLUGIN_API Controller::initialize(FUnknown* context)
     notices.setEditorThread(std::this_thread::get_id());
     registerStateParameters();
     registerDisplayParameters();
+    indexParameters();
     easy.refreshMacroCache();
     return kResultOk;
+}
+
+void Controller::indexParameters()
+{
+    parameterById.clear();
+    for (int32 i = 0, n = parameters.getParameterCount(); i < n; ++i) {
+        Vst::Parameter* parameter = parameters.getParameterByIndex(i);
+        if (!parameter)
+            continue;
+        const Vst::ParamID id = parameter->getInfo().id;
+        if (id >= parameterById.size())
+            parameterById.resize(static_cast<std::size_t>(id) + 1, nullptr);
+        parameterById[id] = parameter;
+    }
+}
+
+Vst::Parameter* Controller::getParameterObject(Vst::ParamID id)
+{
+    if (id < parameterById.size())
+        return parameterById[id];
+    return parameterById.empty() ? EditControllerEx1::getParameterObject(id) : nullptr;
 }
 
 void Controller::registerStateParameters()
@@ -316,6 +338,7 @@ void Controller::addPlainParameter(Vst::ParamID id, const Vst::TChar* title, con
 tresult PLUGIN_API Controller::terminate()
 {
     notices.clear();
+    parameterById.clear();
     return EditControllerEx1::terminate();
 }
 

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace radiruzadir::vadorudeda::vst3 {
 
@@ -42,6 +43,11 @@ public:
     Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
                                                      Steinberg::Vst::ParamValue value) SMTG_OVERRIDE;
     Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) SMTG_OVERRIDE;
+
+    // The parameter of an ID from a table indexed by ID (the views and the processor's
+    // replies read and write hundreds of display values a second; the container's own
+    // lookup searches a tree).
+    Steinberg::Vst::Parameter* getParameterObject(Steinberg::Vst::ParamID id) SMTG_OVERRIDE;
 
     // IMidiMapping
     Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
@@ -122,6 +128,7 @@ public:
 private:
     void registerStateParameters();
     void registerDisplayParameters();
+    void indexParameters();
     void addPlainParameter(Steinberg::Vst::ParamID id, const Steinberg::Vst::TChar* title,
                            const Steinberg::Vst::TChar* unit, Steinberg::int32 steps, double defaultNormalized,
                            Steinberg::int32 flags);
@@ -156,6 +163,7 @@ private:
     // A loaded state changed the oversampling factors while an editor was open.
     std::atomic<bool> latencyRestartHeld{false};
     double editorPage = 0.0;   // the first page; editor thread only
+    std::vector<Steinberg::Vst::Parameter*> parameterById;   // null where no parameter has the ID
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -1,5 +1,7 @@
 #include "DataView.h"
 
+#include "RefreshClock.h"
+
 #include "../controller/Controller.h"
 #include "../core/DisplayParamIds.h"
 #include "../core/ParamConversion.h"
@@ -34,40 +36,31 @@ bool platformCanRunTimers()
 
 DataView::DataView(const CRect& size, Controller* controller, std::uint32_t refreshIntervalMs)
 : CView(size), controller(controller), font(makeOwned<CFontDesc>(kViewTextFamily, kViewTextSize)),
-  publication(steadyNowNs())
+  refreshIntervalMs(refreshIntervalMs), publication(steadyNowNs())
 {
-    timer = makeOwned<CVSTGUITimer>(this, refreshIntervalMs, false);
-    if (platformCanRunTimers())
-        timerRunning = timer->start();
 }
 
 bool DataView::attached(CView* parent)
 {
     const bool result = CView::attached(parent);
-    if (result && timer && !timerRunning)
-        timerRunning = timer->start();
+    if (result && !refreshRunning && getFrame() && platformCanRunTimers())
+        refreshRunning = RefreshClock::subscribe(this, getFrame(), refreshIntervalMs);
     return result;
 }
 
 bool DataView::removed(CView* parent)
 {
     background.forget();
+    RefreshClock::unsubscribe(this);
+    refreshRunning = false;
     return CView::removed(parent);
 }
 
 DataView::~DataView()
 {
     endAllParamEdits();
-    if (timer) {
-        timer->stop();
-        timer = nullptr;
-    }
-    timerRunning = false;
-}
-
-std::uint32_t DataView::getRefreshInterval() const
-{
-    return timer ? timer->getFireTime() : 0;
+    RefreshClock::unsubscribe(this);
+    refreshRunning = false;
 }
 
 CMessageResult DataView::notify(CBaseObject* sender, IdStringPtr message)

@@ -1,6 +1,6 @@
 // The common base of the editor's live data views (scope, reverb field, EQ curves,
 // transient and trigger views, meters, analyzer): how they reach the controller, their
-// 33 ms refresh timer and redraw rule, the visibility test before they ask the processor
+// 33 ms refresh (one clock per window for all its views, RefreshClock.h) and redraw rule, the visibility test before they ask the processor
 // for data, the edit gesture through the controller, the mouse-button rule and the
 // shared background drawing.
 //
@@ -37,9 +37,8 @@ public:
     static constexpr std::uint32_t kRefreshIntervalMs = 33;
 
     // The controller may be null: every read then yields its fallback and nothing is
-    // sent or edited. The refresh timer starts here and runs for the view's life; where
-    // the platform cannot run timers yet (on Linux before the host's run loop is known)
-    // it starts when the view is first attached to an open frame.
+    // sent or edited. The view refreshes while it is part of an editor window: from its
+    // attachment to the window's frame to its removal, on the window's refresh clock.
     DataView(const VSTGUI::CRect& size, Controller* controller, std::uint32_t refreshIntervalMs = kRefreshIntervalMs);
     ~DataView() override;
 
@@ -49,8 +48,8 @@ public:
     bool removed(VSTGUI::CView* parent) override;
 
     Controller* getController() const { return controller; }
-    std::uint32_t getRefreshInterval() const;
-    bool isRefreshRunning() const { return timerRunning; }
+    std::uint32_t getRefreshInterval() const { return refreshIntervalMs; }
+    bool isRefreshRunning() const { return refreshRunning; }
 
     // The controller's normalized value clamped to 0..1; the fallback without a
     // controller or for a value that is not finite.
@@ -121,8 +120,8 @@ private:
 
     Controller* controller;
     VSTGUI::SharedPointer<VSTGUI::CFontDesc> font;
-    VSTGUI::SharedPointer<VSTGUI::CVSTGUITimer> timer;
-    bool timerRunning = false;
+    std::uint32_t refreshIntervalMs;
+    bool refreshRunning = false;
     std::vector<Steinberg::Vst::ParamID> openEdits;
     std::vector<Steinberg::Vst::ParamID> drawnParams;
     std::vector<double> drawnValues;

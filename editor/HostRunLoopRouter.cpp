@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 
 using namespace Steinberg;
 
@@ -16,6 +17,13 @@ namespace {
 
 // The window whose call is in progress on this thread.
 thread_local HostRunLoopRouter::WindowKey tlsWindow = nullptr;
+
+std::int64_t steadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // The module's router. Held here as well as by VSTGUI, so that it survives being
 // displaced by another run loop for the moment it takes to put it back; released when
@@ -43,7 +51,7 @@ public:
             target->onTimer();
         }
         if (gRouter)
-            gRouter->handleQueuedEvents();
+            gRouter->handleQueuedEventsAfterTimer();
     }
     void disconnect() { handler = nullptr; }
 
@@ -57,7 +65,12 @@ class HostRunLoopRouter::EventForwarder final : public U::Implements<U::Directly
 public:
     EventForwarder(VSTGUI::IEventHandler* handler, WindowKey window) : handler(handler), window(window) {}
 
-    void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override { handle(); }
+    void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override
+    {
+        handle();
+        if (gRouter)
+            gRouter->queuedEventsHandledAt.store(steadyMilliseconds(), std::memory_order_relaxed);
+    }
     void handle()
     {
         IPtr<EventForwarder> keepAlive(this);
@@ -252,6 +265,15 @@ void HostRunLoopRouter::detachWindow(WindowKey window)
     for (const std::size_t i : moving)
         if (i < registrations.size())
             place(registrations[i], windows.empty() ? nullptr : &windows.back());
+}
+
+void HostRunLoopRouter::handleQueuedEventsAfterTimer()
+{
+    const std::int64_t now = steadyMilliseconds();
+    if (now - queuedEventsHandledAt.load(std::memory_order_relaxed) < kQueuedEventsIntervalMs)
+        return;
+    queuedEventsHandledAt.store(now, std::memory_order_relaxed);
+    handleQueuedEvents();
 }
 
 void HostRunLoopRouter::handleQueuedEvents()

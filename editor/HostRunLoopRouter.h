@@ -21,6 +21,7 @@
 // (after vstguibase.h, which it needs)
 #include "vstgui/lib/platform/platform_linux.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -63,13 +64,18 @@ public:
     void detachWindow(WindowKey window);
     bool hasWindows() const;
 
-    // After each timer: the event handlers handle what is already queued on their
+    // After a timer: the event handlers handle what is already queued on their
     // connections. A timer that waits for a reply on VSTGUI's X connection (cairo's
     // drawing does) reads the events that arrive meanwhile into the connection's queue,
     // where no run loop sees them: the descriptor is no longer readable, and an editor
-    // told by its host that it is embedded would never show its window. The handlers
-    // return at once when nothing is queued.
+    // told by its host that it is embedded would never show its window. Handling them
+    // costs a round trip to the display server (VSTGUI's handler ends with one), so it is
+    // done at most every kQueuedEventsIntervalMs after timers, and not again that soon
+    // after the handlers ran for a readable descriptor; what arrives on the descriptor
+    // itself is handled at once by the host's run loop.
+    static constexpr std::int64_t kQueuedEventsIntervalMs = 40;
     void handleQueuedEvents();
+    void handleQueuedEventsAfterTimer();
 
     // VSTGUI::IRunLoop
     bool registerEventHandler(int fd, VSTGUI::IEventHandler* handler) override;
@@ -120,6 +126,8 @@ private:
     std::vector<Window> windows;   // in the order they were attached
     std::vector<Registration> registrations;
     VSTGUI::SharedPointer<VSTGUI::IRunLoop> moduleRunLoop;
+    // When the event handlers last handled their connections (steady clock, ms).
+    std::atomic<std::int64_t> queuedEventsHandledAt{0};
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

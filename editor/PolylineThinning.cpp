@@ -3,6 +3,7 @@
 #include "vstgui/lib/cdrawcontext.h"
 #include "vstgui/lib/cgraphicstransform.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace VSTGUI;
@@ -10,16 +11,65 @@ using namespace VSTGUI;
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
-// The squared distance of p from the segment a-b.
-double squaredDistanceToSegment(const CPoint& p, const CPoint& a, const CPoint& b)
+double cross(double ax, double ay, double bx, double by)
 {
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double length2 = dx * dx + dy * dy;
-    double t = length2 > 0.0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2 : 0.0;
-    t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
-    const double ex = a.x + t * dx - p.x, ey = a.y + t * dy - p.y;
-    return ex * ex + ey * ey;
+    return ax * by - ay * bx;
 }
+
+// The directions from an anchor in which a segment may run so that it passes within the
+// tolerance of every point added so far: each point farther than the tolerance allows
+// the directions within asin(tolerance / distance) of its own; the sleeve keeps their
+// intersection as its clockwise and counterclockwise bounds. An end must also lie at
+// least as far out as every point added, so that each of them lies beside the segment
+// and not beyond its end. One pass over the points instead of testing every point
+// passed again for each new end.
+class Sleeve
+{
+public:
+    Sleeve(const CPoint& anchor, double tolerance) : ax(anchor.x), ay(anchor.y), tolerance(tolerance) {}
+
+    bool admits(const CPoint& end) const
+    {
+        const double vx = end.x - ax, vy = end.y - ay;
+        if (empty || vx * vx + vy * vy < farthest2)
+            return false;
+        if (!bounded)
+            return true;
+        return cross(rx, ry, vx, vy) >= 0.0 && cross(vx, vy, lx, ly) >= 0.0;
+    }
+
+    void add(const CPoint& p)
+    {
+        const double ux = p.x - ax, uy = p.y - ay;
+        const double d2 = ux * ux + uy * uy;
+        farthest2 = std::max(farthest2, d2);
+        if (d2 <= tolerance * tolerance)
+            return;   // within reach of the anchor itself: any segment from it passes
+        const double d = std::sqrt(d2);
+        const double sine = tolerance / d, cosine = std::sqrt(1.0 - sine * sine);
+        const double wx = ux / d, wy = uy / d;   // the point's direction
+        const double nx = -wy, ny = wx;          // a quarter turn counterclockwise
+        const double newLx = wx * cosine + nx * sine, newLy = wy * cosine + ny * sine;
+        const double newRx = wx * cosine - nx * sine, newRy = wy * cosine - ny * sine;
+        if (!bounded) {
+            lx = newLx, ly = newLy, rx = newRx, ry = newRy;
+            bounded = true;
+            return;
+        }
+        if (cross(rx, ry, newRx, newRy) > 0.0)
+            rx = newRx, ry = newRy;
+        if (cross(newLx, newLy, lx, ly) > 0.0)
+            lx = newLx, ly = newLy;
+        empty = cross(rx, ry, lx, ly) < 0.0;
+    }
+
+private:
+    double ax, ay, tolerance;
+    double lx = 0.0, ly = 0.0, rx = 0.0, ry = 0.0;   // counterclockwise and clockwise bounds
+    double farthest2 = 0.0;
+    bool bounded = false;
+    bool empty = false;
+};
 
 }   // namespace
 
@@ -28,23 +78,18 @@ std::size_t thinPolyline(std::span<CPoint> points, double tolerance)
     const std::size_t n = points.size();
     if (n < 3)
         return n;
-    const double limit = tolerance * tolerance;
     // From each kept point (the anchor) the segment reaches as far as it can while every
     // point it passes stays within tolerance; the last point it reached is kept next.
     std::size_t kept = 1;
     std::size_t anchor = 0;
-    std::size_t end = 2;
-    while (end < n) {
-        bool covers = true;
-        for (std::size_t k = anchor + 1; k < end && covers; ++k)
-            covers = squaredDistanceToSegment(points[k], points[anchor], points[end]) <= limit;
-        if (covers) {
-            ++end;
-            continue;
+    Sleeve sleeve(points[0], tolerance);
+    for (std::size_t j = 1; j < n; ++j) {
+        if (j > anchor + 1 && !sleeve.admits(points[j])) {
+            anchor = j - 1;
+            points[kept++] = points[anchor];
+            sleeve = Sleeve(points[anchor], tolerance);
         }
-        anchor = end - 1;
-        points[kept++] = points[anchor];
-        end = anchor + 2;
+        sleeve.add(points[j]);
     }
     points[kept++] = points[n - 1];
     return kept;

@@ -6,6 +6,7 @@
 #include "core/ParamConversion.h"
 #include "core/ParamIds.h"
 #include "editor/DataView.h"
+#include "editor/RefreshClock.h"
 
 
 #include <gtest/gtest.h>
@@ -140,6 +141,28 @@ TEST_F(DataViewTest, RefreshRunsEveryThirtyThreeMilliseconds)
     EXPECT_TRUE(editor->window->pumpUntil([&] { return probe->ticks >= before + 5; }, milliseconds(2000)));
     const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(elapsed * 1000.0, 4 * 33.0 - 5.0);
+}
+
+TEST_F(DataViewTest, ViewsOfAWindowTickTogetherOnOneClockThatEndsWithThem)
+{
+    // A second probe in the same window ticks on the same clock: with every tick of the
+    // window's clock, each probe ticks once, one right after the other.
+    auto* second = new ProbeView(CRect(130, 20, 230, 80), controller.get());
+    container->addView(second);
+    ASSERT_TRUE(second->isRefreshRunning());
+    editor->window->pump(milliseconds(100));
+    const int firstBefore = probe->ticks, secondBefore = second->ticks;
+    EXPECT_TRUE(editor->window->pumpUntil([&] { return probe->ticks >= firstBefore + 10; }, milliseconds(3000)));
+    EXPECT_NEAR(second->ticks - secondBefore, probe->ticks - firstBefore, 1);
+    // The editor's own views at 33 ms and its badge at 100 ms: two clocks in all.
+    EXPECT_EQ(RefreshClock::runningClocks(), 2u);
+
+    // A view taken out of the window no longer ticks; the window's clocks end with it.
+    container->removeView(second);
+    const int ticks = probe->ticks;
+    EXPECT_TRUE(editor->window->pumpUntil([&] { return probe->ticks >= ticks + 3; }, milliseconds(2000)));
+    editor.reset();
+    EXPECT_EQ(RefreshClock::runningClocks(), 0u);
 }
 
 TEST_F(DataViewTest, RedrawsOnlyWhatChangedWhileShowing)
