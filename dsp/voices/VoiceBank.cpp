@@ -272,181 +272,260 @@ void VoiceBank<Voice>::setReadWeights(int k, float blend) noexcept
         readWeights[i][k] = kCubicWeights[i] + (kLinearWeights[i] - kCubicWeights[i]) * b;
 }
 
+// One sample of the voices in lanes, in the order the one-voice code takes its steps:
+// the input lines, the LFOs and the delay glides, the input lines' reads, the pitch asked
+// of each shifter, the shifters' controls, their taps' reads and the tone strips. Each
+// step works on the bank's lane arrays; the shifters' controls are loaded once and stored
+// once around the steps that move them.
 template <class Voice>
-void VoiceBank<Voice>::stepLanes(unsigned running, const Input& in, const VoiceModulation& m, float* out) noexcept
+struct VoiceBank<Voice>::LaneStep
 {
-    const I4 run = loadI(kLaneMasks[running]);
+    VoiceBank& bank;
+    const unsigned running;
+    const I4 run;
+
+    // The LFO values, the humanize amounts and the glided delays of this sample.
+    struct Delays
+    {
+        F4 lfo, humanize, smoothed;
+    };
+    // The shifters' controls (see DelayPitchShifter), one lane per voice.
+    struct Controls
+    {
+        F4 cents, ratioTarget, pendingCents, interpolationTarget;
+        I4 pending, guard, settled;
+        F4 ratio, window, interpolation, dry, phaseStep, phase;
+    };
+
+    [[gnu::always_inline]] Delays glideDelays(const Input& in, const VoiceModulation& m);
+    [[gnu::always_inline]] F4 readInputLines(F4 smoothed, float blend);
+    [[gnu::always_inline]] Controls loadControls();
+    [[gnu::always_inline]] void askPitch(Controls& c, const Delays& d, const Input& in, const VoiceModulation& m);
+    [[gnu::always_inline]] void advanceControls(Controls& c);
+    [[gnu::always_inline]] I4 advancePhase(Controls& c);
+    [[gnu::always_inline]] void storeControls(const Controls& c);
+    [[gnu::always_inline]] F4 readShifters(const Controls& c, I4 shifting, F4 y);
+    [[gnu::always_inline]] F4 tone(F4 shifted);
+};
+
+// The input lines take the sample; the LFOs move on and the delays glide toward the
+// drifted delay each voice is given.
+template <class Voice>
+inline typename VoiceBank<Voice>::LaneStep::Delays VoiceBank<Voice>::LaneStep::glideDelays(const Input& in,
+                                                                                           const VoiceModulation& m)
+{
     const L4 runWide = __builtin_convertvector(run, L4);
+    forEachLane(running, [&](int k) { bank.voices[k].line.write(in.x[k]); });
 
-    // The input lines take the sample.
-    const int32_t lineSize = voices[firstLane].line.size();
-    const int32_t shifterLineSize = voices[firstLane].shifter.line.size();
-    forEachLane(running, [&](int k) { voices[k].line.write(in.x[k]); });
-
-    // The LFOs and the delay glides.
-    const D4 oldLfoPhase = loadD(lfoPhase);
-    D4 lfoNext = oldLfoPhase + loadD(lfoStep);
+    const D4 oldLfoPhase = loadD(bank.lfoPhase);
+    D4 lfoNext = oldLfoPhase + loadD(bank.lfoStep);
     lfoNext = lfoNext >= 1.0 ? lfoNext - 1.0 : lfoNext;
-    storeD(lfoPhase, runWide ? lfoNext : oldLfoPhase);
-    const F4 lfo = fastSin(__builtin_convertvector(lfoNext, F4));
-    const F4 humanize = F4{in.humanize[0], in.humanize[1], in.humanize[2], in.humanize[3]};
+    storeD(bank.lfoPhase, runWide ? lfoNext : oldLfoPhase);
+    Delays d;
+    d.lfo = fastSin(__builtin_convertvector(lfoNext, F4));
+    d.humanize = F4{in.humanize[0], in.humanize[1], in.humanize[2], in.humanize[3]};
     const F4 delayMs = F4{in.delayMs[0], in.delayMs[1], in.delayMs[2], in.delayMs[3]};
     F4 base = delayMs;
     if constexpr (!kDoubler) {
         // A scatter voice's own multiple of the time, scaled further by "Depth".
         const float depthScale = 1.0f + 0.35f * in.depth;
-        base = depthScale * delayMs * loadF(delayScale);
+        base = depthScale * delayMs * loadF(bank.delayScale);
     }
-    const F4 drifted = base + lfo * m.delayDriftMs * (0.65f * humanize + 0.35f);
+    const F4 drifted = base + d.lfo * m.delayDriftMs * (0.65f * d.humanize + 0.35f);
     const F4 target = 0.1f < drifted ? drifted : splat(0.1f);
-    const F4 oldSmoothed = loadF(smoothedDelayMs);
+    const F4 oldSmoothed = loadF(bank.smoothedDelayMs);
     F4 smoothed = oldSmoothed < 0.0f ? target : oldSmoothed;
     smoothed = smoothed + (target - smoothed) * m.smoothCoef;
-    storeF(smoothedDelayMs, run ? smoothed : oldSmoothed);
+    storeF(bank.smoothedDelayMs, run ? smoothed : oldSmoothed);
+    d.smoothed = smoothed;
+    return d;
+}
 
-    // The input lines' reads at the glided delays (DelayLine::read).
-    F4 y = splat(0.0f);
-    {
-        const int32_t n = lineSize;
-        const I4 writeIndex = I4{voices[0].line.writeIndex, voices[1].line.writeIndex, voices[2].line.writeIndex,
-                                 voices[3].line.writeIndex};
-        D4 d = __builtin_convertvector(smoothed, D4) * voices[firstLane].line.sampleRate * 0.001;
-        const double maxD = static_cast<double>(n - 4);
-        d = d < 0.0 ? splatDouble(0.0) : (d > maxD ? splatDouble(maxD) : d);
-        D4 pos = __builtin_convertvector(writeIndex, D4) - 1.0 - d;
-        pos = pos < 0.0 ? pos + static_cast<double>(n) : (pos >= static_cast<double>(n) ? pos - static_cast<double>(n) : pos);
-        const I4 i = reinterpret_cast<I4>(_mm256_cvttpd_epi32(reinterpret_cast<__m256d>(pos)));
-        const F4 t = __builtin_convertvector(pos - __builtin_convertvector(i, D4), F4);
-        // Lanes read here: every point written (a full line, or one written for longer
-        // than the delay), a finite delay, and all four points inside the ring short of
-        // the slot about to be written.
-        const I4 written = I4{voices[0].line.written, voices[1].line.written, voices[2].line.written,
-                                   voices[3].line.written};
-        const D4 writtenWide = __builtin_convertvector(written, D4);
-        const I4 writtenLong =
-            __builtin_convertvector((d >= 2.0) & (writtenWide > d + 3.0), I4);
-        const I4 direct = run & ((written == n) | writtenLong) & finite(smoothed) & (i >= 1) & (i <= n - 3) &
-                          (i + 2 != writeIndex);
-        const int directBits = bits(direct);
-        const float* starts[kLanes] = {kZeros, kZeros, kZeros, kZeros};
-        forEachLane(static_cast<unsigned>(directBits), [&](int k) { starts[k] = voices[k].line.buffer.data() + i[k] - 1; });
-        const Points p = loadPoints(starts);
-        const float blend = m.readBlend;
-        if (blend > 0.9999f) {
-            y = p.y0 + t * (p.y1 - p.y0);
-        } else {
-            const F4 c = cubic(p, t);
-            y = !(blend >= 0.0001f) ? c : c + (p.y0 + t * (p.y1 - p.y0) - c) * blend;
-        }
-        forEachLane(running & ~static_cast<unsigned>(directBits),
-                    [&](int k) { y[k] = voices[k].line.read(smoothed[k], blend); });
+// The input lines' reads at the glided delays (DelayLine::read).
+template <class Voice>
+inline F4 VoiceBank<Voice>::LaneStep::readInputLines(F4 smoothed, float blend)
+{
+    Voice* const voices = bank.voices;
+    const int32_t n = voices[bank.firstLane].line.size();
+    const I4 writeIndex = I4{voices[0].line.writeIndex, voices[1].line.writeIndex, voices[2].line.writeIndex,
+                             voices[3].line.writeIndex};
+    D4 d = __builtin_convertvector(smoothed, D4) * voices[bank.firstLane].line.sampleRate * 0.001;
+    const double maxD = static_cast<double>(n - 4);
+    d = d < 0.0 ? splatDouble(0.0) : (d > maxD ? splatDouble(maxD) : d);
+    D4 pos = __builtin_convertvector(writeIndex, D4) - 1.0 - d;
+    pos = pos < 0.0 ? pos + static_cast<double>(n) : (pos >= static_cast<double>(n) ? pos - static_cast<double>(n) : pos);
+    const I4 i = reinterpret_cast<I4>(_mm256_cvttpd_epi32(reinterpret_cast<__m256d>(pos)));
+    const F4 t = __builtin_convertvector(pos - __builtin_convertvector(i, D4), F4);
+    // Lanes read here: every point written (a full line, or one written for longer than
+    // the delay), a finite delay, and all four points inside the ring short of the slot
+    // about to be written.
+    const I4 written = I4{voices[0].line.written, voices[1].line.written, voices[2].line.written,
+                          voices[3].line.written};
+    const D4 writtenWide = __builtin_convertvector(written, D4);
+    const I4 writtenLong = __builtin_convertvector((d >= 2.0) & (writtenWide > d + 3.0), I4);
+    const I4 direct = run & ((written == n) | writtenLong) & finite(smoothed) & (i >= 1) & (i <= n - 3) &
+                      (i + 2 != writeIndex);
+    const int directBits = bits(direct);
+    const float* starts[kLanes] = {kZeros, kZeros, kZeros, kZeros};
+    forEachLane(static_cast<unsigned>(directBits), [&](int k) { starts[k] = voices[k].line.buffer.data() + i[k] - 1; });
+    const Points p = loadPoints(starts);
+    F4 y;
+    if (blend > 0.9999f) {
+        y = p.y0 + t * (p.y1 - p.y0);
+    } else {
+        const F4 c = cubic(p, t);
+        y = !(blend >= 0.0001f) ? c : c + (p.y0 + t * (p.y1 - p.y0) - c) * blend;
     }
+    forEachLane(running & ~static_cast<unsigned>(directBits),
+                [&](int k) { y[k] = voices[k].line.read(smoothed[k], blend); });
+    return y;
+}
 
-    // The pitch each shifter is set to (DelayPitchShifter::setPitch).
+template <class Voice>
+inline typename VoiceBank<Voice>::LaneStep::Controls VoiceBank<Voice>::LaneStep::loadControls()
+{
+    Controls c;
+    c.cents = loadF(bank.cents);
+    c.ratioTarget = loadF(bank.ratioTarget);
+    c.pendingCents = loadF(bank.pendingCents);
+    c.pending = loadI(bank.pending);
+    c.guard = loadI(bank.retuneGuard);
+    c.settled = loadI(bank.settled);
+    c.interpolationTarget = loadF(bank.interpolationTarget);
+    c.ratio = loadF(bank.ratio);
+    c.window = loadF(bank.shifterWindowMs);
+    c.interpolation = loadF(bank.interpolation);
+    c.dry = loadF(bank.dryMix);
+    c.phaseStep = loadF(bank.phaseStep);
+    c.phase = loadF(bank.phase);
+    return c;
+}
+
+template <class Voice>
+inline void VoiceBank<Voice>::LaneStep::storeControls(const Controls& c)
+{
+    storeF(bank.cents, c.cents);
+    storeF(bank.ratioTarget, c.ratioTarget);
+    storeF(bank.pendingCents, c.pendingCents);
+    storeI(bank.pending, c.pending);
+    storeI(bank.retuneGuard, c.guard);
+    storeI(bank.settled, c.settled);
+    storeF(bank.ratio, c.ratio);
+    storeF(bank.shifterWindowMs, c.window);
+    storeF(bank.interpolation, c.interpolation);
+    storeF(bank.dryMix, c.dry);
+    storeF(bank.phaseStep, c.phaseStep);
+    storeF(bank.phase, c.phase);
+}
+
+// The pitch each shifter is set to (DelayPitchShifter::setPitch): a change waits while a
+// retune guard runs under linear reads, else it is taken at once.
+template <class Voice>
+inline void VoiceBank<Voice>::LaneStep::askPitch(Controls& c, const Delays& d, const Input& in,
+                                                 const VoiceModulation& m)
+{
     F4 pitchCents = F4{in.pitchCents[0], in.pitchCents[1], in.pitchCents[2], in.pitchCents[3]};
     if constexpr (!kDoubler)
-        pitchCents = pitchCents + loadF(pitchOffsetCents);
-    const F4 requested = lfo * m.pitchDriftCents * humanize * loadF(direction) + pitchCents;
+        pitchCents = pitchCents + loadF(bank.pitchOffsetCents);
+    const F4 requested = d.lfo * m.pitchDriftCents * d.humanize * loadF(bank.direction) + pitchCents;
     constexpr float kMaxCents = DelayPitchShifter::kMaxCents;
-    const F4 c = requested < -kMaxCents ? splat(-kMaxCents) : (kMaxCents < requested ? splat(kMaxCents) : requested);
-    F4 centsV = loadF(cents);
-    F4 ratioTargetV = loadF(ratioTarget);
-    F4 pendingCentsV = loadF(pendingCents);
-    I4 pendingV = loadI(pending);
-    I4 guard = loadI(retuneGuard);
-    I4 settledV = loadI(settled);
-    const F4 interpolationTargetV = loadF(interpolationTarget);
-    const F4 delta = absF(c - centsV);
+    const F4 asked = requested < -kMaxCents ? splat(-kMaxCents) : (kMaxCents < requested ? splat(kMaxCents) : requested);
+    const F4 delta = absF(asked - c.cents);
     const I4 change = run & (delta > 0.00001f);
     // Most samples ask for the pitch in force, with no retune waiting: nothing to do.
-    if (any(change | (run & pendingV))) {
-        const I4 defer = change & (interpolationTargetV > 0.5f) & (guard > 0) & (delta < 0.5f);
-        const I4 apply = change & ~defer;
-        pendingV = (run & ~change) ? splatInt(0) : pendingV;
-        pendingV = defer ? splatInt(-1) : pendingV;
-        pendingCentsV = defer ? c : pendingCentsV;
-        if (any(apply)) {
-            centsV = apply ? c : centsV;
-            pendingV = apply ? splatInt(0) : pendingV;
-            guard = apply ? splatInt(DelayPitchShifter::kRetuneGuardSamples) : guard;
-            settledV = apply ? splatInt(0) : settledV;
-            forEachLane(static_cast<unsigned>(bits(apply)),
-                        [&](int k) { ratioTargetV[k] = std::exp2(centsV[k] / 1200.0f); });
-        }
+    if (!any(change | (run & c.pending)))
+        return;
+    const I4 defer = change & (c.interpolationTarget > 0.5f) & (c.guard > 0) & (delta < 0.5f);
+    const I4 apply = change & ~defer;
+    c.pending = (run & ~change) ? splatInt(0) : c.pending;
+    c.pending = defer ? splatInt(-1) : c.pending;
+    c.pendingCents = defer ? asked : c.pendingCents;
+    if (any(apply)) {
+        c.cents = apply ? asked : c.cents;
+        c.pending = apply ? splatInt(0) : c.pending;
+        c.guard = apply ? splatInt(DelayPitchShifter::kRetuneGuardSamples) : c.guard;
+        c.settled = apply ? splatInt(0) : c.settled;
+        forEachLane(static_cast<unsigned>(bits(apply)),
+                    [&](int k) { c.ratioTarget[k] = std::exp2(c.cents[k] / 1200.0f); });
     }
+}
 
-    // The shifters' controls move on by one sample (DelayPitchShifter::advance).
-    F4 ratioV = loadF(ratio);
-    F4 windowV = loadF(shifterWindowMs);
-    F4 interpolationV = loadF(interpolation);
-    F4 dryV = loadF(dryMix);
-    F4 phaseStepV = loadF(phaseStep);
-    const I4 unsettled = run & ~settledV;
-    if (any(unsettled)) {
-        guard = (unsettled & (guard > 0)) ? guard - 1 : guard;
-        const I4 retune = unsettled & pendingV & ((guard == 0) | (interpolationTargetV < 0.5f));
-        if (any(retune)) {
-            centsV = retune ? pendingCentsV : centsV;
-            pendingV = retune ? splatInt(0) : pendingV;
-            guard = retune ? splatInt(DelayPitchShifter::kRetuneGuardSamples) : guard;
-            forEachLane(static_cast<unsigned>(bits(retune)),
-                        [&](int k) { ratioTargetV[k] = std::exp2(centsV[k] / 1200.0f); });
-        }
-        // One step of each smoother, and the phase step they give.
-        // DelayPitchShifter::glideRatio: where the step rounds to nothing but a step at
-        // 48 kHz would move, one unit in the last place towards the target (the ratio is
-        // positive, so its bits count its units).
-        const F4 ratioStep = ratioV + (ratioTargetV - ratioV) * ratioCoef;
-        const I4 crawl = (ratioStep == ratioV) & (ratioV + (ratioTargetV - ratioV) * ratioCoefAt48k != ratioV);
-        const F4 nudged = reinterpret_cast<F4>(reinterpret_cast<I4>(ratioV) +
-                                               (ratioTargetV > ratioV ? splatInt(1) : splatInt(-1)));
-        const F4 ratioNext = crawl ? nudged : ratioStep;
-        I4 moving = ratioNext != ratioV;
-        const F4 windowTargetV = loadF(shifterWindowTargetMs);
-        const F4 windowNext = windowV + (windowTargetV - windowV) * windowCoef;
-        moving |= windowNext != windowV;
-        F4 interpolationNext = interpolationV + (interpolationTargetV - interpolationV) * slowCoef;
-        interpolationNext =
-            absF(interpolationTargetV - interpolationNext) < 0.001f ? interpolationTargetV : interpolationNext;
-        moving |= interpolationNext != interpolationV;
-        const F4 dryTarget = absF(centsV) < 0.01f ? splat(1.0f) : splat(0.0f);
-        F4 dryNext = dryV + (dryTarget - dryV) * slowCoef;
-        moving |= dryNext != dryV;
-        dryNext = absF(dryNext - dryTarget) < 1e-7f ? dryTarget : dryNext;
-        const F4 windowSamples =
-            __builtin_convertvector(sampleRate * __builtin_convertvector(windowNext, D4) * 0.001, F4);
-        const F4 stepNext = (ratioNext - 1.0f) / (1.0f < windowSamples ? windowSamples : splat(1.0f));
-
-        ratioV = unsettled ? ratioNext : ratioV;
-        windowV = unsettled ? windowNext : windowV;
-        interpolationV = unsettled ? interpolationNext : interpolationV;
-        dryV = unsettled ? dryNext : dryV;
-        phaseStepV = unsettled ? stepNext : phaseStepV;
-        settledV = unsettled ? (~moving & (guard == 0) & ~pendingV) : settledV;
-        forEachLane(static_cast<unsigned>(bits(unsettled & (interpolationNext != loadF(readBlend)))),
-                    [&](int k) { setReadWeights(k, interpolationNext[k]); });
+// The shifters' controls move on by one sample (DelayPitchShifter::advance), in the lanes
+// where one still moves.
+template <class Voice>
+inline void VoiceBank<Voice>::LaneStep::advanceControls(Controls& c)
+{
+    const I4 unsettled = run & ~c.settled;
+    if (!any(unsettled))
+        return;
+    c.guard = (unsettled & (c.guard > 0)) ? c.guard - 1 : c.guard;
+    const I4 retune = unsettled & c.pending & ((c.guard == 0) | (c.interpolationTarget < 0.5f));
+    if (any(retune)) {
+        c.cents = retune ? c.pendingCents : c.cents;
+        c.pending = retune ? splatInt(0) : c.pending;
+        c.guard = retune ? splatInt(DelayPitchShifter::kRetuneGuardSamples) : c.guard;
+        forEachLane(static_cast<unsigned>(bits(retune)),
+                    [&](int k) { c.ratioTarget[k] = std::exp2(c.cents[k] / 1200.0f); });
     }
-    const I4 shifting = run & ~(dryV >= 0.9995f);
-    const F4 oldPhase = loadF(phase);
-    F4 phaseV = oldPhase + phaseStepV;
+    // One step of each smoother, and the phase step they give.
+    // DelayPitchShifter::glideRatio: where the step rounds to nothing but a step at 48 kHz
+    // would move, one unit in the last place towards the target (the ratio is positive,
+    // so its bits count its units).
+    const F4 ratioV = c.ratio, ratioTargetV = c.ratioTarget, windowV = c.window, dryV = c.dry;
+    const F4 interpolationV = c.interpolation, interpolationTargetV = c.interpolationTarget;
+    const F4 ratioStep = ratioV + (ratioTargetV - ratioV) * bank.ratioCoef;
+    const I4 crawl = (ratioStep == ratioV) & (ratioV + (ratioTargetV - ratioV) * bank.ratioCoefAt48k != ratioV);
+    const F4 nudged =
+        reinterpret_cast<F4>(reinterpret_cast<I4>(ratioV) + (ratioTargetV > ratioV ? splatInt(1) : splatInt(-1)));
+    const F4 ratioNext = crawl ? nudged : ratioStep;
+    I4 moving = ratioNext != ratioV;
+    const F4 windowTargetV = loadF(bank.shifterWindowTargetMs);
+    const F4 windowNext = windowV + (windowTargetV - windowV) * bank.windowCoef;
+    moving |= windowNext != windowV;
+    F4 interpolationNext = interpolationV + (interpolationTargetV - interpolationV) * bank.slowCoef;
+    interpolationNext =
+        absF(interpolationTargetV - interpolationNext) < 0.001f ? interpolationTargetV : interpolationNext;
+    moving |= interpolationNext != interpolationV;
+    const F4 dryTarget = absF(c.cents) < 0.01f ? splat(1.0f) : splat(0.0f);
+    F4 dryNext = dryV + (dryTarget - dryV) * bank.slowCoef;
+    moving |= dryNext != dryV;
+    dryNext = absF(dryNext - dryTarget) < 1e-7f ? dryTarget : dryNext;
+    const F4 windowSamples =
+        __builtin_convertvector(bank.sampleRate * __builtin_convertvector(windowNext, D4) * 0.001, F4);
+    const F4 stepNext = (ratioNext - 1.0f) / (1.0f < windowSamples ? windowSamples : splat(1.0f));
+
+    c.ratio = unsettled ? ratioNext : ratioV;
+    c.window = unsettled ? windowNext : windowV;
+    c.interpolation = unsettled ? interpolationNext : interpolationV;
+    c.dry = unsettled ? dryNext : dryV;
+    c.phaseStep = unsettled ? stepNext : c.phaseStep;
+    c.settled = unsettled ? (~moving & (c.guard == 0) & ~c.pending) : c.settled;
+    forEachLane(static_cast<unsigned>(bits(unsettled & (interpolationNext != loadF(bank.readBlend)))),
+                [&](int k) { bank.setReadWeights(k, interpolationNext[k]); });
+}
+
+// The shifters' phases move on where a shifter is heard (its dry share short of 1);
+// returns those lanes.
+template <class Voice>
+inline I4 VoiceBank<Voice>::LaneStep::advancePhase(Controls& c)
+{
+    const I4 shifting = run & ~(c.dry >= 0.9995f);
+    const F4 oldPhase = c.phase;
+    F4 phaseV = oldPhase + c.phaseStep;
     phaseV = phaseV >= 1.0f ? phaseV - 1.0f : (phaseV < 0.0f ? phaseV + 1.0f : phaseV);
-    phaseV = shifting ? phaseV : oldPhase;
+    c.phase = shifting ? phaseV : oldPhase;
+    return shifting;
+}
 
-    storeF(cents, centsV);
-    storeF(ratioTarget, ratioTargetV);
-    storeF(pendingCents, pendingCentsV);
-    storeI(pending, pendingV);
-    storeI(retuneGuard, guard);
-    storeI(settled, settledV);
-    storeF(ratio, ratioV);
-    storeF(shifterWindowMs, windowV);
-    storeF(interpolation, interpolationV);
-    storeF(dryMix, dryV);
-    storeF(phaseStep, phaseStepV);
-    storeF(phase, phaseV);
-
-    // The taps before the write: each runs half a period behind the other, and their
-    // Hann windows sum to 1.
+// The shifters take the input lines' reads; their two taps, each half a period behind the
+// other with Hann windows summing to 1, are read where both four-point neighbourhoods lie
+// inside the ring, away from the slot about to be written, on full lines, side by side;
+// else through the lines' own reads. Returns the shifted signal, mixed with the dry share.
+template <class Voice>
+inline F4 VoiceBank<Voice>::LaneStep::readShifters(const Controls& c, I4 shifting, F4 y)
+{
+    Voice* const voices = bank.voices;
+    const F4 phaseV = c.phase, windowV = c.window, dryV = c.dry;
     F4 phase2 = phaseV + 0.5f;
     phase2 = phase2 >= 1.0f ? phase2 - 1.0f : phase2;
     const F4 weightA = 0.5f - 0.5f * fastCosOfPhase(phaseV);
@@ -456,88 +535,107 @@ void VoiceBank<Voice>::stepLanes(unsigned running, const Input& in, const VoiceM
 
     const F4 shifterIn = finite(y) ? y : splat(0.0f);
     forEachLane(running, [&](int k) { voices[k].shifter.line.write(shifterIn[k]); });
+    if (!any(shifting))
+        return y;
 
-    // The taps' reads: where both four-point neighbourhoods lie inside the ring, away
-    // from the slot about to be written, on full lines, side by side; else the lines' own
-    // reads.
-    F4 shifted = y;
-    if (any(shifting)) {
-        const int32_t n = shifterLineSize;
-        const I4 writeIndex = I4{voices[0].shifter.line.writeIndex, voices[1].shifter.line.writeIndex,
-                                 voices[2].shifter.line.writeIndex, voices[3].shifter.line.writeIndex};
-        const I4 full = I4{voices[0].shifter.line.written, voices[1].shifter.line.written,
-                           voices[2].shifter.line.written, voices[3].shifter.line.written} == n;
-        auto locate = [&](F4 delay, I4& slot, F4& fraction) {
-            const __m256d place = _mm256_fnmadd_pd(_mm256_cvtps_pd(reinterpret_cast<__m128>(delay)),
-                                                   _mm256_set1_pd(samplesPerMs), _mm256_set1_pd(lastSlot));
-            const __m128i steps = _mm256_cvttpd_epi32(place);
-            fraction = reinterpret_cast<F4>(_mm256_cvtpd_ps(
-                _mm256_sub_pd(place, _mm256_round_pd(place, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC))));
-            slot = writeIndex + reinterpret_cast<I4>(steps);
-            slot = slot >= n ? slot - n : slot;
-            return (slot >= 1) & (slot <= n - 3) & (slot + 2 != writeIndex);
-        };
-        I4 slotA, slotB;
-        F4 fractionA, fractionB;
-        const I4 insideA = locate(delayA, slotA, fractionA);
-        const I4 insideB = locate(delayB, slotB, fractionB);
-        const int together = bits(shifting & full & insideA & insideB);
-        const float* startsA[kLanes] = {kZeros, kZeros, kZeros, kZeros};
-        const float* startsB[kLanes] = {kZeros, kZeros, kZeros, kZeros};
-        forEachLane(static_cast<unsigned>(together), [&](int k) {
-            startsA[k] = voices[k].shifter.line.buffer.data() + slotA[k] - 1;
-            startsB[k] = voices[k].shifter.line.buffer.data() + slotB[k] - 1;
-        });
-        // As DelayPitchShifter reads: each point times its weight polynomial, then the
-        // Hann weights, tap A's term fused into tap B's, the four terms summed in pairs;
-        // under linear reads, each tap from its two points.
-        const Points pA = loadPoints(startsA), pB = loadPoints(startsB);
-        auto weighed = [&](int j, F4 f) {
-            const __m128 c0 = _mm_load_ps(readWeights[j]), c1 = _mm_load_ps(readWeights[4 + j]);
-            const __m128 c2 = _mm_load_ps(readWeights[8 + j]), c3 = _mm_load_ps(readWeights[12 + j]);
-            const __m128 t = reinterpret_cast<__m128>(f);
-            return _mm_fmadd_ps(_mm_fmadd_ps(_mm_fmadd_ps(c0, t, c1), t, c2), t, c3);
-        };
-        auto term = [&](int j, F4 a, F4 b) {
-            const __m128 productA = _mm_mul_ps(weighed(j, fractionA), reinterpret_cast<__m128>(a));
-            const __m128 productB = _mm_mul_ps(weighed(j, fractionB), reinterpret_cast<__m128>(b));
-            return reinterpret_cast<F4>(_mm_fmadd_ps(productB, reinterpret_cast<__m128>(weightB),
-                                                     _mm_mul_ps(productA, reinterpret_cast<__m128>(weightA))));
-        };
-        const F4 t0 = term(0, pA.ym1, pB.ym1), t1 = term(1, pA.y0, pB.y0);
-        const F4 t2 = term(2, pA.y1, pB.y1), t3 = term(3, pA.y2, pB.y2);
-        F4 wet = (t0 + t2) + (t1 + t3);
-        const I4 linear = loadF(readBlend) == 1.0f;
-        if (any(linear)) {
-            const F4 tapA = pA.y0 + fractionA * (pA.y1 - pA.y0);
-            const F4 tapB = pB.y0 + fractionB * (pB.y1 - pB.y0);
-            wet = linear ? weightA * tapA + weightB * tapB : wet;
-        }
-        forEachLane(static_cast<unsigned>(bits(shifting) & ~together), [&](int k) {
-            wet[k] = weightA[k] * voices[k].shifter.line.read(delayA[k], readBlend[k]) +
-                     weightB[k] * voices[k].shifter.line.read(delayB[k], readBlend[k]);
-        });
-        const F4 mixed = dryV <= 0.0005f ? wet : wet + (y - wet) * dryV;
-        shifted = shifting ? mixed : y;
+    const int32_t n = voices[bank.firstLane].shifter.line.size();
+    const I4 writeIndex = I4{voices[0].shifter.line.writeIndex, voices[1].shifter.line.writeIndex,
+                             voices[2].shifter.line.writeIndex, voices[3].shifter.line.writeIndex};
+    const I4 full = I4{voices[0].shifter.line.written, voices[1].shifter.line.written,
+                       voices[2].shifter.line.written, voices[3].shifter.line.written} == n;
+    auto locate = [&](F4 delay, I4& slot, F4& fraction) {
+        const __m256d place = _mm256_fnmadd_pd(_mm256_cvtps_pd(reinterpret_cast<__m128>(delay)),
+                                               _mm256_set1_pd(bank.samplesPerMs), _mm256_set1_pd(bank.lastSlot));
+        const __m128i steps = _mm256_cvttpd_epi32(place);
+        fraction = reinterpret_cast<F4>(
+            _mm256_cvtpd_ps(_mm256_sub_pd(place, _mm256_round_pd(place, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC))));
+        slot = writeIndex + reinterpret_cast<I4>(steps);
+        slot = slot >= n ? slot - n : slot;
+        return (slot >= 1) & (slot <= n - 3) & (slot + 2 != writeIndex);
+    };
+    I4 slotA, slotB;
+    F4 fractionA, fractionB;
+    const I4 insideA = locate(delayA, slotA, fractionA);
+    const I4 insideB = locate(delayB, slotB, fractionB);
+    const int together = bits(shifting & full & insideA & insideB);
+    const float* startsA[kLanes] = {kZeros, kZeros, kZeros, kZeros};
+    const float* startsB[kLanes] = {kZeros, kZeros, kZeros, kZeros};
+    forEachLane(static_cast<unsigned>(together), [&](int k) {
+        startsA[k] = voices[k].shifter.line.buffer.data() + slotA[k] - 1;
+        startsB[k] = voices[k].shifter.line.buffer.data() + slotB[k] - 1;
+    });
+    // As DelayPitchShifter reads: each point times its weight polynomial, then the Hann
+    // weights, tap A's term fused into tap B's, the four terms summed in pairs; under
+    // linear reads, each tap from its two points.
+    const Points pA = loadPoints(startsA), pB = loadPoints(startsB);
+    auto weighed = [&](int j, F4 f) {
+        const __m128 c0 = _mm_load_ps(bank.readWeights[j]), c1 = _mm_load_ps(bank.readWeights[4 + j]);
+        const __m128 c2 = _mm_load_ps(bank.readWeights[8 + j]), c3 = _mm_load_ps(bank.readWeights[12 + j]);
+        const __m128 t = reinterpret_cast<__m128>(f);
+        return _mm_fmadd_ps(_mm_fmadd_ps(_mm_fmadd_ps(c0, t, c1), t, c2), t, c3);
+    };
+    auto term = [&](int j, F4 a, F4 b) {
+        const __m128 productA = _mm_mul_ps(weighed(j, fractionA), reinterpret_cast<__m128>(a));
+        const __m128 productB = _mm_mul_ps(weighed(j, fractionB), reinterpret_cast<__m128>(b));
+        return reinterpret_cast<F4>(_mm_fmadd_ps(productB, reinterpret_cast<__m128>(weightB),
+                                                 _mm_mul_ps(productA, reinterpret_cast<__m128>(weightA))));
+    };
+    const F4 t0 = term(0, pA.ym1, pB.ym1), t1 = term(1, pA.y0, pB.y0);
+    const F4 t2 = term(2, pA.y1, pB.y1), t3 = term(3, pA.y2, pB.y2);
+    F4 wet = (t0 + t2) + (t1 + t3);
+    const I4 linear = loadF(bank.readBlend) == 1.0f;
+    if (any(linear)) {
+        const F4 tapA = pA.y0 + fractionA * (pA.y1 - pA.y0);
+        const F4 tapB = pB.y0 + fractionB * (pB.y1 - pB.y0);
+        wet = linear ? weightA * tapA + weightB * tapB : wet;
     }
+    forEachLane(static_cast<unsigned>(bits(shifting) & ~together), [&](int k) {
+        wet[k] = weightA[k] * voices[k].shifter.line.read(delayA[k], bank.readBlend[k]) +
+                 weightB[k] * voices[k].shifter.line.read(delayB[k], bank.readBlend[k]);
+    });
+    const F4 mixed = dryV <= 0.0005f ? wet : wet + (y - wet) * dryV;
+    return shifting ? mixed : y;
+}
 
-    // The tone strips: high-pass, the peaking bank lane by lane when a band is in use,
-    // low-pass (in two sections above 48 kHz).
+// The tone strips: high-pass, the peaking bank lane by lane when a band is in use,
+// low-pass (in two sections above 48 kHz).
+template <class Voice>
+inline F4 VoiceBank<Voice>::LaneStep::tone(F4 shifted)
+{
     F4 toned = shifted;
     if constexpr (kDoubler) {
-        toned = biquad(highPass, toned, run);
+        toned = biquad(bank.highPass, toned, run);
         forEachLane(running, [&](int k) {
-            if (!voices[k].strip.bank.passThrough)
-                toned[k] = voices[k].strip.bank.process(toned[k]);
+            if (!bank.voices[k].strip.bank.passThrough)
+                toned[k] = bank.voices[k].strip.bank.process(toned[k]);
         });
-        toned = biquad(lowPass, toned, run);
-        if (lowPassWarped)
-            toned = biquad(lowPassWarp, toned, run);
+        toned = biquad(bank.lowPass, toned, run);
+        if (bank.lowPassWarped)
+            toned = biquad(bank.lowPassWarp, toned, run);
     }
+    return toned;
+}
+
+template <class Voice>
+void VoiceBank<Voice>::stepLanes(unsigned running, const Input& in, const VoiceModulation& m, float* out) noexcept
+{
+    LaneStep step{*this, running, loadI(kLaneMasks[running])};
+    const typename LaneStep::Delays delays = step.glideDelays(in, m);
+    const F4 y = step.readInputLines(delays.smoothed, m.readBlend);
+    typename LaneStep::Controls controls = step.loadControls();
+    step.askPitch(controls, delays, in, m);
+    step.advanceControls(controls);
+    const I4 shifting = step.advancePhase(controls);
+    step.storeControls(controls);
+    const F4 toned = step.tone(step.readShifters(controls, shifting, y));
     forEachLane(running, [&](int k) { out[k] = toned[k]; });
 }
 
-template struct VoiceBank<DoublerVoice>;
-template struct VoiceBank<ScatterVoice>;
+// The members the header's inline functions call, for both kinds of voice (the others
+// are used here only).
+template bool VoiceBank<DoublerVoice>::runLanes(unsigned, const Input&, const VoiceModulation&, float*) noexcept;
+template void VoiceBank<DoublerVoice>::handBack() noexcept;
+template bool VoiceBank<ScatterVoice>::runLanes(unsigned, const Input&, const VoiceModulation&, float*) noexcept;
+template void VoiceBank<ScatterVoice>::handBack() noexcept;
 
 } // namespace radiruzadir::vadorudeda::vst3

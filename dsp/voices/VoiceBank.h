@@ -97,6 +97,7 @@ private:
     void takeLanes(unsigned running) noexcept;
     void handBack() noexcept;
     void stepLanes(unsigned running, const Input& in, const VoiceModulation& m, float* out) noexcept;
+    struct LaneStep;   // the steps of stepLanes
     // DelayPitchShifter's read weights for voice k's lane.
     void setReadWeights(int k, float blend) noexcept;
 
