@@ -101,6 +101,10 @@ TEST_F(TransientViewTest, TimeAxisSpansAttackPlusDurationAndAtLeast250ms)
                     1e-3);
     }
     EXPECT_EQ(view->headerText(), "TRANSIENT / ATTACK 40.0 ms / DURATION 300 ms / TH -30.0 dB / DEPTH 55%");
+    // The sliders and cells read as the knobs do: the focus band by its frequency.
+    EXPECT_EQ(view->sliderText(TransientCurveView::kFocusSlider), "FOCUS [1.5 kHz]");
+    EXPECT_EQ(view->sliderText(TransientCurveView::kToneSlider), "TONE [0.0 dB]");
+    EXPECT_EQ(view->cellText(3), "ROT [25 %]");
 }
 
 TEST_F(TransientViewTest, DraggingThePointsFollowsThePointerOnTheRangeFrozenAtMouseDown)
