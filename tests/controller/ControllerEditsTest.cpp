@@ -47,15 +47,15 @@ TEST_F(GeneratedWrites, EachIsOneCompleteGestureThatBypassesTheControllersHooks)
     // Turning "Lo-CPU" on releases the trigger and remembers it: two generated writes inside
     // the user's gesture, each a gesture of its own, none through performEdit or endEdit.
     edit(kLoCpu, 1.0);
-    expectEdits(handler->edits, {{Edit::Begin, 6117, 0},
-                                 {Edit::Perform, 6117, 1.0},
-                                 {Edit::Begin, 6142, 0},
-                                 {Edit::Perform, 6142, 1.0},
-                                 {Edit::End, 6142, 0},
-                                 {Edit::Begin, 351, 0},
-                                 {Edit::Perform, 351, 0.0},
-                                 {Edit::End, 351, 0},
-                                 {Edit::End, 6117, 0}});
+    expectEdits(handler->edits, {{Edit::Begin, kLoCpu, 0},
+                                 {Edit::Perform, kLoCpu, 1.0},
+                                 {Edit::Begin, kLoCpuTriggerRestore, 0},
+                                 {Edit::Perform, kLoCpuTriggerRestore, 1.0},
+                                 {Edit::End, kLoCpuTriggerRestore, 0},
+                                 {Edit::Begin, kAudioTriggerOn, 0},
+                                 {Edit::Perform, kAudioTriggerOn, 0.0},
+                                 {Edit::End, kAudioTriggerOn, 0},
+                                 {Edit::End, kLoCpu, 0}});
     EXPECT_EQ(controller->performEdits, 1);
     EXPECT_EQ(controller->endEdits, 1);
 
@@ -64,12 +64,12 @@ TEST_F(GeneratedWrites, EachIsOneCompleteGestureThatBypassesTheControllersHooks)
     setPlain(kReverbAFreePreDelay, 18.0);
     handler->edits.clear();
     controller->applyGeneratedValue(kReverbPreDelay, toNormalized(kReverbPreDelay, -2.0));
-    expectEdits(handler->edits, {{Edit::Begin, 117, 0},
-                                 {Edit::Perform, 117, toNormalized(kReverbPreDelay, -2.0)},
-                                 {Edit::End, 117, 0},
-                                 {Edit::Begin, 6031, 0},
-                                 {Edit::Perform, 6031, 1.0},
-                                 {Edit::End, 6031, 0}});
+    expectEdits(handler->edits, {{Edit::Begin, kReverbPreDelay, 0},
+                                 {Edit::Perform, kReverbPreDelay, toNormalized(kReverbPreDelay, -2.0)},
+                                 {Edit::End, kReverbPreDelay, 0},
+                                 {Edit::Begin, kReverbATempoSync, 0},
+                                 {Edit::Perform, kReverbATempoSync, 1.0},
+                                 {Edit::End, kReverbATempoSync, 0}});
     EXPECT_NEAR(plain(kReverbAFreePreDelay), 18.0, 1e-9);
     handler->edits.clear();
     controller->applyGeneratedValue(kReverbPreDelay, toNormalized(kReverbPreDelay, 250.0));
@@ -89,8 +89,11 @@ TEST_F(GeneratedWrites, EachIsOneCompleteGestureThatBypassesTheControllersHooks)
 
 TEST_F(GeneratedWrites, MomentaryButtonsActOnceInsideTheUsersGestureAndReturnToZero)
 {
-    const Vst::ParamID buttons[] = {93,   94,   186,  187,  188,  202,  203,  380,  382,  384, 386,
-                                    402,  420,  6024, 6094, 6097, 6099, 6102, 6126, 6135, 6152};
+    const Vst::ParamID buttons[] = {
+        kRandomize, kAutoGenerate, kRandomizeForgeLayers, kRandomizeSpatial, kRandomizeReverb, kRandomizeCloudEngine,
+        kRandomizeMotion, kRandomizeForgeVoices, kRandomizeVariation, kRandomizeAmbience, kRandomizeTrigger,
+        kRandomizeDozizOvada, kRandomizeTimeSketcher, kInputEQRandomize, kRandomTransient, kRandomPostEQ,
+        kRandomSoftDuck, kRandomCompressor, kReverbFast, kPanAlignRandom, kVoicesFXRandom};
     for (const Vst::ParamID button : buttons) {
         everyModuleOn();
         handler->edits.clear();

@@ -115,21 +115,22 @@ TEST_F(ControllerServices, OversamplingEditSendsBothFactorsAndRestartsLatency)
     const struct
     {
         Vst::ParamID edited;
-        double global;   // normalized "OS GLOBAL" (6116)
-        double sat;      // normalized "OS SAT" (84)
+        double global;   // normalized "OS GLOBAL"
+        double sat;      // normalized "OS SAT"
         int64 expectedGlobal;
         int64 expectedSat;
     } cases[] = {
-        {6116, 0.7, 0.0, 4, 1},
-        {84, 1.0, 0.49, 8, 2},
-        {84, 0.1, 0.5, 1, 4},
-        {6116, nan, 0.2, 1, 2},   // an unusable value counts as the lowest factor
+        {kOSGlobal, 0.7, 0.0, 4, 1},
+        {kOSSat, 1.0, 0.49, 8, 2},
+        {kOSSat, 0.1, 0.5, 1, 4},
+        {kOSGlobal, nan, 0.2, 1, 2},   // an unusable value counts as the lowest factor
     };
     for (const auto& c : cases) {
         peer->received.clear();
         handler->restarts.clear();
-        controller->setParamNormalized(c.edited == 84 ? 6116 : 84, c.edited == 84 ? c.global : c.sat);
-        edit(c.edited, c.edited == 84 ? c.sat : c.global);
+        const bool satEdited = c.edited == kOSSat;
+        controller->setParamNormalized(satEdited ? kOSGlobal : kOSSat, satEdited ? c.global : c.sat);
+        edit(c.edited, satEdited ? c.sat : c.global);
         ASSERT_EQ(peer->received.size(), 1u) << c.edited;
         EXPECT_EQ(peer->received[0].id, "Dovidar.OS.Configure");
         EXPECT_EQ(peer->received[0].global, c.expectedGlobal);

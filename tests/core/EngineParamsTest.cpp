@@ -177,12 +177,18 @@ TEST(EngineParams, StoreRuleCases)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct IntCase { std::uint32_t id; float plain; std::int32_t EngineParams::*field; std::int32_t expected; };
     const IntCase ints[] = {
-        {86, 60.2f, &EngineParams::easyAlgorithm, 48},   {86, -3.0f, &EngineParams::easyAlgorithm, 1},
-        {6052, -2.0f, &EngineParams::voxVoice1Wave, 0},   {6052, 31.0f, &EngineParams::voxVoice1Wave, 29},
-        {6157, 3.9f, &EngineParams::comp2Model, 3},       {158, 3.9f, &EngineParams::postCompModel, 4},
-        {84, 7.9f, &EngineParams::osSat, 4},              {84, nan, &EngineParams::osSat, 1},
-        {6116, 12.0f, &EngineParams::osGlobal, 8},        {6116, 3.0f, &EngineParams::osGlobal, 2},
-        {6137, 2.5f, &EngineParams::vocInHostAux2Source, 3}, {6140, -1.5f, &EngineParams::voicesTrackingCharacter, -2},
+        {kEasyAlgorithm, 60.2f, &EngineParams::easyAlgorithm, 48},
+        {kEasyAlgorithm, -3.0f, &EngineParams::easyAlgorithm, 1},
+        {kVoxVoice1Wave, -2.0f, &EngineParams::voxVoice1Wave, 0},
+        {kVoxVoice1Wave, 31.0f, &EngineParams::voxVoice1Wave, 29},
+        {kComp2Model, 3.9f, &EngineParams::comp2Model, 3},
+        {kPostCompModel, 3.9f, &EngineParams::postCompModel, 4},
+        {kOSSat, 7.9f, &EngineParams::osSat, 4},
+        {kOSSat, nan, &EngineParams::osSat, 1},
+        {kOSGlobal, 12.0f, &EngineParams::osGlobal, 8},
+        {kOSGlobal, 3.0f, &EngineParams::osGlobal, 2},
+        {kVocINHostAux2Source, 2.5f, &EngineParams::vocInHostAux2Source, 3},
+        {kVoicesTrackingCharacter, -1.5f, &EngineParams::voicesTrackingCharacter, -2},
     };
     for (const IntCase& c : ints) {
         applyParamValue(p, c.id, c.plain);
@@ -190,15 +196,15 @@ TEST(EngineParams, StoreRuleCases)
     }
     struct FloatCase { std::uint32_t id; float plain; float EngineParams::*field; float expected; };
     const FloatCase floats[] = {
-        {256, 0.2f, &EngineParams::timeSketcherScatterDirection, -1.0f},
-        {256, 2.4f, &EngineParams::timeSketcherScatterDirection, 0.0f},
-        {256, 9.0f, &EngineParams::timeSketcherScatterDirection, 1.0f},
-        {198, 1.0f, &EngineParams::sliceRepeat, 0.0f},
-        {198, 16.0f, &EngineParams::sliceRepeat, 1.0f},
-        {198, 40.0f, &EngineParams::sliceRepeat, 1.0f},
-        {6167, 250.0f, &EngineParams::voicesV117SidechainDepth, 1.0f},
-        {6167, -5.0f, &EngineParams::voicesV117SidechainDepth, 0.0f},
-        {0, 70.0f, &EngineParams::wetMix, 70.0f / 100.0f},
+        {kTimeSketcherScatterDirection, 0.2f, &EngineParams::timeSketcherScatterDirection, -1.0f},
+        {kTimeSketcherScatterDirection, 2.4f, &EngineParams::timeSketcherScatterDirection, 0.0f},
+        {kTimeSketcherScatterDirection, 9.0f, &EngineParams::timeSketcherScatterDirection, 1.0f},
+        {kSliceRepeat, 1.0f, &EngineParams::sliceRepeat, 0.0f},
+        {kSliceRepeat, 16.0f, &EngineParams::sliceRepeat, 1.0f},
+        {kSliceRepeat, 40.0f, &EngineParams::sliceRepeat, 1.0f},
+        {kVoicesV117SidechainDepth, 250.0f, &EngineParams::voicesV117SidechainDepth, 1.0f},
+        {kVoicesV117SidechainDepth, -5.0f, &EngineParams::voicesV117SidechainDepth, 0.0f},
+        {kWetMix, 70.0f, &EngineParams::wetMix, 70.0f / 100.0f},
     };
     for (const FloatCase& c : floats) {
         applyParamValue(p, c.id, c.plain);

@@ -45,8 +45,8 @@ TEST(ProcessorSettings, HostValuesOfUnknownIdsOrNotFiniteAreIgnored)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (std::uint32_t id : {300u, 96u, 5000u, 7000u, 0xFFFFFFFFu})
         EXPECT_FALSE(s->storeNormalized(id, 0.3)) << "ID " << id;
-    EXPECT_FALSE(s->storeNormalized(189, nan));
-    EXPECT_FALSE(s->storeNormalized(189, std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE(s->storeNormalized(kDryMix, nan));
+    EXPECT_FALSE(s->storeNormalized(kDryMix, std::numeric_limits<double>::infinity()));
     EXPECT_TRUE(sameFields(s->engineParams(), before));
     for (int i = 0; i < kParamCount; ++i) {
         const std::uint32_t id = kStateParamIds[static_cast<std::size_t>(i)];
@@ -54,10 +54,10 @@ TEST(ProcessorSettings, HostValuesOfUnknownIdsOrNotFiniteAreIgnored)
     }
 
     // A known ID keeps the host's value as it comes; the plain value is clamped.
-    EXPECT_TRUE(s->storeNormalized(189, 1.7));
+    EXPECT_TRUE(s->storeNormalized(kDryMix, 1.7));
     EXPECT_EQ(s->normalized(stateIndexOf(kDryMix)), 1.7);
     EXPECT_EQ(s->engineParams().dryMix, 1.0f);
-    EXPECT_TRUE(s->storeNormalized(189, 0.25));
+    EXPECT_TRUE(s->storeNormalized(kDryMix, 0.25));
     EXPECT_EQ(s->engineParams().dryMix, 0.25f);
 }
 

@@ -75,11 +75,18 @@ protected:
     // Every module switched on and unlocked, Easy mode normal.
     void everyModuleOn()
     {
-        set({249, 6042, 6043, 441, 442, 400, 101, 204, 83, 231, 255, 114, 190, 362, 6019, 260, 264, 6021, 351, 372,
-             134, 39, 6095, 368, 157, 6155, 85},
+        using enum vst3::ParamId;
+        set({
+            kSpatialOn, kMicroOn, kCloneOn, kScatterOn, kWhisperOn, kDozizOvadaOn, kCloudEngineOn, kVoicesOn,
+            kForgeLayersOn, kSliceRepeatOn, kTimeSketcherOn, kReverbOn, kFinishReverbOn, kComp3ReverbABOn, kMotionOn,
+            kPanVariationOn, kAlignVariationOn, kAmbienceOn, kAudioTriggerOn, kSidechain3DTriggerOn, kTransientOn,
+            kSourceEQToDirect, kPostEQOn, kSelfDuckOn, kPostCompOn, kComp2VocalOn, kEasyMode},
             1.0);
-        set({244, 401, 245, 248, 243, 381, 419, 246, 6030, 247, 383, 385, 6093, 6023, 6096, 6098, 6101, 6151, 6196,
-             237, 100, 6117},
+        set({
+            kSpatialLock, kDozizOvadaLock, kCloudEngineLock, kForgeVoicesLock, kForgeLayersLock, kVariationLock,
+            kTimeSketcherLock, kReverbLock, kReverbBLock, kMotionLock, kAmbienceLock, kTriggerLock, kTransientLock,
+            kInputEQLock, kPostEQLock, kSoftDuckLock, kCompressorLock, kVoicesFXLock, kComp2VocalLock,
+            kMicroBlastMode, kDeadSpaceMode, kLoCpu},
             0.0);
     }
 

@@ -126,12 +126,12 @@ TEST_F(EasyMacros, MovesFollowTheModeTheCacheAndTheLimits)
     // A move below 1e-9 does nothing; with "Algorithm Amount" at 0 nothing reaches the host.
     auto before = values();
     edit(kEasyMass, 0.8 + 5e-10);
-    EXPECT_EQ(changedSince(before), (std::set<std::uint32_t>{87}));
+    EXPECT_EQ(changedSince(before), (std::set<std::uint32_t>{kEasyMass}));
     set(kAlgorithmAmount, 0.0);
     before = values();
     edits.clear();
     edit(kEasyMass, 0.2);
-    EXPECT_EQ(changedSince(before), (std::set<std::uint32_t>{87}));
+    EXPECT_EQ(changedSince(before), (std::set<std::uint32_t>{kEasyMass}));
     EXPECT_EQ(edits.size(), 3u);
     set(kAlgorithmAmount, 1.0);
 

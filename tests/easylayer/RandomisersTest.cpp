@@ -24,6 +24,34 @@ namespace {
 
 using enum radiruzadir::vadorudeda::vst3::ParamId;
 
+// The input EQ's common band gains.
+const std::uint32_t kInputEQCommon[] = {
+    kInputEQMidSideCommon60Hz, kInputEQMidSideCommon350Hz, kInputEQMidSideCommon750Hz, kInputEQMidSideCommon1p5kHz,
+    kInputEQMidSideCommon3p2kHz, kInputEQMidSideCommon7kHz};
+
+// The band gains a randomiser draws on the EQ curves: the input EQ's common bands and the
+// two reverbs' EQs.
+const std::set<std::uint32_t> kCurveBandGains = {
+    kInputEQMidSideCommon60Hz, kInputEQMidSideCommon350Hz, kInputEQMidSideCommon750Hz, kInputEQMidSideCommon1p5kHz,
+    kInputEQMidSideCommon3p2kHz, kInputEQMidSideCommon7kHz, kReverbEQ250, kReverbEQ1k, kReverbEQ3p5k, kReverbEQ8k,
+    kReverbBEQ250, kReverbBEQ1k, kReverbBEQ3p5k, kReverbBEQ8k};
+
+// The EQ values (gains, frequencies, cuts) that keep to ranges of their own.
+const std::set<std::uint32_t> kEqValues = {
+    kSourceMidEQ60Hz, kSourceMidEQ350Hz, kSourceMidEQ750Hz, kSourceMidEQ1p5kHz, kSourceMidEQ3p2kHz, kSourceMidEQ7kHz,
+    kMicroCloneLowCut, kMicroCloneHighCut, kMicroCloneEQ250, kMicroCloneEQ1kHz, kMicroCloneEQ3p5kHz,
+    kMicroCloneEQ8kHz, kWetBusLowCut, kWetBusHighCut, kWetBusEQ250, kWetBusEQ1kHz, kWetBusEQ3p5kHz, kWetBusEQ8kHz,
+    kReverbEQ250, kReverbEQ1k, kReverbEQ3p5k, kReverbEQ8k, kSourceSideEQBand1, kSourceSideEQBand2,
+    kSourceSideEQBand3, kSourceSideEQBand4, kSourceSideEQBand5, kSourceSideEQBand6, kSourceMidEQFrequency1,
+    kSourceMidEQFrequency2, kSourceMidEQFrequency3, kSourceMidEQFrequency4, kSourceMidEQFrequency5,
+    kSourceMidEQFrequency6, kSourceSideEQFrequency1, kSourceSideEQFrequency2, kSourceSideEQFrequency3,
+    kSourceSideEQFrequency4, kSourceSideEQFrequency5, kSourceSideEQFrequency6, kInputEQMidSideCommon60Hz,
+    kInputEQMidSideCommon350Hz, kInputEQMidSideCommon750Hz, kInputEQMidSideCommon1p5kHz, kInputEQMidSideCommon3p2kHz,
+    kInputEQMidSideCommon7kHz, kPostEQSideGain1, kPostEQSideGain2, kPostEQSideGain3, kPostEQSideGain4,
+    kPostEQMidFrequency1, kPostEQMidFrequency2, kPostEQMidFrequency3, kPostEQMidFrequency4, kPostEQSideFrequency1,
+    kPostEQSideFrequency2, kPostEQSideFrequency3, kPostEQSideFrequency4, kOSGlobal, kLoCpu, kEQInLowCut,
+    kEQInHighCut, kReverbBLowCut, kReverbBHighCut, kReverbBEQ250, kReverbBEQ1k, kReverbBEQ3p5k, kReverbBEQ8k};
+
 // Stands in for the controller: a value per parameter and a generator of any seed.
 class SeededHost final : public vst3::EasyLayerHost
 {
@@ -321,8 +349,7 @@ TEST(RandomiserRanges, DrawnValuesStayWithinTheirRangesOverManySeeds)
                 }
                 // EQ curves: every band within 6 dB.
                 for (const auto& [id, v] : host.written) {
-                    const bool band = (id >= 6036 && id <= 6041) || (id >= 128 && id <= 131) ||
-                                      (id >= 6122 && id <= 6125);
+                    const bool band = kCurveBandGains.count(id) > 0;
                     if (band) {
                         EXPECT_LE(std::abs(vst3::toPlain(id, v)), 6.0 + 1e-9) << "ID " << id;
                     }
@@ -331,7 +358,7 @@ TEST(RandomiserRanges, DrawnValuesStayWithinTheirRangesOverManySeeds)
                     EXPECT_EQ(host.written[kSourceMidEQFrequency1], host.written[kSourceSideEQFrequency1]);
                     if (mode == Normal) {   // no band reaches the 6 dB clamp: the curve is centred
                         double sum = 0.0;
-                        for (std::uint32_t id = 6036; id <= 6041; ++id)
+                        for (const std::uint32_t id : kInputEQCommon)
                             sum += vst3::toPlain(id, host.written[id]);
                         EXPECT_NEAR(sum, 0.0, 1e-6);
                     }
@@ -367,39 +394,159 @@ struct ModuleIds
     std::uint32_t lock;
     std::uint32_t onSwitch;
     std::uint32_t parentSwitch;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+    std::vector<std::uint32_t> ids;
 };
 
 const ModuleIds kModules[] = {
     {"spatial", kSpatialLock, kSpatialOn, 0,
-     {{2, 35}, {46, 51}, {201, 201}, {249, 249}, {441, 442}, {6042, 6045}, {6170, 6171}}},
-    {"input EQ", kInputEQLock, kSourceEQToDirect, 0, {{39, 45}, {6000, 6017}, {6036, 6041}, {6118, 6119}}},
-    {"post EQ", kPostEQLock, kPostEQOn, 0, {{52, 57}, {6095, 6095}, {6104, 6115}}},
-    {"reverb A", kReverbLock, kReverbOn, 0, {{114, 133}, {144, 155}, {183, 184}, {6031, 6032}, {6034, 6034}}},
+     {
+      kMicroShiftDryWet, kCloneDryWet, kScatterDryWet, kWhisperDryWet, kMicroDelayL, kMicroDelayR, kMicroPitchL,
+      kMicroPitchR, kMicroLevelL, kMicroLevelR, kCloneDelayL, kCloneDelayR, kClonePitchL, kClonePitchR,
+      kScatterDelayL, kScatterDelayR, kScatterPitchL, kScatterPitchR, kReflectionDecay, kWhisperDelayL,
+      kWhisperDelayR, kWhisperPitchL, kWhisperPitchR, kWhisperBreath, kWhisperDuck, kTailFollow, kConsonants,
+      kStereoWidth, kHumanize, kDelayDrift, kPitchDrift, kPositionL, kPositionR, kDepth, kMicroCloneLowCut,
+      kMicroCloneHighCut, kMicroCloneEQ250, kMicroCloneEQ1kHz, kMicroCloneEQ3p5kHz, kMicroCloneEQ8kHz,
+      kWhisperAlgorithm, kSpatialOn, kScatterOn, kWhisperOn, kMicroOn, kCloneOn, kSpatial3DRotation,
+      kSpatialRememberedModules, kWhisperDecay, kWhisperRelease}},
+    {"input EQ", kInputEQLock, kSourceEQToDirect, 0,
+     {
+      kSourceEQToDirect, kSourceMidEQ60Hz, kSourceMidEQ350Hz, kSourceMidEQ750Hz, kSourceMidEQ1p5kHz,
+      kSourceMidEQ3p2kHz, kSourceMidEQ7kHz, kSourceSideEQBand1, kSourceSideEQBand2, kSourceSideEQBand3,
+      kSourceSideEQBand4, kSourceSideEQBand5, kSourceSideEQBand6, kSourceMidEQFrequency1, kSourceMidEQFrequency2,
+      kSourceMidEQFrequency3, kSourceMidEQFrequency4, kSourceMidEQFrequency5, kSourceMidEQFrequency6,
+      kSourceSideEQFrequency1, kSourceSideEQFrequency2, kSourceSideEQFrequency3, kSourceSideEQFrequency4,
+      kSourceSideEQFrequency5, kSourceSideEQFrequency6, kInputEQMidSideCommon60Hz, kInputEQMidSideCommon350Hz,
+      kInputEQMidSideCommon750Hz, kInputEQMidSideCommon1p5kHz, kInputEQMidSideCommon3p2kHz,
+      kInputEQMidSideCommon7kHz, kEQInLowCut, kEQInHighCut}},
+    {"post EQ", kPostEQLock, kPostEQOn, 0,
+     {
+      kWetBusLowCut, kWetBusHighCut, kWetBusEQ250, kWetBusEQ1kHz, kWetBusEQ3p5kHz, kWetBusEQ8kHz, kPostEQOn,
+      kPostEQSideGain1, kPostEQSideGain2, kPostEQSideGain3, kPostEQSideGain4, kPostEQMidFrequency1,
+      kPostEQMidFrequency2, kPostEQMidFrequency3, kPostEQMidFrequency4, kPostEQSideFrequency1, kPostEQSideFrequency2,
+      kPostEQSideFrequency3, kPostEQSideFrequency4}},
+    {"reverb A", kReverbLock, kReverbOn, 0,
+     {
+      kReverbOn, kReverbDryWet, kLateTailTime, kReverbPreDelay, kERPoints, kReverbDensity, kReverbDiffusion,
+      kRoomSize, kTailModulation, kReverbWidth, kReverbDecorrelation, kTailDamping, kReverbLowCut, kReverbHighCut,
+      kReverbEQ250, kReverbEQ1k, kReverbEQ3p5k, kReverbEQ8k, kEarlyTimeline, kTailBuildUp, kReverbType,
+      kReverbModRate, kReverbLowDecay, kReverbHighDecay, kEchoFeedback, kEchoTime, kERLevel, kEchoLevel, kTailLevel,
+      kERToTail, kEchoToTail, kTailSpace, kReverbAInputGain, kRevOutA, kReverbATempoSync, kReverbAFreePreDelay,
+      kReverbAPanorama}},
     {"reverb B", kReverbBLock, kFinishReverbOn, 0,
-     {{190, 197}, {229, 229}, {250, 250}, {362, 367}, {394, 394}, {6035, 6035}, {6046, 6046}, {6120, 6125}}},
-    {"motion", kMotionLock, kMotionOn, 0, {{70, 79}, {259, 259}, {6019, 6019}}},
-    {"pan and align variation", kMotionLock, 0, 0, {{260, 270}, {350, 350}}},
-    {"ambience", kAmbienceLock, kAmbienceOn, 0, {{224, 228}, {238, 239}, {395, 395}, {6021, 6021}, {6047, 6050}}},
-    {"trigger", kTriggerLock, 0, 0, {{351, 361}, {372, 379}, {387, 390}}},
-    {"transient", kTransientLock, kTransientOn, 0, {{134, 138}, {391, 392}}},
-    {"post compressor", kCompressorLock, kPostCompOn, 0, {{157, 163}, {185, 185}}},
-    {"self duck", kSoftDuckLock, kSelfDuckOn, 0, {{368, 371}, {6100, 6100}}},
-    {"vocal compressor", kComp2VocalLock, kComp2VocalOn, 0, {{6155, 6162}}},
+     {
+      kFinishReverbOn, kFinishReverbMix, kFinishReverbSize, kFinishReverbWidth, kFinishReverbPreDelay,
+      kFinishReverbBandwidth, kFinishReverbDamping, kFinishReverbModulation, kRevOutB, kFinishReverbAlgorithm,
+      kComp3ReverbABOn, kComp3Threshold, kComp3Ratio, kComp3Attack, kComp3Release, kComp3Mix, kSelfCompModel,
+      kReverbBPanorama, kReverbBInputGain, kReverbBLowCut, kReverbBHighCut, kReverbBEQ250, kReverbBEQ1k,
+      kReverbBEQ3p5k, kReverbBEQ8k}},
+    {"motion", kMotionLock, kMotionOn, 0,
+     {
+      kTremoloDryWet, kTremoloDepth, kTremoloRate, kTremoloStereoPhase, kMotionPanDryWet, kMotionPanDepth,
+      kMotionPanRate, kMotionResponse, kPanSelfDuck, kPanSidechain, kMotionGain, kMotionOn}},
+    {"pan and align variation", kMotionLock, 0, 0,
+     {
+      kPanVariationOn, kPanVariationFrequency, kPanVariationDepth, kPanVariationAlgorithm, kAlignVariationOn,
+      kAlignVariationLfoShape, kAlignVariationAlgorithm, kAlignVariationTorque, kAlignVariationDepth,
+      kAlignVariationTimeMicro, kAlignVariationShifting, kAlignVarSafe}},
+    {"ambience", kAmbienceLock, kAmbienceOn, 0,
+     {
+      kAmbienceL, kAmbienceR, kAmbienceDelay, kAmbienceWidth, kAmbience, kAmbienceDeep, kAmbienceAlgorithm,
+      kAmbienceGain, kAmbienceOn, kAmbiencePreDelay, kAmbienceDamping, kAmbienceCrossfeed, kAmbienceERBalance}},
+    {"trigger", kTriggerLock, 0, 0,
+     {
+      kAudioTriggerOn, kTriggerSource, kTriggerMode, kTriggerThreshold, kTriggerSensitivity, kTriggerHold,
+      kEnvelopeAttack, kEnvelopeDecay, kEnvelopeSustain, kEnvelopeRelease, kEnvelopeAmount, kSidechain3DTriggerOn,
+      k3DTriggerDepth, k3DTriggerWidth, k3DTriggerZDepth, k3DTriggerRotation, k3DTriggerTorque, k3DTriggerResponse,
+      k3DTriggerRelease, kTriggerLinkSpatial, kTriggerLinkGranular, kTriggerLinkAmbience, kTriggerLinkReverb}},
+    {"transient", kTransientLock, kTransientOn, 0,
+     {
+      kTransientOn, kTransientAttack, kTransientDuration, kTransientThreshold, kTransientTone, kTransientDepth,
+      kTransientFocus}},
+    {"post compressor", kCompressorLock, kPostCompOn, 0,
+     {
+      kPostCompOn, kPostCompModel, kPostCompThreshold, kPostCompRatio, kPostCompAttack, kPostCompRelease,
+      kComp1ExternalSC, kWetCompressorInput}},
+    {"self duck", kSoftDuckLock, kSelfDuckOn, 0,
+     {kSelfDuckOn, kSelfDuckAmount, kSelfDuckThreshold, kSelfDuckRelease, kSoftDuckAttack}},
+    {"vocal compressor", kComp2VocalLock, kComp2VocalOn, 0,
+     {
+      kComp2VocalOn, kComp2SidechainEffect, kComp2Model, kComp2Threshold, kComp2Ratio, kComp2Attack, kComp2Release,
+      kComp2Mix}},
     {"DOZIZ OVADA", kDozizOvadaLock, kDozizOvadaOn, 0,
-     {{58, 59}, {61, 62}, {64, 64}, {66, 68}, {83, 83}, {101, 113}, {140, 140}, {142, 142}, {156, 156}, {164, 175},
-      {180, 180}, {182, 182}, {198, 200}, {204, 204}, {207, 223}, {230, 236}, {240, 242}, {251, 258}, {393, 393},
-      {400, 400}, {403, 440}, {6052, 6054}, {6061, 6089}, {6092, 6092}, {6128, 6141}, {6143, 6150}}},
+     {
+      kDozizOvadaMix, kDozizOvadaDensity, kDozizOvadaSpread, kDozizOvadaTexture, kSliceRepeatPitchFine,
+      kCloudFeedback, kSliceGrainSize, kCloudPan, kForgeLayersOn, kCloudEngineOn, kCloudMix, kCloudGrainSize,
+      kCloudDensity, kGranularAttackTime, kCloudHold, kCloudDecay, kCloudStart, kCloudJitter, kCloudPitch,
+      kGranularDirection, kGranularStereo, kCloudReverse, kDozizOvadaMovement, kCloudWindow, kCloudSpray,
+      kForgeLayer1Pitch, kForgeLayer1Detune, kForgeLayer1LR, kForgeLayer1Level, kForgeLayer2Pitch,
+      kForgeLayer2Detune, kForgeLayer2LR, kForgeLayer2Level, kForgeLayer3Pitch, kForgeLayer3Detune, kForgeLayer3LR,
+      kForgeLayer3Level, kCloudStereo, kCloudInputFollow, kSliceRepeat, kCloudRate, kTimeSketcherPitchShift,
+      kVoicesOn, kCloudEnd, kDozizOvadaTone, kForgeVoice1Pitch, kForgeVoice1Detune, kForgeVoice1LR,
+      kForgeVoice1Delay, kForgeVoice1Level, kForgeVoice2Pitch, kForgeVoice2Detune, kForgeVoice2LR, kForgeVoice2Delay,
+      kForgeVoice2Level, kForgeVoice3Pitch, kForgeVoice3Detune, kForgeVoice3LR, kForgeVoice3Delay, kForgeVoice3Level,
+      kCloudLevel, kSliceRepeatOn, kSliceReverse, kSliceRepeatDecay, kSliceScatter, kSliceGate, kSliceStutter,
+      kCloudShift, kCloudDelay, kCloudTime, kForgeLayer1Delay, kForgeLayer2Delay, kForgeLayer3Delay,
+      kUnisonL4TextureDelay, kTimeSketcherOn, kTimeSketcherScatterDirection, kTimeSketcherPeriodMod,
+      kTimeSketcherDensityMod, kCloudGrainCount, kDozizOvadaOn, kSliceDirection, kSliceLength, kSliceDelay,
+      kSliceDensity, kSlicePitch, kSliceLevel, kSliceTime, kSliceDecay, kSliceRate, kSliceStart, kSliceEnd,
+      kSliceMix, kSliceFeedback, kSlicePan, kSliceOffset, kSliceHold, kTimeSketcherLock, kRandomizeTimeSketcher,
+      kTimeSketcherDirection, kTimeSketcherDelay, kTimeSketcherDensity, kTimeSketcherPitch, kTimeSketcherPeriod,
+      kTimeSketcherTime, kTimeSketcherDecay, kTimeSketcherLevel, kTimeSketcherPan, kTimeSketcherSpread,
+      kTimeSketcherJitter, kTimeSketcherForward, kTimeSketcherBackward, kTimeSketcherSize, kTimeSketcherFeedback,
+      kTimeSketcherMix, kTimeSketcherGrainCount, kTimeSketcherDelayTime, kTimeSketcherDecayCurve,
+      kTimeSketcherLevelVariation, kVoxVoice1Wave, kVoxVoice2Wave, kVoxVoice3Wave, kVoicesDistortionDrive,
+      kVoicesDistortionAmount, kVoicesDistortionType, kVoices808SubFrequency, kVoices808SubBoost,
+      kVoices808BodyBoost, kVoices808Harmonics, kVoicesAttack, kVoicesRelease, kVoicesOutput, kVoicesDistortionOn,
+      kVoices808BassOn, kCloudMidiFollow, kCloudMidiRoot, kCloudFine, kCloudHistoryFreeze, kCloudDiffusion,
+      kCloudFeedbackBrightness, kCloudQuality, kCloudLayer1Pitch, kCloudLayer2Pitch, kCloudLayer3Pitch,
+      kCloudLayer1Level, kCloudLayer2Level, kCloudLayer3Level, kCloudLayer1Direction, kCloudLayer2Direction,
+      kCloudLayer3Direction, kVoicesSyncPhaseGuard, kTimeScatterType2On, kVoicesDistortionTwoStep,
+      kVoicesDistortionIIType, kVoicesDistortionIIDrive, kVoicesDistortionIIAmount, kVoicesDistortionTone,
+      kVoicesDistortionPhase, kVoicesDistortionOverride, kPanAlignRandom, kMorphVoxPreFX, kVocINHostAux2Source,
+      kDryInputSend, kVoiceSynthFX, kVoicesTrackingCharacter, kVoicesAutoTune, kVoicesDecay, kVoicesSustain,
+      kVoicesBassBodyFrequency, kVocalToDistortion, kDryInputDistortionSend, kVoicesClipperOn, kVoicesClipperDrive}},
     {"cloud", kCloudEngineLock, kCloudEngineOn, kDozizOvadaOn,
-     {{66, 66}, {68, 68}, {101, 113}, {142, 142}, {156, 156}, {180, 180}, {182, 182}, {199, 199}, {207, 207},
-      {230, 230}, {240, 242}, {393, 393}, {6073, 6088}}},
-    {"forge layers", kForgeLayersLock, kForgeLayersOn, kDozizOvadaOn, {{83, 83}, {164, 175}, {251, 253}}},
-    {"forge voices", kForgeVoicesLock, kVoicesOn, kDozizOvadaOn, {{204, 204}, {209, 223}, {6052, 6054}}},
+     {
+      kCloudFeedback, kCloudPan, kCloudEngineOn, kCloudMix, kCloudGrainSize, kCloudDensity, kGranularAttackTime,
+      kCloudHold, kCloudDecay, kCloudStart, kCloudJitter, kCloudPitch, kGranularDirection, kGranularStereo,
+      kCloudReverse, kCloudWindow, kCloudSpray, kCloudStereo, kCloudInputFollow, kCloudRate, kCloudEnd, kCloudLevel,
+      kCloudShift, kCloudDelay, kCloudTime, kCloudGrainCount, kCloudMidiFollow, kCloudMidiRoot, kCloudFine,
+      kCloudHistoryFreeze, kCloudDiffusion, kCloudFeedbackBrightness, kCloudQuality, kCloudLayer1Pitch,
+      kCloudLayer2Pitch, kCloudLayer3Pitch, kCloudLayer1Level, kCloudLayer2Level, kCloudLayer3Level,
+      kCloudLayer1Direction, kCloudLayer2Direction, kCloudLayer3Direction}},
+    {"forge layers", kForgeLayersLock, kForgeLayersOn, kDozizOvadaOn,
+     {
+      kForgeLayersOn, kForgeLayer1Pitch, kForgeLayer1Detune, kForgeLayer1LR, kForgeLayer1Level, kForgeLayer2Pitch,
+      kForgeLayer2Detune, kForgeLayer2LR, kForgeLayer2Level, kForgeLayer3Pitch, kForgeLayer3Detune, kForgeLayer3LR,
+      kForgeLayer3Level, kForgeLayer1Delay, kForgeLayer2Delay, kForgeLayer3Delay}},
+    {"forge voices", kForgeVoicesLock, kVoicesOn, kDozizOvadaOn,
+     {
+      kVoicesOn, kForgeVoice1Pitch, kForgeVoice1Detune, kForgeVoice1LR, kForgeVoice1Delay, kForgeVoice1Level,
+      kForgeVoice2Pitch, kForgeVoice2Detune, kForgeVoice2LR, kForgeVoice2Delay, kForgeVoice2Level, kForgeVoice3Pitch,
+      kForgeVoice3Detune, kForgeVoice3LR, kForgeVoice3Delay, kForgeVoice3Level, kVoxVoice1Wave, kVoxVoice2Wave,
+      kVoxVoice3Wave}},
     {"voices FX", kVoicesFXLock, 0, 0,
-     {{6061, 6070}, {6089, 6089}, {6128, 6134}, {6140, 6141}, {6143, 6145}, {6150, 6150}}},
+     {
+      kVoicesDistortionDrive, kVoicesDistortionAmount, kVoicesDistortionType, kVoices808SubFrequency,
+      kVoices808SubBoost, kVoices808BodyBoost, kVoices808Harmonics, kVoicesAttack, kVoicesRelease, kVoicesOutput,
+      kVoicesSyncPhaseGuard, kVoicesDistortionTwoStep, kVoicesDistortionIIType, kVoicesDistortionIIDrive,
+      kVoicesDistortionIIAmount, kVoicesDistortionTone, kVoicesDistortionPhase, kVoicesDistortionOverride,
+      kVoicesTrackingCharacter, kVoicesAutoTune, kVoicesDecay, kVoicesSustain, kVoicesBassBodyFrequency,
+      kVoicesClipperDrive}},
     {"slice variation", kVariationLock, kSliceRepeatOn, kDozizOvadaOn,
-     {{64, 64}, {67, 67}, {198, 198}, {231, 236}, {403, 418}}},
-    {"time sketcher", kTimeSketcherLock, 0, kDozizOvadaOn, {{200, 200}, {255, 258}, {420, 440}, {6092, 6092}}},
+     {
+      kSliceRepeatPitchFine, kSliceGrainSize, kSliceRepeat, kSliceRepeatOn, kSliceReverse, kSliceRepeatDecay,
+      kSliceScatter, kSliceGate, kSliceStutter, kSliceDirection, kSliceLength, kSliceDelay, kSliceDensity,
+      kSlicePitch, kSliceLevel, kSliceTime, kSliceDecay, kSliceRate, kSliceStart, kSliceEnd, kSliceMix,
+      kSliceFeedback, kSlicePan, kSliceOffset, kSliceHold}},
+    {"time sketcher", kTimeSketcherLock, 0, kDozizOvadaOn,
+     {
+      kTimeSketcherPitchShift, kTimeSketcherOn, kTimeSketcherScatterDirection, kTimeSketcherPeriodMod,
+      kTimeSketcherDensityMod, kRandomizeTimeSketcher, kTimeSketcherDirection, kTimeSketcherDelay,
+      kTimeSketcherDensity, kTimeSketcherPitch, kTimeSketcherPeriod, kTimeSketcherTime, kTimeSketcherDecay,
+      kTimeSketcherLevel, kTimeSketcherPan, kTimeSketcherSpread, kTimeSketcherJitter, kTimeSketcherForward,
+      kTimeSketcherBackward, kTimeSketcherSize, kTimeSketcherFeedback, kTimeSketcherMix, kTimeSketcherGrainCount,
+      kTimeSketcherDelayTime, kTimeSketcherDecayCurve, kTimeSketcherLevelVariation, kTimeScatterType2On}},
 };
 
 using Randomisers = EasyLayerFixture;
@@ -438,7 +585,9 @@ TEST_F(Randomisers, LocksAndSwitchesHoldOverManyRandomStatesAndActions)
             const auto before = values();
             const auto was = [&](std::uint32_t id) { return before[static_cast<std::size_t>(stateIndexOf(id))]; };
             edits.clear();
-            edit(action, action >= kEasyMass && action <= kEasyChaos ? unit(rng) : 1.0);
+            const bool macro = action == kEasyMass || action == kEasySpace || action == kEasyMotion ||
+                               action == kSpectralColor || action == kEasyChaos;
+            edit(action, macro ? unit(rng) : 1.0);
             const auto changed = changedSince(before);
             const bool switchesModulesOn = action == kAutoGenerate || action == kReverbFast;
             for (const auto& m : kModules) {
@@ -448,11 +597,10 @@ TEST_F(Randomisers, LocksAndSwitchesHoldOverManyRandomStatesAndActions)
                 if (!locked && (!off || switchesModulesOn))
                     continue;
                 ++protectedChecks;
-                for (const auto& [first, last] : m.ranges)
-                    for (const auto id : changed)
-                        EXPECT_FALSE(id >= first && id <= last)
-                            << m.name << (locked ? " locked" : " off") << ": action " << action << " changed " << id
-                            << " (seed " << seed << ")";
+                for (const auto id : changed)
+                    EXPECT_FALSE(std::find(m.ids.begin(), m.ids.end(), id) != m.ids.end())
+                        << m.name << (locked ? " locked" : " off") << ": action " << action << " changed " << id
+                        << " (seed " << seed << ")";
             }
         }
     }
@@ -489,8 +637,7 @@ TEST_F(Randomisers, RandomizeMovesEveryFreeValueWithinTheAmountAndRepeatsForTheS
     for (std::size_t i = 0; i < before.size(); ++i) {
         const auto id = kStateParamIds[i];
         const bool ownRange = findParamDesc(id).isToggle || id == kReverbAFreePreDelay || isSyncTimeParam(id) ||
-                              vst3::hasPitchTitle(id) || (id >= 40 && id <= 57) || (id >= 128 && id <= 131) ||
-                              (id >= 6000 && id <= 6017) || (id >= 6036 && id <= 6041) || (id >= 6104 && id <= 6125) ||
+                              vst3::hasPitchTitle(id) || kEqValues.count(id) > 0 ||
                               id == kReverbAPanorama || id == kReverbBPanorama || id == kAlignVariationShifting ||
                               id == kSelfDuckAmount || id == kSelfDuckThreshold || id == kPostCompThreshold ||
                               id == kPostCompRatio || id == kWetCompressorInput || id == kReverbAInputGain ||
@@ -510,7 +657,7 @@ TEST_F(Randomisers, RandomizeMovesEveryFreeValueWithinTheAmountAndRepeatsForTheS
 
 TEST_F(Randomisers, AutoGenerateSwitchesEveryUnlockedModuleOnWithSafeValues)
 {
-    set({246, 247}, 1.0);   // "Reverb Lock", "Motion Lock"
+    set({kReverbLock, kMotionLock}, 1.0);
     setPlain(kPostCompThreshold, -40.0);
     setPlain(kPostCompRatio, 8.0);
     setPlain(kSelfDuckAmount, 60.0);
@@ -561,7 +708,7 @@ TEST_F(Randomisers, AutoGenerateWithoutRandomAmountOnlySwitchesModulesOn)
     set(kRandomAmount, 0.0);
     setPlain(kReverbAInputGain, 1.5);
     setPlain(kRevOutB, 0.5);
-    set({114, 190}, 1.0);
+    set({kReverbOn, kFinishReverbOn}, 1.0);
     const auto before = values();
     press(kAutoGenerate);
     EXPECT_EQ(value(kMotionOn), 1.0);
@@ -571,13 +718,22 @@ TEST_F(Randomisers, AutoGenerateWithoutRandomAmountOnlySwitchesModulesOn)
         if (findParamDesc(id).isToggle || id == kSpatialRememberedModules)
             continue;
         switch (id) {
-        case 183: case 184: case 229: case 6046:   // from their defaults
+        case kReverbAInputGain:
+        case kRevOutA:
+        case kRevOutB:
+        case kReverbBInputGain:   // from their defaults
             EXPECT_NEAR(plain(id), defaultPlainValue(id), 1e-9) << id;
             break;
-        case 270: case 6034: case 6035:   // always generated at their centre
+        case kAlignVariationShifting:
+        case kReverbAPanorama:
+        case kReverbBPanorama:   // always generated at their centre
             EXPECT_NEAR(plain(id), 0.0, 1e-9) << id;
             break;
-        case 369: case 370: case 159: case 160: case 185:   // limited to their safe ranges
+        case kSelfDuckAmount:
+        case kSelfDuckThreshold:
+        case kPostCompThreshold:
+        case kPostCompRatio:
+        case kWetCompressorInput:   // limited to their safe ranges
             break;
         default:
             EXPECT_EQ(value(id), before[i]) << id;

@@ -44,7 +44,7 @@ constexpr const char* kProbeRequest = "Dovidar.Probe.Request";
 class ProbeView : public DataView
 {
 public:
-    ProbeView(const CRect& size, Controller* controller) : DataView(size, controller) { setDrawnParams({0}); }
+    ProbeView(const CRect& size, Controller* controller) : DataView(size, controller) { setDrawnParams({kWetMix}); }
     int ticks = 0;
     int requests = 0;
     std::vector<CRect> invalidated;
@@ -205,18 +205,18 @@ TEST_F(DataViewTest, RedrawsOnlyWhatChangedWhileShowing)
 
 TEST_F(DataViewTest, ReadsFallBackWithoutControllerOrFiniteValue)
 {
-    EXPECT_FLOAT_EQ(probe->readNormalized(0, 0.3f), 0.7f);   // "Wet Mix" at its default, 70 %
-    EXPECT_FLOAT_EQ(probe->readPlain(1, 99.0f), -3.0f);      // "Wet Output" at its default, -3 dB
+    EXPECT_FLOAT_EQ(probe->readNormalized(kWetMix, 0.3f), 0.7f);   // "Wet Mix" at its default, 70 %
+    EXPECT_FLOAT_EQ(probe->readPlain(kWetOutput, 99.0f), -3.0f);      // "Wet Output" at its default, -3 dB
     controller->setParamNormalized(kWetOutput, 0.25);
-    EXPECT_FLOAT_EQ(probe->readPlain(1, 99.0f), static_cast<float>(toPlain(kWetOutput, 0.25)));
+    EXPECT_FLOAT_EQ(probe->readPlain(kWetOutput, 99.0f), static_cast<float>(toPlain(kWetOutput, 0.25)));
     controller->setParamNormalized(kWetMix, std::nan(""));
     if (std::isnan(controller->getParamNormalized(kWetMix))) {
-        EXPECT_FLOAT_EQ(probe->readNormalized(0, 0.3f), 0.3f);
-        EXPECT_FLOAT_EQ(probe->readPlain(0, 12.0f), 12.0f);
+        EXPECT_FLOAT_EQ(probe->readNormalized(kWetMix, 0.3f), 0.3f);
+        EXPECT_FLOAT_EQ(probe->readPlain(kWetMix, 12.0f), 12.0f);
     }
     auto orphan = makeOwned<ProbeView>(CRect(0, 0, 10, 10), nullptr);
-    EXPECT_FLOAT_EQ(orphan->readNormalized(0, 0.3f), 0.3f);
-    EXPECT_FLOAT_EQ(orphan->readPlain(1, 12.0f), 12.0f);
+    EXPECT_FLOAT_EQ(orphan->readNormalized(kWetMix, 0.3f), 0.3f);
+    EXPECT_FLOAT_EQ(orphan->readPlain(kWetOutput, 12.0f), 12.0f);
     EXPECT_FALSE(orphan->sendRequest("Dovidar.Scope.Request"));
 }
 
@@ -224,16 +224,17 @@ TEST_F(DataViewTest, GestureEndsWhenTheViewGoesAway)
 {
     using Edit = testhost::ComponentHandler::Edit;
     auto& edits = controller.handler().edits;
-    probe->beginParamEdit(0);
-    probe->beginParamEdit(1);
-    probe->writeParam(0, 0.25);
-    probe->writeParam(1, 0.75);
+    probe->beginParamEdit(kWetMix);
+    probe->beginParamEdit(kWetOutput);
+    probe->writeParam(kWetMix, 0.25);
+    probe->writeParam(kWetOutput, 0.75);
     EXPECT_DOUBLE_EQ(controller->getParamNormalized(kWetMix), 0.25);
-    EXPECT_TRUE(probe->isEditingParam(1));
+    EXPECT_TRUE(probe->isEditingParam(kWetOutput));
     container->removeView(probe);   // destroys it in the middle of the drag
     probe = nullptr;
     const std::vector<std::tuple<Edit::Kind, Vst::ParamID>> expected = {
-        {Edit::Begin, 0}, {Edit::Begin, 1}, {Edit::Perform, 0}, {Edit::Perform, 1}, {Edit::End, 0}, {Edit::End, 1}};
+        {Edit::Begin, kWetMix}, {Edit::Begin, kWetOutput}, {Edit::Perform, kWetMix},
+        {Edit::Perform, kWetOutput}, {Edit::End, kWetMix},    {Edit::End, kWetOutput}};
     ASSERT_EQ(edits.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(edits[i].kind, std::get<0>(expected[i])) << i;
@@ -245,14 +246,14 @@ TEST_F(DataViewTest, ClickEditIsOneCompleteGesture)
 {
     using Edit = testhost::ComponentHandler::Edit;
     auto& edits = controller.handler().edits;
-    probe->editParamOnce(36, 1.0);
+    probe->editParamOnce(kTrueDualLR, 1.0);
     ASSERT_EQ(edits.size(), 3u);
     EXPECT_EQ(edits[0].kind, Edit::Begin);
     EXPECT_EQ(edits[1].kind, Edit::Perform);
     EXPECT_DOUBLE_EQ(edits[1].value, 1.0);
     EXPECT_EQ(edits[2].kind, Edit::End);
     EXPECT_DOUBLE_EQ(controller->getParamNormalized(kTrueDualLR), 1.0);
-    probe->endParamEdit(36);   // no open gesture: nothing
+    probe->endParamEdit(kTrueDualLR);   // no open gesture: nothing
     EXPECT_EQ(edits.size(), 3u);
 }
 

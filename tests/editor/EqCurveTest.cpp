@@ -126,7 +126,9 @@ TEST(InputEqCurveView, CommonGainIsAddedAndADragWritesTheBandsOwnShare)
 
     // One gesture per parameter: gain and frequency begin, frequency then gain per move, end.
     const std::vector<std::tuple<Edit::Kind, Vst::ParamID>> expected = {
-        {Edit::Begin, 41}, {Edit::Begin, 6007}, {Edit::Perform, 6007}, {Edit::Perform, 41}, {Edit::End, 41}, {Edit::End, 6007}};
+        {Edit::Begin, kSourceMidEQ350Hz},      {Edit::Begin, kSourceMidEQFrequency2},
+        {Edit::Perform, kSourceMidEQFrequency2}, {Edit::Perform, kSourceMidEQ350Hz},
+        {Edit::End, kSourceMidEQ350Hz},        {Edit::End, kSourceMidEQFrequency2}};
     const auto& edits = controller.handler().edits;
     ASSERT_EQ(edits.size(), expected.size());
     for (std::size_t i = 0; i < edits.size(); ++i) {
@@ -204,8 +206,9 @@ TEST(InputEqCurveView, MidSideSwitchShowsTheGainKnobsOfTheEditedChannel)
     panel->addView(view);
     auto expectShown = [&](bool side, const char* when) {
         for (const auto& [id, knob] : knobs) {
-            const bool isSide = id >= 6104;
-            EXPECT_EQ(knob->isVisible(), id == 52u || isSide == side) << when << ": knob " << id;
+            const bool isSide = id == kPostEQSideGain1 || id == kPostEQSideGain2 || id == kPostEQSideGain3 ||
+                                id == kPostEQSideGain4;
+            EXPECT_EQ(knob->isVisible(), id == kWetBusLowCut || isSide == side) << when << ": knob " << id;
         }
     };
     expectShown(false, "attached");

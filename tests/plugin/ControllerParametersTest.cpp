@@ -2,6 +2,7 @@
 // the reference table, the read-only display parameters, and MIDI controller mapping.
 #include "ControllerTestSupport.h"
 
+#include "core/DisplayParamIds.h"
 #include "core/ParamConversion.h"
 #include "core/ParamIds.h"
 #include "core/ParamTable.h"
@@ -45,7 +46,7 @@ const std::set<Vst::ParamID> kHiddenFromHost = {kUnisonMasterDetune, kPitchShift
                                                kLoCpuTriggerRestore};
 const std::set<Vst::ParamID> kNotAutomatable = {kOSSat, kOSGlobal, kCloudMidiFollow, kCloudMidiRoot,
                                                kLoCpuTriggerRestore};
-const std::set<Vst::ParamID> kDefaultZero = {84, 6116, 6127};
+const std::set<Vst::ParamID> kDefaultZero = {kOSSat, kOSGlobal, kTransientDetector};
 
 struct DisplayParamRow
 {
@@ -119,7 +120,7 @@ TEST_F(ControllerParameters, HostParametersFollowTheTableInStateOrder)
         int32 flags = kNotAutomatable.count(row.id) ? 0 : kAutomate;
         if (kHiddenFromHost.count(row.id))
             flags |= kHidden;
-        if (row.id == 6140)
+        if (row.id == kVoicesTrackingCharacter)
             flags |= kList;
         EXPECT_EQ(info.flags, flags);
         automatable += (info.flags & kAutomate) ? 1 : 0;
@@ -162,7 +163,8 @@ TEST_F(ControllerParameters, DisplayParametersAreReadOnlyAndExactlyTheListedOnes
         ASSERT_EQ(info.id, row.id);
         registered.insert(info.id);
         EXPECT_EQ(toUtf8(info.title), row.title);
-        EXPECT_EQ(toUtf8(info.units), row.id == 6230 || row.id == 6231 ? "x" : "");
+        const bool oversampling = row.id == vst3::kParamActiveGlobalOs || row.id == vst3::kParamActiveSaturationOs;
+        EXPECT_EQ(toUtf8(info.units), oversampling ? "x" : "");
         EXPECT_EQ(info.stepCount, row.steps);
         EXPECT_EQ(info.flags, kReadOnly | (row.hidden ? kHidden : 0));
         EXPECT_DOUBLE_EQ(info.defaultNormalizedValue, row.defaultValue);
