@@ -11,6 +11,7 @@ namespace radiruzadir::vadorudeda::vst3 {
 void AlignmentStage::prepare(double rate)
 {
     sampleRate = rate;
+    settingGlideCoef = smootherCoefFromSeconds(rate, 0.004);
     driveSpan = std::max(1, static_cast<int>(std::lround(rate * kDriveSpanSeconds)));
     driveSquares.assign(static_cast<std::size_t>(driveSpan), 0.0);
     driveClear = false;
@@ -27,6 +28,7 @@ void AlignmentStage::reset(const EngineParams& s) noexcept
 {
     outputL.reset();
     outputR.reset();
+    settingGlides.reset();
     dryLineL.clear();
     dryLineR.clear();
     wetLineL.clear();
@@ -138,8 +140,12 @@ void AlignmentStage::alignOutput(float* mixL, float* mixR, int n, const EnginePa
         }
         return held[side];
     };
+    settingGlides.set(0, s.delayAlignmentL);
+    settingGlides.set(1, s.delayAlignmentR);
+    settingGlides.endSet();
     for (int j = 0; j < n; ++j) {
         const float torqueBefore = torque, timeBefore = timeMs, shiftBefore = shift, depthBefore = depth;
+        settingGlides.advance(settingGlideCoef);
         const float glideBeforeL = outputL.smoothed, glideBeforeR = outputR.smoothed;
         torque += (s.alignVariationTorque - torque) * k18;
         timeMs += (s.alignVariationTimeMicro - timeMs) * k18;
@@ -149,8 +155,8 @@ void AlignmentStage::alignOutput(float* mixL, float* mixR, int n, const EnginePa
         if (variationPhase >= 1.0f)
             variationPhase -= std::floor(variationPhase);
 
-        float dL = s.delayAlignmentL;
-        float dR = s.delayAlignmentR;
+        float dL = settingGlides[0];
+        float dR = settingGlides[1];
         if (depth > 1e-6f) {
             const float p = variationPhase;
             const float qRaw = 0.5f * shift + p;
@@ -179,7 +185,8 @@ void AlignmentStage::alignOutput(float* mixL, float* mixR, int n, const EnginePa
         // Without variation, once no smoother moved at this sample and both channels rest
         // undelayed, every later sample of the block is the same but for the variation's
         // phase, which runs on at its (now fixed) rate: the mix passes through the lines.
-        if (!(depth > 1e-6f) && torque == torqueBefore && timeMs == timeBefore && shift == shiftBefore &&
+        if (!(depth > 1e-6f) && !settingGlides.anyMoving() && torque == torqueBefore && timeMs == timeBefore &&
+            shift == shiftBefore &&
             depth == depthBefore && outputL.restsUndelayed(glideBeforeL) && outputR.restsUndelayed(glideBeforeR)) {
             const float phaseStep = 1000.0f / (fs * std::max(12.0f, timeMs));
             for (int r = j + 1; r < n; ++r) {

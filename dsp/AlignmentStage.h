@@ -9,6 +9,7 @@
 #include "core/EngineParams.h"
 #include "dsp/DelayAlignment.h"
 #include "dsp/DelayLine.h"
+#include "dsp/GainGlides.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -41,6 +42,10 @@ struct AlignmentStage
     // --- The mix's delay alignment and its variation ---------------------------------
     DelayAlignment outputL, outputR;
     float outputGlideCoef = 0.0f;   // the delays' glide per sample
+    // "Delay Alignment L/R" glide to a new setting (two 4 ms one-poles) before the
+    // variation moves them: a delay stepped by its setting moves the read without a corner.
+    GainGlides<2> settingGlides;
+    float settingGlideCoef = 0.0f;
     float torque = 0.0f;            // smoothed "Align Variation Torque"
     float depth = 0.0f;             // smoothed "Align Variation Depth" (0 while off)
     float timeMs = 0.0f;            // smoothed "Align Variation Time Micro"

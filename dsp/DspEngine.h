@@ -174,8 +174,17 @@ struct DspEngine
         kMicroLevelR,      // "Micro Level R"
         kDuckAmount,       // "Self Duck Amount"
         kEnvelopeAmount,   // "Envelope Amount"
+        kPositionLL,       // the position matrix ("Position L/R"; the identity under "True Dual L/R")
+        kPositionLR,
+        kPositionRL,
+        kPositionRR,
+        kStereoWidth,      // "Stereo Width"
+        kDepthGain,        // "Depth"
+        kMonoInput,        // the wet input's mono sum (1 without "True Dual L/R")
         kChainGainCount
     };
+    static constexpr std::uint32_t kPositionBits =
+        (1u << kPositionLL) | (1u << kPositionLR) | (1u << kPositionRL) | (1u << kPositionRR);
     enum ReverbBGain { kReverbBIn = 0, kReverbBOut, kReverbBWet, kReverbBGainCount };
     GainGlides<kChainGainCount> chainGains;
     GainGlides<kReverbBGainCount> reverbBGains;
@@ -464,7 +473,7 @@ private:
     Pair vocalSignal(const BlockIo& io, int i, Pair main) noexcept;
     Pair runVoicesSynth(const BlockIo& io, int i, Pair vocal, const BlockValues& v) noexcept;
     Pair dryPath(const BlockIo& io, int i, Pair main, bool aux2Selected, BlockTotals& totals) noexcept;
-    Pair wetInput(Pair main, Pair voices, bool monoWetInput, bool inputCutsPass) noexcept;
+    Pair wetInput(Pair main, Pair voices, bool monoWetInput, bool stereoInput, bool inputCutsPass) noexcept;
     // One sample's step of the input cuts' glides, and their ends at once.
     void stepInputCutGlides() noexcept;
     void finishInputCutGlides() noexcept;

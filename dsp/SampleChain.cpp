@@ -58,6 +58,9 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     v.delayDrift[kWhisperDelayR] = std::exp2(-kWhisperDriftOctaves * b * d[2]);
     const float delaySettings[kVoiceDelayCount] = {s.microDelayL,   s.microDelayR,   s.cloneDelayL,   s.cloneDelayR,
                                               s.scatterDelayL, s.scatterDelayR, s.whisperDelayL, s.whisperDelayR};
+    // Voices that do not sound start at their delays (they restart on cleared lines).
+    if (voicesAtRest())
+        voiceDelays.reset();
     for (int k = 0; k < kVoiceDelayCount; ++k)
         voiceDelays.set(k, delaySettings[k]);
     voiceDelays.endSet();
@@ -136,6 +139,14 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     chainGains.set(kMicroLevelR, s.microLevelR);
     chainGains.set(kDuckAmount, s.selfDuckAmount);
     chainGains.set(kEnvelopeAmount, s.envelopeAmount);
+    const bool positioned = !s.trueDualLR;
+    chainGains.set(kPositionLL, positioned ? positionMatrix[0] : 1.0f);
+    chainGains.set(kPositionLR, positioned ? positionMatrix[1] : 0.0f);
+    chainGains.set(kPositionRL, positioned ? positionMatrix[2] : 0.0f);
+    chainGains.set(kPositionRR, positioned ? positionMatrix[3] : 1.0f);
+    chainGains.set(kStereoWidth, s.stereoWidth);
+    chainGains.set(kDepthGain, s.depth);
+    chainGains.set(kMonoInput, s.trueDualLR ? 0.0f : 1.0f);
     chainGains.endSet();
 
     // Creative rack.
@@ -219,12 +230,19 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
 // (passed by when all four are the identity: "EQ In Low Cut" at 0 Hz, "EQ In High Cut" at
 // 30 kHz) and EQ in mid/side.
 [[gnu::always_inline]] inline DspEngine::Pair DspEngine::wetInput(Pair main, Pair voices, bool monoWetInput,
-                                                                   bool inputCutsPass) noexcept
+                                                                   bool stereoInput, bool inputCutsPass) noexcept
 {
     float xL = main.l * drySend + voices.l * morphPreFx;
     float xR = main.r * drySend + voices.r * morphPreFx;
-    if (monoWetInput)
+    // "True Dual L/R" switched: the mono sum fades in or out.
+    const float mono = chainGains[kMonoInput];
+    if (monoWetInput && mono == 1.0f) {
         xL = xR = (xL + xR) / 2.0f;
+    } else if (stereoInput && mono > 0.0f) {
+        const float m = (xL + xR) / 2.0f;
+        xL = lerp(xL, m, mono);
+        xR = lerp(xR, m, mono);
+    }
     float mid, side;
     if (inputCutsPass) {
         mid = Biquad::passThrough((xL + xR) / 2.0f);
@@ -618,15 +636,16 @@ template <class VoicesSum>
             R *= std::sqrt(std::max(0.0f, 1.0f + bal));
     }
 
-    if (!s.trueDualLR) {
-        const float pL = positionMatrix[0] * L + positionMatrix[1] * R;
-        const float pR = positionMatrix[2] * L + positionMatrix[3] * R;
+    if (!s.trueDualLR || (chainGains.moving & kPositionBits) != 0) {
+        const float pL = chainGains[kPositionLL] * L + chainGains[kPositionLR] * R;
+        const float pR = chainGains[kPositionRL] * L + chainGains[kPositionRR] * R;
         L = pL;
         R = pR;
     }
 
     if (spatialGain > 0.0f) {
-        float k = 2.0f * clamp01(t.sidechain3D * 0.32f * s.trigger3dWidth + t.linkSpatial * 0.24f + s.stereoWidth);
+        float k = 2.0f * clamp01(t.sidechain3D * 0.32f * s.trigger3dWidth + t.linkSpatial * 0.24f +
+                                 chainGains[kStereoWidth]);
         if (spatialGain < 1.0f)
             k = lerp(1.0f, k, spatialGain);
         const float mm = (L + R) / 2.0f;
@@ -636,7 +655,8 @@ template <class VoicesSum>
     }
 
     {
-        const float depth = clamp01(t.sidechain3D * 0.44f * s.trigger3dDepth + t.linkSpatial * 0.24f + s.depth);
+        const float depth =
+            clamp01(t.sidechain3D * 0.44f * s.trigger3dDepth + t.linkSpatial * 0.24f + chainGains[kDepthGain]);
         const float g = 1.0f - 0.18f * depth;
         L *= g;
         R *= g;
@@ -802,7 +822,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
         in.voices = runVoicesSynth(io, i, in.vocal, v);
         morphPreFx += ((s.morphVoxPreFx ? 1.0f : 0.0f) - morphPreFx) * smoothCoef;
         in.dry = dryPath(io, i, in.main, aux2Selected, totals);
-        in.wetIn = wetInput(in.main, in.voices, monoWetInput, inputCutsPass);
+        in.wetIn = wetInput(in.main, in.voices, monoWetInput, !io.mono, inputCutsPass);
 
         // What the chain listens to: the wet input's detectors, the key, the transient
         // shaper (which then shapes the wet input) and both triggers. The audio trigger

@@ -7,9 +7,18 @@
 
 namespace radiruzadir::vadorudeda::vst3 {
 
+void SideGuard::prepare(double rate) noexcept
+{
+    sampleRate = rate;
+    shareCoef = smootherCoefFromSeconds(rate, 0.004);
+}
+
 void SideGuard::process(float* mixL, float* mixR, int n, bool monoSafe, bool phaseGuard) noexcept
 {
-    if (!monoSafe && !phaseGuard) {
+    const bool on = monoSafe || phaseGuard;
+    share.set(0, on ? 1.0f : 0.0f);
+    share.endSet();
+    if (!on && !share.anyMoving()) {
         gain = 1.0f;
         return;
     }
@@ -23,6 +32,14 @@ void SideGuard::process(float* mixL, float* mixR, int n, bool monoSafe, bool pha
         sidePower = (1.0f - a) * side * side + a * sidePower;
         const float target = std::min(1.0f, std::sqrt(ratio * midPower / std::max(sidePower, 1e-12f)));
         gain += (target - gain) * b;
+        if (share.anyMoving() || !on) [[unlikely]] {
+            // Fading, or faded out within this block.
+            share.advance(shareCoef);
+            const float g = lerp(1.0f, gain, share[0]);
+            mixL[j] = mid + side * g;
+            mixR[j] = mid - side * g;
+            continue;
+        }
         mixL[j] = mid + side * gain;
         mixR[j] = mid - side * gain;
     }

@@ -2,7 +2,10 @@
 // "Mono Safe" and "Phase Guard" on the whole mix: the side is turned down while its power
 // (followed over about 20 ms, as the mid's) rises above a share of the mid's power, half
 // with "Mono Safe", 0.92 with "Phase Guard" alone, so that the mix folds to mono without
-// losing its middle. The gain follows its target over about 10 ms.
+// losing its middle. The gain follows its target over about 10 ms. Switched on or off,
+// the guard fades in or out (two 4 ms one-poles): its gain would step the side.
+
+#include "dsp/GainGlides.h"
 
 namespace radiruzadir::vadorudeda::vst3 {
 
@@ -15,12 +18,15 @@ struct SideGuard
     float midPower = 1e-6f;
     float sidePower = 1e-6f;
     double sampleRate = 48000.0;
+    GainGlides<1> share;   // 1 on, 0 off
+    float shareCoef = 0.0f;
 
-    void prepare(double rate) noexcept { sampleRate = rate; }
+    void prepare(double rate) noexcept;
     void reset() noexcept
     {
         gain = 1.0f;
         midPower = sidePower = 1e-6f;
+        share.reset();
     }
 
     // n samples of the mix, in place.

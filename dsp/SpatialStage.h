@@ -6,6 +6,8 @@
 #include "core/EngineParams.h"
 #include "dsp/DelayLine.h"
 
+#include <limits>
+
 namespace radiruzadir::vadorudeda::vst3 {
 
 struct SpatialStage
@@ -18,6 +20,11 @@ struct SpatialStage
     float rotationCos = 1.0f;
     float rotationSin = 0.0f;
     float bleed = 0.0f;           // share of the wet input added to the pair
+    // "Spatial 3D Rotation" (degrees) as set, and as the stage turns: it glides to the
+    // setting sample by sample (the rotation's gains stepped once per block) and rests
+    // exactly on it; NaN: unset, taken at once.
+    float rotationTarget = 0.0f;
+    float rotationNow = std::numeric_limits<float>::quiet_NaN();
     float offsetTargetMs = 0.0f;
 
     void prepare(double rate);
@@ -32,6 +39,10 @@ struct SpatialStage
                  float& outR) noexcept;
 
     bool stateIsFinite() const noexcept;
+
+private:
+    // Sets the rotation the stage turns with, and its gains and bleed.
+    void turnTo(float rotation) noexcept;
 };
 
 } // namespace radiruzadir::vadorudeda::vst3

@@ -504,6 +504,15 @@ TEST(VoiceStageSound, AutomatedControlsGlide)
         {"Finish Reverb Size", kReverbB, kFinishReverbSize, 0.0, 100.0},
         {"Finish Reverb Damping", kReverbB, kFinishReverbDamping, 0.0, 100.0},
         {"Finish Reverb Modulation", kReverbB, kFinishReverbModulation, 0.0, 100.0},
+        {"Dead Space Mode", micro, kDeadSpaceMode, 0.0, 1.0},
+        {"True Dual L/R", micro, kTrueDualLR, 0.0, 1.0},
+        {"Mono Safe", micro, kMonoSafe, 0.0, 1.0},
+        {"Phase Guard", micro, kPhaseGuard, 0.0, 1.0},
+        {"Stereo Width", micro, kStereoWidth, 0.0, 100.0},
+        {"Position L", micro, kPositionL, -100.0, 0.0},
+        {"Depth", micro, kDepth, 0.0, 100.0},
+        {"Spatial 3D Rotation", micro, kSpatial3DRotation, -45.0, 45.0},
+        {"Delay Alignment L", with(micro, {{kMotionOn, 1}}), kDelayAlignmentL, 0.0, 20.0},
     };
     const Rendering renderings[] = {{48000.0, 1, 512}, {96000.0, 1, 37}, {44100.0, 1, 1024}};
     const double settleSeconds = 0.5, moveSeconds = 2.0, stepAtSeconds = 0.25, stepBackSeconds = 0.75;
