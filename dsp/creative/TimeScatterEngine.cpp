@@ -316,31 +316,17 @@ float TimeScatterEngine::processVoices(int cap, double lo, double hi, float& wet
     return moveVoices<kMaxVoices>(cap, lo, hi, wetL, wetR);
 }
 
-// The voices are moved in plain loops over the first `Slots` slots that the compiler
-// vectorises (a slot that does not play keeps its state); the history is read eight
-// voices at a time.
+// The steps of moveVoices. Each is a plain loop (or a few) over the first `Slots` slots
+// that the compiler vectorises; a slot that does not play keeps its state.
+
+// Slots above the cap fade out rather than stop; envelopes; a voice that has faded out
+// frees its slot.
 template <int Slots>
-float TimeScatterEngine::moveVoices(int cap, double lo, double hi, float& wetL, float& wetR) noexcept
+[[gnu::always_inline]] inline void TimeScatterEngine::fadeEnvelopes(int cap) noexcept
 {
     TimeScatterVoices& v = voices;
     VoiceWork& w = work;
-    const TimeScatterParams& q = params;
-    const auto fs = static_cast<float>(sampleRate);
-    // Everything the loops read besides the voices, as local values.
-    const float attack = attackCoef, release = releaseCoef, crossfadeStep = crossfadeCoef, speedStep0 = speedCoef;
-    const float duty = q.grainDuty, fadeIn = fadeInFraction, fadeOut = fadeOutFraction;
-    const float fadeInScale = 1.0f / std::max(fadeIn, 1e-6f), fadeOutScale = 1.0f / std::max(fadeOut, 1e-6f);
-    const float pitchDepth = q.pitchModDepth, speedDepth = q.speedModDepth;
-    const float wobble = 0.035f * q.wobbleDepth, flutter = 0.015f * q.flutterDepth;
-    const float baseSpeed = (q.altSpeedAmount * q.altSpeed + (1.0f - q.altSpeedAmount)) * q.speed;
-    const float baseOctaves = (q.pitchSemitones + 0.01f * q.fineCents + q.pitchBend) * (1.0f / 12.0f);
-    const bool bounce = q.speedMode == 2 || q.direction == 2;
-    // The direction's sign: c = keep x c + toward x |c| (forward |c|, backward -|c|, both ways c).
-    const float toward = q.direction == 0 ? 1.0f : (q.direction == 1 ? -1.0f : 0.0f);
-    const float keep = toward == 0.0f ? 1.0f : 0.0f;
-
-    // Slots above the cap fade out rather than stop; envelopes; a voice that has faded
-    // out frees its slot.
+    const float attack = attackCoef, release = releaseCoef;
     const float capSlots = static_cast<float>(cap);
     for (int k = 0; k < Slots; ++k) {
         const float above = static_cast<float>(k) >= capSlots ? v.active[k] * (1.0f - v.releasing[k]) : 0.0f;
@@ -357,8 +343,19 @@ float TimeScatterEngine::moveVoices(int cap, double lo, double hi, float& wetL, 
     for (int k = 0; k < Slots; k += 8)
         if (_mm256_movemask_ps(_mm256_cmp_ps(_mm256_load_ps(w.jumps + k), _mm256_setzero_ps(), _CMP_GT_OQ)) != 0)
             needsSpawn = true;
+}
 
-    // Ages and grain cycles.
+// Ages and grain cycles; grain gates with their fades, and transpositions.
+template <int Slots>
+[[gnu::always_inline]] inline void TimeScatterEngine::gateGrains() noexcept
+{
+    TimeScatterVoices& v = voices;
+    VoiceWork& w = work;
+    const TimeScatterParams& q = params;
+    const float duty = q.grainDuty, fadeIn = fadeInFraction, fadeOut = fadeOutFraction;
+    const float fadeInScale = 1.0f / std::max(fadeIn, 1e-6f), fadeOutScale = 1.0f / std::max(fadeOut, 1e-6f);
+    const float pitchDepth = q.pitchModDepth;
+    const float baseOctaves = (q.pitchSemitones + 0.01f * q.fineCents + q.pitchBend) * (1.0f / 12.0f);
     const double cycle = grainSamples;
     for (int k = 0; k < Slots; ++k) {
         v.age[k] += v.active[k] > 0.0f ? 1 : 0;
@@ -369,7 +366,6 @@ float TimeScatterEngine::moveVoices(int cap, double lo, double hi, float& wetL, 
     for (int k = 0; k < Slots; ++k)
         w.cyclePosition[k] = static_cast<float>(v.grainPosition[k] * perCycle);
 
-    // Grain gates with their fades, and transpositions.
     for (int k = 0; k < Slots; ++k) {
         const float u = w.cyclePosition[k];
         float gate = u <= duty ? 1.0f : 0.0f;
@@ -382,9 +378,23 @@ float TimeScatterEngine::moveVoices(int cap, double lo, double hi, float& wetL, 
     }
     for (int k = 0; k < Slots; k += 8)   // the transposition's ratio
         _mm256_store_ps(w.semitones + k, fastExp2(_mm256_load_ps(w.semitones + k)));
+}
 
-    // Speeds: the periodic modulation (a sine) with its sign set by the direction, the
-    // alternative speed, the transposition, the slow wobble and the fast flutter.
+// Speeds: the periodic modulation (a sine) with its sign set by the direction, the
+// alternative speed, the transposition, the slow wobble and the fast flutter.
+template <int Slots>
+[[gnu::always_inline]] inline void TimeScatterEngine::glideSpeeds() noexcept
+{
+    TimeScatterVoices& v = voices;
+    const VoiceWork& w = work;
+    const TimeScatterParams& q = params;
+    const float speedStep0 = speedCoef;
+    const float speedDepth = q.speedModDepth;
+    const float wobble = 0.035f * q.wobbleDepth, flutter = 0.015f * q.flutterDepth;
+    const float baseSpeed = (q.altSpeedAmount * q.altSpeed + (1.0f - q.altSpeedAmount)) * q.speed;
+    // The direction's sign: c = keep x c + toward x |c| (forward |c|, backward -|c|, both ways c).
+    const float toward = q.direction == 0 ? 1.0f : (q.direction == 1 ? -1.0f : 0.0f);
+    const float keep = toward == 0.0f ? 1.0f : 0.0f;
     for (int k = 0; k < Slots; ++k) {
         float c = speedDepth * fastSin(v.speedPhase[k]) + (1.0f - speedDepth);
         c = keep * c + toward * std::fabs(c);
@@ -393,10 +403,19 @@ float TimeScatterEngine::moveVoices(int cap, double lo, double hi, float& wetL, 
         const float s = v.speed[k] + (std::min(std::max(raw, -8.0f), 8.0f) - v.speed[k]) * speedStep0;
         v.speed[k] = v.active[k] > 0.0f ? s : v.speed[k];
     }
+}
 
-    // Read heads: speed 1 keeps the distance to the newest sample. A head that leaves the
-    // window jumps (its old position crossfades out): it bounces (its speed turns round)
-    // or wraps by whole window lengths.
+// Read heads: speed 1 keeps the distance to the newest sample. A head that leaves the
+// window [lo, hi] jumps (its old position crossfades out): it bounces (its speed turns
+// round) or wraps by whole window lengths.
+template <int Slots>
+[[gnu::always_inline]] inline void TimeScatterEngine::moveHeads(double lo, double hi) noexcept
+{
+    TimeScatterVoices& v = voices;
+    VoiceWork& w = work;
+    const TimeScatterParams& q = params;
+    const float crossfadeStep = crossfadeCoef;
+    const bool bounce = q.speedMode == 2 || q.direction == 2;
     const double width = hi - lo;
     for (int k = 0; k < Slots; ++k) {
         w.moves[k] = v.active[k] > 0.0f ? 1.0 : 0.0;
@@ -421,11 +440,17 @@ float TimeScatterEngine::moveVoices(int cap, double lo, double hi, float& wetL, 
         // Closer to 1 the old read weighs less than float precision: the crossfade is over.
         v.crossfade[k] = v.active[k] > 0.0f ? (fade > 0.9999f ? 1.0f : fade) : v.crossfade[k];
     }
+}
 
-    // Where each head reads: the row for its speed and the read offsets, in degrees of
-    // the modulation cycle, triangle-modulated (the right channel's modulation leads).
-    const float cycleSamples =
-        q.rateTempoSync ? 60.0f / std::max(tempo, 20.0f) * fs * q.rateBeats : fs / std::max(q.speedModRateHz, 0.01f);
+// Where each head reads: the row for its speed and the read offsets, in degrees of the
+// modulation cycle (`cycleSamples` long), triangle-modulated (the right channel's
+// modulation leads). Returns whether a sounding head still crossfades from its old place.
+template <int Slots>
+[[gnu::always_inline]] inline bool TimeScatterEngine::placeReads(float cycleSamples) noexcept
+{
+    const TimeScatterVoices& v = voices;
+    VoiceWork& w = work;
+    const TimeScatterParams& q = params;
     const float offsetScale = cycleSamples / 360.0f;
     const float rightBase = q.rightOffsetSelect == 1 ? q.offsetLeftDeg : q.offsetRightDeg;
     const float rightPhase = q.rightPhaseDeg / 360.0f;
@@ -445,14 +470,22 @@ float TimeScatterEngine::moveVoices(int cap, double lo, double hi, float& wetL, 
         w.oldL[k] = std::min(std::max(v.prevDelay[k] + w.offsetL[k], nearest), farthest);
         w.oldR[k] = std::min(std::max(v.prevDelay[k] + w.offsetR[k], nearest), farthest);
     }
-    bool fading = false;   // a sounding head still crossfades from its old place
+    bool fading = false;
     for (int k = 0; k < Slots; k += 8) {
         const __m256 old = _mm256_cmp_ps(_mm256_load_ps(v.crossfade + k), _mm256_set1_ps(1.0f), _CMP_LT_OQ);
         const __m256 sounds = _mm256_cmp_ps(_mm256_load_ps(w.amount + k), _mm256_setzero_ps(), _CMP_NEQ_OQ);
         fading = fading || _mm256_movemask_ps(_mm256_and_ps(old, sounds)) != 0;
     }
+    return fading;
+}
 
-    // Phases, for the voices that play.
+// The modulation phases move on, for the voices that play.
+template <int Slots>
+[[gnu::always_inline]] inline void TimeScatterEngine::advancePhases(float cycleSamples) noexcept
+{
+    TimeScatterVoices& v = voices;
+    const TimeScatterParams& q = params;
+    const auto fs = static_cast<float>(sampleRate);
     const float speedStep = q.rateTempoSync ? 1.0f / std::max(cycleSamples, 1.0f) : q.speedModRateHz / fs;
     const float pitchStep = q.pitchModRateHz / fs, offsetStep = q.offsetModRateHz / fs;
     const float wobbleStep = q.wobbleRateHz / fs, flutterStep = q.flutterRateHz / fs;
@@ -468,9 +501,16 @@ float TimeScatterEngine::moveVoices(int cap, double lo, double hi, float& wetL, 
         v.wobblePhase[k] = moves ? advance(v.wobblePhase[k], wobbleStep) : v.wobblePhase[k];
         v.flutterPhase[k] = moves ? advance(v.flutterPhase[k], flutterStep) : v.flutterPhase[k];
     }
+}
 
-    // The reads, eight voices at a time (a slot that does not play reads a place inside
-    // the history and adds nothing); while a head crossfades, its old place too.
+// The reads, eight voices at a time (a slot that does not play reads a place inside the
+// history and adds nothing); while a head crossfades, its old place too. Adds the voices'
+// output to wetL/wetR and returns the sum of their amounts.
+template <int Slots>
+[[gnu::always_inline]] inline float TimeScatterEngine::readVoices(bool fading, float& wetL, float& wetR) noexcept
+{
+    const TimeScatterVoices& v = voices;
+    VoiceWork& w = work;
     historyL.readMany(w.readL, w.row, w.valueL, Slots);
     historyR.readMany(w.readR, w.row, w.valueR, Slots);
     if (fading) {
@@ -494,6 +534,24 @@ float TimeScatterEngine::moveVoices(int cap, double lo, double hi, float& wetL, 
     wetL = sumL.sum();
     wetR = sumR.sum();
     return weight.sum();
+}
+
+// One sample of the first `Slots` voices, step by step.
+template <int Slots>
+float TimeScatterEngine::moveVoices(int cap, double lo, double hi, float& wetL, float& wetR) noexcept
+{
+    const TimeScatterParams& q = params;
+    const auto fs = static_cast<float>(sampleRate);
+    // The length of the modulation cycle in samples.
+    const float cycleSamples =
+        q.rateTempoSync ? 60.0f / std::max(tempo, 20.0f) * fs * q.rateBeats : fs / std::max(q.speedModRateHz, 0.01f);
+    fadeEnvelopes<Slots>(cap);
+    gateGrains<Slots>();
+    glideSpeeds<Slots>();
+    moveHeads<Slots>(lo, hi);
+    const bool fading = placeReads<Slots>(cycleSamples);
+    advancePhases<Slots>(cycleSamples);
+    return readVoices<Slots>(fading, wetL, wetR);
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

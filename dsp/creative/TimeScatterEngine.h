@@ -126,6 +126,21 @@ private:
     // processVoices over the first Slots slots (8 or 16); the others must stand free.
     template <int Slots>
     float moveVoices(int cap, double lo, double hi, float& wetL, float& wetR) noexcept;
+    // The steps of moveVoices, in order.
+    template <int Slots>
+    void fadeEnvelopes(int cap) noexcept;
+    template <int Slots>
+    void gateGrains() noexcept;
+    template <int Slots>
+    void glideSpeeds() noexcept;
+    template <int Slots>
+    void moveHeads(double lo, double hi) noexcept;
+    template <int Slots>
+    bool placeReads(float cycleSamples) noexcept;
+    template <int Slots>
+    void advancePhases(float cycleSamples) noexcept;
+    template <int Slots>
+    float readVoices(bool fading, float& wetL, float& wetR) noexcept;
     static constexpr int kLowerSlots = 8;
 };
 
