@@ -59,9 +59,9 @@ void EasyLayer::generateSpatial(const AutoGenerateStyle& style)
         return;
     write(kSpatialOn, 1.0);
     spatialRemembered_ = false;
-    for (const std::uint32_t id : {kMicroOn, kCloneOn, kScatterOn, kWhisperOn})
+    for (const std::uint32_t id : kSpatialModuleSwitches)
         write(id, 1.0);
-    writePlain(kSpatialRememberedModules, 15.0);
+    writePlain(kSpatialRememberedModules, kAllSpatialModulesBits);
     randomizeSpatial();
     for (const std::uint32_t id :
          {kMicroPitchL, kMicroPitchR, kClonePitchL, kClonePitchR, kScatterPitchL, kScatterPitchR})

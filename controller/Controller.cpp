@@ -167,11 +167,11 @@ struct NumberedDisplayParams
 };
 
 constexpr NumberedDisplayParams kNumberedDisplayParams[] = {
-    {kParamOutputWave, 128, "Output Wave", 0.5},
-    {kParamOutputBand, 32, "Output Band", 0.0},
-    {kParamOutputSideWave, 128, "Output Side Wave", 0.5},
-    {kParamOutputMidBand, 32, "Output Mid Band", 0.0},
-    {kParamOutputSideBand, 32, "Output Side Band", 0.0},
+    {kParamOutputWave, kAnalyzerRmsValues, "Output Wave", 0.5},
+    {kParamOutputBand, kAnalyzerBands, "Output Band", 0.0},
+    {kParamOutputSideWave, kAnalyzerRmsValues, "Output Side Wave", 0.5},
+    {kParamOutputMidBand, kAnalyzerBands, "Output Mid Band", 0.0},
+    {kParamOutputSideBand, kAnalyzerBands, "Output Side Band", 0.0},
 };
 
 constexpr DisplayParam kTrailingDisplayParams[] = {
@@ -582,25 +582,27 @@ tresult Controller::onAnalyzerFrame(Vst::IMessage* message)
     const auto changed = [&](std::size_t index) {
         return all || std::memcmp(&frame[index], &lastAnalyzerFrame[index], sizeof(float)) != 0;
     };
-    for (std::size_t i = 0; i < 128; ++i) {
-        if (changed(i))
-            write(kParamOutputWave + static_cast<Vst::ParamID>(i), 0.5 + 0.5 * frame[i]);
-        if (changed(128 + i))
-            write(kParamOutputSideWave + static_cast<Vst::ParamID>(i), 0.5 + 0.5 * frame[128 + i]);
+    for (std::size_t i = 0; i < kAnalyzerRmsValues; ++i) {
+        const auto id = static_cast<Vst::ParamID>(i);
+        if (changed(kFrameMidRms + i))
+            write(kParamOutputWave + id, 0.5 + 0.5 * frame[kFrameMidRms + i]);
+        if (changed(kFrameSideRms + i))
+            write(kParamOutputSideWave + id, 0.5 + 0.5 * frame[kFrameSideRms + i]);
     }
-    for (std::size_t i = 0; i < 32; ++i) {
-        if (changed(256 + i))
-            write(kParamOutputBand + static_cast<Vst::ParamID>(i), frame[256 + i]);
-        if (changed(288 + i))
-            write(kParamOutputMidBand + static_cast<Vst::ParamID>(i), frame[288 + i]);
-        if (changed(320 + i))
-            write(kParamOutputSideBand + static_cast<Vst::ParamID>(i), frame[320 + i]);
+    for (std::size_t i = 0; i < kAnalyzerBands; ++i) {
+        const auto id = static_cast<Vst::ParamID>(i);
+        if (changed(kFrameStereoBands + i))
+            write(kParamOutputBand + id, frame[kFrameStereoBands + i]);
+        if (changed(kFrameMidBands + i))
+            write(kParamOutputMidBand + id, frame[kFrameMidBands + i]);
+        if (changed(kFrameSideBands + i))
+            write(kParamOutputSideBand + id, frame[kFrameSideBands + i]);
     }
     // The analysed window is 4096000 / rate ms: up to 512 ms at 8 kHz, so it is carried in
     // seconds (ms / 1000) to stay inside 0..1 at every supported rate.
-    write(kParamOutputWindow, frame[352] / 1000.0);
-    write(kParamOutputSpectrumTop, frame[353] / 20000.0);
-    write(kParamAnalyzerSampleRate, frame[354] / 384000.0);
+    write(kParamOutputWindow, frame[kFrameWindowMs] / 1000.0);
+    write(kParamOutputSpectrumTop, frame[kFrameBandTopHz] / 20000.0);
+    write(kParamAnalyzerSampleRate, frame[kFrameSampleRate] / 384000.0);
     lastAnalyzerFrame = frame;
     analyzerFrameWritten = true;
     analyzerFrameCount.fetch_add(1, std::memory_order_relaxed);

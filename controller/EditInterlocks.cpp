@@ -93,21 +93,19 @@ bool EasyLayer::applyInterlocks(std::uint32_t id, bool pressed, double editedVal
         if (pressed) {
             if (spatialRemembered_) {
                 const auto bits = static_cast<unsigned>(std::lround(plain(kSpatialRememberedModules)));
-                const std::uint32_t switches[] = {kMicroOn, kCloneOn, kScatterOn, kWhisperOn};
-                for (unsigned bit = 0; bit < 4; ++bit)
-                    write(switches[bit], (bits >> bit) & 1u ? 1.0 : 0.0);
+                for (unsigned bit = 0; bit < kSpatialModuleSwitches.size(); ++bit)
+                    write(kSpatialModuleSwitches[bit], (bits >> bit) & 1u ? 1.0 : 0.0);
                 spatialRemembered_ = false;
             }
         } else {
-            const std::uint32_t switches[] = {kMicroOn, kCloneOn, kScatterOn, kWhisperOn};
             if (!spatialRemembered_) {
                 unsigned bits = 0;
-                for (unsigned bit = 0; bit < 4; ++bit)
-                    bits |= on(switches[bit]) ? 1u << bit : 0u;
+                for (unsigned bit = 0; bit < kSpatialModuleSwitches.size(); ++bit)
+                    bits |= on(kSpatialModuleSwitches[bit]) ? 1u << bit : 0u;
                 writePlain(kSpatialRememberedModules, bits);
             }
             spatialRemembered_ = true;
-            for (const std::uint32_t s : switches)
+            for (const std::uint32_t s : kSpatialModuleSwitches)
                 write(s, 0.0);
         }
         break;

@@ -1,5 +1,5 @@
 // The messages between the edit controller and the processor: their IDs, and the
-// analyzer reply's frame of 355 little-endian floats.
+// analyzer reply's frame of little-endian floats.
 #pragma once
 
 #include <array>
@@ -26,7 +26,21 @@ inline constexpr std::int64_t kAnalyzerEnvelope = 1;
 inline constexpr std::int64_t kAnalyzerSpectrum = 2;
 inline constexpr std::int64_t kAnalyzerAllParts = kAnalyzerEnvelope | kAnalyzerSpectrum;
 
-inline constexpr int kAnalyzerFrameFloats = 355;
+// The analyzer frame: the mid and the side RMS envelopes, the stereo, mid and side band
+// levels, then the analysed window in ms, the top of the band range in Hz and the sample
+// rate in Hz.
+inline constexpr int kAnalyzerRmsValues = 128;
+inline constexpr int kAnalyzerBands = 32;
+inline constexpr int kFrameMidRms = 0;
+inline constexpr int kFrameSideRms = kFrameMidRms + kAnalyzerRmsValues;
+inline constexpr int kFrameStereoBands = kFrameSideRms + kAnalyzerRmsValues;
+inline constexpr int kFrameMidBands = kFrameStereoBands + kAnalyzerBands;
+inline constexpr int kFrameSideBands = kFrameMidBands + kAnalyzerBands;
+inline constexpr int kFrameWindowMs = kFrameSideBands + kAnalyzerBands;
+inline constexpr int kFrameBandTopHz = kFrameWindowMs + 1;
+inline constexpr int kFrameSampleRate = kFrameBandTopHz + 1;
+inline constexpr int kAnalyzerFrameFloats = kFrameSampleRate + 1;
+static_assert(kAnalyzerFrameFloats == 355);
 inline constexpr std::size_t kAnalyzerFrameBytes = 4 * kAnalyzerFrameFloats;
 
 using AnalyzerFrame = std::array<float, kAnalyzerFrameFloats>;

@@ -21,11 +21,12 @@ class OutputSpectrumAnalyzer
 public:
     static constexpr int kLength = CaptureSlot::kLength;
     static constexpr int kBins = kLength / 2;   // highest bin used: the Nyquist bin
-    static constexpr int kBands = 32;
+    static constexpr int kBands = kAnalyzerBands;
     static constexpr int kRmsBlock = 32;
     static constexpr int kRmsValues = kLength / kRmsBlock;
     // The reply frame: mid RMS, side RMS, stereo, mid and side bands, frame length in
     // ms, top of the band range in Hz, sample rate in Hz.
+    static_assert(kRmsValues == kAnalyzerRmsValues);
     static_assert(2 * kRmsValues + 3 * kBands + 3 == kAnalyzerFrameFloats);
     using Frame = AnalyzerFrame;
 

@@ -92,6 +92,11 @@ inline constexpr std::array<CloudLayerIds, 3> kCloudLayers = {{
     {kCloudLayer3Pitch, kCloudLayer3Level, kCloudLayer3Direction},
 }};
 
+// The four spatial modules' switches, in the bit order of "Spatial remembered modules",
+// which keeps them while "Spatial On" is off.
+inline constexpr std::array<ParamId, 4> kSpatialModuleSwitches = {kMicroOn, kCloneOn, kScatterOn, kWhisperOn};
+inline constexpr unsigned kAllSpatialModulesBits = (1u << kSpatialModuleSwitches.size()) - 1u;
+
 // The five Easy macro knobs, in the order of the Easy layer's macro caches.
 inline constexpr std::array<ParamId, 5> kEasyMacros = {kEasyMass, kEasySpace, kEasyMotion, kSpectralColor,
                                                        kEasyChaos};

@@ -129,8 +129,8 @@ TEST_F(GeneratedWrites, EditsThatLeaveTheLatencyAloneAskForNoRestart)
         for (const double v : {0.0, 0.4, 1.0})
             edit(id, v);
     everyModuleOn();
-    press(94);
-    press(93);
+    press(kAutoGenerate);
+    press(kRandomize);
     EXPECT_TRUE(handler->restarts.empty());
 }
 
