@@ -12,8 +12,10 @@
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
-// Time constant of the tap times' glide to a new setting, as the voices' delays glide.
-constexpr double kTapGlideSeconds = 0.008;
+// Time constant of each of the two one-poles the tap times glide through to a new setting.
+constexpr double kTapGlideSeconds = 0.015;
+// Time constant of each of the two one-poles the levels glide through.
+constexpr double kLevelGlideSeconds = 0.004;
 
 inline float fraction(float x) noexcept
 {
@@ -26,6 +28,7 @@ void AmbienceStage::prepare(double rate)
 {
     sampleRate = rate;
     glideCoef = static_cast<float>(1.0 - std::exp(-1.0 / (rate * kTapGlideSeconds)));
+    levelCoef = static_cast<float>(1.0 - std::exp(-1.0 / (rate * kLevelGlideSeconds)));
     for (DelayLine& l : line)
         l.prepare(rate, kLineMs);
 }
@@ -43,6 +46,7 @@ void AmbienceStage::restart() noexcept
     line[1].clear();
     dampL = dampR = 0.0f;
     glidedTapMs[0] = -1.0f;
+    levels.reset();
 }
 
 void AmbienceStage::configure(const EngineParams& s) noexcept
@@ -74,6 +78,16 @@ void AmbienceStage::configure(const EngineParams& s) noexcept
     const float d = std::clamp(s.ambienceDamping, 0.0f, 1.0f);
     const double cutoff = 20000.0 * std::pow(0.02, static_cast<double>(d));
     dampCoef = static_cast<float>(1.0 - std::exp(-2.0 * M_PI * cutoff / sampleRate));
+
+    levels.set(kDeep, deep);
+    levels.set(kCrossfeed, clamp01(s.ambienceCrossfeed));
+    levels.set(kErBalance, clamp01(s.ambienceErBalance));
+    levels.set(kDampAmount, clamp01(s.ambienceDamping));
+    levels.set(kDampCoef, dampCoef);
+    levels.set(kWidth, s.ambienceWidth);
+    levels.set(kLevelL, s.ambienceL);
+    levels.set(kLevelR, s.ambienceR);
+    levels.endSet();
 }
 
 float AmbienceStage::advanceInputMix(const EngineParams& s, float smoothCoef) noexcept
@@ -92,12 +106,17 @@ void AmbienceStage::process(float inL, float inR, float readBlend, const EngineP
     line[1].write(finiteOr(inR, 0.0f));
 
     float* t = glidedTapMs;
+    float* inner = glidedTapInnerMs;
     if (t[0] < 0.0f) {
         std::copy(std::begin(tapMs), std::end(tapMs), t);
+        std::copy(std::begin(tapMs), std::end(tapMs), inner);
     } else {
-        for (int k = 0; k < 8; ++k)
-            t[k] += (tapMs[k] - t[k]) * glideCoef;
+        for (int k = 0; k < 8; ++k) {
+            inner[k] += (tapMs[k] - inner[k]) * glideCoef;
+            t[k] += (inner[k] - t[k]) * glideCoef;
+        }
     }
+    levels.advance(levelCoef);
     const float a0 = line[0].read(t[0], readBlend);
     const float a1 = line[0].read(t[1], readBlend);
     const float a2 = line[0].read(t[2], readBlend);
@@ -107,9 +126,9 @@ void AmbienceStage::process(float inL, float inR, float readBlend, const EngineP
     const float a5 = line[1].read(t[5], readBlend);
     const float a7 = line[1].read(t[7], readBlend);
 
-    const float deep = clamp01(s.ambienceDeep);
-    const float cf = clamp01(s.ambienceCrossfeed);
-    const float er = clamp01(s.ambienceErBalance);
+    const float deep = levels[kDeep];
+    const float cf = levels[kCrossfeed];
+    const float er = levels[kErBalance];
     const float earlyGain = 2.0f * (1.0f - er);
     const float lateGain = 2.0f * er;
     const float spreadA = spread[0];
@@ -125,19 +144,19 @@ void AmbienceStage::process(float inL, float inR, float readBlend, const EngineP
     float R = lateGain * (0.14f * a5 + (0.16f * spreadA + 0.22f) * cf * a1 + dR) + eR;
 
     // Damping: the one-pole states always run; "Ambience Damping" blends them in.
-    dampL += (L - dampL) * dampCoef;
-    dampR += (R - dampR) * dampCoef;
-    const float amount = clamp01(s.ambienceDamping);
+    dampL += (L - dampL) * levels[kDampCoef];
+    dampR += (R - dampR) * levels[kDampCoef];
+    const float amount = levels[kDampAmount];
     L = lerp(L, dampL, amount);
     R = lerp(R, dampR, amount);
 
     // Width, then soft saturation and the channel gains.
     const float mid = (L + R) / 2.0f;
-    const float side = (L - R) / 2.0f * s.ambienceWidth;
+    const float side = (L - R) / 2.0f * levels[kWidth];
     L = mid + side;
     R = mid - side;
-    outL = L / (1.0f + 0.12f * std::fabs(L)) * s.ambienceL;
-    outR = R / (1.0f + 0.12f * std::fabs(R)) * s.ambienceR;
+    outL = L / (1.0f + 0.12f * std::fabs(L)) * levels[kLevelL];
+    outR = R / (1.0f + 0.12f * std::fabs(R)) * levels[kLevelR];
 }
 
 bool AmbienceStage::stateIsFinite() const noexcept

@@ -5,6 +5,7 @@
 
 #include "core/EngineParams.h"
 #include "dsp/DelayLine.h"
+#include "dsp/GainGlides.h"
 
 namespace radiruzadir::vadorudeda::vst3 {
 
@@ -16,11 +17,17 @@ struct AmbienceStage
     double sampleRate = 48000.0;
     DelayLine line[2];
     float tapMs[8] = {};      // taps 0, 1, 2, 6 read the left line, 3, 4, 5, 7 the right
-    // The tap times read: they glide to new settings sample by sample (a time that jumped
-    // once per block would click at every block while a control moves); -1: unset, the
-    // next sample snaps to the settings.
+    // The tap times read: they glide to new settings sample by sample through two
+    // one-poles in series (a time that jumped once per block would click at every block
+    // while a control moves, and a single one-pole started a step's glide with a corner);
+    // -1: unset, the next sample snaps to the settings.
     float glidedTapMs[8] = {-1.0f};
+    float glidedTapInnerMs[8] = {};
     float glideCoef = 0.0f;
+    // The levels and blends the stage applies per sample, gliding to their settings.
+    enum Level { kDeep = 0, kCrossfeed, kErBalance, kDampAmount, kDampCoef, kWidth, kLevelL, kLevelR, kLevelCount };
+    GainGlides<kLevelCount> levels;
+    float levelCoef = 0.0f;
     float spread[2] = {};     // per-algorithm balance of the early and crossfed taps
     float dampL = 0.0f;       // one-pole damping states
     float dampR = 0.0f;

@@ -471,7 +471,10 @@ double loudestClickDbfs(const StereoSignal& s, std::size_t from, double rate)
 // held at either end; stepped at a block boundary (there, and back 0.75 s later), below
 // -70 dBFS or within 6 dB of that held level. A gain applied as one value per block
 // steps the tone at every change; a delay that jumps, a click.
-TEST(VoiceStageSound, AutomatedControlsGlide)
+namespace {
+
+// Every case at one rendering.
+void automateControls(const Rendering& r)
 {
     struct Case
     {
@@ -513,50 +516,72 @@ TEST(VoiceStageSound, AutomatedControlsGlide)
         {"Depth", micro, kDepth, 0.0, 100.0},
         {"Spatial 3D Rotation", micro, kSpatial3DRotation, -45.0, 45.0},
         {"Delay Alignment L", with(micro, {{kMotionOn, 1}}), kDelayAlignmentL, 0.0, 20.0},
+        {"Ambience L", {{kAmbience, 100}}, kAmbienceL, 0.0, 150.0},
+        {"Ambience Width", {{kAmbience, 100}}, kAmbienceWidth, 0.0, 200.0},
+        {"Ambience ER Balance", {{kAmbience, 100}}, kAmbienceERBalance, 0.0, 100.0},
+        {"Ambience Crossfeed", {{kAmbience, 100}}, kAmbienceCrossfeed, 0.0, 100.0},
+        {"Ambience Damping", {{kAmbience, 100}}, kAmbienceDamping, 0.0, 100.0},
+        {"Ambience Delay", {{kAmbience, 100}}, kAmbienceDelay, 20.0, 100.0},
+        {"Ambience Pre-delay", {{kAmbience, 100}}, kAmbiencePreDelay, 0.0, 50.0},
     };
-    const Rendering renderings[] = {{48000.0, 1, 512}, {96000.0, 1, 37}, {44100.0, 1, 1024}};
     const double settleSeconds = 0.5, moveSeconds = 2.0, stepAtSeconds = 0.25, stepBackSeconds = 0.75;
     enum class Move { Held, Swept, Stepped };
-    for (const Rendering& r : renderings)
-        for (const Case& c : cases) {
-            auto render = [&](Move move, double heldAt) {
-                Plain values = c.stage;
-                values.emplace_back(c.control, heldAt);
-                Instance instance(r, values);
-                EXPECT_TRUE(instance.runner);
-                if (!instance.runner)
-                    return 0.0;
-                const StereoSignal in = tone(200.0, settleSeconds + moveSeconds, r.rate);
-                StereoSignal out{std::vector<float>(in.size()), std::vector<float>(in.size())};
-                const auto settle = static_cast<std::size_t>(settleSeconds * r.rate);
-                const auto block = static_cast<std::size_t>(r.block);
-                const std::size_t blocks = (in.size() - settle + block - 1) / block;
-                const auto stepAt = settle + static_cast<std::size_t>(stepAtSeconds * r.rate);
-                const auto stepBackAt = stepAt + static_cast<std::size_t>(stepBackSeconds * r.rate);
-                for (std::size_t pos = 0; pos < in.size(); pos += block) {
-                    double plain = heldAt;
-                    if (move == Move::Swept && pos >= settle)
-                        plain = c.from + (c.to - c.from) * static_cast<double>((pos - settle) / block + 1) /
-                                             static_cast<double>(blocks);
-                    if (move == Move::Stepped && pos >= stepAt && pos < stepBackAt)
-                        plain = c.to;
-                    if (move != Move::Held)
-                        instance.runner->setParameter(c.control, model::toNormalized(c.control, plain));
-                    const int n = static_cast<int>(std::min(block, in.size() - pos));
-                    EXPECT_EQ(instance.runner->process(in.left.data() + pos, in.right.data() + pos,
-                                                       out.left.data() + pos, out.right.data() + pos, n),
-                              kResultOk);
-                }
-                return loudestClickDbfs(out, settle, r.rate);
-            };
-            const double held = std::max(render(Move::Held, c.from), render(Move::Held, c.to));
-            const double swept = render(Move::Swept, c.from);
-            const double stepped = render(Move::Stepped, c.from);
-            EXPECT_TRUE(swept < -85.0 || swept < held + 6.0)
-                << c.name << " swept at " << r.rate << " Hz in blocks of " << r.block << ": " << swept
-                << " dBFS above 3 kHz, held " << held << " dBFS";
-            EXPECT_TRUE(stepped < -70.0 || stepped < held + 6.0)
-                << c.name << " stepped at " << r.rate << " Hz in blocks of " << r.block << ": " << stepped
-                << " dBFS above 3 kHz, held " << held << " dBFS";
-        }
+    for (const Case& c : cases) {
+        auto render = [&](Move move, double heldAt) {
+            Plain values = c.stage;
+            values.emplace_back(c.control, heldAt);
+            Instance instance(r, values);
+            EXPECT_TRUE(instance.runner);
+            if (!instance.runner)
+                return 0.0;
+            const StereoSignal in = tone(200.0, settleSeconds + moveSeconds, r.rate);
+            StereoSignal out{std::vector<float>(in.size()), std::vector<float>(in.size())};
+            const auto settle = static_cast<std::size_t>(settleSeconds * r.rate);
+            const auto block = static_cast<std::size_t>(r.block);
+            const std::size_t blocks = (in.size() - settle + block - 1) / block;
+            const auto stepAt = settle + static_cast<std::size_t>(stepAtSeconds * r.rate);
+            const auto stepBackAt = stepAt + static_cast<std::size_t>(stepBackSeconds * r.rate);
+            for (std::size_t pos = 0; pos < in.size(); pos += block) {
+                double plain = heldAt;
+                if (move == Move::Swept && pos >= settle)
+                    plain = c.from + (c.to - c.from) * static_cast<double>((pos - settle) / block + 1) /
+                                         static_cast<double>(blocks);
+                if (move == Move::Stepped && pos >= stepAt && pos < stepBackAt)
+                    plain = c.to;
+                if (move != Move::Held)
+                    instance.runner->setParameter(c.control, model::toNormalized(c.control, plain));
+                const int n = static_cast<int>(std::min(block, in.size() - pos));
+                EXPECT_EQ(instance.runner->process(in.left.data() + pos, in.right.data() + pos,
+                                                   out.left.data() + pos, out.right.data() + pos, n),
+                          kResultOk);
+            }
+            return loudestClickDbfs(out, settle, r.rate);
+        };
+        const double held = std::max(render(Move::Held, c.from), render(Move::Held, c.to));
+        const double swept = render(Move::Swept, c.from);
+        const double stepped = render(Move::Stepped, c.from);
+        EXPECT_TRUE(swept < -85.0 || swept < held + 6.0)
+            << c.name << " swept at " << r.rate << " Hz in blocks of " << r.block << ": " << swept
+            << " dBFS above 3 kHz, held " << held << " dBFS";
+        EXPECT_TRUE(stepped < -70.0 || stepped < held + 6.0)
+            << c.name << " stepped at " << r.rate << " Hz in blocks of " << r.block << ": " << stepped
+            << " dBFS above 3 kHz, held " << held << " dBFS";
+    }
+}
+
+}   // namespace
+
+TEST(VoiceStageSound, AutomatedControlsGlideAt48kHzIn512SampleBlocks)
+{
+    automateControls({48000.0, 1, 512});
+}
+
+TEST(VoiceStageSound, AutomatedControlsGlideAt96kHzIn37SampleBlocks)
+{
+    automateControls({96000.0, 1, 37});
+}
+
+TEST(VoiceStageSound, AutomatedControlsGlideAt44kHzIn1024SampleBlocks)
+{
+    automateControls({44100.0, 1, 1024});
 }
