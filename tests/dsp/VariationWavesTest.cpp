@@ -252,7 +252,7 @@ TEST(VariationWaves, ChannelsDecorrelateOneAlgorithm)
 
 // A caller that evaluates the partials beside sines of its own (eight lanes at once) and
 // blends them gets the wave variationWave gives, to the bit: the motion stage's pan
-// variation relies on it to sound as before.
+// variation evaluates its partials that way and must play the same wave.
 TEST(VariationWaves, PartialsEvaluatedBesideOtherSinesGiveTheSameWave)
 {
     for (int a = 1; a <= 50; ++a)
