@@ -20,7 +20,7 @@ namespace radiruzadir::vadorudeda::vst3 {
 struct AlignmentStage
 {
     // The span over which "Auto Phase Align" measures the dry level for its drive: 512
-    // samples at 48 kHz, the block the drive was tuned with.
+    // samples at 48 kHz, the same time at every rate.
     static constexpr double kDriveSpanSeconds = 512.0 / 48000.0;
     static constexpr float kDryLineMs = 80.0f;
     static constexpr float kWetLineMs = 8.0f;

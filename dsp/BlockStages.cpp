@@ -69,8 +69,9 @@ void DspEngine::mixOutput(int n, float wetGain) noexcept
     if (dryGainSmoothed < 0.0f)
         dryGainSmoothed = s.dryMix;
     for (int j = 0; j < n; ++j) {
-        // The wet gain glides through two one-poles, as the gain glides do: a "Wet Output"
-        // stepped across its range put the corner of one into the tone as a click.
+        // The wet gain glides through two one-poles, as the gain glides do, so that a step
+        // of "Wet Output" starts moving without a corner (a single one-pole's corner
+        // clicks in a tone).
         wetGainInner += (wetGain - wetGainInner) * glideCoef;
         wetGainSmoothed += (wetGainInner - wetGainSmoothed) * glideCoef;
         dryGainSmoothed += (s.dryMix - dryGainSmoothed) * smoothCoef;

@@ -57,11 +57,10 @@ struct DelayPitchShifter
 
     // One step of the 8 ms glide of the playback-rate ratio. A single-precision glide
     // stops where its step rounds to nothing, about half a unit in the last place over
-    // its coefficient short of the target, a gap that grows with the rate: at 384 kHz a
-    // 3 cent shift swept its taps 10 per cent slower than asked (1.3 per cent at 48 kHz),
-    // which moved single third-octave bands of a sung phrase by up to 1.8 dB. Where the
-    // step rounds to nothing but a step at 48 kHz would still move, the ratio moves one
-    // unit in the last place towards the target, so that the glide comes as close as at
+    // its coefficient short of the target, a gap that grows with the rate: at high rates
+    // a small shift would sweep its taps noticeably slower than asked. Where the step
+    // rounds to nothing but a step at 48 kHz would still move, the ratio moves one unit
+    // in the last place towards the target, so that the glide comes as close as at
     // 48 kHz. (At 48 kHz and below the two steps are the same.)
     static float glideRatio(float ratio, float target, float coef, float coefAt48k)
     {

@@ -30,7 +30,7 @@ constexpr float kWhisperDriftOctaves = 0.35f;
 constexpr float kTrigger3DSlowAttackMs = 28.0f;
 constexpr float kTrigger3DFastAttackMs = 1.2f;
 // The trigger gain's fade takes its end's exact value this close to it, so that a trigger
-// held on or off applies exactly the gain it applied before the fade existed.
+// held on applies exactly its full gain and one held off exactly none.
 constexpr float kTriggerFadeSnap = 0.000001f;
 
 }   // namespace
@@ -158,8 +158,9 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
 
 
 // The stages of one sample, in the order the chain runs them. They are always inlined:
-// the loop compiles to one body, as it did before it was divided, so that the compiler
-// schedules and contracts the arithmetic the same way.
+// the loop compiles to one body, in which the compiler schedules the stages' arithmetic
+// and fuses multiply-adds across them as in one expression, which fixes the output to
+// the bit.
 
 // The vocal signal: the main input, or the "Comp2 Vocal Input SC" pair through the vocal
 // compressor ("Comp2", keyed by its own bus as it arrives) as "VOC IN Host AUX 2 Source"

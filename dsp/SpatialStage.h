@@ -21,8 +21,8 @@ struct SpatialStage
     float rotationSin = 0.0f;
     float bleed = 0.0f;           // share of the wet input added to the pair
     // "Spatial 3D Rotation" (degrees) as set, and as the stage turns: it glides to the
-    // setting sample by sample (the rotation's gains stepped once per block) and rests
-    // exactly on it; NaN: unset, taken at once.
+    // setting sample by sample (gains set once per block would step at every block) and
+    // rests exactly on it; NaN: unset, taken at once.
     float rotationTarget = 0.0f;
     float rotationNow = std::numeric_limits<float>::quiet_NaN();
     float offsetTargetMs = 0.0f;

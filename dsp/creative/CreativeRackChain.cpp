@@ -79,7 +79,7 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
         return;
     }
 
-    // "DOZIZ OVADA Mix" glides (a step of it stepped the rack's whole output).
+    // "DOZIZ OVADA Mix" glides (a step of it would step the rack's whole output).
     if (forgeOutputGain < 0.0f) {
         layersSendGain = layersSendTarget;
         forgeOutputGain = forgeOutputTarget;

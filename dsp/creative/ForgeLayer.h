@@ -19,9 +19,10 @@ struct ForgeLayer
     float layerDelayMs = 0.0f;    // 0..650
     float layerPanGains[2] = {0.70710677f, 0.70710677f};   // equal-power left, right
     // What the layer reads and pans with: they glide to the settings above sample by
-    // sample (a delay that jumped at each block clicked, a pan stepped) and rest exactly
-    // on them; negative: unset, taken at once. The delay glides through two one-poles in
-    // series, so that a jump starts moving the read without a corner.
+    // sample (a delay that jumps once per block clicks, a pan that jumps steps the level
+    // of each side) and rest exactly on them; negative: unset, taken at once. The delay
+    // glides through two one-poles in series, so that a jump starts moving the read
+    // without a corner.
     float delayGlideMs = -1.0f;
     float delayGlideInnerMs = -1.0f;
     float panGlide[2] = {-1.0f, -1.0f};

@@ -5,9 +5,10 @@
 // and a fixed sign pattern forming the stereo output, with a width control. Six
 // algorithms change its scaling constants. Parameter changes glide: delays and gains
 // through two 15 ms one-poles in series (a glide that starts without a corner: a single
-// one-pole's corner swept the lines' reads in a zip at every change), the band limit and the output weightings of the width over 20 ms, the read
-// mode at 0.001 per sample at 48 kHz (the same time at any rate); a new algorithm and a
-// new pre-delay crossfade from their old reads.
+// one-pole's corner sweeps the lines' reads in a zip at every change), the band limit and
+// the output weightings of the width over 20 ms, the read mode at 0.001 per sample at
+// 48 kHz (the same time at any rate); a new algorithm and a new pre-delay crossfade from
+// their old reads.
 
 #include "dsp/Biquad.h"
 #include "dsp/FittedDesigns.h"
@@ -80,8 +81,8 @@ struct FinishReverb
     float gainTarget[kLines] = {};
     bool gliding = false;        // the delays or gains have not reached their targets
     // How each line reaches the left and right outputs: the sign patterns with the width.
-    // A new width does not replace them at once, which stepped the output at every change
-    // of an automated width: while the reverb sounds they move from where they are to the
+    // A new width does not replace them at once, which would step the output at every
+    // change of an automated width: while the reverb sounds they move from where they are to the
     // new ones over kWidthGlideSeconds, a change meanwhile starting from where they have
     // got to.
     static constexpr double kWidthGlideSeconds = 0.02;
@@ -111,7 +112,7 @@ struct FinishReverb
     // modulation depth at once. While the reverb sounds, the lines are read at the old
     // and the new delays for kAlgorithmFadeSeconds and the new reads fade in, the other
     // values moving with them, instead of the delays gliding there in 30 ms: a fast sweep
-    // of a long delay sounded as a swoop.
+    // of a long delay sounds as a swoop.
     static constexpr double kAlgorithmFadeSeconds = 0.04;
     LayoutCrossfade algorithmFade;
     bool algorithmWaiting = false;   // the settings last configured wait for the crossfade to end
@@ -132,7 +133,7 @@ struct FinishReverb
     float phase[kLines] = {};
     // The input band limits. A new cutoff (the bandwidth, or a new algorithm's offset to
     // it) does not replace their coefficients at once: the sections' states hold the
-    // signal weighted by the old ones, so the step put a click into the lines, heard again
+    // signal weighted by the old ones, so a step puts a click into the lines, heard again
     // at every pass through them. While the reverb sounds the coefficients move from
     // where they are to the new design over kBandLimitGlideSeconds; a change meanwhile
     // starts again from where they have got to. Every set between two stable low-passes

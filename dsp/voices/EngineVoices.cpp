@@ -31,9 +31,9 @@ constexpr ScatterConstants kScatterConstants[2][3] = {
 // The reads between samples whose loss at 48 kHz each side's scatter sum takes above
 // 48 kHz. A voice reads its line and its shifter's taps between samples (two reads), but
 // at 48 kHz the consonant gain that moves the sum sample by sample also folds products
-// back into the top octave, which a higher rate filters out: on a sung phrase that gave
-// the 16 kHz band about 1.3 dB, much of two reads' 2.8 dB loss, and nothing on a steady
-// vowel. One read's loss lies between the two.
+// back into the top octave, which a higher rate filters out: on speech that makes up for
+// much of the second read's loss, on a steady vowel for none of it. One read's loss lies
+// between the two.
 constexpr int kScatterCubicReads = 1;
 
 }   // namespace

@@ -18,11 +18,11 @@ constexpr float kButterworthQ = 0.70710677f;
 constexpr double kDelayGlideSeconds = 0.008;
 // The rate at which the breath noise has its designed level per hertz.
 constexpr double kNoiseReferenceRate = 48000.0;
-// The reads between samples whose loss at 48 kHz each side takes above 48 kHz. The
-// shifter's taps sweep through every place between two samples (one read's loss); the
-// line's read holds at the delay's time or drifts slowly, so where it reads barely moves
-// and at 48 kHz it lost about nothing more than at a higher rate: the side's 16 kHz band
-// stood 1.2 to 1.5 dB above 48 kHz at 2x to 8x, one read's 1.4 dB.
+// The reads between samples whose loss at 48 kHz each side takes above 48 kHz: one. The
+// shifter's taps sweep through every place between two samples and lose what a moving
+// read loses; the line's read holds at the delay's time or drifts slowly, so where it
+// reads between two samples barely moves, and at 48 kHz it loses about nothing more
+// than at a higher rate.
 constexpr int kWhisperCubicReads = 1;
 // The rate whose reads between samples the whisper sounds like at every rate.
 constexpr double kReadLossReferenceRate = 48000.0;
@@ -42,10 +42,10 @@ inline float pow8(float x)
 // Gain, pitch offset and compressor constants of one modulation sample.
 struct Modulation
 {
-    float gain = 1.0f;         // m: the target gain
-    float threshold = 0.2f;    // d
-    float slope = 0.28f;       // o
-    float makeup = 1.04f;      // c
+    float gain = 1.0f;         // the level the modulation asks for (the gain glides to it)
+    float threshold = 0.2f;    // the compressor's threshold, as an envelope level
+    float slope = 0.28f;       // how hard it compresses above the threshold
+    float makeup = 1.04f;      // its make-up gain
 };
 
 }   // namespace

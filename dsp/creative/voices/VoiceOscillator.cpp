@@ -60,8 +60,8 @@ template <class Harmonics> float triangle(Harmonics s)
 
 // The rising ramp 2p - 1 has its harmonics in opposite phase to the sines s_h; the
 // blends of a saw with sines use the falling ramp, whose harmonics add to theirs.
-// (With the rising one the "RoundedSaw" loses nearly all of its fundamental, 8 dB of
-// level, and "SawFold" its 2nd, 3rd and 5th harmonics.)
+// (With the rising one the "RoundedSaw" would lose nearly all of its fundamental and
+// "SawFold" its 2nd, 3rd and 5th harmonics.)
 inline float saw(float p, float dt) { return 2.0f * p - 1.0f - polyBlep(p, dt); }
 
 inline float pulse(float p, float dt, float width)

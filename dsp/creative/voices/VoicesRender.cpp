@@ -15,8 +15,8 @@ namespace {
 
 constexpr float kVoiceGain = 0.57735026f;   // 1 / sqrt(3): three voices
 constexpr float kSilent = 0.00001f;
-// A fade this close to its end takes the end's exact value, so that a switch held on
-// weighs the distortion exactly as before it glided.
+// A fade this close to its end takes the end's exact value, so that a switch held on or
+// off weighs the distortion by exactly 1 or 0.
 constexpr float kFadeSnap = 0.000001f;
 
 }   // namespace
