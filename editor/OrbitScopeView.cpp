@@ -565,12 +565,28 @@ void OrbitScopeView::draw(CDrawContext* context)
     const CPoint localCentre(halfW, halfH);
     const auto toView = [&](CPoint p) { return CPoint(p.x + r.left, p.y + r.top); };
 
-    // Band ticks: four per band level, turning with the phase.
-    for (int i = 0; i < kTicks; ++i) {
-        const Tick t = tickOf(m, localCentre, i);
-        if (!reaches(tickBox(t)))
+    // Band ticks: four per band level, turning with the phase. The four of a band look
+    // alike and lie apart, so that they are stroked together.
+    for (int band = 0; band < OrbitScopeModel::kBands; ++band) {
+        SharedPointer<CGraphicsPath> ticks;
+        double level = 0.0;
+        for (int i = 4 * band; i < std::min(4 * band + 4, kTicks); ++i) {
+            const Tick t = tickOf(m, localCentre, i);
+            if (!reaches(tickBox(t)))
+                continue;
+            if (!ticks)
+                ticks = owned(context->createGraphicsPath());
+            if (!ticks)
+                break;
+            ticks->beginSubpath(toView(t.inner));
+            ticks->addLine(toView(t.outer));
+            level = t.level;
+        }
+        if (!ticks)
             continue;
-        line(context, toView(t.inner), toView(t.outer), rgba(44, 224, 230, 92.0 * t.level + 28.0), 0.7 * t.level + 0.8);
+        context->setFrameColor(rgba(44, 224, 230, 92.0 * level + 28.0));
+        context->setLineWidth(0.7 * level + 0.8);
+        context->drawGraphicsPath(ticks, CDrawContext::kPathStroked);
     }
 
     // The globe disc, painted again when it has turned, and the rings over it.

@@ -240,7 +240,7 @@ LiveAudio::Source LiveAudio::demoSignal(double sampleRate)
     auto state = std::make_shared<State>();
     if (sampleRate > 0.0)
         state->rate = sampleRate;
-    return [state](float* left, float* right, int frames, std::int64_t position) {
+    const auto synthesize = [state](float* left, float* right, int frames, std::int64_t position) {
         constexpr double kTwoPi = 2.0 * std::numbers::pi;
         // A minor, F, C and G, two seconds each, arpeggiated in eighths at 120 BPM.
         static constexpr double kChords[4][4] = {
@@ -280,6 +280,25 @@ LiveAudio::Source LiveAudio::demoSignal(double sampleRate)
             const double angle = std::numbers::pi / 4.0 * (1.0 + 0.8 * std::sin(kTwoPi * 0.23 * t));
             left[i] = static_cast<float>(tone * std::cos(angle) * 1.41 + drum + hat * 0.7);
             right[i] = static_cast<float>(tone * std::sin(angle) * 1.41 + drum + hat);
+        }
+    };
+    // Synthesized once, a whole round of the chords, and then played in a loop: a
+    // measurement of the plug-in's cost then counts next to nothing for the signal.
+    struct Loop
+    {
+        std::vector<float> left, right;
+    };
+    auto loop = std::make_shared<Loop>();
+    const auto length = static_cast<std::size_t>(std::llround(kDemoLoopSeconds * state->rate));
+    loop->left.resize(length);
+    loop->right.resize(length);
+    synthesize(loop->left.data(), loop->right.data(), static_cast<int>(length), 0);
+    return [loop](float* left, float* right, int frames, std::int64_t position) {
+        const std::size_t n = loop->left.size();
+        for (int i = 0; i < frames; ++i) {
+            const auto at = static_cast<std::size_t>(position + i) % n;
+            left[i] = loop->left[at];
+            right[i] = loop->right[at];
         }
     };
 }

@@ -54,6 +54,8 @@ public:
 
     // A stereo test signal with the movement of music: plucked chords of rich tones
     // swinging between the speakers, a low drum and noisy high hats, about -12 dBFS.
+    // Synthesized once (its first kDemoLoopSeconds, one round of its chords) and looped.
+    static constexpr double kDemoLoopSeconds = 8.0;
     static Source demoSignal(double sampleRate);
 
 private:

@@ -139,6 +139,13 @@ bool paramByTitle(Vst::IEditController& controller, const std::string& title, Vs
     window.runPending();
 }
 
+// The same before the measurement (the page's first paint among them): not collected.
+[[gnu::noinline]] void settlingTurn(EditorWindow& window, LiveAudio& audio)
+{
+    audio.deliverOutputs();
+    window.runPending();
+}
+
 // The stepped measurement of the page shown: 32 ms of audio (three blocks of 512 at 48
 // kHz) before each turn, a second of them to settle, then `ticks` measured.
 bool measureStepped(EditorWindow& window, LiveAudio& audio, int ticks, const std::function<void()>& settle,
@@ -150,7 +157,7 @@ bool measureStepped(EditorWindow& window, LiveAudio& audio, int ticks, const std
     constexpr int kBlocksPerTurn = 3;
     for (int i = 0; i < 30; ++i) {
         audio.step(kBlocksPerTurn);
-        editorTurn(window, audio);
+        settlingTurn(window, audio);
     }
     const double cpu0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     for (int i = 0; i < ticks; ++i) {
