@@ -258,14 +258,18 @@ tresult PLUGIN_API Controller::initialize(FUnknown* context)
 void Controller::indexParameters()
 {
     parameterById.clear();
+    settingById.clear();
     for (int32 i = 0, n = parameters.getParameterCount(); i < n; ++i) {
         Vst::Parameter* parameter = parameters.getParameterByIndex(i);
         if (!parameter)
             continue;
         const Vst::ParamID id = parameter->getInfo().id;
-        if (id >= parameterById.size())
+        if (id >= parameterById.size()) {
             parameterById.resize(static_cast<std::size_t>(id) + 1, nullptr);
+            settingById.resize(static_cast<std::size_t>(id) + 1, 0);
+        }
         parameterById[id] = parameter;
+        settingById[id] = stateIndexOf(id) >= 0 ? 1 : 0;
     }
 }
 
@@ -339,6 +343,7 @@ tresult PLUGIN_API Controller::terminate()
 {
     notices.clear();
     parameterById.clear();
+    settingById.clear();
     return EditControllerEx1::terminate();
 }
 
@@ -358,7 +363,7 @@ tresult PLUGIN_API Controller::setParamNormalized(Vst::ParamID id, Vst::ParamVal
 {
     if (!std::isfinite(value))
         return kInvalidArgument;
-    const bool setting = stateIndexOf(id) >= 0;
+    const bool setting = id < settingById.size() ? settingById[id] != 0 : stateIndexOf(id) >= 0;
     const double before = setting ? getParamNormalized(id) : 0.0;
     const tresult result = EditControllerEx1::setParamNormalized(id, value);
     if (result == kResultOk && (id == kParamOutputMidPeak || id == kParamOutputSidePeak))

@@ -164,6 +164,7 @@ private:
     std::atomic<bool> latencyRestartHeld{false};
     double editorPage = 0.0;   // the first page; editor thread only
     std::vector<Steinberg::Vst::Parameter*> parameterById;   // null where no parameter has the ID
+    std::vector<std::uint8_t> settingById;                   // 1 for the settings (saved state)
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -490,6 +490,10 @@ void ReverbSpaceView::drawTail(CDrawContext* context, bool finish, const CColor&
             const double d = std::fmod((0.012 * algorithm + 0.32) * phase + 0.24 * ripple, 1.0);
             const double alpha =
                 std::clamp(((1.0 - d) * 125.0 + 70.0) * activity * (ripple == 0 ? 1.0 : 0.72), 0.0, 175.0);
+            // A stroke of no opacity draws nothing, and costs as much as any other.
+            const int glowAlpha = static_cast<int>(0.34 * alpha), lineAlpha = static_cast<int>(alpha);
+            if (lineAlpha == 0)
+                continue;
             const double h0 = (0.3 * d + 0.055) * plotHeight;
             auto path = owned(context->createGraphicsPath());
             if (!path)
@@ -508,11 +512,13 @@ void ReverbSpaceView::drawTail(CDrawContext* context, bool finish, const CColor&
             }
             // The wide glow from fewer points than the line over it.
             std::array<CPoint, kRippleSegments + 1> glowPoints = wavePoints;
-            const std::size_t glowKept = thinPolyline(glowPoints, glowTolerance);
-            path->beginSubpath(glowPoints[0]);
-            for (std::size_t j = 1; j < glowKept; ++j)
-                path->addLine(glowPoints[j]);
-            stroke(context, path, withAlpha(colour, static_cast<int>(0.34 * alpha)), 8.0);
+            if (glowAlpha > 0) {
+                const std::size_t glowKept = thinPolyline(glowPoints, glowTolerance);
+                path->beginSubpath(glowPoints[0]);
+                for (std::size_t j = 1; j < glowKept; ++j)
+                    path->addLine(glowPoints[j]);
+                stroke(context, path, withAlpha(colour, glowAlpha), 8.0);
+            }
             auto line = owned(context->createGraphicsPath());
             if (!line)
                 break;
@@ -520,7 +526,7 @@ void ReverbSpaceView::drawTail(CDrawContext* context, bool finish, const CColor&
             line->beginSubpath(wavePoints[0]);
             for (std::size_t j = 1; j < kept; ++j)
                 line->addLine(wavePoints[j]);
-            stroke(context, line, withAlpha(colour, static_cast<int>(alpha)), 1.6);
+            stroke(context, line, withAlpha(colour, lineAlpha), 1.6);
         }
     }
 
