@@ -154,6 +154,23 @@ TEST_F(EngineParamsLayout, EveryIdLandsInItsFieldAndNowhereElse)
     }
 }
 
+// A choice stored as a rounded, clamped whole number is clamped to its parameter's range:
+// a table range that grows reaches the engine.
+TEST_F(EngineParamsLayout, RoundedChoicesKeepToTheTableRange)
+{
+    int choices = 0;
+    for (const FieldRow& row : rows) {
+        if (row.fixed || row.rule != "RoundClamp")
+            continue;
+        SCOPED_TRACE(row.name);
+        const ParamDesc& d = findParamDesc(row.id);
+        EXPECT_EQ(row.low, d.minValue);
+        EXPECT_EQ(row.high, d.maxValue);
+        ++choices;
+    }
+    EXPECT_EQ(choices, 28);
+}
+
 TEST(EngineParams, IdsWithoutFieldChangeNothing)
 {
     std::vector<std::uint32_t> ids = {96, 300, 301, 5000, 6203, 6500, 7000, 0xFFFFFFFFu};
