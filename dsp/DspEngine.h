@@ -381,6 +381,12 @@ struct DspEngine
 private:
     void clearProcessingState() noexcept;
     void sanitizeSettings() noexcept;
+    // Parts of applySettings (SettingsApplication.cpp), each at once or gliding over
+    // `glide` samples.
+    void setInputEq(int glide) noexcept;
+    void setBusStrips(int glide) noexcept;
+    void setFinishReverbEq(int glide) noexcept;
+    void setPositionGains() noexcept;
     // What every chunk does first, processed or skipped: latches the post compressor's
     // position once after a reset and decides whether the chunk takes the dry-only path.
     void startChunk(bool wetBusEqActive) noexcept;
