@@ -142,7 +142,6 @@ void AlignmentStage::alignOutput(float* mixL, float* mixR, int n, const EnginePa
     };
     settingGlides.set(0, s.delayAlignmentL);
     settingGlides.set(1, s.delayAlignmentR);
-    settingGlides.endSet();
     for (int j = 0; j < n; ++j) {
         const float torqueBefore = torque, timeBefore = timeMs, shiftBefore = shift, depthBefore = depth;
         settingGlides.advance(settingGlideCoef);

@@ -87,7 +87,6 @@ void AmbienceStage::configure(const EngineParams& s) noexcept
     levels.set(kWidth, s.ambienceWidth);
     levels.set(kLevelL, s.ambienceL);
     levels.set(kLevelR, s.ambienceR);
-    levels.endSet();
 }
 
 float AmbienceStage::advanceInputMix(const EngineParams& s, float smoothCoef) noexcept

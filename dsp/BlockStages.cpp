@@ -105,7 +105,6 @@ double DspEngine::processFinishReverb(const BlockIo& io) noexcept
     reverbBGains.set(kReverbBOut, dbToGain(s.revOutB) * s.finishReverbMix);
     reverbBGains.set(kReverbBIn, 3.0f * dbToGain(s.reverbBInputGain));
     reverbBGains.set(kReverbBWet, clamp01(s.wetMix));
-    reverbBGains.endSet();
     // Its EQ runs while a cut or a band is set; switched on or off, it crossfades with the
     // return it takes over the engine's smoothing time instead of stepping between them.
     const bool eqOn = s.reverbBLowCut > 20.001f || s.reverbBHighCut < 19999.9f || std::fabs(s.reverbBEq250) > 1e-4f ||
@@ -160,7 +159,6 @@ void DspEngine::processLatePostComp(const BlockIo& io, float wetCompIn, bool pos
     const bool wetOn = s.wetMix > 1e-6f;
     const bool useSide = s.comp1ExternalSc && io.sc1On;
     lateCompInGain.set(0, wetCompIn);
-    lateCompInGain.endSet();
     for (int j = 0; j < io.n; ++j) {
         lateCompInGain.advance(glideCoef);
         const float g = postCompSwitch.process(postCompEnabled && wetOn ? 1.0f : 0.0f);

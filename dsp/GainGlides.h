@@ -3,9 +3,10 @@
 // the start of a block: each glides through two one-poles in series towards its target
 // (each at half the engine's smoothing time: the glide starts without a corner, which a
 // single one-pole puts into a tone as a faint click) and takes the target exactly once
-// within a millionth of it, so a gain held at its setting is that setting to the bit. A
-// first target after a reset is taken at once. Only gains still moving cost a step per
-// sample.
+// within a millionth of it, so a gain held at its setting is that setting to the bit.
+// Until the gains have run (advance or markLive) since they were reset, a new target is
+// taken at once: settings that arrive before the audio apply from its first sample. Only
+// gains still moving cost a step per sample.
 
 #include <cmath>
 #include <cstdint>
@@ -21,25 +22,27 @@ struct GainGlides
     float inner[N] = {};   // the first one-pole's state
     float target[N] = {};
     std::uint32_t moving = 0;   // bit k: gain k is not at its target
-    bool primed = false;        // the targets of a first block have been taken
+    bool live = false;          // the gains have run since they were reset
 
-    // Sets gain k's target for the block; before the first block after a reset it is
-    // taken at once.
+    // Sets gain k's target; taken at once while the gains have not run since a reset.
     void set(int k, float newTarget) noexcept
     {
         target[k] = newTarget;
-        if (!primed)
+        if (!live) {
             value[k] = inner[k] = newTarget;
-        else if (value[k] != newTarget)
+            moving &= ~(1u << k);
+        } else if (value[k] != newTarget) {
             moving |= 1u << k;
+        }
     }
-    // After the block's set() calls.
-    void endSet() noexcept { primed = true; }
+    // The gains run from now on (what advance also says).
+    void markLive() noexcept { live = true; }
 
     // One sample: every moving gain a step towards its target; `coef` is the one-pole
     // coefficient of half the smoothing time.
     void advance(float coef) noexcept
     {
+        live = true;
         for (std::uint32_t m = moving; m != 0; m &= m - 1) {
             const int k = __builtin_ctz(m);
             inner[k] += (target[k] - inner[k]) * coef;
@@ -59,7 +62,7 @@ struct GainGlides
     {
         for (int k = 0; k < N; ++k)
             value[k] = inner[k] = target[k];
-        primed = false;
+        live = false;
         moving = 0;
     }
 

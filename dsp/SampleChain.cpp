@@ -63,7 +63,6 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
         voiceDelays.reset();
     for (int k = 0; k < kVoiceDelayCount; ++k)
         voiceDelays.set(k, delaySettings[k]);
-    voiceDelays.endSet();
     glideVoiceTimes(v, v.microMs, v.cloneMs, v.scatterMs, v.whisperMs);
     if (b > 0.0f) {
         v.doublerReach = std::exp2(2.0f * kDoublerDriftOctaves * b);
@@ -147,7 +146,6 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     chainGains.set(kStereoWidth, s.stereoWidth);
     chainGains.set(kDepthGain, s.depth);
     chainGains.set(kMonoInput, s.trueDualLR ? 0.0f : 1.0f);
-    chainGains.endSet();
 
     // Creative rack.
     v.rackActive = s.forgeLayersOn || s.voicesOn ||
@@ -791,6 +789,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
     const bool reverbAAtRest = !s.reverbOn && reverbAReturn.restsOff() && reverbAMix == s.reverbDryWet;
 
     // The voices' delays, moving while their settings glide.
+    voiceDelays.markLive();
     float microMs[2] = {v.microMs[0], v.microMs[1]}, cloneMs[2] = {v.cloneMs[0], v.cloneMs[1]};
     float scatterMs[2] = {v.scatterMs[0], v.scatterMs[1]}, whisperMs[2] = {v.whisperMs[0], v.whisperMs[1]};
 

@@ -17,7 +17,7 @@ void SideGuard::process(float* mixL, float* mixR, int n, bool monoSafe, bool pha
 {
     const bool on = monoSafe || phaseGuard;
     share.set(0, on ? 1.0f : 0.0f);
-    share.endSet();
+    share.markLive();
     if (!on && !share.anyMoving()) {
         gain = 1.0f;
         return;

@@ -88,6 +88,7 @@ void MainReverb::prepare(double rate)
 {
     sampleRate = rate;
     interpolationGlide = coefAt48kFor(kInterpolationGlide, rate);
+    outputLevelCoef = static_cast<float>(1.0 - std::exp(-1.0 / (0.004 * rate)));
     earlyValid = false;
     tailValid = false;
     tapsValid = false;
@@ -124,6 +125,7 @@ void MainReverb::clearState(bool clearLines)
 {
     // The LFOs back where the samples played so far left them.
     dropTailAhead();
+    outputLevels.reset();
     interpolation = interpolationTarget;
     gainCounter = 0;
     gainCountdown = 0;
@@ -193,6 +195,9 @@ void MainReverb::configure(std::int32_t newType, float newPredelayMs, std::int32
     echoLevel = clampOrLow(newEchoLevel, 0.0f, 1.5f);
     const bool erSendChanged = differs(erToTail, clamp01(newErToTail));
     const bool echoSendChanged = differs(echoToTail, clamp01(newEchoToTail));
+    outputLevels.set(kErLevel, erLevel);
+    outputLevels.set(kEchoLevel, echoLevel);
+    outputLevels.set(kWidth, width);
 
     const MainReverbType& T = kMainReverbTypes[type - 1];
     effDensity = clamp01(0.28f * T.density + 0.72f * density);
@@ -917,12 +922,14 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
     float c = 0.45f * kMainReverbTypes[mix.type - 1].earlySend + 0.55f;
     if (blending)
         c = crossfaded(0.45f * kMainReverbTypes[fromMix.type - 1].earlySend + 0.55f, c, newWeight);
-    const float L = tailOut.l + early.erL * erLevel * c + echoLevel * echo.l;
-    const float R = tailOut.r + early.erR * erLevel * c + echoLevel * echo.r;
+    outputLevels.advance(outputLevelCoef);
+    const float erGain = outputLevels[kErLevel], echoGain = outputLevels[kEchoLevel];
+    const float L = tailOut.l + early.erL * erGain * c + echoGain * echo.l;
+    const float R = tailOut.r + early.erR * erGain * c + echoGain * echo.r;
 
     // Width, then the output strips.
     const float mid = (L + R) * 0.5f;
-    const float side = (L - R) * 0.5f * 2.0f * width;
+    const float side = (L - R) * 0.5f * 2.0f * outputLevels[kWidth];
     float l = mid + side, r = mid - side;
     outputStrips.process(l, r);
     *outL = l;

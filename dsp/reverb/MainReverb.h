@@ -17,6 +17,7 @@
 #include "dsp/DelayLine.h"
 #include "dsp/DelayTap.h"
 #include "dsp/Float8.h"
+#include "dsp/GainGlides.h"
 #include "dsp/StereoFilterStrip.h"
 #include "dsp/reverb/FdnDelayLines.h"
 #include "dsp/reverb/LayoutCrossfade.h"
@@ -92,6 +93,11 @@ struct MainReverb
     float echoTimeMs = 10.0f;
     float erLevel = 0.0f;
     float echoLevel = 0.0f;
+    // "ER Level", "Echo Level" and the width as the output applies them: they glide to
+    // the settings above (two 4 ms one-poles) instead of stepping the output.
+    enum OutputLevel { kErLevel = 0, kEchoLevel, kWidth, kOutputLevelCount };
+    GainGlides<kOutputLevelCount> outputLevels;
+    float outputLevelCoef = 0.0f;
     float erToTail = 0.0f;
     float echoToTail = 0.0f;
     bool configured = false;

@@ -523,6 +523,9 @@ void automateControls(const Rendering& r)
         {"Ambience Damping", {{kAmbience, 100}}, kAmbienceDamping, 0.0, 100.0},
         {"Ambience Delay", {{kAmbience, 100}}, kAmbienceDelay, 20.0, 100.0},
         {"Ambience Pre-delay", {{kAmbience, 100}}, kAmbiencePreDelay, 0.0, 50.0},
+        {"ER Level", kReverbA, kERLevel, 0.0, 60.0},
+        {"Echo Level", with(kReverbA, {{kEchoFeedback, 50}}), kEchoLevel, 0.0, 60.0},
+        {"Reverb Width", kReverbA, kReverbWidth, 0.0, 100.0},
     };
     const double settleSeconds = 0.5, moveSeconds = 2.0, stepAtSeconds = 0.25, stepBackSeconds = 0.75;
     enum class Move { Held, Swept, Stepped };
