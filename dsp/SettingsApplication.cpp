@@ -86,7 +86,7 @@ void DspEngine::applySettings(const EngineParams* params) noexcept
                       s.finishReverbDamping, s.finishReverbModulation, s.finishReverbAlgorithm);
 
     // Transient gates, tone and focus band.
-    transientShaper.configure(fs, s);
+    transientShaper.configure(fs, s, glide);
 
     // Position gains.
     setPositionGains();

@@ -26,13 +26,22 @@ void TransientShaper::prepare(double sampleRate) noexcept
     designLowPass(focusLowPassR, sampleRate, 2800.0f, 0.707f);
 }
 
-void TransientShaper::configure(double sampleRate, const EngineParams& s) noexcept
+void TransientShaper::configure(double sampleRate, const EngineParams& s, int glideSamples) noexcept
 {
     gateEnv.setTimes(sampleRate, s.transientAttack, s.transientDuration);
     toneGateEnv.setTimes(sampleRate, s.transientAttack, s.transientDuration);
     const float f = kFocusHz[std::clamp(s.transientFocus, 1, 4) - 1];
-    designPeaking(toneFilterL, sampleRate, f, 0.9f, s.transientTone);
-    designPeaking(toneFilterR, sampleRate, f, 0.9f, s.transientTone);
+    if (glideSamples > 0) {
+        Biquad design = toneFilterL;
+        designPeaking(design, sampleRate, f, 0.9f, s.transientTone);
+        toneGlideL.moveTo(toneFilterL, design, glideSamples);
+        toneGlideR.moveTo(toneFilterR, design, glideSamples);
+    } else {
+        toneGlideL.stop(toneFilterL);
+        toneGlideR.stop(toneFilterR);
+        designPeaking(toneFilterL, sampleRate, f, 0.9f, s.transientTone);
+        designPeaking(toneFilterR, sampleRate, f, 0.9f, s.transientTone);
+    }
     const float highPass = std::max(f / 1.85f, 35.0f);
     const float lowPass = std::min(f * 1.85f, static_cast<float>(0.45 * sampleRate));
     designHighPass(focusHighPassL, sampleRate, highPass, 0.707f);
@@ -74,6 +83,10 @@ TransientShaper::Sample TransientShaper::shape(float& wetInL, float& wetInR, flo
 
 void TransientShaper::tone(float& dL, float& dR, float toneGate, float qualityFade) noexcept
 {
+    if (toneGlideL.running()) [[unlikely]] {
+        toneGlideL.step(toneFilterL);
+        toneGlideR.step(toneFilterR);
+    }
     const float boostedL = toneFilterL.process(dL);
     const float boostedR = toneFilterR.process(dR);
     const float amount = toneGate * qualityFade;

@@ -8,6 +8,7 @@
 
 #include "core/EngineParams.h"
 #include "dsp/Biquad.h"
+#include "dsp/CoefficientGlide.h"
 #include "dsp/EnvelopeFollower.h"
 
 namespace radiruzadir::vadorudeda::vst3 {
@@ -24,6 +25,9 @@ struct TransientShaper
     Biquad focusLowPassR;
     Biquad toneFilterL;
     Biquad toneFilterR;
+    // A new "Transient Tone" or focus band moves the tone filters over a glide instead of
+    // replacing them at once while they run.
+    CoefficientGlide toneGlideL, toneGlideR;
 
     // What one sample of detection leaves for the tone and the status.
     struct Sample
@@ -36,7 +40,8 @@ struct TransientShaper
     // default designs.
     void prepare(double sampleRate) noexcept;
     // Gate times, tone and focus filters from the settings; states stay.
-    void configure(double sampleRate, const EngineParams& s) noexcept;
+    // glideSamples: how long the tone filters take to a new design (0: at once).
+    void configure(double sampleRate, const EngineParams& s, int glideSamples = 0) noexcept;
     // Clears every follower and filter state.
     void reset() noexcept;
     // One sample of detection on source; with "Transient Depth" above 0 it shapes the

@@ -526,6 +526,7 @@ void automateControls(const Rendering& r)
         {"ER Level", kReverbA, kERLevel, 0.0, 60.0},
         {"Echo Level", with(kReverbA, {{kEchoFeedback, 50}}), kEchoLevel, 0.0, 60.0},
         {"Reverb Width", kReverbA, kReverbWidth, 0.0, 100.0},
+        {"Transient Tone", {{kMicroShiftDryWet, 100}, {kTransientOn, 1}}, kTransientTone, 0.0, 6.0},
     };
     const double settleSeconds = 0.5, moveSeconds = 2.0, stepAtSeconds = 0.25, stepBackSeconds = 0.75;
     enum class Move { Held, Swept, Stepped };
