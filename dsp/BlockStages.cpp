@@ -113,37 +113,51 @@ double DspEngine::processFinishReverb(const BlockIo& io) noexcept
     const float eqTarget = eqOn ? 1.0f : 0.0f;
     if (finishEqFade < 0.0f)
         finishEqFade = eqTarget;
+    // A run of samples at a time: what the reverb takes in (with the gains and fade of
+    // each sample), the reverb over the run, then its return.
+    constexpr int kRun = 64;
     double energy = 0.0;
-    for (int j = 0; j < n; ++j) {
-        const float ramp = ret.advance(active);
-        reverbBGains.advance(glideCoef);
-        const float in = reverbBGains[kReverbBIn], out = reverbBGains[kReverbBOut], wet = reverbBGains[kReverbBWet];
-        float oL = 0.0f, oR = 0.0f;
-        const float inL = in * mixL[j] * ramp;
-        const float inR = in * mixR[j] * ramp;
-        ret.tailWatch.noteInput(inL, inR);
-        reverbB.process(inL, inR, &oL, &oR);
-        if (finishEqFade == 1.0f && eqOn) {
-            oL = finishEqL.process(oL);
-            oR = finishEqR.process(oR);
-        } else if (finishEqFade > 0.0f || eqOn) {
-            finishEqFade += (eqTarget - finishEqFade) * smoothCoef;
-            if (eqOn && finishEqFade > 1.0f - kFadeSnap)
-                finishEqFade = 1.0f;
-            else if (!eqOn && finishEqFade < kFadeSnap)
-                finishEqFade = 0.0f;
-            oL = lerp(oL, finishEqL.process(oL), finishEqFade);
-            oR = lerp(oR, finishEqR.process(oR), finishEqFade);
+    for (int start = 0; start < n; start += kRun) {
+        const int count = std::min(kRun, n - start);
+        alignas(32) float inL[kRun], inR[kRun], returnL[kRun], returnR[kRun], outGain[kRun], wetGain[kRun],
+            fade[kRun];
+        for (int k = 0; k < count; ++k) {
+            const float ramp = ret.advance(active);
+            reverbBGains.advance(glideCoef);
+            const float in = reverbBGains[kReverbBIn];
+            outGain[k] = reverbBGains[kReverbBOut];
+            wetGain[k] = reverbBGains[kReverbBWet];
+            fade[k] = ret.fade;
+            inL[k] = in * mixL[start + k] * ramp;
+            inR[k] = in * mixR[start + k] * ramp;
+            ret.tailWatch.noteInput(inL[k], inR[k]);
         }
-        ret.compress(oL, oR, io.sc3L, io.sc3R, io.sc3On, j, s);
-        float panL, panR;
-        ret.panGains(s.reverbBPanorama, panL, panR);
-        oL *= out * ret.fade * wet * panL;
-        oR *= out * ret.fade * wet * panR;
-        ret.limit(oL, oR);
-        energy += (static_cast<double>(oL) * oL + static_cast<double>(oR) * oR) / 2.0;
-        mixL[j] += oL;
-        mixR[j] += oR;
+        reverbB.processBlock(inL, inR, returnL, returnR, count);
+        for (int k = 0; k < count; ++k) {
+            const int j = start + k;
+            float oL = returnL[k], oR = returnR[k];
+            if (finishEqFade == 1.0f && eqOn) {
+                oL = finishEqL.process(oL);
+                oR = finishEqR.process(oR);
+            } else if (finishEqFade > 0.0f || eqOn) {
+                finishEqFade += (eqTarget - finishEqFade) * smoothCoef;
+                if (eqOn && finishEqFade > 1.0f - kFadeSnap)
+                    finishEqFade = 1.0f;
+                else if (!eqOn && finishEqFade < kFadeSnap)
+                    finishEqFade = 0.0f;
+                oL = lerp(oL, finishEqL.process(oL), finishEqFade);
+                oR = lerp(oR, finishEqR.process(oR), finishEqFade);
+            }
+            ret.compress(oL, oR, io.sc3L, io.sc3R, io.sc3On, j, s);
+            float panL, panR;
+            ret.panGains(s.reverbBPanorama, panL, panR);
+            oL *= outGain[k] * fade[k] * wetGain[k] * panL;
+            oR *= outGain[k] * fade[k] * wetGain[k] * panR;
+            ret.limit(oL, oR);
+            energy += (static_cast<double>(oL) * oL + static_cast<double>(oR) * oR) / 2.0;
+            mixL[j] += oL;
+            mixR[j] += oR;
+        }
     }
     return energy;
 }

@@ -115,6 +115,27 @@ struct DelayTap
         return horizontalSum(lanes(line, b));
     }
 
+    // Eight reads of consecutive samples in Cubic or Linear mode, each as read gives it
+    // (to the bit) where the line holds the four samples: those of the k-th start at
+    // p + k.
+    [[gnu::always_inline]] __m256 readsOfEight(const float* p, TapBlend::Mode mode) const
+    {
+        const float* w = weight[mode];
+        const __m256 m0 = roundedProduct(_mm256_loadu_ps(p), _mm256_broadcast_ss(w));
+        const __m256 m1 = roundedProduct(_mm256_loadu_ps(p + 1), _mm256_broadcast_ss(w + 1));
+        const __m256 m2 = roundedProduct(_mm256_loadu_ps(p + 2), _mm256_broadcast_ss(w + 2));
+        const __m256 m3 = roundedProduct(_mm256_loadu_ps(p + 3), _mm256_broadcast_ss(w + 3));
+        return _mm256_add_ps(_mm256_add_ps(m0, m2), _mm256_add_ps(m1, m3));
+    }
+
+    // A product rounded on its own: the compiler may not fuse it into the sum it feeds.
+    [[gnu::always_inline]] static __m256 roundedProduct(__m256 a, __m256 b)
+    {
+        __m256 p = _mm256_mul_ps(a, b);
+        asm("" : "+x"(p));
+        return p;
+    }
+
     [[gnu::always_inline]] __m128 weights(TapBlend b) const
     {
         if (b.mode != TapBlend::Blended) [[likely]]

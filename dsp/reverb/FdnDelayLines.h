@@ -55,18 +55,28 @@ struct FdnDelayLines
     {
         if (lineSize == 0)
             return;
-        alignas(32) float v[kLines];
-        x.store(v);
-        float* line = buffer.data() + writeIndex;
-        for (int i = 0; i < kLines; ++i)
-            line[lineStart[i]] = v[i];
-        if (writeIndex < 3)
-            for (int i = 0; i < kLines; ++i)
-                line[lineStart[i] + lineSize] = v[i];
-        if (written < lineSize)
-            ++written;
-        if (++writeIndex >= lineSize)
-            writeIndex = 0;
+        writeAt(x, writeIndex);
+        written += written < lineSize ? 1 : 0;
+        writeIndex = next(writeIndex);
+    }
+
+    // The slots of a write at `at`, with the write position and count left to the caller
+    // (a run of writes whose reads go through readAt: see moveOn).
+    void writeAt(Float8 x, std::int32_t at)
+    {
+        float* const slot = buffer.data() + at;
+        storeLanes(slot, x.v);
+        if (at < 3) [[unlikely]]
+            storeLanes(slot + lineSize, x.v);
+    }
+    // The write position after one at `at`.
+    std::int32_t next(std::int32_t at) const { return at + 1 < lineSize ? at + 1 : 0; }
+    // After n writeAt calls from the write position on: where n writes leave the
+    // position and the count.
+    void moveOn(std::int32_t n)
+    {
+        written = static_cast<std::int32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(written) + n, lineSize));
+        writeIndex = static_cast<std::int32_t>((static_cast<std::int64_t>(writeIndex) + n) % lineSize);
     }
 
     // Line i read at delayMs[i], for all eight lines; all 0 before prepare.
@@ -74,6 +84,19 @@ struct FdnDelayLines
     // The same read as it is made when the write position has come to `at` (the reads of
     // samples to come, as far as the lines already hold what they reach).
     Float8 readAt(Float8 delayMs, TapBlend blend, std::int32_t at) const;
+
+private:
+    // Lane i of v into slot[i x stride]. The lanes are stored once and read back one by
+    // one: taken out of the register they would queue on the port of the reads' shuffles.
+    [[gnu::always_inline]] void storeLanes(float* slot, __m256 v) const
+    {
+        alignas(32) float lanes[kLines];
+        _mm256_store_ps(lanes, v);
+        asm("" : : "r"(lanes) : "memory");
+        const std::ptrdiff_t s = stride;
+        for (int i = 0; i < kLines; ++i)
+            slot[i * s] = lanes[i];
+    }
 };
 
 inline Float8 FdnDelayLines::readAt(Float8 delayMs, TapBlend blend, std::int32_t at) const
@@ -94,6 +117,9 @@ inline Float8 FdnDelayLines::readAt(Float8 delayMs, TapBlend blend, std::int32_t
     alignas(32) std::int32_t first[kLines];
     _mm256_store_si256(reinterpret_cast<__m256i*>(first),
                        _mm256_add_epi32(start, _mm256_load_si256(reinterpret_cast<const __m256i*>(lineStart))));
+    // The eight starts are read back from memory: taken out of the vector one by one they
+    // would queue on the same execution port as the loads' shuffles.
+    asm("" : : "r"(first) : "memory");
 
     // The four samples of each line side by side, turned into four vectors of eight lines.
     cubicgather::FourPoints y = cubicgather::loadFourPoints(buffer.data(), first);

@@ -34,6 +34,8 @@ constexpr float kButterworthQ = 0.70710677f;
 constexpr float kLnThousandth = -6.9077553f;   // 0.001^x = exp(x ln 0.001)
 // How fast the read mode glides between cubic and linear reads, per sample at 48 kHz.
 constexpr float kInterpolationGlide = 0.001f;
+// The samples processSettled takes at most at once.
+constexpr int kSettledRun = 32;
 
 void copyCoefficients(const Biquad& from, Biquad& to)
 {
@@ -482,6 +484,167 @@ void FinishReverb::process(float inL, float inR, float* outL, float* outR)
 
     *outL = _mm_cvtss_f32(_mm_shuffle_ps(total, total, 1));
     *outR = _mm_cvtss_f32(_mm_shuffle_ps(total, total, 2));
+}
+
+bool FinishReverb::settled() const
+{
+    return !algorithmWaiting && !gliding && modDepthNowMs == modDepthMs && feedbackNow == feedbackCoef &&
+           !algorithmFade.running() && tapsValid && !preDelayFade.running() && !bandLimitGlide.running() &&
+           !widthGlide.running() && interpolation == interpolationTarget &&
+           (interpolationTarget == 0.0f || interpolationTarget == 1.0f);
+}
+
+void FinishReverb::processBlock(const float* inL, const float* inR, float* outL, float* outR, int n)
+{
+    int j = 0;
+    while (j < n) {
+        // Runs while settled and the lines hold what runs read; else samples one by one,
+        // looking again after as many as the lines need or a run's length.
+        int single = kSettledRun;
+        if (settled()) {
+            single = samplesBeforeRuns();
+            if (single == 0) {
+                j += processSettled(inL + j, inR + j, outL + j, outR + j, std::min(n - j, kSettledRun));
+                continue;
+            }
+        }
+        for (const int end = std::min(n, j + single); j < end; ++j)
+            process(inL[j], inR[j], outL + j, outR + j);
+    }
+}
+
+int FinishReverb::samplesBeforeRuns() const
+{
+    // A run writes its inputs into the pre-delays before it reads them and reads the lines
+    // before it writes them: the pre-delay reads must lie behind a run's writes and in
+    // what the lines hold, the lines' reads (21 ms back and more) behind every slot a run
+    // writes, and the lines be full, so that a read need not know how many of their slots
+    // were written.
+    const std::int32_t size = preDelayL.size();
+    const std::int32_t back = std::max(preTapL.back, preTapR.back);
+    alignas(32) float shortestMs[kLines];
+    (Float8::load(delayMs) - Float8::all(modDepthNowMs)).store(shortestMs);
+    const float shortest = *std::min_element(shortestMs, shortestMs + kLines) * lines.samplesPerMs;
+    if (size == 0 || back == DelayTap::kNotDirect || back + kSettledRun > size || lines.lineSize == 0 ||
+        !(shortest > static_cast<float>(kSettledRun + 4)))
+        return kSettledRun;
+    return std::max({0, back - 1 - preDelayL.written, lines.lineSize - lines.written});
+}
+
+// The steps of process that move anything while settled() holds, with the values that
+// stay put taken once (the delays, gains, weights, damping and depth, the read mode), a run
+// of samples at a time: the run's inputs go through the pre-delays first (their reads lie
+// at least five slots back, behind every slot the run writes) and their reads are made
+// eight at a time; the lines' reads of the run are made before the network takes the run
+// sample by sample with the band limits. Takes n <= kSettledRun samples while
+// samplesBeforeRuns() is 0.
+int FinishReverb::processSettled(const float* inL, const float* inR, float* outL, float* outR, int n)
+{
+    const std::int32_t size = preDelayL.size();
+    const TapBlend blend = TapBlend::of(interpolation);
+
+    // The run into the pre-delays.
+    const std::int32_t firstWrite = preDelayL.writeIndex;
+    {
+        float* lineL = preDelayL.buffer.data();
+        float* lineR = preDelayR.buffer.data();
+        std::int32_t w = firstWrite;
+        DcBlocker l1 = dcBlockL, r1 = dcBlockR, l2 = dcBlockL2, r2 = dcBlockR2;
+        for (int j = 0; j < n; ++j) {
+            lineL[w] = l2.process(l1.process(finiteClamp(inL[j], 8.0f)));
+            lineR[w] = r2.process(r1.process(finiteClamp(inR[j], 8.0f)));
+            w = w + 1 < size ? w + 1 : 0;
+        }
+        dcBlockL = l1;
+        dcBlockR = r1;
+        dcBlockL2 = l2;
+        dcBlockR2 = r2;
+        preDelayL.writeIndex = preDelayR.writeIndex = w;
+        preDelayL.written = preDelayR.written = std::min(preDelayL.written + n, size);
+    }
+
+    // Their reads: sample j reads as the pre-delay stood after its write.
+    alignas(32) float preL[kSettledRun + 8], preR[kSettledRun + 8];
+    auto readRun = [&](const DelayTap& tap, const DelayLine& line, float* out) {
+        const float* p = line.buffer.data();
+        for (int g = 0; g < n; g += 8) {
+            std::int32_t start = firstWrite + g + 1 - tap.back;
+            start = start < 0 ? start + size : (start >= size ? start - size : start);
+            if (blend.mode != TapBlend::Blended && start + 10 < size) {
+                _mm256_store_ps(out + g, tap.readsOfEight(p + start, blend.mode));
+                continue;
+            }
+            for (int j = g; j < g + 8; ++j, start = start + 1 < size ? start + 1 : 0) {
+                const __m128 four = start + 3 < size ? _mm_loadu_ps(p + start)
+                                                     : DelayTap::wrappedFour(p, start, size);
+                out[j] = DelayTap::horizontalSum(_mm_mul_ps(four, tap.weights(blend)));
+            }
+        }
+    };
+    readRun(preTapL, preDelayL, preL);
+    readRun(preTapR, preDelayR, preR);
+
+    // The LFOs and the lines' reads of the run, then the network sample by sample.
+    tapsRead = true;
+    const bool lfoSteps = interpolation > 0.9999f;
+    const Float8 delays = Float8::load(delayMs);
+    const Float8 increments = Float8::load(lfoIncrement);
+    constexpr float kOffsets[kLines] = {0.0f, 0.071f, 0.142f, 0.213f, 0.284f, 0.355f, 0.426f, 0.497f};
+    const Float8 offsets = Float8::load(kOffsets);
+    const Float8 depth = Float8::all(modDepthNowMs);
+    alignas(32) float reads[kSettledRun][kLines];
+    {
+        Float8 phases = Float8::load(phase);
+        ControlRateSine8 sine = lfos;
+        std::int32_t readAt = lines.writeIndex;
+        for (int j = 0; j < n; ++j) {
+            phases = phases + increments;
+            phases = phases - floor(phases);
+            const Float8 lfo = sine.next(phases, increments, offsets, lfoSteps);
+            lines.readAt(max(fma(lfo, depth, delays), Float8::all(0.2f)), blend, readAt).store(reads[j]);
+            readAt = lines.next(readAt);
+        }
+        phases.store(phase);
+        lfos = sine;
+    }
+    const Float8 gains = Float8::load(gain);
+    const Float8 weightsL = Float8::load(inputL), weightsR = Float8::load(inputR);
+    const Float8 weightOutL = Float8::load(outWeightL), weightOutR = Float8::load(outWeightR);
+    const Float8 damping = Float8::all(feedbackNow);
+    Float8 previous = Float8::load(feedbackState);
+    std::int32_t at = lines.writeIndex;
+    Biquad limitL = bandLimitL, limitR = bandLimitR, warpL = bandLimitWarpL, warpR = bandLimitWarpR;
+    const bool warped = bandLimitWarped;
+    for (int j = 0; j < n; ++j) {
+        float xL = limitL.process(preL[j]);
+        float xR = limitR.process(preR[j]);
+        if (warped) {
+            xL = warpL.process(xL);
+            xR = warpR.process(xR);
+        }
+        const Float8 y = Float8::load(reads[j]);
+        const __m128 total = sums(y, y * weightOutL, y * weightOutR, Float8::all(0.0f));
+        const Float8 quarterSum = Float8::all(_mm_cvtss_f32(total) * 0.25f);
+        const Float8 state = fma(quarterSum - y - previous, damping, previous);
+        const Float8 w = fma(weightsL, Float8::all(xL), fma(weightsR, Float8::all(xR), state * gains));
+        const Float8 finite = finiteMask(w);
+        // The state goes on as it is unless a lane of w is not finite, which is checked
+        // beside the state's recursion rather than in it.
+        previous = state;
+        if (_mm256_movemask_ps(finite.v) != 0xFF) [[unlikely]]
+            previous = state & finite;
+        lines.writeAt(min(max(w & finite, Float8::all(-8.0f)), Float8::all(8.0f)), at);
+        at = lines.next(at);
+        outL[j] = _mm_cvtss_f32(_mm_shuffle_ps(total, total, 1));
+        outR[j] = _mm_cvtss_f32(_mm_shuffle_ps(total, total, 2));
+    }
+    bandLimitL = limitL;
+    bandLimitR = limitR;
+    bandLimitWarpL = warpL;
+    bandLimitWarpR = warpR;
+    lines.moveOn(n);
+    previous.store(feedbackState);
+    return n;
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

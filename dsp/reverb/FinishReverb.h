@@ -170,6 +170,9 @@ struct FinishReverb
     // reverb starting, the output guard recovering).
     void clear();
     void process(float inL, float inR, float* outL, float* outR);
+    // n samples of process, in[j] to out[j]. While nothing glides, fades or waits and the
+    // read mode rests, the samples run in one loop that keeps the network's state at hand.
+    void processBlock(const float* inL, const float* inR, float* outL, float* outR, int n);
 
     // --- Sleeping through silence ---------------------------------------------------
     // Takes in what the lines were written since the last call, for tailDied: called after
@@ -193,6 +196,14 @@ struct FinishReverb
     static float decaySeconds(float size, std::int32_t algorithm);
 
 private:
+    // Nothing glides, fades or waits and the read mode rests on cubic or linear reads: a
+    // sample of process then only moves the LFOs, the filters and the lines.
+    bool settled() const;
+    // While settled: how many samples to take one by one before runs of processSettled
+    // can start (0: at once).
+    int samplesBeforeRuns() const;
+    // process of n samples (a run) while settled; returns n.
+    int processSettled(const float* inL, const float* inR, float* outL, float* outR, int n);
     // The values of the settings last configured; `sounding`: the reverb has been heard
     // since it was reset, so that a new algorithm or band limit moves there smoothly.
     void applySettings(bool sounding);

@@ -520,25 +520,6 @@ void MainReverb::advanceSilent(int n)
 
 namespace {
 
-// A product rounded on its own: the compiler may not fuse it into the sum it feeds.
-[[gnu::always_inline]] inline __m256 roundedProduct(__m256 a, __m256 b)
-{
-    __m256 p = _mm256_mul_ps(a, b);
-    asm("" : "+x"(p));
-    return p;
-}
-
-// Eight consecutive reads of one tap, sample k of them starting at p[k]: the four
-// samples of each read weighed by w and summed as DelayTap::read sums them.
-[[gnu::always_inline]] inline __m256 tapReadsOfEight(const float* p, const float* w)
-{
-    const __m256 m0 = roundedProduct(_mm256_loadu_ps(p), _mm256_broadcast_ss(w));
-    const __m256 m1 = roundedProduct(_mm256_loadu_ps(p + 1), _mm256_broadcast_ss(w + 1));
-    const __m256 m2 = roundedProduct(_mm256_loadu_ps(p + 2), _mm256_broadcast_ss(w + 2));
-    const __m256 m3 = roundedProduct(_mm256_loadu_ps(p + 3), _mm256_broadcast_ss(w + 3));
-    return _mm256_add_ps(_mm256_add_ps(m0, m2), _mm256_add_ps(m1, m3));
-}
-
 // The four weighed samples of taps from .. to - 1 over eight consecutive samples, summed
 // tap after tap as DelayTapSet::sum sums them; `newest` is the write position of the
 // first of the eight.
@@ -618,8 +599,8 @@ std::int32_t MainReverb::readAhead(TapBlend blend)
     const float* preNewestL = preDelayL.buffer.data() + preWrite;
     const float* preNewestR = preDelayR.buffer.data() + preWrite;
     for (int k = 0; k < count; k += 8) {
-        _mm256_store_ps(aheadPreL + k, tapReadsOfEight(preNewestL + k - preTapL.back, preTapL.weight[mode]));
-        _mm256_store_ps(aheadPreR + k, tapReadsOfEight(preNewestR + k - preTapR.back, preTapR.weight[mode]));
+        _mm256_store_ps(aheadPreL + k, preTapL.readsOfEight(preNewestL + k - preTapL.back, mode));
+        _mm256_store_ps(aheadPreR + k, preTapR.readsOfEight(preNewestR + k - preTapR.back, mode));
     }
     std::copy(aheadPreL, aheadPreL + count, earlyL.buffer.data() + earlyWrite);
     std::copy(aheadPreR, aheadPreR + count, earlyR.buffer.data() + earlyWrite);

@@ -1,6 +1,7 @@
 // Per-sample cost of the two reverbs, one stereo sample per step, at the plug-in's
 // default settings: the main reverb per type and number of early reflections, the finish
-// reverb per algorithm, each with cubic reads and in the low-CPU mode (linear reads).
+// reverb per algorithm, each with cubic reads and in the low-CPU mode (linear reads); the
+// finish reverb also a block at a time, as the engine runs it.
 
 #include "BenchSupport.h"
 
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 using namespace radiruzadir::vadorudeda::vst3;
 using namespace dspbench;
@@ -66,3 +68,29 @@ static void BM_FinishReverb(benchmark::State& state)
     countSamples(state, kBlock);
 }
 BENCHMARK(BM_FinishReverb)->ArgNames({"algorithm", "locpu"})->Args({3, 0})->Args({6, 0})->Args({3, 1});
+
+// The same a block at a time, as the engine runs it, after the lines have filled.
+static void BM_FinishReverbBlock(benchmark::State& state)
+{
+    // Args: algorithm, low-CPU.
+    FlushToZero ftz;
+    const auto in = testSignal();
+    std::vector<float> right(in.size()), outL(in.size()), outR(in.size());
+    for (std::size_t k = 0; k < in.size(); ++k)
+        right[k] = -0.5f * in[k];
+    auto reverb = std::make_unique<FinishReverb>();
+    reverb->interpolationTarget = state.range(1) != 0 ? 1.0f : 0.0f;
+    reverb->prepare(kRate);
+    reverb->configure(0.72f, 0.92f, 28.0f, 0.82f, 0.48f, 0.18f, static_cast<int>(state.range(0)));
+    reverb->reset();
+    const int n = static_cast<int>(in.size());
+    for (int k = 0; k < 200; ++k)
+        reverb->processBlock(in.data(), right.data(), outL.data(), outR.data(), n);
+    for (auto _ : state) {
+        reverb->processBlock(in.data(), right.data(), outL.data(), outR.data(), n);
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::DoNotOptimize(outR.data());
+    }
+    countSamples(state, kBlock);
+}
+BENCHMARK(BM_FinishReverbBlock)->ArgNames({"algorithm", "locpu"})->Args({3, 0})->Args({3, 1});
