@@ -211,14 +211,12 @@ void TimeSketcherEngine::placeGrains(int count) noexcept
 // time, over the lanes up to the last grain that plays or fades; only the restarts
 // (random draws in grain order) run grain by grain. Lanes beyond the last live grain
 // only let their gates decay.
-float TimeSketcherEngine::processGrains(int count, int playing, float density, float centre, float span,
-                                        float& accL, float& accR) noexcept
+// Gates. A grain that starts starts at its even share of the cycle. Eight lanes past the
+// grains that play whose gates have closed to 0 stay as they are: not live. Returns the
+// lanes to run (a multiple of 8 past the last live one; 0 when none is).
+[[gnu::always_inline]] inline int TimeSketcherEngine::openGates(int playing, float centre) noexcept
 {
     GrainWork& w = work;
-    const float fs = static_cast<float>(sampleRate);
-
-    // Gates. A grain that starts starts at its even share of the cycle. Eight lanes past
-    // the grains that play whose gates have closed to 0 stay as they are: not live.
     const float playingLanes = static_cast<float>(playing);
     const float startStep = playing > 1 ? 1.0f / playingLanes : 0.0f;
     for (int j = 0; j < kLanes; j += 8) {
@@ -240,10 +238,15 @@ float TimeSketcherEngine::processGrains(int count, int playing, float density, f
     }
     const std::uint64_t live = nonZeroLanes(w.live, kLanes);
     if (live == 0)
-        return 0.0f;
-    const int lanes = (64 - __builtin_clzll(live) + 7) & ~7;
+        return 0;
+    return (64 - __builtin_clzll(live) + 7) & ~7;
+}
 
-    // Phases.
+// Phases; a grain that restarts draws new offsets, in grain order.
+[[gnu::always_inline]] inline void TimeSketcherEngine::advancePhases(int lanes, float density, float centre) noexcept
+{
+    GrainWork& w = work;
+    const float fs = static_cast<float>(sampleRate);
     const float phaseRate = 0.75f * std::fabs(direction) + 0.72f + 0.24f * density;
     const float msPerSample = 1000.0f / fs;
     for (int i = 0; i < lanes; ++i) {
@@ -260,15 +263,19 @@ float TimeSketcherEngine::processGrains(int count, int playing, float density, f
         w.perGrainMs[i] = perMs;
         w.wrapped[i] = wraps;
     }
-    // A grain that restarts draws new offsets, in grain order.
     for (std::uint64_t wrapped = nonZeroLanes(w.wrapped, lanes); wrapped != 0; wrapped &= wrapped - 1) {
         const int i = __builtin_ctzll(wrapped);
         jitterPosition[i] = rng.nextFloat();
         jitterSize[i] = rng.nextFloat();
         jitterPitch[i] = rng.nextFloat();
     }
+}
 
-    // Envelope: Hann window, attack ramp and a release curve set by the decay.
+// Envelope: Hann window, attack ramp and a release curve set by the decay (the release
+// kept apart for the placement). Returns the gates' energy.
+[[gnu::always_inline]] inline float TimeSketcherEngine::shapeEnvelopes(int lanes) noexcept
+{
+    GrainWork& w = work;
     const float releaseStart = 0.58f * hold + 0.05f;
     const float k = bound(0.92f * decay + 0.08f, 0.08f, 1.0f);
     const float releaseCurve = (1.0f - k) * 2.65f + 0.35f;
@@ -302,10 +309,15 @@ float TimeSketcherEngine::processGrains(int count, int playing, float density, f
         const __m256 gated = _mm256_mul_ps(_mm256_load_ps(w.live + j), _mm256_load_ps(grainGate + j));
         _mm256_store_ps(w.envelope + j, _mm256_mul_ps(_mm256_mul_ps(gated, attack), _mm256_load_ps(w.envelope + j)));
     }
+    return energy.sum();
+}
 
-    // Placement: the read point's sweep (a positive direction shortens the delay during
-    // the grain: it plays faster than the recording), the read delay and the pan. A lane
-    // that does not sound gets gains of 0 and reads a delay inside the history.
+// Placement: the read point's sweep (a positive direction shortens the delay during the
+// grain: it plays faster than the recording), the read delay and the pan. A lane that
+// does not sound gets gains of 0 and reads a delay inside the history of `span` ms.
+[[gnu::always_inline]] inline void TimeSketcherEngine::placeReads(int count, int lanes, float span) noexcept
+{
+    GrainWork& w = work;
     placeGrains(count);
     const float pitchJitter = randomness * (0.28f * randomness + 0.22f);
     const float sweepBase = 2.0f + 1.2f * randomness;
@@ -333,8 +345,12 @@ float TimeSketcherEngine::processGrains(int count, int playing, float density, f
         w.gainRR[i] = env * (own + place.toRight[i]);
         w.gainRL[i] = env * place.toRight[i];
     }
+}
 
-    // The reads, eight at a time, weighted into the sum.
+// The reads, eight at a time, weighted into the sum.
+[[gnu::always_inline]] inline void TimeSketcherEngine::readGrains(int lanes, float& accL, float& accR) noexcept
+{
+    GrainWork& w = work;
     historyL.readCubicMany(w.delayL, w.readL, lanes);
     historyR.readCubicMany(w.delayR, w.readR, lanes);
     Float8 sumL = Float8::all(0.0f), sumR = Float8::all(0.0f);
@@ -345,7 +361,19 @@ float TimeSketcherEngine::processGrains(int count, int playing, float density, f
     }
     accL += sumL.sum();
     accR += sumR.sum();
-    return energy.sum();
+}
+
+float TimeSketcherEngine::processGrains(int count, int playing, float density, float centre, float span,
+                                        float& accL, float& accR) noexcept
+{
+    const int lanes = openGates(playing, centre);
+    if (lanes == 0)
+        return 0.0f;
+    advancePhases(lanes, density, centre);
+    const float energy = shapeEnvelopes(lanes);
+    placeReads(count, lanes, span);
+    readGrains(lanes, accL, accR);
+    return energy;
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

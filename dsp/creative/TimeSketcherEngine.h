@@ -122,6 +122,12 @@ private:
     // The grains of one sample, summed into accL/accR; returns their energy.
     float processGrains(int count, int playing, float density, float centre, float span, float& accL,
                         float& accR) noexcept;
+    // The steps of processGrains, in order.
+    int openGates(int playing, float centre) noexcept;
+    void advancePhases(int lanes, float density, float centre) noexcept;
+    float shapeEnvelopes(int lanes) noexcept;
+    void placeReads(int count, int lanes, float span) noexcept;
+    void readGrains(int lanes, float& accL, float& accR) noexcept;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3
