@@ -138,6 +138,11 @@ private:
     void shapeChannels(float (&v)[2], float mix) noexcept;
     // Clears the render state (not the tracker, the note or the envelope).
     void clearRenderState() noexcept;
+    // Steps of render (VoicesRender.cpp).
+    void glideSwitches() noexcept;
+    float duckBySidechain(float sidechainL, float sidechainR) noexcept;
+    void guardPhase(float& L, float& R) noexcept;
+    void limit(float& oL, float& oR) noexcept;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

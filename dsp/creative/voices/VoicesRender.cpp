@@ -21,6 +21,68 @@ constexpr float kFadeSnap = 0.000001f;
 
 }   // namespace
 
+// The switches' fades and the distortion sends glide.
+[[gnu::always_inline]] inline void VoicesSynth::glideSwitches() noexcept
+{
+    const VoicesSynthParams& p = params;
+    distortionFade += ((p.vocalToDistortion ? 1.0f : 0.0f) - distortionFade) * smoothCoef;
+    drySendSmoothed += (p.dryDistortionSend - drySendSmoothed) * smoothCoef;
+    clipperFade += ((p.clipperOn ? 1.0f : 0.0f) - clipperFade) * smoothCoef;
+    const float distortionTarget = p.distortionOn ? 1.0f : 0.0f;
+    if (distortionOnFade < 0.0f || std::fabs(distortionTarget - distortionOnFade) < kFadeSnap)
+        distortionOnFade = distortionTarget;
+    else
+        distortionOnFade += (distortionTarget - distortionOnFade) * smoothCoef;
+}
+
+// Sidechain ducking: a fast-attack, slow-release follower of the louder key channel.
+// Returns the gain it leaves (1 without the sidechain).
+[[gnu::always_inline]] inline float VoicesSynth::duckBySidechain(float sidechainL, float sidechainR) noexcept
+{
+    const VoicesSynthParams& p = params;
+    if (!p.sidechainOn) {
+        sidechainEnvelope = 0.0f;
+        return 1.0f;
+    }
+    const float key = std::min(
+        1.6f * std::max(std::fabs(finiteOr(sidechainL, 0.0f)), std::fabs(finiteOr(sidechainR, 0.0f))), 1.0f);
+    const float c = key > sidechainEnvelope ? sidechainAttackPole : sidechainReleasePole;
+    sidechainEnvelope = (1.0f - c) * key + c * sidechainEnvelope;
+    return 1.0f - sidechainEnvelope * p.sidechainDepth;
+}
+
+// Phase guard: anti-phase content between the channels is pulled toward mono, by an
+// amount updated every 16 samples from the running correlation.
+[[gnu::always_inline]] inline void VoicesSynth::guardPhase(float& L, float& R) noexcept
+{
+    const VoicesSynthParams& p = params;
+    if (!(p.phaseGuard > 0.0f))
+        return;
+    correlationLL += (L * L - correlationLL) * correlationCoef;
+    correlationRR += (R * R - correlationRR) * correlationCoef;
+    correlationLR += (L * R - correlationLR) * correlationCoef;
+    if (++guardCounter >= 16) {
+        guardCounter = 0;
+        const float correlation = correlationLR / std::sqrt(std::max(correlationLL * correlationRR, 1e-12f));
+        guardAmount = std::max(-correlation, 0.0f) * p.phaseGuard * 0.88f;
+    }
+    const float mid = (L + R) * 0.5f;
+    L += (mid - L) * guardAmount;
+    R += (mid - R) * guardAmount;
+}
+
+// Peak limiter (2 ms attack, 60 ms release) toward the ceiling; what its attack lets
+// through above the ceiling the caller clips, so the ceiling holds.
+[[gnu::always_inline]] inline void VoicesSynth::limit(float& oL, float& oR) noexcept
+{
+    const float peak = std::max(std::fabs(oL), std::fabs(oR));
+    const float target = peak > limiterCeiling ? limiterCeiling / peak : 1.0f;
+    const float c = target >= limiterGain ? limiterReleasePole : limiterAttackPole;
+    limiterGain = (1.0f - c) * target + c * limiterGain;
+    oL *= limiterGain;
+    oR *= limiterGain;
+}
+
 void VoicesSynth::render(float* outL, float* outR, float inL, float inR, float fxAmount, float sidechainL,
                          float sidechainR) noexcept
 {
@@ -30,26 +92,8 @@ void VoicesSynth::render(float* outL, float* outR, float inL, float inR, float f
     if (!p.voicesOn)
         return;
 
-    distortionFade += ((p.vocalToDistortion ? 1.0f : 0.0f) - distortionFade) * smoothCoef;
-    drySendSmoothed += (p.dryDistortionSend - drySendSmoothed) * smoothCoef;
-    clipperFade += ((p.clipperOn ? 1.0f : 0.0f) - clipperFade) * smoothCoef;
-    const float distortionTarget = p.distortionOn ? 1.0f : 0.0f;
-    if (distortionOnFade < 0.0f || std::fabs(distortionTarget - distortionOnFade) < kFadeSnap)
-        distortionOnFade = distortionTarget;
-    else
-        distortionOnFade += (distortionTarget - distortionOnFade) * smoothCoef;
-
-    // Sidechain ducking: a fast-attack, slow-release follower of the louder key channel.
-    float duck = 1.0f;
-    if (p.sidechainOn) {
-        const float key = std::min(
-            1.6f * std::max(std::fabs(finiteOr(sidechainL, 0.0f)), std::fabs(finiteOr(sidechainR, 0.0f))), 1.0f);
-        const float c = key > sidechainEnvelope ? sidechainAttackPole : sidechainReleasePole;
-        sidechainEnvelope = (1.0f - c) * key + c * sidechainEnvelope;
-        duck = 1.0f - sidechainEnvelope * p.sidechainDepth;
-    } else {
-        sidechainEnvelope = 0.0f;
-    }
+    glideSwitches();
+    const float duck = duckBySidechain(sidechainL, sidechainR);
 
     // Without a note, a release or an input that reaches the output, nothing sounds.
     const float fx = clamp01(fxAmount);
@@ -64,7 +108,8 @@ void VoicesSynth::render(float* outL, float* outR, float inL, float inR, float f
     if (!noteOn && releaseHold > 0)
         --releaseHold;
 
-    // The sounding voices' oscillators compute their harmonics together.
+    // The voices, each delayed, levelled and panned; the sounding voices' oscillators
+    // compute their harmonics together.
     VoiceOscillator::Step steps[kVoices];
     int sounding[kVoices];
     int count = 0;
@@ -97,22 +142,7 @@ void VoicesSynth::render(float* outL, float* outR, float inL, float inR, float f
         L += delayed * voice.panL;
         R += delayed * voice.panR;
     }
-
-    // Phase guard: anti-phase content between the channels is pulled toward mono, by an
-    // amount updated every 16 samples from the running correlation.
-    if (p.phaseGuard > 0.0f) {
-        correlationLL += (L * L - correlationLL) * correlationCoef;
-        correlationRR += (R * R - correlationRR) * correlationCoef;
-        correlationLR += (L * R - correlationLR) * correlationCoef;
-        if (++guardCounter >= 16) {
-            guardCounter = 0;
-            const float correlation = correlationLR / std::sqrt(std::max(correlationLL * correlationRR, 1e-12f));
-            guardAmount = std::max(-correlation, 0.0f) * p.phaseGuard * 0.88f;
-        }
-        const float mid = (L + R) * 0.5f;
-        L += (mid - L) * guardAmount;
-        R += (mid - R) * guardAmount;
-    }
+    guardPhase(L, R);
 
     // With "Vocal To Distortion" the vocal enters the distortion (the synth weighted by
     // fx); without it, the vocal bypasses the stage and joins at the end by 1 - fx.
@@ -134,14 +164,7 @@ void VoicesSynth::render(float* outL, float* outR, float inL, float inR, float f
     float oL = (through * inL + yL + (left.darkLowPass - yL) * darkAmount) * duck;
     float oR = (through * inR + yR + (right.darkLowPass - yR) * darkAmount) * duck;
 
-    // Peak limiter (2 ms attack, 60 ms release) toward the ceiling; what its attack lets
-    // through above the ceiling is clipped, so the ceiling holds.
-    const float peak = std::max(std::fabs(oL), std::fabs(oR));
-    const float target = peak > limiterCeiling ? limiterCeiling / peak : 1.0f;
-    const float c = target >= limiterGain ? limiterReleasePole : limiterAttackPole;
-    limiterGain = (1.0f - c) * target + c * limiterGain;
-    oL *= limiterGain;
-    oR *= limiterGain;
+    limit(oL, oR);
     if (!std::isfinite(oL + oR)) [[unlikely]] {
         // Only an absurd input can get here; the filters start again from silence.
         clearRenderState();
