@@ -196,8 +196,20 @@ tresult PLUGIN_API HostResizeEditor::onSize(ViewRect* newSize)
         return kInvalidArgument;
     HostRunLoopRouter::Scope runLoopScope(this);
     CFrame* frame = getFrame();
-    if (!opened || !frame)
+    if (!frame)
         return VST3Editor::onSize(newSize);
+    if (!opened) {
+        // A host that grants the binding's request for the size given before opening
+        // answers with this call while the binding is still opening. The stock binding
+        // sizes the unzoomed frame to it, and the design's root, which follows its frame,
+        // would take that size in design units while the artwork and the panels keep
+        // theirs. The design keeps its size: open() zooms it into the window.
+        const bool autosizing = frame->getAutosizingEnabled();
+        frame->setAutosizingEnabled(false);
+        const tresult result = VST3Editor::onSize(newSize);
+        frame->setAutosizingEnabled(autosizing);
+        return result;
+    }
     if (inOnSize)
         return kResultFalse;
     ScopedFlag inOnSizeGuard(inOnSize);
