@@ -23,6 +23,9 @@ struct SafetyLimiter
             return;
         }
         const float peak = std::max(std::fabs(*left), std::fabs(*right));
+        // Open and below the ceiling, the gain stays at 1 and the pair passes as it is.
+        if (*gain == 1.0f && !(peak > kCeiling))
+            return;
         const float g = peak > kCeiling ? kCeiling / peak : 1.0f;
         *gain += (g - *gain) * (g < *gain ? attackCoef : releaseCoef);
         *left *= *gain;

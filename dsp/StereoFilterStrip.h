@@ -41,6 +41,13 @@ struct StereoFilterStrip
             const __m128 n2 = _mm_fnmadd_ps(_mm_load_ps(a2), y, _mm_mul_ps(_mm_load_ps(b2), x));
             const __m128 finite = _mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(n1, n1), _mm_setzero_ps()),
                                              _mm_cmpeq_ps(_mm_sub_ps(n2, n2), _mm_setzero_ps()));
+            // Checked beside the output rather than in its path: y goes on at once while the
+            // state is finite.
+            if (_mm_movemask_ps(finite) == 0xF) [[likely]] {
+                _mm_store_ps(s1, n1);
+                _mm_store_ps(s2, n2);
+                return y;
+            }
             _mm_store_ps(s1, _mm_and_ps(n1, finite));
             _mm_store_ps(s2, _mm_and_ps(n2, finite));
             return _mm_and_ps(y, finite);

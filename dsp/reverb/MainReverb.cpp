@@ -125,6 +125,8 @@ void MainReverb::clearState(bool clearLines)
 {
     // The LFOs back where the samples played so far left them.
     dropTailAhead();
+    settled = false;
+    mixedAhead = 0;
     outputLevels.reset();
     interpolation = interpolationTarget;
     gainCounter = 0;
@@ -152,6 +154,8 @@ void MainReverb::clearState(bool clearLines)
     layoutsMade = false;
     aheadCount = 0;
     aheadNext = 0;
+    echoAheadCount = 0;
+    echoAheadNext = 0;
 }
 
 void MainReverb::resetAll()
@@ -176,6 +180,8 @@ void MainReverb::configure(std::int32_t newType, float newPredelayMs, std::int32
 {
     const bool first = !configured;
     configured = true;
+    settled = false;
+    mixedAhead = 0;
     const bool typeChanged = differs(type, std::clamp(newType, 1, kMainReverbTypeCount));
     const bool predelayChanged = differs(predelayMs, clampOrLow(newPredelayMs, 0.0f, 4000.0f));
     const bool pointsChanged = differs(erPoints, std::clamp(newErPoints, 1, kMaxEarlyPoints));
@@ -466,9 +472,13 @@ bool MainReverb::tailDied()
 
 void MainReverb::silenceTail()
 {
+    settled = false;
+    mixedAhead = 0;
     // Reads worked out ahead came from what the lines held.
     aheadCount = 0;
     aheadNext = 0;
+    echoAheadCount = 0;
+    echoAheadNext = 0;
     dropTailAhead();
     for (DelayLine* line : {&preDelayL, &preDelayR, &earlyL, &earlyR, &echoL, &echoR})
         line->zeroLazily();
@@ -490,9 +500,12 @@ void MainReverb::advanceSilent(int n)
 {
     if (n <= 0)
         return;
+    settled = false;
     // The LFOs back where the samples played so far left them, then moved on.
     aheadCount = 0;
     aheadNext = 0;
+    echoAheadCount = 0;
+    echoAheadNext = 0;
     dropTailAhead();
     ControlRateSine8::jumpPhases(phase, increment, n);
     lfos.skip(n, interpolation > 0.9999f);
@@ -520,39 +533,67 @@ void MainReverb::advanceSilent(int n)
 
 namespace {
 
-// The four weighed samples of taps from .. to - 1 over eight consecutive samples, summed
-// tap after tap as DelayTapSet::sum sums them; `newest` is the write position of the
-// first of the eight.
+// The four weighed samples of taps from .. to - 1 over `groups` (1 or 2) groups of eight
+// consecutive samples, summed tap after tap as DelayTapSet::sum sums them; `newest` is the
+// write position of the first sample. The taps are the outer loop, so that each tap's
+// weights are taken once for both groups.
 struct FourSums
 {
     __m256 s[4];
 };
-[[gnu::always_inline]] inline FourSums tapSumsOfEight(const DelayTapSet<MainReverb::kMaxEarlyPoints>& taps,
-                                                      const float* newest, int from, int to, TapBlend::Mode mode)
+template <int groups>
+[[gnu::always_inline]] inline void tapSums(const DelayTapSet<MainReverb::kMaxEarlyPoints>& taps, const float* newest,
+                                           int from, int to, TapBlend::Mode mode, FourSums (&a)[groups])
 {
-    FourSums a{{_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()}};
+    for (int g = 0; g < groups; ++g)
+        for (int m = 0; m < 4; ++m)
+            a[g].s[m] = _mm256_setzero_ps();
     for (int j = from; j < to; ++j) {
         const float* p = newest - taps.taps[j].back;
         const float* w = taps.taps[j].weight[mode];
-        for (int m = 0; m < 4; ++m)
-            a.s[m] = _mm256_fmadd_ps(_mm256_loadu_ps(p + m), _mm256_broadcast_ss(w + m), a.s[m]);
+        const __m256 w0 = _mm256_broadcast_ss(w), w1 = _mm256_broadcast_ss(w + 1), w2 = _mm256_broadcast_ss(w + 2),
+                     w3 = _mm256_broadcast_ss(w + 3);
+        for (int g = 0; g < groups; ++g) {
+            const float* q = p + 8 * g;
+            a[g].s[0] = _mm256_fmadd_ps(_mm256_loadu_ps(q), w0, a[g].s[0]);
+            a[g].s[1] = _mm256_fmadd_ps(_mm256_loadu_ps(q + 1), w1, a[g].s[1]);
+            a[g].s[2] = _mm256_fmadd_ps(_mm256_loadu_ps(q + 2), w2, a[g].s[2]);
+            a[g].s[3] = _mm256_fmadd_ps(_mm256_loadu_ps(q + 3), w3, a[g].s[3]);
+        }
     }
-    return a;
 }
 
-// The early reflections of eight consecutive samples, as earlyReflections gives them.
-[[gnu::always_inline]] inline __m256 earlyOfEight(const DelayTapSet<MainReverb::kMaxEarlyPoints>& taps,
-                                                  const float* newest, int count, TapBlend::Mode mode,
-                                                  bool later, float laterGain)
+// The early reflections of `groups` groups of eight consecutive samples, as
+// earlyReflections gives them, into out.
+template <int groups>
+[[gnu::always_inline]] inline void earlyOfGroups(const DelayTapSet<MainReverb::kMaxEarlyPoints>& taps,
+                                                 const float* newest, int count, TapBlend::Mode mode, bool later,
+                                                 float laterGain, float* out)
 {
-    FourSums a = tapSumsOfEight(taps, newest, 0, std::min(count, 8), mode);
+    FourSums a[groups];
+    tapSums<groups>(taps, newest, 0, std::min(count, 8), mode, a);
     if (later) {
-        const FourSums b = tapSumsOfEight(taps, newest, 8, count, mode);
-        const __m256 g = _mm256_set1_ps(laterGain);
-        for (int m = 0; m < 4; ++m)
-            a.s[m] = _mm256_fmadd_ps(b.s[m], g, a.s[m]);
+        FourSums b[groups];
+        tapSums<groups>(taps, newest, 8, count, mode, b);
+        const __m256 gain = _mm256_set1_ps(laterGain);
+        for (int g = 0; g < groups; ++g)
+            for (int m = 0; m < 4; ++m)
+                a[g].s[m] = _mm256_fmadd_ps(b[g].s[m], gain, a[g].s[m]);
     }
-    return _mm256_add_ps(_mm256_add_ps(a.s[0], a.s[2]), _mm256_add_ps(a.s[1], a.s[3]));
+    for (int g = 0; g < groups; ++g)
+        _mm256_store_ps(out + 8 * g, _mm256_add_ps(_mm256_add_ps(a[g].s[0], a[g].s[2]),
+                                                   _mm256_add_ps(a[g].s[1], a[g].s[3])));
+}
+
+// finiteClamp of two values at once, to the bit.
+[[gnu::always_inline]] inline void finiteClampTwo(float& a, float& b, float limit)
+{
+    const __m128 x = _mm_setr_ps(a, b, 0.0f, 0.0f);
+    const __m128 finite = _mm_cmpeq_ps(_mm_sub_ps(x, x), _mm_setzero_ps());
+    const __m128 clamped = _mm_max_ps(_mm_min_ps(x, _mm_set1_ps(limit)), _mm_set1_ps(-limit));
+    const __m128 r = _mm_and_ps(clamped, finite);
+    a = _mm_cvtss_f32(r);
+    b = _mm_cvtss_f32(_mm_movehdup_ps(r));
 }
 
 }   // namespace
@@ -609,12 +650,45 @@ std::int32_t MainReverb::readAhead(TapBlend blend)
     const float laterGain = fadeOut == 1.0f ? 1.0f : fadeOut;
     const float* earlyNewestL = earlyL.buffer.data() + earlyWrite + 1;
     const float* earlyNewestR = earlyR.buffer.data() + earlyWrite + 1;
-    for (int k = 0; k < count; k += 8) {
-        _mm256_store_ps(aheadErL + k, earlyOfEight(earlyTapsL, earlyNewestL + k, earlyCount, mode, later, laterGain));
-        _mm256_store_ps(aheadErR + k, earlyOfEight(earlyTapsR, earlyNewestR + k, earlyCount, mode, later, laterGain));
+    int k = 0;
+    for (; k + 16 <= count; k += 16) {
+        earlyOfGroups<2>(earlyTapsL, earlyNewestL + k, earlyCount, mode, later, laterGain, aheadErL + k);
+        earlyOfGroups<2>(earlyTapsR, earlyNewestR + k, earlyCount, mode, later, laterGain, aheadErR + k);
+    }
+    if (k < count) {
+        earlyOfGroups<1>(earlyTapsL, earlyNewestL + k, earlyCount, mode, later, laterGain, aheadErL + k);
+        earlyOfGroups<1>(earlyTapsR, earlyNewestR + k, earlyCount, mode, later, laterGain, aheadErR + k);
     }
     aheadMode = mode;
     aheadTarget = interpolationTarget;
+    return count;
+}
+
+// Works out the echo lines' reads of this sample and the next ones, before this sample's
+// write: they lie at least ten milliseconds back, so those of the next samples lie in what
+// the lines hold. Returns how many samples it worked out: 0 where the reads are not
+// settled or the lines do not hold them in one piece.
+std::int32_t MainReverb::readEchoAhead(TapBlend blend)
+{
+    if (!readsSettled(blend))
+        return 0;
+    const std::int32_t back = std::max(echoTapL.back, echoTapR.back);
+    const std::int32_t write = echoL.writeIndex;
+    if (back == DelayTap::kNotDirect || echoL.written < back || write < back)
+        return 0;
+    std::int32_t count = std::min(kAheadSamples, std::min(echoTapL.back, echoTapR.back) - 3);
+    count -= count % 8;
+    if (count < 8)
+        return 0;
+    const TapBlend::Mode mode = blend.mode;
+    const float* newestL = echoL.buffer.data() + write;
+    const float* newestR = echoR.buffer.data() + write;
+    for (int k = 0; k < count; k += 8) {
+        _mm256_store_ps(aheadEchoL + k, echoTapL.readsOfEight(newestL + k - echoTapL.back, mode));
+        _mm256_store_ps(aheadEchoR + k, echoTapR.readsOfEight(newestR + k - echoTapR.back, mode));
+    }
+    echoAheadMode = mode;
+    echoAheadTarget = interpolationTarget;
     return count;
 }
 
@@ -634,6 +708,11 @@ std::int32_t MainReverb::readTailAhead(TapBlend blend)
     const Float8 depth = Float8::all(modDepthMs);
     const Float8 base = Float8::load(baseDelayMs);
     const bool interpolated = interpolation > 0.9999f;
+    std::copy(std::begin(phase), std::end(phase), aheadLfoStart.phase);
+    aheadLfoStart.sine = lfos;
+    increments.store(aheadLfoStart.increment);
+    offsets.store(aheadLfoStart.offset);
+    aheadLfoStart.interpolated = interpolated;
     Float8 phases = Float8::load(phase);
     std::int32_t at = tail.writeIndex;
     for (int k = 0; k < count; ++k) {
@@ -641,8 +720,6 @@ std::int32_t MainReverb::readTailAhead(TapBlend blend)
         phases = phases - floor(phases);
         const Float8 lfo = lfos.next(phases, increments, offsets, interpolated);
         tail.readAt(max(fma(lfo, depth, base), Float8::all(2.0f)), blend, at).store(aheadTail[k]);
-        phases.store(aheadLfo[k].phase);
-        aheadLfo[k].sine = lfos;
         if (++at >= tail.lineSize)
             at = 0;
     }
@@ -656,10 +733,20 @@ std::int32_t MainReverb::readTailAhead(TapBlend blend)
 // far left them.
 void MainReverb::dropTailAhead()
 {
-    if (tailAheadNext < tailAheadCount && tailAheadNext > 0) {
-        const LfoState& s = aheadLfo[tailAheadNext - 1];
-        std::copy(std::begin(s.phase), std::end(s.phase), phase);
+    mixedAhead = 0;
+    if (tailAheadNext < tailAheadCount) {
+        // The LFOs as they stood before the reads ahead, stepped again through the samples
+        // used, as those samples stepped them.
+        const LfoState& s = aheadLfoStart;
         lfos = s.sine;
+        const Float8 increments = Float8::load(s.increment), offsets = Float8::load(s.offset);
+        Float8 phases = Float8::load(s.phase);
+        for (int k = 0; k < tailAheadNext; ++k) {
+            phases = phases + increments;
+            phases = phases - floor(phases);
+            lfos.next(phases, increments, offsets, s.interpolated);
+        }
+        phases.store(phase);
     }
     tailAheadCount = 0;
     tailAheadNext = 0;
@@ -725,6 +812,13 @@ MainReverb::gainsInUse(bool blending, float newWeight, float tailLevel, float (&
     }
     if (tailAheadNext < tailAheadCount && blend.mode == tailAheadMode && interpolationTarget == tailAheadTarget)
         return Float8::load(aheadTail[tailAheadNext++]);
+    return readTailLinesNow(blend, fading, newWeight);
+}
+
+// The tail lines' reads of this sample where none were worked out ahead; kept out of the
+// way of the samples that take them from ahead.
+[[gnu::noinline]] Float8 MainReverb::readTailLinesNow(TapBlend blend, bool fading, float newWeight)
+{
     dropTailAhead();
     const Float8 increments = Float8::load(increment);
     Float8 phases = Float8::load(phase) + increments;
@@ -746,8 +840,8 @@ MainReverb::gainsInUse(bool blending, float newWeight, float tailLevel, float (&
 [[gnu::always_inline]] inline MainReverb::EarlyReads MainReverb::readEarly(float inL, float inR, TapBlend blend,
                                                                            bool fading, float newWeight)
 {
-    DelayLine::writePair(preDelayL, preDelayR, dcBlockL.process(finiteClamp(inL, 8.0f)),
-                         dcBlockR.process(finiteClamp(inR, 8.0f)));
+    finiteClampTwo(inL, inR, 8.0f);
+    DelayLine::writePair(preDelayL, preDelayR, dcBlockL.process(inL), dcBlockR.process(inR));
     EarlyReads e;
     if (aheadNext >= aheadCount && !fading) {
         aheadNext = 0;
@@ -762,6 +856,14 @@ MainReverb::gainsInUse(bool blending, float newWeight, float tailLevel, float (&
         DelayLine::writePair(earlyL, earlyR, e.preL, e.preR);
         return e;
     }
+    return readEarlyNow(blend, fading, newWeight);
+}
+
+// The pre-delay's reads and the early reflections of this sample where none were worked
+// out ahead.
+[[gnu::noinline]] MainReverb::EarlyReads MainReverb::readEarlyNow(TapBlend blend, bool fading, float newWeight)
+{
+    EarlyReads e;
     aheadCount = 0;
     e.preL = preTapL.read(preDelayL, blend);
     e.preR = preTapR.read(preDelayR, blend);
@@ -780,20 +882,42 @@ MainReverb::gainsInUse(bool blending, float newWeight, float tailLevel, float (&
     return e;
 }
 
-// The echo pair, fed by the reflections and the pre-delayed input, its feedback crossing
-// the channels; returns what the pair reads this sample.
-[[gnu::always_inline]] inline MainReverb::EchoReads MainReverb::runEcho(const EarlyReads& e, float effEchoFeedback,
-                                                                        TapBlend blend, bool fading, float newWeight)
+// The echo lines' reads of this sample where none were worked out ahead.
+[[gnu::noinline]] MainReverb::EchoReads MainReverb::readEchoNow(TapBlend blend, bool fading, float newWeight)
 {
+    echoAheadCount = 0;
     EchoReads o{echoTapL.read(echoL, blend), echoTapR.read(echoR, blend)};
     if (fading && fadeTaps) {
         o.l = crossfaded(fromEchoTapL.read(echoL, blend), o.l, newWeight);
         o.r = crossfaded(fromEchoTapR.read(echoR, blend), o.r, newWeight);
     }
+    return o;
+}
+
+// The echo pair, fed by the reflections and the pre-delayed input, its feedback crossing
+// the channels; returns what the pair reads this sample.
+[[gnu::always_inline]] inline MainReverb::EchoReads MainReverb::runEcho(const EarlyReads& e, float effEchoFeedback,
+                                                                        TapBlend blend, bool fading, float newWeight)
+{
+    if (echoAheadNext >= echoAheadCount && !fading) {
+        echoAheadNext = 0;
+        echoAheadCount = readEchoAhead(blend);
+    }
+    EchoReads o;
+    if (echoAheadNext < echoAheadCount && blend.mode == echoAheadMode && interpolationTarget == echoAheadTarget) {
+        o = {aheadEchoL[echoAheadNext], aheadEchoR[echoAheadNext]};
+        ++echoAheadNext;
+    } else {
+        o = readEchoNow(blend, fading, newWeight);
+    }
     const float feedback = 0.54f * effEchoFeedback + 0.08f;
     const float early = 0.28f * erToTail + 0.54f;
-    DelayLine::writePair(echoL, echoR, finiteClamp(early * e.erL + 0.22f * e.preL + feedback * o.r, 8.0f),
-                         finiteClamp(feedback * o.l + early * e.erR + 0.22f * e.preR, 8.0f));
+    // early x erL + 0.22 preL + feedback x o.r and feedback x o.l + early x erR + 0.22 preR,
+    // with the products fused into the sums as they have always been rounded.
+    float writeL = std::fma(feedback, o.r, std::fma(early, e.erL, 0.22f * e.preL));
+    float writeR = std::fma(0.22f, e.preR, std::fma(feedback, o.l, early * e.erR));
+    finiteClampTwo(writeL, writeR, 8.0f);
+    DelayLine::writePair(echoL, echoR, writeL, writeR);
     return o;
 }
 
@@ -825,11 +949,9 @@ MainReverb::gainsInUse(bool blending, float newWeight, float tailLevel, float (&
 // Mixing of the damped line outputs v: m = keep x v + s x tailBlend per line (sign
 // alternation blended with a Householder reflection), brought back to the energy the
 // lines had. The sums are taken together: sum m^2 = sum (keep v)^2 + 2 s tailBlend
-// sum keep v + 8 (s tailBlend)^2. The mix, split into three bands with their own decay
-// gains, goes back into the lines with the sends; returns the tail's part of the output.
-[[gnu::always_inline]] inline MainReverb::TailOut MainReverb::feedLines(Float8 v, Float8 sends, const GainsInUse& g)
+// sum keep v + 8 (s tailBlend)^2. Also the tail's part of the output.
+[[gnu::always_inline]] inline MainReverb::MixedLines MainReverb::mixLines(Float8 v, const NetworkMix& m)
 {
-    const NetworkMix& m = *g.mix;
     const Float8 kept = v * Float8::load(m.mixKeep);
     const Float8 zero = Float8::all(0.0f);
     alignas(32) float total[8];
@@ -839,67 +961,135 @@ MainReverb::gainsInUse(bool blending, float newWeight, float tailLevel, float (&
     const float energyV = total[1];
     const float energyM = std::max(total[2] + 2.0f * spread * total[3] + 8.0f * spread * spread, 0.0f);
     const float norm = std::clamp(std::sqrt((energyV + 1e-12f) / (energyM + 1e-12f)), 0.72f, 1.18f);
+    return {(kept + Float8::all(spread)) * norm, {total[4], total[5]}};
+}
 
-    const Float8 u = (kept + Float8::all(spread)) * norm;
+// The mix u, split into three bands with their own decay gains, goes back into the lines
+// with the sends.
+[[gnu::always_inline]] inline void MainReverb::feedLines(Float8 u, Float8 sends, const GainsInUse& g)
+{
     const Float8 low = sectionOfLanes(lowPass620, low1, low2, u);
     const Float8 lowMid = sectionOfLanes(lowPass4600, mid1, mid2, u);
     const Float8 feedback = fma(lowMid - low, Float8::load(g.mid),
                                 fma(low, Float8::load(g.low), (u - lowMid) * Float8::load(g.high)));
     tail.write(min(max(finiteOrZero(sends + feedback), Float8::all(-8.0f)), Float8::all(8.0f)));
-    return {total[4], total[5]};
+}
+
+// While settled, the damping and mix of the tail lines for the next kMixedAhead samples,
+// from their reads worked out ahead: they need nothing of those samples but the reads, so
+// they are made samples before they are used, while other work goes on. A sample takes
+// them if it comes settled with the same arguments; else they are dropped (nothing was
+// changed for them). Once the reads ahead are used up, the next ones are worked out here.
+[[gnu::always_inline]] inline void MainReverb::mixNextAhead()
+{
+    if (!settled || lineReadLossRuns) {
+        mixedAhead = 0;
+        return;
+    }
+    if (mixedAhead == 0 && tailAheadNext >= tailAheadCount) {
+        tailAheadNext = 0;
+        tailAheadCount = readTailAhead(settledBlend);
+    }
+    while (mixedAhead < kMixedAhead && tailAheadNext + mixedAhead < tailAheadCount) {
+        const Float8 previous = mixedAhead == 0 ? Float8::load(damp) : aheadDamped[mixedAhead - 1];
+        const Float8 y = Float8::load(aheadTail[tailAheadNext + mixedAhead]);
+        const Float8 damped = fma(previous - y, Float8::all(dampCoef), y);
+        aheadDamped[mixedAhead] = damped;
+        aheadMixed[mixedAhead] = mixLines(fma(damped - y, Float8::all(dampMix), y), mix);
+        ++mixedAhead;
+    }
 }
 
 void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize, float tailModulation,
                          float tailLevel, float tailSpace, float* outL, float* outR)
 {
-    // The read mode glides toward its target; the arguments are brought into range.
-    interpolation += (interpolationTarget - interpolation) * interpolationGlide;
-    const TapBlend blend = TapBlend::of(interpolation);
-    tailSeconds = clampOrLow(tailSeconds, 0.08f, 20.0f);
-    roomSize = clamp01(roomSize);
-    tailModulation = clamp01(tailModulation);
-    tailSpace = clamp01(tailSpace);
-    tailLevel = clampOrLow(tailLevel, 0.0f, 1.5f);
+    const float arguments[kArguments] = {tailSeconds, roomSize, tailModulation, tailLevel, tailSpace};
+    if (settled && interpolation == interpolationTarget && std::equal(arguments, arguments + kArguments, settledArguments))
+        step<true>(inL, inR, arguments, outL, outR);
+    else
+        step<false>(inL, inR, arguments, outL, outR);
+}
 
-    // The tail size from room and space; the layouts are worked out again when room,
-    // space, modulation or the settings move, unless a crossfade still runs.
-    const float tailSize = clamp01(0.48f * roomSize + 0.52f * tailSpace);
-    if (!fade.running() && layoutsStale(roomSize, tailSpace, tailModulation)) {
-        updateLayouts(roomSize, tailSpace, tailModulation, tailSize);
-        aheadCount = 0;
-        dropTailAhead();
+// One sample of process. Settled: the arguments are those of the sample that found the
+// reverb settled (no crossfade running, the read mode resting on cubic or linear reads,
+// the layouts and output signs made for these arguments), and nothing has moved since:
+// the steps that would find nothing to do are left out.
+template <bool Settled>
+[[gnu::always_inline]] inline void MainReverb::step(float inL, float inR, const float (&arguments)[kArguments],
+                                                    float* outL, float* outR)
+{
+    float tailSeconds = arguments[0], roomSize = arguments[1], tailModulation = arguments[2],
+          tailLevel = arguments[3], tailSpace = arguments[4];
+    TapBlend blend = settledBlend;
+    float tailSize = settledTailSize;
+    if constexpr (Settled) {
+        tailSeconds = settledTailSeconds;
+        tailSpace = settledTailSpace;
+    } else {
+        // The read mode glides toward its target; the arguments are brought into range.
+        interpolation += (interpolationTarget - interpolation) * interpolationGlide;
+        blend = TapBlend::of(interpolation);
+        tailSeconds = clampOrLow(tailSeconds, 0.08f, 20.0f);
+        roomSize = clamp01(roomSize);
+        tailModulation = clamp01(tailModulation);
+        tailSpace = clamp01(tailSpace);
+        tailLevel = clampOrLow(tailLevel, 0.0f, 1.5f);
+
+        // The tail size from room and space; the layouts are worked out again when room,
+        // space, modulation or the settings move, unless a crossfade still runs.
+        tailSize = clamp01(0.48f * roomSize + 0.52f * tailSpace);
+        if (!fade.running() && layoutsStale(roomSize, tailSpace, tailModulation)) {
+            updateLayouts(roomSize, tailSpace, tailModulation, tailSize);
+            aheadCount = 0;
+            echoAheadCount = 0;
+            dropTailAhead();
+        }
     }
-    const bool fading = fade.running();
+    const bool fading = !Settled && fade.running();
     const float newWeight = fading ? fade.next() : 1.0f;
     const bool blending = fading && fadeMix;
     alignas(32) float blendedGains[3][kLines];
-    const GainsInUse gains = gainsInUse(blending, newWeight, tailLevel, blendedGains);
+    const GainsInUse gains = Settled ? GainsInUse{&mix, gainLow, gainMid, gainHigh, dampCoef, dampMix}
+                                     : gainsInUse(blending, newWeight, tailLevel, blendedGains);
     const NetworkMix& m = *gains.mix;
 
-    Float8 y = readTailLines(blend, fading, newWeight);
+    // Settled with the tail lines' damping and mix made ahead: the read they came from is
+    // this sample's.
+    const bool takesMixed = Settled && mixedAhead > 0;
+    if constexpr (!Settled)
+        mixedAhead = 0;
+    Float8 y = Float8::all(0.0f);
+    if (takesMixed)
+        ++tailAheadNext;
+    else
+        y = readTailLines(blend, fading, newWeight);
     const EarlyReads early = readEarly(inL, inR, blend, fading, newWeight);
     const EchoReads echo = runEcho(early, m.effEchoFeedback, blend, fading, newWeight);
-
-    // What the network takes in (added to the lines' feedback).
-    const Float8 sends =
-        fma(Float8::load(m.sendErL), Float8::all(early.erL), Float8::load(m.sendErR) * early.erR) +
-        fma(Float8::load(m.sendPreL), Float8::all(early.preL), Float8::load(m.sendPreR) * early.preR) +
-        fma(Float8::load(m.sendEchoL), Float8::all(echo.l), Float8::load(m.sendEchoR) * echo.r);
 
     // Above 48 kHz, the loss the lines' reads have at 48 kHz, which compounds with every
     // pass as the damping does, so that the tail's top octave lasts as long at every rate.
     // Then the damping of what the tail lines gave: each line's one-pole low-pass, mixed in
     // by the damping amount.
-    if (lineReadLossRuns)
-        y = sectionOfLanes(lineReadLoss, readLoss1, readLoss2, y);
-    const Float8 damped = fma(Float8::load(damp) - y, Float8::all(gains.dampCoef), y);
-    damped.store(damp);
-    const Float8 v = fma(damped - y, Float8::all(gains.dampMix), y);
+    MixedLines mixed;
+    if (takesMixed) {
+        aheadDamped[0].store(damp);
+        mixed = aheadMixed[0];
+        --mixedAhead;
+        for (int k = 0; k < mixedAhead; ++k) {
+            aheadDamped[k] = aheadDamped[k + 1];
+            aheadMixed[k] = aheadMixed[k + 1];
+        }
+    } else {
+        if (lineReadLossRuns)
+            y = sectionOfLanes(lineReadLoss, readLoss1, readLoss2, y);
+        const Float8 damped = fma(Float8::load(damp) - y, Float8::all(gains.dampCoef), y);
+        damped.store(damp);
+        mixed = mixLines(fma(damped - y, Float8::all(gains.dampMix), y), m);
+    }
 
-    paceDecayGains(tailSize, tailSpace, tailSeconds);
-    const TailOut tailOut = feedLines(v, sends, gains);
-
-    // The output: the tail, the reflections and the echo.
+    // The output: the tail, the reflections and the echo. It needs nothing of the network's
+    // feedback below, so it goes first and the samples after it need not wait for that.
+    const TailOut tailOut = mixed.tail;
     float c = 0.45f * kMainReverbTypes[mix.type - 1].earlySend + 0.55f;
     if (blending)
         c = crossfaded(0.45f * kMainReverbTypes[fromMix.type - 1].earlySend + 0.55f, c, newWeight);
@@ -915,6 +1105,32 @@ void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize
     outputStrips.process(l, r);
     *outL = l;
     *outR = r;
+
+    // What the network takes in (added to the lines' feedback).
+    const Float8 sends =
+        fma(Float8::load(m.sendErL), Float8::all(early.erL), Float8::load(m.sendErR) * early.erR) +
+        fma(Float8::load(m.sendPreL), Float8::all(early.preL), Float8::load(m.sendPreR) * early.preR) +
+        fma(Float8::load(m.sendEchoL), Float8::all(echo.l), Float8::load(m.sendEchoR) * echo.r);
+
+    if (!Settled || gainCounter == 0 || gainCountdown > 0)
+        paceDecayGains(tailSize, tailSpace, tailSeconds);
+    else
+        gainCounter = (gainCounter + 1) & 31;
+    feedLines(mixed.u, sends, gains);
+
+    if constexpr (!Settled) {
+        settled = !fade.running() && interpolation == interpolationTarget &&
+                  (interpolationTarget == 0.0f || interpolationTarget == 1.0f) &&
+                  !layoutsStale(roomSize, tailSpace, tailModulation) && tailLevel == mix.outputTailLevel;
+        if (settled) {
+            std::copy(arguments, arguments + kArguments, settledArguments);
+            settledBlend = blend;
+            settledTailSeconds = tailSeconds;
+            settledTailSpace = tailSpace;
+            settledTailSize = tailSize;
+        }
+    }
+    mixNextAhead();
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

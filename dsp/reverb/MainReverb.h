@@ -240,21 +240,48 @@ struct MainReverb
     TapBlend::Mode aheadMode = TapBlend::Cubic;   // the read mode they were worked out in
     float aheadTarget = 0.0f;         // the interpolation target they were worked out for
 
+    // The echo lines' reads, worked out ahead the same way (they lie at least 10 ms back).
+    alignas(32) float aheadEchoL[kAheadSamples] = {};
+    alignas(32) float aheadEchoR[kAheadSamples] = {};
+    std::int32_t echoAheadCount = 0;
+    std::int32_t echoAheadNext = 0;
+    TapBlend::Mode echoAheadMode = TapBlend::Cubic;
+    float echoAheadTarget = 0.0f;
+
     // The tail lines' modulated reads, worked out ahead the same way: they lie at least
     // two milliseconds back, so those of the next samples lie in what the lines hold. The
-    // LFOs run ahead with them; their state after each of those samples is kept, so that
-    // dropping the rest puts them back where they belong.
+    // LFOs run ahead with them; their state before those samples is kept with what steps
+    // them, so that dropping the rest puts them back where the samples used leave them.
     struct LfoState
     {
         alignas(32) float phase[kLines] = {};
+        alignas(32) float increment[kLines] = {};
+        alignas(32) float offset[kLines] = {};
         ControlRateSine8 sine;
+        bool interpolated = false;
     };
     alignas(32) float aheadTail[kAheadSamples][kLines] = {};
-    LfoState aheadLfo[kAheadSamples];
+    LfoState aheadLfoStart;
     std::int32_t tailAheadCount = 0;
     std::int32_t tailAheadNext = 0;
     TapBlend::Mode tailAheadMode = TapBlend::Cubic;
     float tailAheadTarget = 0.0f;
+
+    // --- Resting between changes ----------------------------------------------------------
+    // While no crossfade runs and the read mode rests, the layouts and output signs made for
+    // the arguments last seen hold as long as the arguments and the settings stay: the
+    // checks of process are left out then. Anything that moves the settings or the state
+    // (configure, the resets, the silence steps) ends it.
+    static constexpr int kArguments = 5;   // tailSeconds, roomSize, tailModulation, tailLevel, tailSpace
+    bool settled = false;
+    float settledArguments[kArguments] = {};
+    TapBlend settledBlend;
+    float settledTailSeconds = 0.0f, settledTailSpace = 0.0f, settledTailSize = 0.0f;   // brought into range
+    // The damping and mix of the tail lines for the next samples, made ahead while settled
+    // (see mixNextAhead).
+    static constexpr int kMixedAhead = 2;
+    std::int32_t mixedAhead = 0;
+    Float8 aheadDamped[kMixedAhead] = {};
 
     StereoFilterStrip outputStrips;   // "Reverb Low Cut", "Reverb High Cut", "Reverb EQ 250" .. "8k"
 
@@ -318,6 +345,7 @@ private:
     }
     void updateLayouts(float roomSize, float tailSpace, float tailModulation, float tailSize);
     std::int32_t readAhead(TapBlend blend);
+    std::int32_t readEchoAhead(TapBlend blend);
     bool readsSettled(TapBlend blend) const;
     std::int32_t readTailAhead(TapBlend blend);
     void dropTailAhead();
@@ -329,6 +357,9 @@ private:
     void buildTailLayout(float roomSize, float tailSpace, float tailModulation, float tailSize);
     void setTaps();
     void updateDecayGains(int line);
+
+    template <bool Settled>
+    void step(float inL, float inR, const float (&arguments)[kArguments], float* outL, float* outR);
 
     // The stages of one sample of process, in order.
     struct GainsInUse
@@ -354,10 +385,21 @@ private:
     };
     GainsInUse gainsInUse(bool blending, float newWeight, float tailLevel, float (&scratch)[3][kLines]);
     Float8 readTailLines(TapBlend blend, bool fading, float newWeight);
+    Float8 readTailLinesNow(TapBlend blend, bool fading, float newWeight);
+    EarlyReads readEarlyNow(TapBlend blend, bool fading, float newWeight);
+    EchoReads readEchoNow(TapBlend blend, bool fading, float newWeight);
     EarlyReads readEarly(float inL, float inR, TapBlend blend, bool fading, float newWeight);
     EchoReads runEcho(const EarlyReads& early, float effEchoFeedback, TapBlend blend, bool fading, float newWeight);
     void paceDecayGains(float tailSize, float tailSpace, float tailSeconds);
-    TailOut feedLines(Float8 v, Float8 sends, const GainsInUse& gains);
+    struct MixedLines
+    {
+        Float8 u;       // the lines' mix, brought back to their energy
+        TailOut tail;   // the tail's part of the output
+    };
+    MixedLines mixLines(Float8 v, const NetworkMix& m);
+    void feedLines(Float8 u, Float8 sends, const GainsInUse& gains);
+    void mixNextAhead();
+    MixedLines aheadMixed[kMixedAhead] = {};
 };
 
 } // namespace radiruzadir::vadorudeda::vst3

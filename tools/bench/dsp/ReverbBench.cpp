@@ -38,6 +38,38 @@ static void BM_MainReverb(benchmark::State& state)
     }
     countSamples(state, kBlock);
 }
+// The same after the lines have filled (two seconds), as a reverb plays once it has
+// sounded for a while.
+static void BM_MainReverbFilled(benchmark::State& state)
+{
+    // Args: type, ER points, low-CPU.
+    FlushToZero ftz;
+    const auto in = testSignal();
+    auto reverb = std::make_unique<MainReverb>();
+    reverb->interpolationTarget = state.range(2) != 0 ? 1.0f : 0.0f;
+    reverb->prepare(kRate);
+    reverb->configure(static_cast<int>(state.range(0)), 18.0f, static_cast<int>(state.range(1)), 0.52f, 0.28f, 0.68f,
+                      0.72f, 0.22f, 0.9f, 0.42f, 0.46f, 1.1f, 0.58f, 0.0f, 260.0f, 0.32f, 0.14f, 0.68f, 0.34f);
+    const std::array<float, 4> gains = {0.0f, 0.0f, 0.0f, 0.0f};
+    reverb->outputStrips.set(90.0f, 14500.0f, gains, FilterStrip::kDefaultFreqsHz);
+    float acc = 0.0f;
+    auto block = [&] {
+        for (const float x : in) {
+            float l, r;
+            reverb->process(x, -0.5f * x, 5.5f, 0.62f, 0.18f, 0.86f, 0.72f, &l, &r);
+            acc += l + r;
+        }
+    };
+    for (int k = 0; k < 200; ++k)
+        block();
+    for (auto _ : state) {
+        block();
+        benchmark::DoNotOptimize(acc);
+    }
+    countSamples(state, kBlock);
+}
+BENCHMARK(BM_MainReverbFilled)->ArgNames({"type", "points", "locpu"})->Args({1, 8, 0})->Args({1, 8, 1});
+
 BENCHMARK(BM_MainReverb)
     ->ArgNames({"type", "points", "locpu"})
     ->Args({1, 8, 0})
