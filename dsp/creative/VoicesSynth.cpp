@@ -14,6 +14,10 @@ namespace {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr float kVoiceLineMs = 85.0f;
 constexpr float kMaxVoiceDelayMs = 80.0f;
+// Each of the two one-poles of a voice's delay setting.
+constexpr float kDelayGlideMs = 15.0f;
+// Each of the limiter ceiling's two one-poles.
+constexpr float kCeilingGlideMs = 20.0f;
 
 float fit(float x, float low, float high) { return std::clamp(finiteOr(x, low), low, high); }
 
@@ -23,6 +27,8 @@ void VoicesSynth::prepare(double rate)
 {
     sampleRate = std::max(rate, 8000.0);
     smoothCoef = smootherCoefFromMs(sampleRate, 4.0f);
+    delayGlideCoef = smootherCoefFromMs(sampleRate, kDelayGlideMs);
+    ceilingGlideCoef = smootherCoefFromMs(sampleRate, kCeilingGlideMs);
     slowSmoothCoef = smootherCoefFromMs(sampleRate, 35.0f);
     toneCoef = lowPassCoefFromHz(sampleRate, 1500.0);
     darkCoef = lowPassCoefFromHz(sampleRate, std::min(0.35 * sampleRate, 6000.0));
@@ -63,6 +69,11 @@ void VoicesSynth::clearRenderState() noexcept
 {
     for (VoiceState& voice : voiceState)
         voice.level = voice.delaySamples = voice.panL = voice.panR = 0.0f;
+    glides.reset();
+    ceilingGlide.reset();
+    voiceLevels.reset();
+    voiceDelays.reset();
+    followGlides();
     for (DelayLine& line : voiceLines)
         line.clear();
     for (BassEnhancer& stage : bass)
@@ -114,15 +125,15 @@ void VoicesSynth::apply(const VoicesSynthParams& record) noexcept
     // 60 dB toward the sustain level over the decay time.
     envelope.decayPole = std::exp(-6.907755f / (rate * p.decayMs / 1000.0f));
 
-    toneGain = std::pow(10.0f, p.toneDb / 40.0f);
-    toneGainInverse = 1.0f / toneGain;
+    glides.set(kToneGain, std::pow(10.0f, p.toneDb / 40.0f));
+    glides.set(kOverride, p.override);
     driveGain = std::pow(10.0f, p.distortionDriveDb / 20.0f);
     driveNorm = 1.0f / std::sqrt(std::max(driveGain, 1.0f));
     drive2Gain = std::pow(10.0f, p.distortion2DriveDb / 20.0f);
     drive2Norm = 1.0f / std::sqrt(std::max((3.0f * p.twoStep + 1.0f) * drive2Gain, 1.0f));
     clipperGain = std::pow(10.0f, p.clipperDriveDb / 20.0f);
     clipperNorm = 1.0f / std::sqrt(clipperGain);
-    limiterCeiling = p.limiterOn ? std::pow(10.0f, p.limiterCeilingDb / 20.0f) : 0.98f;
+    ceilingGlide.set(0, p.limiterOn ? std::pow(10.0f, p.limiterCeilingDb / 20.0f) : 0.98f);
 
     const float autoTunePitch = std::clamp(p.autoTunePitch, -12.0f, 12.0f);
     for (int k = 0; k < kVoices; ++k) {
@@ -136,13 +147,35 @@ void VoicesSynth::apply(const VoicesSynthParams& record) noexcept
         const float angle = (1.0f + v.pan) * std::numbers::pi_v<float> / 4.0f;
         voiceState[k].panTargetL = 1.4142135f * std::cos(angle);
         voiceState[k].panTargetR = 1.4142135f * std::sin(angle);
-        voiceState[k].delayTarget = v.delayMs * rate / 1000.0f;
+        voiceLevels.set(k, v.level);
+        voiceDelays.set(k, v.delayMs * rate / 1000.0f);
         voiceRatio[k] = std::exp2((0.01f * v.detune + v.pitch + autoTunePitch) / 12.0f);
     }
     for (BassEnhancer& stage : bass)
         stage.configure(p.bassOn, p.subFreqHz, p.subBoostDb, p.bodyFreqHz, p.bodyBoostDb, p.harmonics);
+    glides.set(kBassShare, p.bassOn ? 1.0f : 0.0f);
+    glides.set(kSubGain, bass[0].subGain);
+    glides.set(kBodyGain, bass[0].bodyGain);
+    glides.set(kHarmonics, bass[0].harmonics);
+    followGlides();
     tracker.configure(p.trackingCharacter, p.autoTuneReactionMs, p.autoTune, p.lowCpu, p.attackMs);
     updateVoiceFrequencies();
+}
+
+void VoicesSynth::followGlides() noexcept
+{
+    for (BassEnhancer& stage : bass) {
+        stage.subGain = glides[kSubGain];
+        stage.bodyGain = glides[kBodyGain];
+        stage.harmonics = glides[kHarmonics];
+    }
+    toneGain = glides[kToneGain];
+    toneGainInverse = 1.0f / toneGain;
+    limiterCeiling = ceilingGlide[0];
+    for (int k = 0; k < kVoices; ++k) {
+        params.voice[k].level = voiceLevels[k];
+        voiceState[k].delayTarget = voiceDelays[k];
+    }
 }
 
 void VoicesSynth::updateVoiceFrequencies() noexcept

@@ -18,6 +18,7 @@
 //   VoicesRender.cpp   the per-sample rendering
 
 #include "dsp/DelayLine.h"
+#include "dsp/GainGlides.h"
 #include "dsp/creative/VoicesSynthParams.h"
 #include "dsp/creative/voices/BassEnhancer.h"
 #include "dsp/creative/voices/PitchTracker.h"
@@ -90,8 +91,28 @@ struct VoicesSynth
     ChannelState channel[2];
     VoiceDistortion distortion;
 
+    // Settings that glide to a new value through two one-poles of the smoothing time
+    // instead of stepping: the bass stage's share ("Voices 808 Bass On") and boosts, the
+    // distortion's tone tilt and override. The fields derived from them (the bass stages'
+    // gains, toneGain) follow while they move.
+    enum Glide { kBassShare = 0, kSubGain, kBodyGain, kHarmonics, kToneGain, kOverride, kGlideCount };
+    GainGlides<kGlideCount> glides;
+    // The limiter's ceiling glides more slowly (two one-poles of ceilingGlideCoef): its
+    // attack follows a ceiling that falls no faster, instead of leaving the signal to the
+    // clipper behind it.
+    GainGlides<1> ceilingGlide;
+    float ceilingGlideCoef = 0.0f;
+    // The voices' level settings (params.voice[k].level) and delay settings
+    // (voiceState[k].delayTarget) glide to a new setting through two one-poles before the
+    // voices' own smoothing follows them, so that a move starts without a corner; the
+    // delays more slowly (two one-poles of delayGlideCoef): a read that moved faster would
+    // bend the voice's pitch by more than an octave.
+    GainGlides<kVoices> voiceLevels;
+    GainGlides<kVoices> voiceDelays;
+
     // Coefficients (prepare and apply).
     float smoothCoef = 0.0f;       // 4 ms
+    float delayGlideCoef = 0.0f;   // 15 ms
     float slowSmoothCoef = 0.0f;   // 35 ms
     float toneCoef = 0.0f;         // 1500 Hz
     float darkCoef = 0.0f;         // min(0.35 x rate, 6000) Hz
@@ -139,10 +160,13 @@ private:
     // Clears the render state (not the tracker, the note or the envelope).
     void clearRenderState() noexcept;
     // Steps of render (VoicesRender.cpp).
+    void glideSettings() noexcept;
     void glideSwitches() noexcept;
     float duckBySidechain(float sidechainL, float sidechainR) noexcept;
     void guardPhase(float& L, float& R) noexcept;
     void limit(float& oL, float& oR) noexcept;
+    // The fields derived from the glides, from where the glides are.
+    void followGlides() noexcept;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

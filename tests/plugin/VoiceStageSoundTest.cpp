@@ -486,6 +486,9 @@ void automateControls(const Rendering& r)
     const Plain micro = {{kMicroShiftDryWet, 100}};
     const Plain scatter = {{kScatterDryWet, 100}};
     const Plain reverbBWet = {{kFinishReverbOn, 1}, {kFinishReverbMix, 100}, {kMicroShiftDryWet, 100}};
+    const Plain voices = {{kVoicesOn, 1}};
+    const Plain distortion = with(voices, {{kVoicesDistortionOn, 1}});
+    const Plain bass = with(voices, {{kVoices808BassOn, 1}});
     const Case cases[] = {
         {"Wet Output", micro, kWetOutput, -18.0, 6.0},
         {"Micro Level L", micro, kMicroLevelL, 0.0, 150.0},
@@ -527,6 +530,15 @@ void automateControls(const Rendering& r)
         {"Echo Level", with(kReverbA, {{kEchoFeedback, 50}}), kEchoLevel, 0.0, 60.0},
         {"Reverb Width", kReverbA, kReverbWidth, 0.0, 100.0},
         {"Transient Tone", {{kMicroShiftDryWet, 100}, {kTransientOn, 1}}, kTransientTone, 0.0, 6.0},
+        {"Forge Voice 1 Delay", voices, kForgeVoice1Delay, 0.0, 40.0},
+        {"Voices Distortion Tone", distortion, kVoicesDistortionTone, -18.0, 18.0},
+        {"Voices Distortion Override", distortion, kVoicesDistortionOverride, 0.0, 100.0},
+        {"Voices 808 Bass On", voices, kVoices808BassOn, 0.0, 1.0},
+        {"Voices 808 Sub Boost", bass, kVoices808SubBoost, 0.0, 15.0},
+        {"Voices 808 Body Boost", bass, kVoices808BodyBoost, 0.0, 15.0},
+        {"Voices 808 Harmonics", bass, kVoices808Harmonics, 0.0, 100.0},
+        {"Voices V117 Limiter Ceiling", with(voices, {{kVoicesV117LimiterOn, 1}}), kVoicesV117LimiterCeiling, -3.0,
+         -12.0},
     };
     const double settleSeconds = 0.5, moveSeconds = 2.0, stepAtSeconds = 0.25, stepBackSeconds = 0.75;
     enum class Move { Held, Swept, Stepped };

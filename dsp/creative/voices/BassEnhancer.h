@@ -19,7 +19,9 @@ struct BassEnhancer
     void configure(bool enabled, float subFreqHz, float subBoostDb, float bodyFreqHz, float bodyBoostDb,
                    float harmonics) noexcept;
     // One sample; the input unchanged while disabled.
-    float process(float x) noexcept;
+    float process(float x) noexcept { return enabled ? shape(x) : x; }
+    // One sample through the stage, enabled or not.
+    float shape(float x) noexcept;
 
     double sampleRate = 48000.0;
     bool enabled = false;
@@ -32,10 +34,8 @@ struct BassEnhancer
     Biquad bodyBand;
 };
 
-inline float BassEnhancer::process(float x) noexcept
+inline float BassEnhancer::shape(float x) noexcept
 {
-    if (!enabled)
-        return x;
     const float s = subBand.process(x);
     const float b = bodyBand.process(x);
     float r = x + (subGain - 1.0f) * s * 0.48f + (bodyGain - 1.0f) * b * 0.38f;

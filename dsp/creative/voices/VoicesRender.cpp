@@ -21,6 +21,40 @@ constexpr float kFadeSnap = 0.000001f;
 
 }   // namespace
 
+// The settings that glide instead of stepping (see glides) move on a sample, and what is
+// derived from them follows.
+[[gnu::always_inline]] inline void VoicesSynth::glideSettings() noexcept
+{
+    if (glides.anyMoving()) {
+        const bool bassFading = (glides.moving & (1u << kBassShare)) != 0;
+        glides.advance(smoothCoef);
+        followGlides();
+        // Faded out, the bass stage starts from silence when it is switched on again.
+        if (bassFading && glides[kBassShare] == 0.0f)
+            for (BassEnhancer& stage : bass)
+                stage.reset();
+    } else {
+        glides.markLive();
+    }
+    if (ceilingGlide.anyMoving()) {
+        ceilingGlide.advance(ceilingGlideCoef);
+        limiterCeiling = ceilingGlide[0];
+    } else {
+        ceilingGlide.markLive();
+    }
+    if (voiceLevels.anyMoving() || voiceDelays.anyMoving()) {
+        voiceLevels.advance(smoothCoef);
+        voiceDelays.advance(delayGlideCoef);
+        for (int k = 0; k < kVoices; ++k) {
+            params.voice[k].level = voiceLevels[k];
+            voiceState[k].delayTarget = voiceDelays[k];
+        }
+    } else {
+        voiceLevels.markLive();
+        voiceDelays.markLive();
+    }
+}
+
 // The switches' fades and the distortion sends glide.
 [[gnu::always_inline]] inline void VoicesSynth::glideSwitches() noexcept
 {
@@ -92,6 +126,7 @@ void VoicesSynth::render(float* outL, float* outR, float inL, float inR, float f
     if (!p.voicesOn)
         return;
 
+    glideSettings();
     glideSwitches();
     const float duck = duckBySidechain(sidechainL, sidechainR);
 
@@ -208,7 +243,7 @@ void VoicesSynth::shapeChannels(float (&v)[2], float mix) noexcept
         }
         for (int c = 0; c < 2; ++c) {
             // Override blends in the undistorted (bounded) drive signal.
-            const float o = d[c] + (std::clamp(u[c], -2.5f, 2.5f) * driveNorm - d[c]) * p.override;
+            const float o = d[c] + (std::clamp(u[c], -2.5f, 2.5f) * driveNorm - d[c]) * glides[kOverride];
             v[c] += (o - v[c]) * weight;
         }
     }
@@ -222,9 +257,15 @@ void VoicesSynth::shapeChannels(float (&v)[2], float mix) noexcept
         ch.dcOut = y;
         v[c] = y;
     }
-    if (p.bassOn)
+    // The bass stage, faded in and out with its switch.
+    const float bassShare = glides[kBassShare];
+    if (bassShare == 1.0f) {
         for (int c = 0; c < 2; ++c)
-            v[c] = bass[c].process(v[c]);
+            v[c] = bass[c].shape(v[c]);
+    } else if (bassShare > 0.0f) {
+        for (int c = 0; c < 2; ++c)
+            v[c] += (bass[c].shape(v[c]) - v[c]) * bassShare;
+    }
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3
