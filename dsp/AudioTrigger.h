@@ -50,6 +50,9 @@ struct AudioTrigger
     // "Trigger Source" SIDECHAIN while sc1On). Returns the envelope times the note's level
     // and chaos shape, 0..1.
     float detect(float t, float key, bool sc1On, const EngineParams& s) noexcept;
+    // Whether detect, switched off, leaves everything as it is and returns 0: released
+    // to exact rest.
+    bool restsOff() const noexcept { return output == 0.0f && stage == kIdle && gate == 0.0f; }
     bool stateIsFinite() const noexcept;
 };
 

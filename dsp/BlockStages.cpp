@@ -68,6 +68,16 @@ void DspEngine::mixOutput(int n, float wetGain) noexcept
         wetGainSmoothed = wetGainInner = wetGain;
     if (dryGainSmoothed < 0.0f)
         dryGainSmoothed = s.dryMix;
+    if (!compensate && stepRests(wetGainInner, wetGain, glideCoef) &&
+        stepRests(wetGainSmoothed, wetGainInner, glideCoef) && stepRests(dryGainSmoothed, s.dryMix, smoothCoef)) {
+        // The gains rest on their settings: the same sums, with no glide to step.
+        const float wet = wetGainSmoothed, dry = dryGainSmoothed;
+        for (int j = 0; j < n; ++j) {
+            mixL[j] = wetL[j] * wet + dryL[j] * dry + layerGain * extraL[j];
+            mixR[j] = wetR[j] * wet + dryR[j] * dry + layerGain * extraR[j];
+        }
+        return;
+    }
     for (int j = 0; j < n; ++j) {
         // The wet gain glides through two one-poles, as the gain glides do, so that a step
         // of "Wet Output" starts moving without a corner (a single one-pole's corner
@@ -173,6 +183,14 @@ void DspEngine::processLatePostComp(const BlockIo& io, float wetCompIn, bool pos
     const bool wetOn = s.wetMix > 1e-6f;
     const bool useSide = s.comp1ExternalSc && io.sc1On;
     lateCompInGain.set(0, wetCompIn);
+    // Off and faded out, with its key's gain at rest: nothing would move.
+    bool active = false;
+    if (!lateCompInGain.anyMoving() && postCompSwitch.restsAt(postCompEnabled && wetOn ? 1.0f : 0.0f, active) &&
+        !active) {
+        if (io.n > 0)
+            lateCompInGain.markLive();
+        return;
+    }
     for (int j = 0; j < io.n; ++j) {
         lateCompInGain.advance(glideCoef);
         const float g = postCompSwitch.process(postCompEnabled && wetOn ? 1.0f : 0.0f);
@@ -281,7 +299,7 @@ bool DspEngine::stateIsFinite() const noexcept
     auto add = [&probe](float x) { probe += x * 0.0f; };
     for (float x : {wetGainSmoothed, wetGainInner, dryGainSmoothed, drySend, layersFx, aux2Source, morphPreFx,
                     qualityFade, cloneSwitch.gain, scatterSwitch.gain, dryKeyMix, reverbAMix, wetBusEqFade,
-                    rackSwitch.gain, rackHeld[0], rackHeld[1], prevMid, prevFastEnv, prevWetMid, triggerEnvelope,
+                    rackSwitch.gain, rackHeld[0], rackHeld[1], prevFastEnv, prevWetMid, triggerEnvelope,
                     sidechain3D, rotationPhase, duckEnvelope, correlation.powerL, correlation.powerR,
                     correlation.cross, sideGuard.midPower, sideGuard.sidePower, sideGuard.gain,
                     alignment.finiteProbe()})

@@ -1,6 +1,7 @@
 #include "dsp/DelayLine.h"
 
 #include "dsp/CubicGather.h"
+#include "dsp/LaneMath.h"
 
 #include <algorithm>
 #include <bit>
@@ -97,6 +98,63 @@ void DelayLine::readCubicMany(const float* delayMs, float* out, int32_t count) c
     }
     for (; k < count; ++k)
         out[k] = readCubic(delayMs[k]);
+}
+
+void DelayLine::writeAndReadRun(const float* x, const float* delayMs, float blend, int32_t count, float* y)
+{
+    using namespace lanes;
+    const int32_t n = size();
+    const bool linear = blend > 0.9999f;
+    const bool cubicOnly = !(blend >= 0.0001f);
+    int32_t i = 0;
+    if (n > 0 && (linear || cubicOnly)) {
+        const double maxD = static_cast<double>(n - 4);
+        const double farthest = static_cast<double>(n - 12);
+        const I8 ahead = I8{1, 2, 3, 4, 5, 6, 7, 8};
+        for (; i + 8 <= count; i += 8) {
+            // Where each read stands once its own sample is written: the write position
+            // and the written count then.
+            I8 position = splatInt(writeIndex) + ahead;
+            position = position >= n ? position - n : position;
+            const I8 writtenThen = splatInt(written) + ahead;
+            const F8 ms = load(delayMs + i);
+            D4 dLow = lowHalf(ms) * sampleRate * 0.001, dHigh = highHalf(ms) * sampleRate * 0.001;
+            dLow = dLow < 0.0 ? D4{} : (dLow > maxD ? maxD + D4{} : dLow);
+            dHigh = dHigh < 0.0 ? D4{} : (dHigh > maxD ? maxD + D4{} : dHigh);
+            D4 posLow = lowDoubles(position) - 1.0 - dLow, posHigh = highDoubles(position) - 1.0 - dHigh;
+            posLow = posLow < 0.0 ? posLow + static_cast<double>(n) : posLow;
+            posHigh = posHigh < 0.0 ? posHigh + static_cast<double>(n) : posHigh;
+            const I8 slot = truncate(posLow, posHigh);
+            const F8 t = joinFloats(posLow - lowDoubles(slot), posHigh - highDoubles(slot));
+            // Each read's points: written, inside the ring, no nearer than the newest
+            // sample and no farther than the slots this run writes after it.
+            const auto inReach = [&](D4 d, D4 writtenWide) {
+                return (d >= 2.0) & (d <= farthest) & ((writtenWide == static_cast<double>(n)) | (writtenWide > d + 3.0));
+            };
+            const D4 writtenLow = lowDoubles(writtenThen > n ? splatInt(n) : writtenThen);
+            const D4 writtenHigh = highDoubles(writtenThen > n ? splatInt(n) : writtenThen);
+            const auto reachLow = inReach(dLow, writtenLow), reachHigh = inReach(dHigh, writtenHigh);
+            const I8 reach = __builtin_convertvector(
+                __builtin_shufflevector(reachLow, reachHigh, 0, 1, 2, 3, 4, 5, 6, 7), I8);
+            const I8 fast = reach & finite(ms) & (slot >= 1) & (slot <= n - 3);
+            if (bits(fast) != 0xFF) {
+                for (int32_t k = i; k < i + 8; ++k) {
+                    write(x[k]);
+                    y[k] = read(delayMs[k], blend);
+                }
+                continue;
+            }
+            writeEight(x + i);
+            alignas(32) int32_t first[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(first), reinterpret_cast<__m256i>(slot - 1));
+            const Points p = loadPoints(buffer.data(), first);
+            store(y + i, linear ? p.y0 + t * (p.y1 - p.y0) : lanes::cubic(p, t));
+        }
+    }
+    for (; i < count; ++i) {
+        write(x[i]);
+        y[i] = read(delayMs[i], blend);
+    }
 }
 
 } // namespace radiruzadir::vadorudeda::vst3

@@ -95,6 +95,18 @@ struct DelayLine
 
     // write of x[0], ..., x[count - 1] in turn, copied a stretch at a time.
     void writeBlock(const float* x, int32_t count);
+    // writeBlock of eight samples; inline where they fit before the end of the ring.
+    void writeEight(const float* x)
+    {
+        const int32_t n = size();
+        if (writeIndex + 8 >= n) {
+            writeBlock(x, 8);
+            return;
+        }
+        __builtin_memcpy(buffer.data() + writeIndex, x, 8 * sizeof(float));
+        writeIndex += 8;
+        written = written >= n - 8 ? n : written + 8;
+    }
 
     // x into a and y into b: two lines that are prepared, cleared and written together,
     // so that they share one write position and count.
@@ -146,6 +158,13 @@ struct DelayLine
     // readCubic of `count` delays into out: the same reads, eight at a time (for stages
     // that read one line at many places per sample).
     void readCubicMany(const float* delayMs, float* out, int32_t count) const;
+
+    // write(x[i]) followed by y[i] = read(delayMs[i], blend), for i from 0 to count - 1:
+    // the same samples and reads. Eight samples whose reads all take written slots away
+    // from the ring's seam, at least two samples and at most the length less twelve
+    // back, are written together and read side by side (for a delay that moves every
+    // sample, read every sample).
+    void writeAndReadRun(const float* x, const float* delayMs, float blend, int32_t count, float* y);
 
     // blend > 0.9999: linear; blend < 0.0001 (or NaN): cubic; else the blended read.
     float read(float delayMs, float blend) const

@@ -2,6 +2,7 @@
 
 #include "dsp/DspMath.h"
 #include "dsp/FastSine.h"
+#include "dsp/LaneMath.h"
 
 #include <immintrin.h>
 
@@ -214,6 +215,187 @@ void DelayPitchShifter::followControl(const DelayPitchShifter& o)
     if (readBlend != o.readBlend) {
         readBlend = o.readBlend;
         std::copy(std::begin(o.readWeights), std::end(o.readWeights), readWeights);
+    }
+}
+
+int DelayPitchShifter::nextRetune(const float* asked, int from, int length) const
+{
+    using namespace lanes;
+    const F8 inForce = splat(cents);
+    int i = from;
+    for (; i + 8 <= length; i += 8) {
+        const F8 r = load(asked + i);
+        const F8 c = r < -kMaxCents ? splat(-kMaxCents) : (kMaxCents < r ? splat(kMaxCents) : r);
+        const int far = bits(abs(c - inForce) > 0.00001f);
+        if (far != 0)
+            return i + __builtin_ctz(static_cast<unsigned>(far));
+    }
+    for (; i < length; ++i)
+        if (std::fabs(std::clamp(asked[i], -kMaxCents, kMaxCents) - cents) > 0.00001f)
+            return i;
+    return length;
+}
+
+void DelayPitchShifter::processRun(float* x, const float* requestedCents, int count)
+{
+    using namespace lanes;
+    constexpr int kGroup = 8;
+    constexpr int kMostPerPass = 64;
+    const int32_t n = line.size();
+    // The read weights stay as they are while the read mode rests at plain cubic or
+    // linear reads (smooth() then leaves them).
+    const bool weightsRest =
+        readBlend == interpolation && interpolation == interpolationTarget && (readBlend == 0.0f || readBlend == 1.0f);
+    if (n == 0 || !weightsRest) {
+        for (int i = 0; i < count; ++i) {
+            setPitch(requestedCents[i]);
+            x[i] = process(x[i]);
+        }
+        return;
+    }
+    for (int start = 0; start < count; start += kMostPerPass) {
+        const int length = std::min(kMostPerPass, count - start);
+        float* io = x + start;
+        // The controls of each sample, in turn.
+        alignas(32) float phases[kMostPerPass], windows[kMostPerPass], dries[kMostPerPass];
+        std::uint64_t shifting = 0;
+        const float* asked = requestedCents + start;
+        for (int i = 0; i < length;) {
+            if (settled && !pending) {
+                // Settled: until the pitch asked for moves from the one in force (setPitch
+                // then retunes), only the phase moves, by its step, while the shifter is
+                // heard.
+                const int next = nextRetune(asked, i, length);
+                const bool heard = dryMix < 0.9995f;
+                float p = phase;
+                for (int k = i; k < next; ++k) {
+                    if (heard) {
+                        p += phaseStep;
+                        if (p >= 1.0f)
+                            p -= 1.0f;
+                        else if (p < 0.0f)
+                            p += 1.0f;
+                    }
+                    phases[k] = p;
+                    windows[k] = windowMs;
+                    dries[k] = dryMix;
+                }
+                phase = p;
+                if (heard && next > i)
+                    shifting |= (next - i == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (next - i)) - 1) << i;
+                i = next;
+                if (i == length)
+                    break;
+            }
+            // One sample as setPitch and process take it.
+            setPitch(asked[i]);
+            if (advance())
+                shifting |= std::uint64_t{1} << i;
+            phases[i] = phase;
+            windows[i] = windowMs;
+            dries[i] = dryMix;
+            ++i;
+        }
+        // The line takes each sample and the taps read it, eight samples at a time.
+        const I8 ahead = I8{1, 2, 3, 4, 5, 6, 7, 8};
+        const bool linear = readBlend == 1.0f;
+        int i = 0;
+        for (; i + kGroup <= length; i += kGroup) {
+            const int heard = static_cast<int>((shifting >> i) & 0xFF);
+            const F8 in = load(io + i);
+            const F8 toLine = finite(in) ? in : splat(0.0f);
+            if (heard == 0) {
+                line.writeEight(reinterpret_cast<const float*>(&toLine));
+                continue;
+            }
+            // The taps as taps() makes them.
+            const F8 phaseV = load(phases + i), windowV = load(windows + i);
+            F8 phase2 = phaseV + 0.5f;
+            phase2 = phase2 >= 1.0f ? phase2 - 1.0f : phase2;
+            const F8 weightA = 0.5f - 0.5f * fastCosOfPhase(phaseV);
+            const F8 weightB = 1.0f - weightA;
+            const F8 delayA = (1.0f - phaseV) * windowV;
+            const F8 delayB = (1.0f - phase2) * windowV;
+            // Where they read once each sample is written (locate): inside the full line,
+            // no nearer than the newest sample and no farther than the slots written
+            // after it in this group.
+            I8 position = splatInt(line.writeIndex) + ahead;
+            position = position >= n ? position - n : position;
+            const I8 fullThen = splatInt(line.written) + ahead >= n;
+            auto locateTap = [&](F8 delay, I8& slot, F8& fraction) {
+                auto place = [&](__m128 half) {
+                    return _mm256_fnmadd_pd(_mm256_cvtps_pd(half), _mm256_set1_pd(samplesPerMs),
+                                            _mm256_set1_pd(lastSlot));
+                };
+                const __m256d low = place(_mm256_castps256_ps128(reinterpret_cast<__m256>(delay)));
+                const __m256d high = place(_mm256_extractf128_ps(reinterpret_cast<__m256>(delay), 1));
+                const auto fractionOf = [](__m256d p) {
+                    return _mm256_cvtpd_ps(_mm256_sub_pd(p, _mm256_round_pd(p, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)));
+                };
+                fraction = reinterpret_cast<F8>(_mm256_set_m128(fractionOf(high), fractionOf(low)));
+                const I8 steps =
+                    reinterpret_cast<I8>(_mm256_set_m128i(_mm256_cvttpd_epi32(high), _mm256_cvttpd_epi32(low)));
+                slot = position + steps;
+                slot = slot >= n ? slot - n : slot;
+                I8 age = position - slot;
+                age = age < 0 ? age + n : age;
+                return (slot >= 1) & (slot <= n - 3) & (age >= 3) & (age <= n - 10);
+            };
+            I8 slotA, slotB;
+            F8 fractionA, fractionB;
+            const I8 insideA = locateTap(delayA, slotA, fractionA);
+            const I8 insideB = locateTap(delayB, slotB, fractionB);
+            if (bits(fullThen & insideA & insideB) != 0xFF) {
+                // Sample by sample, as process takes them.
+                for (int k = i; k < i + kGroup; ++k) {
+                    const float sample = io[k];
+                    line.write(toLine[k - i]);
+                    if ((shifting >> k) & 1u)
+                        io[k] = mixAt(read(line, tapsAt(phases[k], windows[k])), sample, dries[k]);
+                }
+                continue;
+            }
+            line.writeEight(reinterpret_cast<const float*>(&toLine));
+            const float* b = line.buffer.data();
+            alignas(32) int32_t firstA[kGroup], firstB[kGroup];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(firstA), reinterpret_cast<__m256i>(slotA - 1));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(firstB), reinterpret_cast<__m256i>(slotB - 1));
+            const Points pA = loadPoints(b, firstA), pB = loadPoints(b, firstB);
+            F8 wet;
+            if (linear) {
+                const F8 tapA = pA.y0 + fractionA * (pA.y1 - pA.y0);
+                const F8 tapB = pB.y0 + fractionB * (pB.y1 - pB.y0);
+                wet = weightA * tapA + weightB * tapB;
+            } else {
+                // As readLocated: each point times its weight polynomial, then the Hann
+                // weights, tap A's term fused into tap B's, the four terms summed in pairs.
+                auto weighed = [&](int j, F8 f) {
+                    const __m256 t = reinterpret_cast<__m256>(f);
+                    const __m256 c0 = _mm256_set1_ps(readWeights[j]), c1 = _mm256_set1_ps(readWeights[8 + j]);
+                    const __m256 c2 = _mm256_set1_ps(readWeights[16 + j]), c3 = _mm256_set1_ps(readWeights[24 + j]);
+                    return _mm256_fmadd_ps(_mm256_fmadd_ps(_mm256_fmadd_ps(c0, t, c1), t, c2), t, c3);
+                };
+                auto term = [&](int j, F8 a, F8 bB) {
+                    const __m256 productA = _mm256_mul_ps(weighed(j, fractionA), reinterpret_cast<__m256>(a));
+                    const __m256 productB = _mm256_mul_ps(weighed(j, fractionB), reinterpret_cast<__m256>(bB));
+                    return reinterpret_cast<F8>(_mm256_fmadd_ps(
+                        productB, reinterpret_cast<__m256>(weightB), _mm256_mul_ps(productA, reinterpret_cast<__m256>(weightA))));
+                };
+                const F8 t0 = term(0, pA.ym1, pB.ym1), t1 = term(1, pA.y0, pB.y0);
+                const F8 t2 = term(2, pA.y1, pB.y1), t3 = term(3, pA.y2, pB.y2);
+                wet = (t0 + t2) + (t1 + t3);
+            }
+            const F8 dry = load(dries + i);
+            const F8 mixed = dry <= 0.0005f ? wet : wet + (in - wet) * dry;
+            const I8 heardLanes = (I8{1, 2, 4, 8, 16, 32, 64, 128} & heard) != 0;
+            store(io + i, heardLanes ? mixed : in);
+        }
+        for (; i < length; ++i) {
+            const float sample = io[i];
+            line.write(std::isfinite(sample) ? sample : 0.0f);
+            if ((shifting >> i) & 1u)
+                io[i] = mixAt(read(line, tapsAt(phases[i], windows[i])), sample, dries[i]);
+        }
     }
 }
 

@@ -90,6 +90,11 @@ struct DelayPitchShifter
         }
     }
     float process(float x);
+    // setPitch(requestedCents[i]) followed by x[i] = process(x[i]), for i from 0 to
+    // count - 1: the same samples. While the read mode stays put, the controls move on
+    // sample by sample and the taps of eight samples at a time whose reads all lie inside
+    // the full line are read side by side.
+    void processRun(float* x, const float* requestedCents, int count);
     // One sample of silence on a line that holds nothing but silence: the controls, the
     // phase and the write position move exactly as process(0) moves them; nothing is
     // read (it would read zeros).
@@ -127,19 +132,24 @@ private:
     };
 
     void applyPitch(float c);
+    // The first sample from `from` on whose pitch asked for moves setPitch to retune (more
+    // than 0.00001 cents from the one in force), or `length`.
+    int nextRetune(const float* asked, int from, int length) const;
     bool smooth();
     void setReadWeights(float blend);
     // Moves retune, pitch, window, read mode and dry share on by one sample and, unless
     // the input passes through, the phase; false while it passes through.
     bool advance();
-    Taps taps() const;
+    Taps taps() const { return tapsAt(phase, windowMs); }
+    static Taps tapsAt(float phase, float windowMs);
     bool locate(const DelayLine& l, const Taps& t, Located& at) const;
     float readLocated(const DelayLine& l, const Located& at, const Taps& t) const;
     // Takes the taps as plain values so that the hot path need not store them for it.
     float readChecked(const DelayLine& l, float delayA, float delayB, float weightA, float weightB) const;
     float read(const DelayLine& l, const Taps& t) const;
     // The crossfaded taps, mixed with the dry input by the dry share.
-    float mix(float wet, float x) const;
+    float mix(float wet, float x) const { return mixAt(wet, x, dryMix); }
+    static float mixAt(float wet, float x, float dry);
     bool sameControl(const DelayPitchShifter& other) const;
 };
 
@@ -171,7 +181,7 @@ private:
 // The second tap runs half a period behind the first. (The per-sample cost of the
 // shifter is the length of this chain from the phase to the output, not its number of
 // operations: the wraps are branches, which take no part in it.)
-[[gnu::always_inline]] inline DelayPitchShifter::Taps DelayPitchShifter::taps() const
+[[gnu::always_inline]] inline DelayPitchShifter::Taps DelayPitchShifter::tapsAt(float phase, float windowMs)
 {
     float phase2 = phase + 0.5f;
     if (phase2 >= 1.0f)
@@ -244,7 +254,7 @@ private:
     return readChecked(l, _mm_cvtss_f32(t.delays), _mm_cvtss_f32(_mm_movehdup_ps(t.delays)), t.weightA, t.weightB);
 }
 
-[[gnu::always_inline]] inline float DelayPitchShifter::mix(float wet, float x) const
+[[gnu::always_inline]] inline float DelayPitchShifter::mixAt(float wet, float x, float dryMix)
 {
     if (dryMix <= 0.0005f)
         return wet;

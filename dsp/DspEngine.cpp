@@ -178,7 +178,6 @@ void DspEngine::clearProcessingState() noexcept
 
     correlation.reset();
     sideGuard.reset();
-    prevMid = 0.0f;
     drift.reset();
     std::fill(std::begin(bandState), std::end(bandState), 0.0f);
 }

@@ -31,6 +31,7 @@
 #include "dsp/FittedDesigns.h"
 #include "dsp/GainGlides.h"
 #include "dsp/GlideSwitch.h"
+#include "dsp/LaneMath.h"
 #include "dsp/ModuleSwitch.h"
 #include "dsp/MotionStage.h"
 #include "dsp/OversampledSaturator.h"
@@ -216,7 +217,6 @@ struct DspEngine
     bool scopeActive = true;
     EngineStatus status;
     DriftGenerator drift;             // "Dead Space Mode" wander of voice and reverb settings
-    float prevMid = 0.0f;             // previous wet-input mid sample
     PeakingEqBank sourceEqMid;
     PeakingEqBank sourceEqSide;
     FilterStrip finishEqL;
@@ -289,6 +289,17 @@ struct DspEngine
     float bandState[5] = {};         // one-pole low-pass states of the scope band analysis
     float bandCoef[5] = {};
     std::vector<float> blockBuffers[8];   // dry L/R, wet L/R, mix L/R, extra-layer L/R
+    // A chunk whose heads run first (runChunkHeadsFirst): the heads, and the doublers'
+    // inputs and outputs over it.
+    static constexpr int kHeadChunk = 64;
+    struct DoublerChunk
+    {
+        alignas(32) float x[2][kHeadChunk];         // the wet input, left and right
+        alignas(32) float delayMs[4][kHeadChunk];   // Micro L, Micro R, Clone L, Clone R
+        alignas(32) float readBlend[kHeadChunk];
+        alignas(32) float out[4][kHeadChunk];
+    };
+    DoublerChunk doublerChunk;
     SideGuard sideGuard;             // "Mono Safe" / "Phase Guard"
     bool lastBlockIdle = false;
 
@@ -368,9 +379,6 @@ struct DspEngine
     {
         float dryPeak = 0.0f;
         double dryEnergy = 0.0;
-        double sumAbs = 0.0;
-        double sumDiff = 0.0;
-        float consonant = 0.0f;
         float transientActivity = 0.0f;
         float triggerPeak = 0.0f;
         float sidechain3DPeak = 0.0f;
@@ -445,7 +453,17 @@ private:
         float body = 0.0f;
         float consonant = 0.0f;   // 0..1, consonant against vowel
         float onset = 0.0f;       // 0..1
+        float scope = 0.0f;       // the activity envelope (the motion's)
     };
+    // The five envelope followers of the wet input and the key (fast, slow, body, scope,
+    // key, in lanes 0..4) side by side while a chunk runs, each lane stepped as its
+    // EnvelopeFollower steps; their records hold the states between chunks.
+    struct FollowerLanes
+    {
+        lanes::F8 state, attack, release;
+    };
+    FollowerLanes takeFollowers() const noexcept;
+    void returnFollowers(const FollowerLanes& f) noexcept;
     // The first sidechain, the key of the transient shaper, the triggers and "Comp1".
     struct Key
     {
@@ -472,8 +490,22 @@ private:
         float envelope = 0.0f;     // the trigger envelope, -1..1
         float sidechain3D = 0.0f;  // the 3D trigger's envelope, 0..1
         float rotation = 0.0f;     // the 3D trigger's rotation value
+        float rotationPhase = 0.0f;   // the rotation's phase (cycles) after this sample's step
         float timeScale = 1.0f;    // the 3D trigger's scale of the voices' delay times
     };
+    // What the head of one sample (its inputs, detectors, transient shaper and triggers)
+    // hands the rest of that sample.
+    struct HeadSample
+    {
+        ChainInput in;
+        Detection d;
+        Key key;
+        TransientShaper::Sample transient;
+        Triggers t;
+        bool transientOn = false;
+    };
+    HeadSample heads[kHeadChunk];   // a chunk's heads while they run first
+    float spatialWrites[2][kHeadChunk] = {};   // see writeSpatialLines
     // The chain's stages, in the order a sample passes them; each is inlined into the
     // loop, so that the compiler optimises the chain as one body.
     Pair vocalSignal(const BlockIo& io, int i, Pair main) noexcept;
@@ -485,12 +517,15 @@ private:
     void finishInputCutGlides() noexcept;
     // The input cuts' designs for the settings, at once or gliding (see kFilterGlideSeconds).
     void designInputCuts(int glideSamples) noexcept;
-    Detection detect(Pair wetIn, BlockTotals& totals) noexcept;
+    // The detectors on the wet input, the key's envelope among them; consonant and onset
+    // only while a stage that reads them runs (rests.detail).
+    Detection detect(Pair wetIn, Key& key, FollowerLanes& followers) noexcept;
     Key readKey(const BlockIo& io, int i) noexcept;
     TransientShaper::Sample shapeTransient(Pair& wetIn, const Detection& d, const Key& key, const BlockValues& v,
                                            BlockTotals& totals) noexcept;
     Triggers runTriggers(const BlockIo& io, Pair dry, const Detection& d, const Key& key, PreviousLevels previous,
                          float rotationStep, const BlockValues& v, BlockTotals& totals) noexcept;
+    Triggers restingTriggers(float rotationStep) noexcept;
     void modulateMotion(const BlockIo& io, const Detection& d, const Key& key, const Triggers& t,
                         BlockTotals& totals) noexcept;
     // The voices' delays of this sample while their settings glide, from the block's drift.
@@ -529,14 +564,106 @@ private:
                       float& outR) noexcept;
     void runCreativeRack(int i, const ChainInput& in, const Detection& d, const Triggers& t, bool aux2Selected,
                          const BlockValues& v, float& rackL, float& rackR) noexcept;
-    float runSpatial(Pair doublers, float whisperGain, Pair whisperOut, Pair wetIn, const BlockValues& v, float& outL,
-                     float& outR) noexcept;
+    float runSpatial(int i, Pair doublers, float whisperGain, Pair whisperOut, Pair wetIn, const BlockValues& v,
+                     float& outL, float& outR) noexcept;
+    // The pairs the spatial stage's lines take over a chunk while it rests straight.
+    void writeSpatialLines(int from, int to) noexcept
+    {
+        if (!rests.spatialStraight)
+            return;
+        spatial.line[0].writeBlock(spatialWrites[0], to - from);
+        spatial.line[1].writeBlock(spatialWrites[1], to - from);
+    }
     void placeInSpace(float& L, float& R, const Triggers& t, float spatialGain) noexcept;
+    // placeInSpace while the triggers rest.
+    void placeRestingInSpace(float& L, float& R, float spatialGain) noexcept;
     float processReverbA(float& L, float& R, float wetInL, float wetInR, float linkReverb, const BlockIo& io, int i,
                          const BlockValues& v, BlockTotals& totals) noexcept;
     void compressEarly(float& L, float& R, const Key& key, bool useSidechain, const BlockValues& v) noexcept;
     void duckUnderDry(float& L, float& R, Pair dry, const BlockValues& v) noexcept;
     void applyTriggerGain(float& L, float& R, float gate, int i) noexcept;
+
+    // The stages whose step changes nothing over a block, found before it (findRests):
+    // each is switched off with its fade, glide or envelope at exact rest (or, for the
+    // switches, on at a gain that stays), so that the chain skips its step and takes its
+    // output as it stands. Nothing a block does brings a resting stage out of rest.
+    struct ChainRests
+    {
+        bool controls = false;        // the quality fade and the smoothed sends at their targets
+        bool detail = true;           // a stage reads the detectors' consonant and onset
+        bool vocalComp = false;       // "Comp2" switched off and faded out
+        bool triggers = false;        // the audio trigger off at rest, the 3D trigger off at 0
+        bool motion = false;          // the motion's modulation (see MotionStage::rests)
+        bool motionPasses = false;    // ... and its apply adds nothing to the sum
+        bool doublerSwitch = false;   // the micro doublers' switch holds its gain
+        float doublerGain = 0.0f;
+        bool cloneSwitch = false;     // the clone doublers' switch holds its gain
+        bool scatter = false;         // the scatter voices off at rest
+        bool whisper = false;         // the whisper off and faded out
+        bool ambience = false;        // the ambience off and faded out, its input blend at rest
+        bool rack = false;            // the creative rack bypassed and faded out
+        bool spatialSwitch = false;   // the spatial switch holds its gain
+        float spatialGain = 0.0f;
+        bool spatialStraight = false; // ... on, with the stage resting straight
+        bool postComp = false;        // the early post compressor off and faded out
+        bool duck = false;            // self duck off, its envelope at 0
+        bool triggerGain = false;     // the trigger's gain faded out
+    };
+    ChainRests rests;
+    void findRests(const BlockIo& io, const BlockValues& v, bool aux2Selected) noexcept;
+
+    // The voices' delays of the current sample (ms), gliding with their settings.
+    struct VoiceTimes
+    {
+        float microMs[2] = {};
+        float cloneMs[2] = {};
+        float scatterMs[2] = {};
+        float whisperMs[2] = {};
+    };
+    // The controls every sample moves on before its stages run: the chain's gain glides,
+    // the voices' delays, the quality fade and the smoothed sends. A chunk that runs its
+    // heads ahead of the rest keeps them as they were and moves them again with the rest.
+    struct ChainControls
+    {
+        GainGlides<kChainGainCount> chainGains;
+        GainGlides<kVoiceDelayCount> voiceDelays;
+        VoiceTimes times;
+        float qualityFade, drySend, layersFx, aux2Source, morphPreFx;
+    };
+    ChainControls saveControls(const VoiceTimes& times) const noexcept;
+    void restoreControls(const ChainControls& c, VoiceTimes& times) noexcept;
+    // What one sample's loop-top moves on (see ChainControls).
+    void advanceControls(const BlockValues& v, bool aux2Selected, VoiceTimes& times) noexcept;
+    // The block's per-sample settings that the head reads.
+    struct HeadSettings
+    {
+        bool aux2Selected = false;
+        bool monoWetInput = false;
+        bool inputCutsPass = false;
+        float rotationStep = 0.0f;
+    };
+    // The head of sample i; `times` are its voice delays, already moved on.
+    void runHead(const BlockIo& io, int i, const BlockValues& v, const HeadSettings& hs, BlockTotals& totals,
+                 FollowerLanes& followers, HeadSample& h) noexcept;
+    // The rest of sample i after the doublers, from its head.
+    void runTail(const BlockIo& io, int i, const BlockValues& v, const HeadSettings& hs, const VoiceTimes& times,
+                 bool reverbAAtRest, bool comp1UsesSidechain, const HeadSample& h, VoiceOutputs& voices,
+                 BlockTotals& totals) noexcept;
+    // Samples [from, to) one by one, each whole before the next.
+    void runSamples(const BlockIo& io, int from, int to, const BlockValues& v, const HeadSettings& hs,
+                    VoiceTimes& times, bool reverbAAtRest, bool comp1UsesSidechain, BlockTotals& totals) noexcept;
+    // Samples [from, to) with the heads run first, then the doublers over the whole chunk,
+    // then the rest of each sample (see headsRunAhead).
+    void runChunkHeadsFirst(const BlockIo& io, int from, int to, const BlockValues& v, const HeadSettings& hs,
+                            VoiceTimes& times, bool reverbAAtRest, bool comp1UsesSidechain,
+                            BlockTotals& totals) noexcept;
+    // Whether the heads of a chunk may run before the rest of its samples: no stage of the
+    // head listens to what the rest of the previous sample left (the transient shaper to
+    // the previous wet output, the audio trigger to the stages' levels).
+    bool headsRunAhead() const noexcept;
+    // Whether the doublers run on every sample of the coming chunk without a switch
+    // starting, stopping or restarting them: the voices then run, in `running`.
+    bool doublersSteady(const BlockValues& v, unsigned& running) const noexcept;
 
     // Block stages (BlockStages.cpp).
     void runBlockStages(const BlockIo& io, const BlockValues& v, const BlockTotals& totals) noexcept;

@@ -81,6 +81,10 @@ inline float clampOrHigh(float v, float low, float high) noexcept
 
 // The rule of clampOrLow(x, 0, 1), written out: this form decides how its many callers
 // inline, and with that how the arithmetic around them rounds.
+// Whether one step of the one-pole x += (target - x) x coef leaves x where it is: at its
+// target, or so near it that the step rounds to nothing.
+inline bool stepRests(float x, float target, float coef) noexcept { return x + (target - x) * coef == x; }
+
 inline float clamp01(float x) noexcept { return x > 1.0f ? 1.0f : (x > 0.0f ? x : 0.0f); }
 
 inline float finiteOr(float x, float fallback) noexcept { return std::isfinite(x) ? x : fallback; }

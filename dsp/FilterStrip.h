@@ -10,6 +10,8 @@
 #include "dsp/FittedDesigns.h"
 #include "dsp/PeakingEqBank.h"
 
+#include <algorithm>
+#include <cmath>
 #include <span>
 
 namespace radiruzadir::vadorudeda::vst3 {
@@ -63,6 +65,50 @@ struct FilterStrip
             stepGlides();
         const float y = lowPass.process(bank.process(highPass.process(x)));
         return lowPassWarped ? lowPassWarp.process(y) : y;
+    }
+
+    // x[i] = process(x[i]) for i from 0 to count - 1. While neither a glide nor the bank
+    // runs, the sections run in registers without their guard against a non-finite
+    // state, which is looked at once after the run: a recursion that went non-finite
+    // stays so (an infinity only turns into a NaN), so a finite end means that no sample
+    // met the guard. Otherwise the run is taken again with it.
+    void processRun(float* x, int count)
+    {
+        constexpr int kMostPerPass = 64;
+        if (gliding || !bank.passThrough) {
+            for (int i = 0; i < count; ++i)
+                x[i] = process(x[i]);
+            return;
+        }
+        for (int start = 0; start < count; start += kMostPerPass) {
+            const int length = std::min(kMostPerPass, count - start);
+            float* io = x + start;
+            float y[kMostPerPass];
+            Biquad hp = highPass, lp = lowPass, warp = lowPassWarp;
+            const auto section = [](Biquad& b, float in) {
+                const float out = b.b0 * in + b.s1;
+                b.s1 = b.b1 * in - b.a1 * out + b.s2;
+                b.s2 = b.b2 * in - b.a2 * out;
+                return out;
+            };
+            if (lowPassWarped) {
+                for (int i = 0; i < length; ++i)
+                    y[i] = section(warp, section(lp, section(hp, io[i])));
+            } else {
+                for (int i = 0; i < length; ++i)
+                    y[i] = section(lp, section(hp, io[i]));
+            }
+            if (std::isfinite(hp.s1) && std::isfinite(hp.s2) && std::isfinite(lp.s1) && std::isfinite(lp.s2) &&
+                std::isfinite(warp.s1) && std::isfinite(warp.s2)) {
+                highPass = hp;
+                lowPass = lp;
+                lowPassWarp = warp;
+                std::copy(y, y + length, io);
+            } else {
+                for (int i = 0; i < length; ++i)
+                    io[i] = process(io[i]);
+            }
+        }
     }
 
 private:

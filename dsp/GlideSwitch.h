@@ -48,6 +48,21 @@ struct GlideSwitch
         return runsAt(target);
     }
 
+    // Whether process(target, coef) gives the same answer on every coming sample: the
+    // stage running without a start (`runs`), or not running.
+    bool restsRunning(float target, bool& runs) const noexcept
+    {
+        runs = target > kRunFloor;
+        return runs ? !linesStale : !(gain > kRunFloor);
+    }
+
+    // Whether process(target, coef) leaves the switch as it is: no hold, the gain on the
+    // target and the lines' staleness what the answer makes it.
+    bool restsAt(float target) const noexcept
+    {
+        return holdRemaining == 0 && gain == target && linesStale == !runsAt(target);
+    }
+
     // Whether the stage runs with this target at the gain it has now.
     bool runsAt(float target) const noexcept { return target > kRunFloor || gain > kRunFloor; }
 

@@ -93,6 +93,18 @@ struct ModuleSwitch
             holdRemaining = samples;
     }
 
+    // Whether process(newTarget) leaves the switch as it is on every call: set up, at this
+    // target, neither holding nor ramping. `active` is then whether its stage runs.
+    bool restsAt(float newTarget, bool& active) const
+    {
+        if (!(newTarget > 0.0f) || !std::isfinite(newTarget))
+            newTarget = 0.0f;
+        else if (newTarget > 1.0f)
+            newTarget = 1.0f;
+        active = isActive();
+        return initialised && newTarget == target && rampRemaining == 0 && (state == On || state == Off);
+    }
+
     bool isActive() const { return state != Off; }
     bool takeActivated() const { return activated; }
 };

@@ -183,6 +183,22 @@ bool MotionStage::modulate(const Inputs& in, const EngineParams& s, float& pan) 
     return panning;
 }
 
+bool MotionStage::rests(const EngineParams& s) const noexcept
+{
+    if (!s.motionOn)
+        return onFade == 0.0f && !moves.active && level == 0.0f;
+    if (!stepRests(onFade, 1.0f, switchCoef) || !moves.active || moves.onFade != onFade)
+        return false;
+    for (int k = 0; k < 16; ++k)
+        if (!stepRests(smoothed[k], targets[k], coefs[k]))
+            return false;
+    const float db = std::clamp(s.motionGain, -18.0f, 18.0f);
+    return !(smoothed[kTremoloDryWet] > 1e-6f) && !(smoothed[kPanDryWet] > 1e-6f) && panVariation == 0.0f &&
+           db == gainDb && stepRests(gain, gainTarget, paramCoef) && moves.gain == gain && !moves.tremolo && !moves.panned &&
+           moves.dryWetInFade == smoothed[kDryWetIn] && moves.tremoloDryWet == smoothed[kTremoloDryWet] &&
+           moves.panDryWet == smoothed[kPanDryWet];
+}
+
 void MotionStage::apply(float& sumL, float& sumR, float wetInL, float wetInR) noexcept
 {
     const Moves& mv = moves;

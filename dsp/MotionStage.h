@@ -102,6 +102,11 @@ struct MotionStage
     // that the modulation's long chain of dependent steps runs beside the stages before
     // the sum instead of after them.
     bool modulate(const Inputs& in, const EngineParams& s, float& pan) noexcept;
+    // Whether modulate, with no trigger envelope, changes nothing: the stage on at full
+    // fade (or off and faded out), every smoother at its target, neither tremolo nor pan,
+    // the pan variation at 0 and the gain at its setting. apply then adds nothing to the
+    // sum where the gain is 1, and only sets the level.
+    bool rests(const EngineParams& s) const noexcept;
     void apply(float& sumL, float& sumR, float wetInL, float wetInR) noexcept;
     // n samples of process on a silent sum and silent inputs (`in` holds no activity,
     // trigger or key), to the same state. Once the smoothers rest, only the running

@@ -171,8 +171,8 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
         s2L = readSample(io.sc2L, i);
         s2R = io.sc2R ? readSample(io.sc2R, i) : s2L;
     }
-    const float g2 = vocalCompSwitch.process(s.comp2VocalOn && io.sc2On ? s.comp2Mix : 0.0f);
-    if (vocalCompSwitch.isActive()) {
+    const float g2 = rests.vocalComp ? 0.0f : vocalCompSwitch.process(s.comp2VocalOn && io.sc2On ? s.comp2Mix : 0.0f);
+    if (!rests.vocalComp && vocalCompSwitch.isActive()) {
         const bool useSide = s.comp2SidechainEffect && io.sc2On;
         float cL = s2L, cR = s2R;
         vocalComp.process(s2L, s2R, s2L, s2R, useSide, s.comp2Model, s.comp2Threshold, s.comp2Ratio, s.comp2Attack,
@@ -264,23 +264,50 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
 }
 
 // The detectors on the wet input's mid: envelopes, consonants and onsets.
-[[gnu::always_inline]] inline DspEngine::Detection DspEngine::detect(Pair wetIn, BlockTotals& totals) noexcept
+DspEngine::FollowerLanes DspEngine::takeFollowers() const noexcept
 {
+    const EnvelopeFollower* f[5] = {&fastEnv, &slowEnv, &bodyEnv, &scopeEnv, &keyEnv};
+    FollowerLanes lanes{};
+    for (int k = 0; k < 5; ++k) {
+        lanes.state[k] = f[k]->state;
+        lanes.attack[k] = f[k]->attackCoef;
+        lanes.release[k] = f[k]->releaseCoef;
+    }
+    return lanes;
+}
+
+void DspEngine::returnFollowers(const FollowerLanes& lanes) noexcept
+{
+    EnvelopeFollower* f[5] = {&fastEnv, &slowEnv, &bodyEnv, &scopeEnv, &keyEnv};
+    for (int k = 0; k < 5; ++k)
+        f[k]->state = lanes.state[k];
+}
+
+[[gnu::always_inline]] inline DspEngine::Detection DspEngine::detect(Pair wetIn, Key& key,
+                                                                     FollowerLanes& followers) noexcept
+{
+    using namespace lanes;
     Detection d;
     const float m = (wetIn.l + wetIn.r) / 2.0f;
     d.mid = m;
-    totals.sumAbs += std::fabs(m);
-    totals.sumDiff += std::fabs(m - prevMid);
-    prevMid = m;
-    d.fast = fastEnv.process(m);
-    d.slow = slowEnv.process(m);
-    d.body = bodyEnv.process(m);
+    // The five followers at once (EnvelopeFollower::process, lane by lane).
+    const F8 x = F8{m, m, m, m, key.mono, 0.0f, 0.0f, 0.0f};
+    const F8 a = finite(x) ? abs(x) : splat(0.0f);
+    const F8 state = followers.state;
+    const F8 coef = state < a ? followers.attack : followers.release;
+    followers.state = (state - a) * coef + a;
+    d.fast = followers.state[0];
+    d.slow = followers.state[1];
+    d.body = followers.state[2];
+    d.scope = followers.state[3];
+    key.envelope = followers.state[4];
     const float h = std::fabs(consonantHighPass.process(m));
-    const float c0 = clamp01(h / (d.slow + 1e-4f));
-    const float c1 = clamp01((d.slow - d.fast) / (d.slow + 1e-4f));
-    d.consonant = clamp01(0.35f * c1 + 0.65f * c0);
-    totals.consonant = std::max(totals.consonant, d.consonant);
-    d.onset = clamp01((d.fast - prevFastEnv) / (d.slow + 1e-4f) * 4.0f);
+    if (rests.detail) {
+        const float c0 = clamp01(h / (d.slow + 1e-4f));
+        const float c1 = clamp01((d.slow - d.fast) / (d.slow + 1e-4f));
+        d.consonant = clamp01(0.35f * c1 + 0.65f * c0);
+        d.onset = clamp01((d.fast - prevFastEnv) / (d.slow + 1e-4f) * 4.0f);
+    }
     prevFastEnv = d.fast;
     return d;
 }
@@ -293,7 +320,6 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
         key.pair = {readSample(io.sc1L, i), readSample(io.sc1R, i)};
         key.mono = (key.pair.l + key.pair.r) / 2.0f;
     }
-    key.envelope = keyEnv.process(key.mono);
     return key;
 }
 
@@ -323,6 +349,9 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
                                                                           BlockTotals& totals) noexcept
 {
     const EngineParams& s = settings;
+    Triggers out;
+    if (rests.triggers)
+        return restingTriggers(rotationStep);
     dryKeyMix += ((s.triggerDryKey ? 1.0f : 0.0f) - dryKeyMix) * smoothCoef;
     float t = 0.0f;
     if (s.audioTriggerOn && !s.loCpu) {
@@ -344,7 +373,6 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
             t /= count;
     }
 
-    Triggers out;
     out.gate = trigger.detect(t, key.mono, io.sc1On, s);
     totals.triggerPeak = std::max(totals.triggerPeak, out.gate);
     triggerEnvelope = std::clamp(out.gate * chainGains[kEnvelopeAmount] * qualityFade, -1.0f, 1.0f);
@@ -360,6 +388,7 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     totals.sidechain3DPeak = std::max(totals.sidechain3DPeak, sidechain3D);
     rotationPhase += rotationStep;
     rotationPhase -= std::floor(rotationPhase);
+    out.rotationPhase = rotationPhase;
     out.sidechain3D = sidechain3D;
     out.rotation =
         sidechain3D != 0.0f ? fastSin(rotationPhase) * sidechain3D * (s.trigger3dTorque * 1.35f + 0.25f) : 0.0f;
@@ -368,14 +397,38 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     return out;
 }
 
+// The triggers while both rest (rests.triggers): the audio trigger gives 0, the 3D
+// trigger's envelope stays at 0; only the rotation's phase moves.
+[[gnu::always_inline]] inline DspEngine::Triggers DspEngine::restingTriggers(float rotationStep) noexcept
+{
+    const EngineParams& s = settings;
+    Triggers out;
+    out.gate = 0.0f;
+    triggerEnvelope = std::clamp(out.gate * chainGains[kEnvelopeAmount] * qualityFade, -1.0f, 1.0f);
+    out.envelope = triggerEnvelope;
+    out.linkSpatial = s.triggerLinkSpatial ? triggerEnvelope : 0.0f;
+    out.linkGranular = s.triggerLinkGranular ? triggerEnvelope : 0.0f;
+    out.linkAmbience = s.triggerLinkAmbience ? triggerEnvelope : 0.0f;
+    out.linkReverb = s.triggerLinkReverb ? triggerEnvelope : 0.0f;
+    rotationPhase += rotationStep;
+    rotationPhase -= std::floor(rotationPhase);
+    out.rotationPhase = rotationPhase;
+    out.sidechain3D = 0.0f;
+    out.rotation = 0.0f;
+    out.timeScale = 1.0f;   // no 3D depth and no spatial link: the links are 0 at rest
+    return out;
+}
+
 // The motion stage's modulation for this sample, from the controls alone: the detectors,
 // the key and the triggers.
 [[gnu::always_inline]] inline void DspEngine::modulateMotion(const BlockIo& io, const Detection& d, const Key& key,
                                                              const Triggers& t, BlockTotals& totals) noexcept
 {
+    if (rests.motion)
+        return;
     MotionStage::Inputs in;
     in.onset = d.onset;
-    in.scopeOut = scopeEnv.process(d.mid);
+    in.scopeOut = d.scope;
     in.keyEnvOut = key.envelope;
     in.triggerEnvelope = t.envelope;
     in.sidechain3D = t.sidechain3D;
@@ -466,6 +519,8 @@ void DspEngine::glideVoiceTimes(const BlockValues& v, float* microMs, float* clo
                                                          float consonant, const BlockValues& v,
                                                          VoiceOutputs& out) noexcept
 {
+    if (rests.scatter)
+        return;
     const GlideSwitch::Run scatterRun = scatterSwitch.process(scatterTarget(), smoothCoef);
     const bool scatterRuns = scatterRun != GlideSwitch::Off;
     const float timeL = std::min(timeScale * scatterMs[0], kMaxScatterDelayMs);
@@ -494,6 +549,8 @@ void DspEngine::glideVoiceTimes(const BlockValues& v, float* microMs, float* clo
                                                           const float* whisperMs, const BlockValues& v, float& outL,
                                                           float& outR) noexcept
 {
+    if (rests.whisper)
+        return 0.0f;
     const float gain = whisperSwitch.process(v.whisperTarget);
     const float delayMs[2] = {std::min(timeScale * whisperMs[0], kMaxVoiceDelayMs),
                               std::min(timeScale * whisperMs[1], kMaxVoiceDelayMs)};
@@ -520,6 +577,8 @@ template <class VoicesSum>
                                                            const BlockValues& v, float& outL, float& outR) noexcept
 {
     const EngineParams& s = settings;
+    if (rests.ambience)
+        return 0.0f;
     const float target =
         s.ambienceOn ? clamp01(sidechain3D * 0.22f * s.trigger3dDepth + linkAmbience * 0.28f + s.ambienceAmount)
                      : 0.0f;
@@ -554,6 +613,12 @@ template <class VoicesSum>
     const EngineParams& s = settings;
     float* extraBufL = blockBuffers[kExtraL].data();
     float* extraBufR = blockBuffers[kExtraR].data();
+    if (rests.rack) {
+        rackL = rackR = 0.0f;
+        extraBufL[i] = 0.0f;
+        extraBufR[i] = 0.0f;
+        return;
+    }
     if (rackSwitch.glide(v.rackActive ? 1.0f : 0.0f, smoothCoef)) {
         float layerL = 0.0f, layerR = 0.0f;
         const bool layersRun = s.forgeLayersOn || rack.layersFading();
@@ -596,19 +661,26 @@ template <class VoicesSum>
 
 // The spatial stage on the doublers' sum and the whisper, both raised with the wet output.
 // Returns its switch's gain.
-[[gnu::always_inline]] inline float DspEngine::runSpatial(Pair doublers, float whisperGain, Pair whisperOut, Pair wetIn,
-                                                          const BlockValues& v, float& outL, float& outR) noexcept
+[[gnu::always_inline]] inline float DspEngine::runSpatial(int i, Pair doublers, float whisperGain, Pair whisperOut,
+                                                          Pair wetIn, const BlockValues& v, float& outL,
+                                                          float& outR) noexcept
 {
-    const float gain = spatialSwitch.process(settings.spatialOn ? 1.0f : 0.0f);
+    const float gain = rests.spatialSwitch ? rests.spatialGain : spatialSwitch.process(settings.spatialOn ? 1.0f : 0.0f);
     const float whisperBoost = chainGains[kWhisperBoost], doublerBoost = chainGains[kDoublerBoost];
     const float baseL = whisperGain * whisperOut.l * whisperBoost + doublerBoost * doublers.l;
     const float baseR = whisperGain * whisperOut.r * whisperBoost + doublerBoost * doublers.r;
-    if (spatialSwitch.takeActivated())
+    if (!rests.spatialSwitch && spatialSwitch.takeActivated())
         spatial.restart();
     outL = baseL;
     outR = baseR;
-    if (spatialSwitch.isActive())
+    if (rests.spatialStraight) {
+        // The lines take the chunk's samples once it ends (nothing reads them meanwhile).
+        const int k = i % kHeadChunk;
+        spatial.passStraight(baseL, baseR, wetIn.l, wetIn.r, gain, outL, outR, spatialWrites[0][k],
+                             spatialWrites[1][k]);
+    } else if (spatialSwitch.isActive()) {
         spatial.process(baseL, baseR, wetIn.l, wetIn.r, gain, smoothCoef, outL, outR);
+    }
     return gain;
 }
 
@@ -618,6 +690,12 @@ template <class VoicesSum>
                                                            float spatialGain) noexcept
 {
     const EngineParams& s = settings;
+    if (rests.triggers) {
+        // No trigger envelope, 3D depth or rotation: the triggers' width and balance
+        // leave the pair as it is, and their shares of the width and depth are 0.
+        placeRestingInSpace(L, R, spatialGain);
+        return;
+    }
     if (s.trueDualLR && (std::fabs(t.envelope) > 1e-5f || t.sidechain3D > 1e-5f)) {
         const float k = std::clamp(t.sidechain3D * 0.45f * s.trigger3dWidth + t.envelope * 0.3f + 1.0f, 0.25f, 2.0f);
         const float mm = (L + R) / 2.0f;
@@ -656,6 +734,34 @@ template <class VoicesSum>
     {
         const float depth =
             clamp01(t.sidechain3D * 0.44f * s.trigger3dDepth + t.linkSpatial * 0.24f + chainGains[kDepthGain]);
+        const float g = 1.0f - 0.18f * depth;
+        L *= g;
+        R *= g;
+    }
+}
+
+[[gnu::always_inline]] inline void DspEngine::placeRestingInSpace(float& L, float& R, float spatialGain) noexcept
+{
+    const EngineParams& s = settings;
+    if (!s.trueDualLR || (chainGains.moving & kPositionBits) != 0) {
+        const float pL = chainGains[kPositionLL] * L + chainGains[kPositionLR] * R;
+        const float pR = chainGains[kPositionRL] * L + chainGains[kPositionRR] * R;
+        L = pL;
+        R = pR;
+    }
+
+    if (spatialGain > 0.0f) {
+        float k = 2.0f * clamp01(chainGains[kStereoWidth]);
+        if (spatialGain < 1.0f)
+            k = lerp(1.0f, k, spatialGain);
+        const float mm = (L + R) / 2.0f;
+        const float ss = (L - R) / 2.0f * k;
+        L = mm + ss;
+        R = mm - ss;
+    }
+
+    {
+        const float depth = clamp01(chainGains[kDepthGain]);
         const float g = 1.0f - 0.18f * depth;
         L *= g;
         R *= g;
@@ -717,6 +823,8 @@ float DspEngine::processReverbA(float& L, float& R, float wetInL, float wetInR, 
                                                             const BlockValues& v) noexcept
 {
     const EngineParams& s = settings;
+    if (rests.postComp)
+        return;
     const float gC = postCompSwitch.process(v.postCompEnabled ? 1.0f : 0.0f);
     if (!postCompSwitch.isActive())
         return;
@@ -736,6 +844,8 @@ float DspEngine::processReverbA(float& L, float& R, float wetInL, float wetInR, 
 [[gnu::always_inline]] inline void DspEngine::duckUnderDry(float& L, float& R, Pair dry, const BlockValues& v) noexcept
 {
     const EngineParams& s = settings;
+    if (rests.duck)
+        return;
     const float amount = chainGains[kDuckAmount];
     if (s.selfDuckOn && amount > 1e-4f) {
         const float p = std::max(std::fabs(dry.l), std::fabs(dry.r));
@@ -755,6 +865,8 @@ float DspEngine::processReverbA(float& L, float& R, float wetInL, float wetInR, 
 [[gnu::always_inline]] inline void DspEngine::applyTriggerGain(float& L, float& R, float gate, int i) noexcept
 {
     const EngineParams& s = settings;
+    if (rests.triggerGain)
+        return;
     const float target = s.audioTriggerOn ? 1.0f : 0.0f;
     if (triggerGainFade < 0.0f || std::fabs(target - triggerGainFade) < kTriggerFadeSnap)
         triggerGainFade = target;
@@ -771,124 +883,327 @@ float DspEngine::processReverbA(float& L, float& R, float wetInL, float wetInR, 
     blockBuffers[kDryR][i] *= g;
 }
 
+DspEngine::ChainControls DspEngine::saveControls(const VoiceTimes& times) const noexcept
+{
+    return {chainGains, voiceDelays, times, qualityFade, drySend, layersFx, aux2Source, morphPreFx};
+}
+
+void DspEngine::restoreControls(const ChainControls& c, VoiceTimes& times) noexcept
+{
+    chainGains = c.chainGains;
+    voiceDelays = c.voiceDelays;
+    times = c.times;
+    qualityFade = c.qualityFade;
+    drySend = c.drySend;
+    layersFx = c.layersFx;
+    aux2Source = c.aux2Source;
+    morphPreFx = c.morphPreFx;
+}
+
+[[gnu::always_inline]] inline void DspEngine::advanceControls(const BlockValues& v, bool aux2Selected,
+                                                              VoiceTimes& times) noexcept
+{
+    const EngineParams& s = settings;
+    chainGains.advance(glideCoef);
+    if (voiceDelays.anyMoving()) {
+        voiceDelays.advance(glideCoef);
+        glideVoiceTimes(v, times.microMs, times.cloneMs, times.scatterMs, times.whisperMs);
+    }
+    if (rests.controls)
+        return;
+    // Quality: "Lo-CPU" fades the costly detail out.
+    qualityFade += ((s.loCpu ? 0.0f : 1.0f) - qualityFade) * smoothCoef;
+    if (s.loCpu && qualityFade < 1e-6f)
+        qualityFade = 0.0f;
+    drySend += (v.drySendTarget - drySend) * smoothCoef;
+    layersFx += (v.layersFxTarget - layersFx) * smoothCoef;
+    aux2Source += ((aux2Selected ? 1.0f : 0.0f) - aux2Source) * smoothCoef;
+    morphPreFx += ((s.morphVoxPreFx ? 1.0f : 0.0f) - morphPreFx) * smoothCoef;
+}
+
+[[gnu::always_inline]] inline void DspEngine::runHead(const BlockIo& io, int i, const BlockValues& v,
+                                                      const HeadSettings& hs, BlockTotals& totals,
+                                                      FollowerLanes& followers, HeadSample& h) noexcept
+{
+    const EngineParams& s = settings;
+    h.transientOn = s.transientOn && qualityFade > 0.0f;
+
+    // The inputs: main input, vocal signal, Voices synth, dry path and wet input.
+    ChainInput& in = h.in;
+    in.main.l = readSample(io.inL, i);
+    in.main.r = io.mono ? in.main.l : readSample(io.inR, i);
+    in.vocal = vocalSignal(io, i, in.main);
+    in.voices = runVoicesSynth(io, i, in.vocal, v);
+    in.dry = dryPath(io, i, in.main, hs.aux2Selected, totals);
+    in.wetIn = wetInput(in.main, in.voices, hs.monoWetInput, !io.mono, hs.inputCutsPass);
+
+    // What the chain listens to: the wet input's detectors, the key, the transient
+    // shaper (which then shapes the wet input) and both triggers. The audio trigger
+    // hears the levels the motion, ambience and Reverb A stages left at the previous
+    // sample.
+    h.key = readKey(io, i);
+    h.d = detect(in.wetIn, h.key, followers);
+    if (h.transientOn)
+        h.transient = shapeTransient(in.wetIn, h.d, h.key, v, totals);
+    const PreviousLevels previous{motion.level, ambience.level, reverbAReturn.level};
+    h.t = runTriggers(io, in.dry, h.d, h.key, previous, hs.rotationStep, v, totals);
+}
+
+[[gnu::always_inline]] inline void DspEngine::runTail(const BlockIo& io, int i, const BlockValues& v,
+                                                      const HeadSettings& hs, const VoiceTimes& times,
+                                                      bool reverbAAtRest, bool comp1UsesSidechain,
+                                                      const HeadSample& h, VoiceOutputs& voices,
+                                                      BlockTotals& totals) noexcept
+{
+    const ChainInput& in = h.in;
+    const Detection& d = h.d;
+    const Triggers& t = h.t;
+    const float zScale = t.timeScale;
+
+    // The scatter voices.
+    runScatter(in.wetIn, zScale, times.scatterMs, d.consonant, v, voices);
+
+    // The whisper, the ambience (on the wet input or the voices' sum) and the
+    // creative rack.
+    float whisperL = 0.0f, whisperR = 0.0f;
+    const float gWhisper = runWhisper(in.wetIn, d, zScale, times.whisperMs, v, whisperL, whisperR);
+    auto voicesSum = [&]() -> Pair {
+        const Pair doublers = mixedVoices(voices);
+        return {doublers.l + gWhisper * whisperL, doublers.r + gWhisper * whisperR};
+    };
+    float ambL = 0.0f, ambR = 0.0f;
+    const float gAmb = runAmbience(in.wetIn, voicesSum, t.linkAmbience, v, ambL, ambR);
+    float rackL = 0.0f, rackR = 0.0f;
+    runCreativeRack(i, in, d, t, hs.aux2Selected, v, rackL, rackR);
+
+    // The doublers' sum with the transient tone (its filter runs on every sample and
+    // the transient gate blends its boost in at attacks), then the spatial stage.
+    const Pair doublers = mixedVoices(voices);
+    float dL = doublers.l, dR = doublers.r;
+    if (h.transientOn)
+        transientShaper.tone(dL, dR, h.transient.toneGate, qualityFade);
+    float spatialL = 0.0f, spatialR = 0.0f;
+    const float gSp = runSpatial(i, {dL, dR}, gWhisper, {whisperL, whisperR}, in.wetIn, v, spatialL, spatialR);
+
+    // The effect sum, moved by the motion stage and placed in space.
+    float L = spatialL + gAmb * ambL + rackL;
+    float R = spatialR + gAmb * ambR + rackR;
+    // Resting, the motion adds nothing and only its level (a trigger source) is made, for
+    // the next block.
+    if (!rests.motionPasses || i == io.n - 1)
+        motion.apply(L, R, in.wetIn.l, in.wetIn.r);
+    placeInSpace(L, R, t, gSp);
+
+    // Reverb A, the post compressor in its early position, self duck, the correlation
+    // for the status and the trigger's gain.
+    if (!reverbAAtRest)
+        processReverbA(L, R, in.wetIn.l, in.wetIn.r, t.linkReverb, io, i, v, totals);
+    if (!postCompAfterReverb)
+        compressEarly(L, R, h.key, comp1UsesSidechain, v);
+    duckUnderDry(L, R, in.dry, v);
+    correlation.process(L, R);
+    applyTriggerGain(L, R, t.gate, i);
+
+    // The wet pair out to the block stages; its mid is the transient shaper's
+    // "previous wet output" source at the next sample.
+    blockBuffers[kWetL][i] = L;
+    blockBuffers[kWetR][i] = R;
+    prevWetMid = (L + R) / 2.0f;
+}
+
+void DspEngine::runSamples(const BlockIo& io, int from, int to, const BlockValues& v, const HeadSettings& hs,
+                           VoiceTimes& times, bool reverbAAtRest, bool comp1UsesSidechain,
+                           BlockTotals& totals) noexcept
+{
+    FollowerLanes followers = takeFollowers();
+    for (int i = from; i < to; ++i) {
+        // Events due at this sample.
+        if (eventCallback)
+            eventCallback(eventContext);
+        advanceControls(v, hs.aux2Selected, times);
+        HeadSample h;
+        runHead(io, i, v, hs, totals, followers, h);
+        // The motion's modulation needs only controls known by now; it moves the effect
+        // sum once that is made, in the tail.
+        modulateMotion(io, h.d, h.key, h.t, totals);
+        VoiceOutputs voices;
+        runDoublers(h.in.wetIn, h.t.timeScale, times.microMs, times.cloneMs, v, voices);
+        runTail(io, i, v, hs, times, reverbAAtRest, comp1UsesSidechain, h, voices, totals);
+    }
+    returnFollowers(followers);
+    writeSpatialLines(from, to);
+}
+
+void DspEngine::findRests(const BlockIo& io, const BlockValues& v, bool aux2Selected) noexcept
+{
+    const EngineParams& s = settings;
+    ChainRests& r = rests;
+    bool active = false;
+    r.controls = stepRests(qualityFade, s.loCpu ? 0.0f : 1.0f, smoothCoef) &&
+                 stepRests(drySend, v.drySendTarget, smoothCoef) && stepRests(layersFx, v.layersFxTarget, smoothCoef) &&
+                 stepRests(aux2Source, aux2Selected ? 1.0f : 0.0f, smoothCoef) &&
+                 stepRests(morphPreFx, s.morphVoxPreFx ? 1.0f : 0.0f, smoothCoef);
+    r.vocalComp = vocalCompSwitch.restsAt(s.comp2VocalOn && io.sc2On ? s.comp2Mix : 0.0f, active) && !active;
+    r.triggers = (!s.audioTriggerOn || s.loCpu) && trigger.restsOff() &&
+                 stepRests(dryKeyMix, s.triggerDryKey ? 1.0f : 0.0f, smoothCoef) && !s.sidechain3dTriggerOn && sidechain3D == 0.0f;
+    // Resting triggers give the motion no envelope.
+    r.motion = r.triggers && motion.rests(s);
+    r.motionPasses = r.motion && (!motion.moves.active || motion.moves.gain == 1.0f);
+    r.doublerSwitch = doublerSwitch.restsAt(v.microTarget, active);
+    r.doublerGain = r.doublerSwitch ? std::clamp(doublerSwitch.gain, 0.0f, 1.0f) : 0.0f;
+    r.cloneSwitch = cloneSwitch.restsAt(cloneTarget());
+    const float scatterGoal = scatterTarget();
+    r.scatter = scatterGoal == 0.0f && scatterSwitch.restsAt(scatterGoal);
+    r.whisper = whisperSwitch.restsAt(v.whisperTarget, active) && !active;
+    // Resting triggers leave the ambience's target at its setting.
+    r.ambience = r.triggers && ambience.level == 0.0f &&
+                 ambience.inputMix >= 0.0f && stepRests(ambience.inputMix, s.ambienceDryWetIn ? 1.0f : 0.0f, smoothCoef) &&
+                 ambienceSwitch.restsAt(s.ambienceOn ? clamp01(s.ambienceAmount) : 0.0f, active) && !active;
+    r.rack = !v.rackActive && rackSwitch.gain == 0.0f && rackHeld[0] == 0.0f && rackHeld[1] == 0.0f;
+    if (r.rack)
+        rack.skipSample();
+    r.spatialSwitch = spatialSwitch.restsAt(settings.spatialOn ? 1.0f : 0.0f, active);
+    r.spatialGain = r.spatialSwitch ? std::clamp(spatialSwitch.gain, 0.0f, 1.0f) : 0.0f;
+    r.spatialStraight = r.spatialSwitch && active && spatial.restsStraight();
+    r.postComp = !postCompAfterReverb && postCompSwitch.restsAt(v.postCompEnabled ? 1.0f : 0.0f, active) && !active;
+    r.duck = !s.selfDuckOn && duckEnvelope == 0.0f;
+    r.triggerGain = !s.audioTriggerOn && triggerGainFade == 0.0f;
+    r.detail = !r.triggers || !r.motion || !r.scatter || !r.whisper || !r.rack;
+}
+
+bool DspEngine::headsRunAhead() const noexcept
+{
+    const EngineParams& s = settings;
+    const bool transientHearsWet = s.transientOn && s.transientDetector == 1;
+    const bool triggerHearsStages = s.audioTriggerOn && !s.loCpu &&
+                                    (s.triggerDetectMotion || s.triggerDetectAmbience || s.triggerDetectReverb);
+    return !transientHearsWet && !triggerHearsStages;
+}
+
+bool DspEngine::doublersSteady(const BlockValues& v, unsigned& running) const noexcept
+{
+    running = 0;
+    bool microRuns = false, cloneRuns = false;
+    if (!doublerSwitch.restsAt(v.microTarget, microRuns) || !cloneSwitch.restsRunning(cloneTarget(), cloneRuns))
+        return false;
+    running = (microRuns ? 0x3u : 0u) | (cloneRuns ? 0xCu : 0u);
+    return true;
+}
+
+void DspEngine::runChunkHeadsFirst(const BlockIo& io, int from, int to, const BlockValues& v,
+                                   const HeadSettings& hs, VoiceTimes& times, bool reverbAAtRest,
+                                   bool comp1UsesSidechain, BlockTotals& totals) noexcept
+{
+    const EngineParams& s = settings;
+    unsigned running = 0;
+    doublersSteady(v, running);
+    const int n = to - from;
+    DoublerChunk& dc = doublerChunk;
+
+    // The heads, with the controls moved on as each sample moves them; the doublers'
+    // inputs.
+    const ChainControls before = saveControls(times);
+    FollowerLanes followers = takeFollowers();
+    for (int k = 0; k < n; ++k) {
+        const int i = from + k;
+        if (eventCallback)
+            eventCallback(eventContext);
+        advanceControls(v, hs.aux2Selected, times);
+        HeadSample& h = heads[k];
+        runHead(io, i, v, hs, totals, followers, h);
+        const float timeScale = h.t.timeScale;
+        dc.x[0][k] = h.in.wetIn.l;
+        dc.x[1][k] = h.in.wetIn.r;
+        dc.delayMs[0][k] = std::min(timeScale * times.microMs[0], kMaxVoiceDelayMs);
+        dc.delayMs[1][k] = std::min(timeScale * times.microMs[1], kMaxVoiceDelayMs);
+        dc.delayMs[2][k] = std::min(timeScale * times.cloneMs[0], kMaxVoiceDelayMs);
+        dc.delayMs[3][k] = std::min(timeScale * times.cloneMs[1], kMaxVoiceDelayMs);
+        dc.readBlend[k] = 1.0f - qualityFade;
+    }
+    returnFollowers(followers);
+
+    // The doublers over the chunk.
+    DoublerBank::Run run;
+    run.x[0] = run.x[2] = dc.x[0];
+    run.x[1] = run.x[3] = dc.x[1];
+    for (int k = 0; k < 4; ++k) {
+        run.delayMs[k] = dc.delayMs[k];
+        run.out[k] = dc.out[k];
+    }
+    run.pitchCents[0] = s.microPitchL;
+    run.pitchCents[1] = s.microPitchR;
+    run.pitchCents[2] = s.clonePitchL;
+    run.pitchCents[3] = s.clonePitchR;
+    run.humanize[0] = run.humanize[1] = s.humanize;
+    run.humanize[2] = run.humanize[3] = 0.55f * s.humanize;
+    run.readBlend = dc.readBlend;
+    doublers.processRun(running, n, run, voiceModulation);
+
+    // The rest of each sample, with the controls moved on again from where they were.
+    restoreControls(before, times);
+    for (int k = 0; k < n; ++k) {
+        const int i = from + k;
+        advanceControls(v, hs.aux2Selected, times);
+        const HeadSample& h = heads[k];
+        // What the rest of the sample reads of the head's state, as the head left it here.
+        sidechain3D = h.t.sidechain3D;
+        rotationPhase = h.t.rotationPhase;
+        modulateMotion(io, h.d, h.key, h.t, totals);
+        VoiceOutputs voices;
+        voices.microGain = rests.doublerSwitch ? rests.doublerGain : doublerSwitch.process(v.microTarget);
+        if (!rests.cloneSwitch)
+            cloneSwitch.process(cloneTarget(), smoothCoef);
+        voiceModulation.readBlend = dc.readBlend[k];
+        if (running & 0x3u) {
+            voices.micro.l = dc.out[0][k] * chainGains[kMicroLevelL];
+            voices.micro.r = dc.out[1][k] * chainGains[kMicroLevelR];
+        }
+        if (running & 0xCu) {
+            voices.clone.l = dc.out[2][k];
+            voices.clone.r = dc.out[3][k];
+        }
+        runTail(io, i, v, hs, times, reverbAAtRest, comp1UsesSidechain, h, voices, totals);
+    }
+    writeSpatialLines(from, to);
+}
+
 void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTotals& totals) noexcept
 {
     const EngineParams& s = settings;
     const float fs = static_cast<float>(sampleRate);
-    float* wetBufL = blockBuffers[kWetL].data();
-    float* wetBufR = blockBuffers[kWetR].data();
 
-    const bool aux2Selected = s.vocInHostAux2Source != 0;
-    const bool monoWetInput = !s.trueDualLR && !io.mono;
-    const bool comp1UsesSidechain = s.comp1ExternalSc && io.sc1On;
+    HeadSettings hs;
+    hs.aux2Selected = s.vocInHostAux2Source != 0;
+    hs.monoWetInput = !s.trueDualLR && !io.mono;
     const float rotationSign = s.trigger3dRotation < 0.0f ? -1.0f : 1.0f;
-    const float rotationStep = (std::fabs(s.trigger3dRotation) * 1.4f + 0.025f) * rotationSign / fs;
-    const bool inputCutsPass = inputHighPassMid.isIdentity() && inputLowPassMid.isIdentity() &&
-                               inputHighPassSide.isIdentity() && inputLowPassSide.isIdentity() && !inputCutsGliding;
+    hs.rotationStep = (std::fabs(s.trigger3dRotation) * 1.4f + 0.025f) * rotationSign / fs;
+    hs.inputCutsPass = inputHighPassMid.isIdentity() && inputLowPassMid.isIdentity() &&
+                       inputHighPassSide.isIdentity() && inputLowPassSide.isIdentity() && !inputCutsGliding;
+    const bool comp1UsesSidechain = s.comp1ExternalSc && io.sc1On;
     // Reverb A switched off and at rest: a sample of it would change nothing.
     const bool reverbAAtRest = !s.reverbOn && reverbAReturn.restsOff() && reverbAMix == s.reverbDryWet;
 
+    findRests(io, v, hs.aux2Selected);
+
     // The voices' delays, moving while their settings glide.
     voiceDelays.markLive();
-    float microMs[2] = {v.microMs[0], v.microMs[1]}, cloneMs[2] = {v.cloneMs[0], v.cloneMs[1]};
-    float scatterMs[2] = {v.scatterMs[0], v.scatterMs[1]}, whisperMs[2] = {v.whisperMs[0], v.whisperMs[1]};
+    VoiceTimes times;
+    std::copy(v.microMs, v.microMs + 2, times.microMs);
+    std::copy(v.cloneMs, v.cloneMs + 2, times.cloneMs);
+    std::copy(v.scatterMs, v.scatterMs + 2, times.scatterMs);
+    std::copy(v.whisperMs, v.whisperMs + 2, times.whisperMs);
 
-    for (int i = 0; i < io.n; ++i) {
-        // Events due at this sample.
-        if (eventCallback)
-            eventCallback(eventContext);
-
-        chainGains.advance(glideCoef);
-        if (voiceDelays.anyMoving()) {
-            voiceDelays.advance(glideCoef);
-            glideVoiceTimes(v, microMs, cloneMs, scatterMs, whisperMs);
-        }
-
-        // Quality: "Lo-CPU" fades the costly detail out.
-        qualityFade += ((s.loCpu ? 0.0f : 1.0f) - qualityFade) * smoothCoef;
-        if (s.loCpu && qualityFade < 1e-6f)
-            qualityFade = 0.0f;
-        const bool transientOn = s.transientOn && qualityFade > 0.0f;
-
-        // The head: main input, smoothed sends, vocal signal, Voices synth, dry path and
-        // wet input.
-        ChainInput in;
-        in.main.l = readSample(io.inL, i);
-        in.main.r = io.mono ? in.main.l : readSample(io.inR, i);
-        drySend += (v.drySendTarget - drySend) * smoothCoef;
-        layersFx += (v.layersFxTarget - layersFx) * smoothCoef;
-        aux2Source += ((aux2Selected ? 1.0f : 0.0f) - aux2Source) * smoothCoef;
-        in.vocal = vocalSignal(io, i, in.main);
-        in.voices = runVoicesSynth(io, i, in.vocal, v);
-        morphPreFx += ((s.morphVoxPreFx ? 1.0f : 0.0f) - morphPreFx) * smoothCoef;
-        in.dry = dryPath(io, i, in.main, aux2Selected, totals);
-        in.wetIn = wetInput(in.main, in.voices, monoWetInput, !io.mono, inputCutsPass);
-
-        // What the chain listens to: the wet input's detectors, the key, the transient
-        // shaper (which then shapes the wet input) and both triggers. The audio trigger
-        // hears the levels the motion, ambience and Reverb A stages left at the previous
-        // sample.
-        const Detection d = detect(in.wetIn, totals);
-        const Key key = readKey(io, i);
-        TransientShaper::Sample transient;
-        if (transientOn)
-            transient = shapeTransient(in.wetIn, d, key, v, totals);
-        const PreviousLevels previous{motion.level, ambience.level, reverbAReturn.level};
-        const Triggers t = runTriggers(io, in.dry, d, key, previous, rotationStep, v, totals);
-        const float zScale = t.timeScale;
-
-        // The motion's modulation needs only controls known by now; it moves the effect
-        // sum once that is made, below.
-        modulateMotion(io, d, key, t, totals);
-
-        // The doublers and the scatter voices.
-        VoiceOutputs voices;
-        runDoublers(in.wetIn, zScale, microMs, cloneMs, v, voices);
-        runScatter(in.wetIn, zScale, scatterMs, d.consonant, v, voices);
-
-        // The whisper, the ambience (on the wet input or the voices' sum) and the
-        // creative rack.
-        float whisperL = 0.0f, whisperR = 0.0f;
-        const float gWhisper = runWhisper(in.wetIn, d, zScale, whisperMs, v, whisperL, whisperR);
-        auto voicesSum = [&]() -> Pair {
-            const Pair doublers = mixedVoices(voices);
-            return {doublers.l + gWhisper * whisperL, doublers.r + gWhisper * whisperR};
-        };
-        float ambL = 0.0f, ambR = 0.0f;
-        const float gAmb = runAmbience(in.wetIn, voicesSum, t.linkAmbience, v, ambL, ambR);
-        float rackL = 0.0f, rackR = 0.0f;
-        runCreativeRack(i, in, d, t, aux2Selected, v, rackL, rackR);
-
-        // The doublers' sum with the transient tone (its filter runs on every sample and
-        // the transient gate blends its boost in at attacks), then the spatial stage.
-        const Pair doublers = mixedVoices(voices);
-        float dL = doublers.l, dR = doublers.r;
-        if (transientOn)
-            transientShaper.tone(dL, dR, transient.toneGate, qualityFade);
-        float spatialL = 0.0f, spatialR = 0.0f;
-        const float gSp = runSpatial({dL, dR}, gWhisper, {whisperL, whisperR}, in.wetIn, v, spatialL, spatialR);
-
-        // The effect sum, moved by the motion stage and placed in space.
-        float L = spatialL + gAmb * ambL + rackL;
-        float R = spatialR + gAmb * ambR + rackR;
-        motion.apply(L, R, in.wetIn.l, in.wetIn.r);
-        placeInSpace(L, R, t, gSp);
-
-        // Reverb A, the post compressor in its early position, self duck, the correlation
-        // for the status and the trigger's gain.
-        if (!reverbAAtRest)
-            processReverbA(L, R, in.wetIn.l, in.wetIn.r, t.linkReverb, io, i, v, totals);
-        if (!postCompAfterReverb)
-            compressEarly(L, R, key, comp1UsesSidechain, v);
-        duckUnderDry(L, R, in.dry, v);
-        correlation.process(L, R);
-        applyTriggerGain(L, R, t.gate, i);
-
-        // The wet pair out to the block stages; its mid is the transient shaper's
-        // "previous wet output" source at the next sample.
-        wetBufL[i] = L;
-        wetBufR[i] = R;
-        prevWetMid = (L + R) / 2.0f;
+    // While the head of a sample does not listen to the end of the one before, and the
+    // doublers run steadily, a chunk's heads run first and the doublers take the whole
+    // chunk at once; else each sample runs whole before the next.
+    const bool ahead = headsRunAhead();
+    for (int from = 0; from < io.n; from += kHeadChunk) {
+        const int to = std::min(io.n, from + kHeadChunk);
+        unsigned running = 0;
+        if (ahead && doublersSteady(v, running) && running != 0)
+            runChunkHeadsFirst(io, from, to, v, hs, times, reverbAAtRest, comp1UsesSidechain, totals);
+        else
+            runSamples(io, from, to, v, hs, times, reverbAAtRest, comp1UsesSidechain, totals);
     }
 }
 

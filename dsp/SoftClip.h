@@ -1,6 +1,8 @@
 #pragma once
 // Rational soft clipper: slope 1 at 0, exactly +-1 at +-3 and beyond.
 
+#include "dsp/LaneMath.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -20,7 +22,16 @@ inline void softClipBlock(float* samples, int32_t count, float drive)
     if (samples == nullptr || count <= 0)
         return;
     const float divisor = drive > 0.001f ? drive : 0.001f;
-    for (int32_t i = 0; i < count; ++i)
+    int32_t i = 0;
+    // Eight at a time, lane by lane softClip's arithmetic.
+    for (; i + 8 <= count; i += 8) {
+        using namespace lanes;
+        F8 x = drive * load(samples + i);
+        x = x < -3.0f ? splat(-3.0f) : (3.0f < x ? splat(3.0f) : x);
+        const F8 x2 = x * x;
+        store(samples + i, x * (x2 + 27.0f) / (9.0f * x2 + 27.0f) / divisor);
+    }
+    for (; i < count; ++i)
         samples[i] = softClip(drive * samples[i]) / divisor;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/EngineParams.h"
 #include "dsp/DelayLine.h"
+#include "dsp/DspMath.h"
 
 #include <limits>
 
@@ -37,6 +38,32 @@ struct SpatialStage
     // smoothCoef glides the offset.
     void process(float baseL, float baseR, float wetInL, float wetInR, float mix, float smoothCoef, float& outL,
                  float& outR) noexcept;
+
+    // Whether the stage rests straight: no rotation set or moving and no offset, so that
+    // process only writes its lines and passes the pair (blended by the mix) unturned,
+    // and reads nothing from them.
+    bool restsStraight() const noexcept
+    {
+        return rotationNow == 0.0f && rotationTarget == 0.0f && offsetMs == 0.0f && offsetTargetMs == 0.0f &&
+               bleed == 0.0f && rotationCos == 1.0f && rotationSin == 0.0f;
+    }
+    // What process gives while it rests straight, without the writes to its lines: the
+    // pairs it would write go to writeL/writeR.
+    void passStraight(float baseL, float baseR, float wetInL, float wetInR, float mix, float& outL, float& outR,
+                      float& writeL, float& writeR) const noexcept
+    {
+        writeL = baseL + bleed * wetInL;
+        writeR = baseR + bleed * wetInR;
+        const float rL = writeL * rotationCos - writeR * rotationSin;
+        const float rR = writeR * rotationCos + writeL * rotationSin;
+        if (mix >= 1.0f) {
+            outL = rL;
+            outR = rR;
+            return;
+        }
+        outL = lerp(baseL, rL, mix);
+        outR = lerp(baseR, rR, mix);
+    }
 
     bool stateIsFinite() const noexcept;
 

@@ -27,6 +27,10 @@ struct DoublerVoice
     void restart();
 
     float process(float x, float delayMs, float pitchCents, float humanize, const VoiceModulation& m);
+    // out[i] = process(x[i], delayMs[i], pitchCents, humanize, m) for i from 0 to count - 1:
+    // the same samples, each step of the voice taken over the run before the next.
+    void processRun(const float* x, const float* delayMs, int count, float pitchCents, float humanize,
+                    const VoiceModulation& m, float* out);
 
     // What a voice is given on every sample of a silent stretch.
     struct SilentControls

@@ -12,6 +12,7 @@
 #include "dsp/voices/DoublerVoice.h"
 #include "dsp/voices/ScatterVoice.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -71,6 +72,54 @@ struct VoiceBank
                 out[k] = voices[k].process(in.x[k], in.delayMs[k], in.pitchCents[k], in.humanize[k], m);
             else
                 out[k] = voices[k].process(in.x[k], in.delayMs[k], in.pitchCents[k], in.humanize[k], in.depth, m);
+        }
+    }
+
+    // Each voice's inputs and output over a run of samples; only the running voices'
+    // entries are read.
+    struct Run
+    {
+        const float* x[kLanes] = {};
+        const float* delayMs[kLanes] = {};
+        float pitchCents[kLanes] = {};
+        float humanize[kLanes] = {};
+        float depth = 0.0f;                 // scatter voices
+        const float* readBlend = nullptr;   // per sample, into m.readBlend
+        float* out[kLanes] = {};
+    };
+    // n samples of the running voices, as n calls of process give them. One or two
+    // doublers under one read mode take the run voice by voice (each voice's steps over
+    // the run at once); else sample by sample.
+    void processRun(unsigned running, int n, const Run& r, VoiceModulation& m) noexcept
+    {
+        running &= (1u << kLanes) - 1u;
+        if constexpr (kDoubler) {
+            const bool oneMode = n > 0 && std::all_of(r.readBlend, r.readBlend + n,
+                                                      [&](float b) { return b == r.readBlend[0]; });
+            if (oneMode && __builtin_popcount(running) < kLaneRunMinimum) {
+                releaseLanes();
+                m.readBlend = r.readBlend[0];
+                for (int k = 0; k < kLanes; ++k)
+                    if (running & (1u << k))
+                        voices[k].processRun(r.x[k], r.delayMs[k], n, r.pitchCents[k], r.humanize[k], m, r.out[k]);
+                return;
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            Input in;
+            for (int k = 0; k < kLanes; ++k) {
+                in.x[k] = r.x[k] ? r.x[k][i] : 0.0f;
+                in.delayMs[k] = r.delayMs[k] ? r.delayMs[k][i] : 0.0f;
+                in.pitchCents[k] = r.pitchCents[k];
+                in.humanize[k] = r.humanize[k];
+            }
+            in.depth = r.depth;
+            m.readBlend = r.readBlend[i];
+            float out[kLanes];
+            process(running, in, m, out);
+            for (int k = 0; k < kLanes; ++k)
+                if (running & (1u << k))
+                    r.out[k][i] = out[k];
         }
     }
 

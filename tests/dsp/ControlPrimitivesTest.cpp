@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <bit>
 #include <limits>
 #include <vector>
 
@@ -342,6 +343,25 @@ TEST(SoftClip, CurveIsBoundedSmoothAndUnitySlopeAtZero)
     softClipBlock(tiny, 1, 0.0f);
     EXPECT_EQ(tiny[0], 0.0f);
     softClipBlock(nullptr, 4, 1.0f); // nothing happens
+
+    // A block taken eight at a time gives softClip's own bits for every sample, past
+    // both clip points, at 0, and for infinities and a NaN.
+    std::vector<float> many(37);
+    for (std::size_t i = 0; i < many.size(); ++i)
+        many[i] = 0.37f * static_cast<float>(i) - 6.0f;
+    many[4] = std::numeric_limits<float>::infinity();
+    many[9] = -std::numeric_limits<float>::infinity();
+    many[13] = std::numeric_limits<float>::quiet_NaN();
+    many[20] = 0.0f;
+    const std::vector<float> before = many;
+    softClipBlock(many.data(), static_cast<int32_t>(many.size()), 1.08f);
+    for (std::size_t i = 0; i < many.size(); ++i) {
+        const float expected = softClip(1.08f * before[i]) / 1.08f;
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(many[i])) << i;
+        else
+            EXPECT_EQ(std::bit_cast<uint32_t>(many[i]), std::bit_cast<uint32_t>(expected)) << i;
+    }
 }
 
 TEST(BlockMeasures, RmsAndPeakOfKnownSignals)

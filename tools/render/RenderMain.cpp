@@ -49,6 +49,13 @@ struct Options
     int block = 512;
     int oversampling = 0;   // 0: the plug-in's own setting
     std::vector<render::ParameterSetting> settings;
+    // Parameter changes during the render, each with the time (s) from which it applies.
+    struct TimedSetting
+    {
+        double seconds = 0.0;
+        render::ParameterSetting setting;
+    };
+    std::vector<TimedSetting> timedSettings;
     std::string loadState;
     std::string saveState;
     double tempo = 120.0;
@@ -73,6 +80,9 @@ void usage(std::FILE* to)
                  "                         (halved as needed to stay at or below 384000 Hz)\n"
                  "  --set NAME=VALUE       set a parameter, by ID or exact title, to a value in its own unit,\n"
                  "                         e.g. --set \"Wet Mix=50\" (repeatable; dovidar-inspect lists them)\n"
+                 "  --set-at SECONDS NAME=VALUE\n"
+                 "                         change a parameter while rendering, at the first block that starts\n"
+                 "                         at or after SECONDS of processing (repeatable)\n"
                  "  --load-state FILE      load a plug-in state before rendering (--set values apply after it)\n"
                  "  --save-state FILE      save the plug-in state after rendering\n"
                  "  --tempo BPM            host tempo (default 120)\n"
@@ -139,6 +149,16 @@ Options parseArguments(int argc, char** argv)
             if (!render::parseParameterSetting(value("NAME=VALUE"), setting, error))
                 fail(kUsageError, error);
             o.settings.push_back(setting);
+        } else if (arg == "--set-at") {
+            const std::string when = value("seconds and NAME=VALUE");
+            if (!parseReal(when, 0.0, 36000.0, x))
+                fail(kUsageError, "--set-at needs a time of 0 to 36000 seconds, got \"" + when + "\"");
+            Options::TimedSetting timed;
+            timed.seconds = x;
+            std::string error;
+            if (!render::parseParameterSetting(value("NAME=VALUE"), timed.setting, error))
+                fail(kUsageError, error);
+            o.timedSettings.push_back(timed);
         } else if (arg == "--load-state") {
             o.loadState = value("a file");
         } else if (arg == "--save-state") {
@@ -334,7 +354,7 @@ int main(int argc, char** argv)
                          static_cast<double>(outputFrames) / rate);
 
     std::chrono::steady_clock::duration processing{};
-    sf_count_t fed = 0, written = 0, dropped = 0;
+    sf_count_t fed = 0, written = 0, dropped = 0, processed = 0;
     while (written < outputFrames) {
         std::size_t n = block;
         std::size_t got = 0;
@@ -354,6 +374,16 @@ int main(int argc, char** argv)
             }
         }
         fed += static_cast<sf_count_t>(got);
+
+        // Changes due by this block's start arrive with it.
+        const double blockStart = static_cast<double>(processed) / rate;
+        processed += static_cast<sf_count_t>(n);
+        for (const auto& timed : o.timedSettings) {
+            if (timed.seconds <= blockStart && timed.seconds > blockStart - static_cast<double>(n) / rate) {
+                runner.setParameter(timed.setting.id, timed.setting.normalized);
+                plugin->controller()->setParamNormalized(timed.setting.id, timed.setting.normalized);
+            }
+        }
 
         const auto begin = std::chrono::steady_clock::now();
         const tresult r = runner.process(inL.data(), mono ? nullptr : inR.data(), outL.data(), outR.data(),
