@@ -3,7 +3,10 @@
 // same whole-mix passes the active path runs on a dry-only mix (delay alignment, the
 // "Mono Safe"/"Phase Guard" side limiter, analysis and the output guard). The latency
 // delays, saturators, phase and alignment lines keep running, so leaving this path is
-// seamless; the effect stages' switches and fades stay where they were.
+// seamless. The voices, the whisper, the ambience and the creative rack miss these
+// samples in their lines: they stop where they are and start afresh when the wet chain
+// runs again, each muted until its lines hold its longest read (a read reaching back
+// into what was written before would bring the signal in as a step).
 #include "DspEngine.h"
 #include "dsp/DspMath.h"
 
@@ -23,6 +26,11 @@ void DspEngine::processIdle(const BlockIo& io) noexcept
     const bool saturatorLatency = s.osSat > 1;
 
     wetGainSmoothed = wetGainInner = 0.0f;
+    doublerSwitch.stopAtOnce();
+    whisperSwitch.stopAtOnce();
+    ambienceSwitch.stopAtOnce();
+    cloneSwitch.linesStale = scatterSwitch.linesStale = true;
+    rack.skipSample();
     status.reverbALevel = 0.0f;
     status.reverbBLevel = 0.0f;
     if (dryGainSmoothed < 0.0f)

@@ -105,6 +105,17 @@ struct ModuleSwitch
         return initialised && newTarget == target && rampRemaining == 0 && (state == On || state == Off);
     }
 
+    // Off at once, as a stage that has faded out: switched on again (or still asked for at
+    // its next call), it starts afresh, holds and ramps in.
+    void stopAtOnce()
+    {
+        initialised = true;
+        activated = false;
+        rampRemaining = holdRemaining = 0;
+        gain = target = rampStep = 0.0f;
+        state = Off;
+    }
+
     bool isActive() const { return state != Off; }
     bool takeActivated() const { return activated; }
 };

@@ -1,8 +1,9 @@
 // Switching a stage on or off, or moving a mix control from 0 to 100 % or back, while a
 // steady tone plays must not click: through the built bundle, a 200 Hz tone at -10 dBFS
 // on the wet path alone, the switch at a block boundary, and the energy above 3 kHz in
-// the 80 ms after it against a limit (60 dB under the tone, or within 6 dB of the
-// steady level of the stage on or off where the stage itself sounds above that).
+// the loudest 5 ms from the switch on against a limit (60 dB under the tone, or within
+// 6 dB of the steady level of the stage on or off where the stage itself sounds above
+// that: its loudest 5 ms held before the switch, or held after it over the same time).
 #include "HostedPluginFixture.h"
 #include "host/PluginHost.h"
 
@@ -38,7 +39,7 @@ constexpr int kAfterBlocks = 110;      // 1.17 s after it
 // only after about three seconds, so it is switched off (or its mix taken to 0) after
 // that. Switched on, it stays silent for the first 0.66 s.
 constexpr int kSketcherSettleBlocks = 300;   // 3.2 s
-constexpr int kWindow = 3840;          // 80 ms
+constexpr int kWindow = 240;           // 5 ms
 constexpr double kSplitHz = 3000.0;
 constexpr double kAbsoluteLimitDbfs = kToneDbfs - 60.0;
 constexpr double kSteadyMarginDb = 6.0;
@@ -96,13 +97,20 @@ private:
     Stage stages[4];
 };
 
-// The level of a stretch in dBFS (a full-scale sine reads 0 dBFS).
-double levelDbfs(const std::vector<double>& x, std::size_t from, std::size_t count)
+// The level of the loudest kWindow samples starting in [from, to) (stepped by a fifth
+// of a window), in dBFS (a full-scale sine reads 0 dBFS), and where they start.
+double loudestWindowDbfs(const std::vector<double>& x, std::size_t from, std::size_t to, std::size_t* where = nullptr)
 {
-    double sum = 0.0;
-    for (std::size_t i = from; i < from + count; ++i)
-        sum += x[i] * x[i];
-    return 10.0 * std::log10(std::max(2.0 * sum / static_cast<double>(count), 1e-30));
+    double loudest = 0.0;
+    for (std::size_t start = from; start + kWindow <= to; start += kWindow / 5) {
+        double sum = 0.0;
+        for (std::size_t i = start; i < start + kWindow; ++i)
+            sum += x[i] * x[i];
+        if (sum > loudest && where)
+            *where = start;
+        loudest = std::max(loudest, sum);
+    }
+    return 10.0 * std::log10(std::max(2.0 * loudest / static_cast<double>(kWindow), 1e-30));
 }
 
 struct SwitchCase
@@ -225,18 +233,19 @@ const std::vector<SwitchCase>& switchCases()
 
 struct SwitchLevels
 {
-    double burst = -300.0;    // above 3 kHz in the 80 ms after the switch, dBFS
-    double steady = -300.0;   // above 3 kHz in 80 ms before it or long after it, dBFS
+    double burst = -300.0;    // above 3 kHz, the loudest 5 ms from the switch on, dBFS
+    double steady = -300.0;   // ... of the stage held before and after the switch, dBFS
+    double burstMs = 0.0;     // where the loudest 5 ms start, after the switch
 };
 
-// Plays the tone (starting at `phase` radians) through a fresh instance, switches at a
-// block boundary, and measures both channels.
-SwitchLevels measureSwitch(const SwitchCase& c, double phase)
+// Plays the tone (starting at `phase` radians) through a fresh instance and returns both
+// channels above kSplitHz: switched at a block boundary, or with the setting after the
+// switch held from the start.
+std::vector<std::vector<double>> renderHighs(const SwitchCase& c, double phase, bool switched)
 {
-    SwitchLevels levels;
     PlayingInstance instance(kRate, kBlock);
     if (!instance)
-        return levels;
+        return {};
     ProcessRunner& runner = *instance.runner;
     auto set = [&](const Plain& values) {
         for (const auto& [title, plain] : values) {
@@ -246,7 +255,6 @@ SwitchLevels measureSwitch(const SwitchCase& c, double phase)
     };
 
     const std::size_t total = static_cast<std::size_t>(c.settleBlocks + kAfterBlocks) * kBlock;
-    const std::size_t at = static_cast<std::size_t>(c.settleBlocks) * kBlock;
     const double amplitude = std::pow(10.0, kToneDbfs / 20.0);
     std::vector<float> tone(total), left(total), right(total);
     for (std::size_t i = 0; i < total; ++i)
@@ -257,23 +265,49 @@ SwitchLevels measureSwitch(const SwitchCase& c, double phase)
         if (b == 0) {
             set({{"Dry Mix", 0}, {"Wet Mix", 100}});
             set(c.setup);
-            set(c.before);
+            set(switched ? c.before : c.after);
         }
-        if (b == c.settleBlocks)
+        if (b == c.settleBlocks && switched)
             set(c.after);
         const std::size_t pos = static_cast<std::size_t>(b) * kBlock;
         EXPECT_EQ(runner.process(tone.data() + pos, tone.data() + pos, left.data() + pos, right.data() + pos, kBlock),
                   kResultOk);
     }
     EXPECT_EQ(instance.loaded.plugin->activate(false), kResultOk);
+    return {HighPass(kSplitHz, kRate).run(left), HighPass(kSplitHz, kRate).run(right)};
+}
 
-    for (const std::vector<float>* channel : {&left, &right}) {
-        const std::vector<double> high = HighPass(kSplitHz, kRate).run(*channel);
-        levels.burst = std::max(levels.burst, levelDbfs(high, at, kWindow));
-        levels.steady = std::max(
-            {levels.steady, levelDbfs(high, at - kWindow, kWindow), levelDbfs(high, total - kWindow, kWindow)});
+// The switch, measured on both channels against the stage held: before the switch in the
+// second half of the time before it, after it from the switch on in a render that holds
+// the setting after it from the start (a stage whose own sound comes in bursts, as the
+// grains of the Time Sketcher and the slices of Slice Repeat do, is measured against the
+// loudest of them).
+SwitchLevels measureSwitch(const SwitchCase& c, double phase)
+{
+    SwitchLevels levels;
+    const std::size_t total = static_cast<std::size_t>(c.settleBlocks + kAfterBlocks) * kBlock;
+    const std::size_t at = static_cast<std::size_t>(c.settleBlocks) * kBlock;
+    const std::vector<std::vector<double>> switched = renderHighs(c, phase, true);
+    const std::vector<std::vector<double>> held = renderHighs(c, phase, false);
+    if (switched.size() != 2 || held.size() != 2)
+        return levels;
+    for (int channel = 0; channel < 2; ++channel) {
+        std::size_t where = at;
+        const double burst = loudestWindowDbfs(switched[channel], at, total, &where);
+        if (burst > levels.burst) {
+            levels.burst = burst;
+            levels.burstMs = 1000.0 * static_cast<double>(where - at) / kRate;
+        }
+        levels.steady = std::max({levels.steady, loudestWindowDbfs(switched[channel], at / 2, at),
+                                  loudestWindowDbfs(held[channel], at, total)});
     }
     return levels;
+}
+
+// A case prints as its name.
+void PrintTo(const SwitchCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
 class StageSwitch : public ::testing::TestWithParam<SwitchCase>
@@ -288,12 +322,15 @@ TEST_P(StageSwitch, NoClickAboveThreeKilohertz)
     SwitchLevels worst;
     for (double phase : {0.0, std::numbers::pi / 2.0}) {
         const SwitchLevels levels = measureSwitch(c, phase);
-        worst.burst = std::max(worst.burst, levels.burst);
+        if (levels.burst > worst.burst) {
+            worst.burst = levels.burst;
+            worst.burstMs = levels.burstMs;
+        }
         worst.steady = std::max(worst.steady, levels.steady);
     }
     const double limit = std::max(kAbsoluteLimitDbfs, worst.steady + kSteadyMarginDb);
-    std::cout << "[ switch   ] " << c.name << ": above 3 kHz " << worst.burst << " dBFS after the switch, steady "
-              << worst.steady << " dBFS, limit " << limit << " dBFS\n";
+    std::cout << "[ switch   ] " << c.name << ": above 3 kHz " << worst.burst << " dBFS " << worst.burstMs
+              << " ms after the switch, steady " << worst.steady << " dBFS, limit " << limit << " dBFS\n";
     EXPECT_LE(worst.burst, limit) << c.name << ": steady " << worst.steady << " dBFS";
 }
 
