@@ -123,6 +123,7 @@ void MainReverb::prepare(double rate)
 
 void MainReverb::clearState(bool clearLines)
 {
+    endRun();
     // The LFOs back where the samples played so far left them.
     dropTailAhead();
     settled = false;
@@ -180,6 +181,7 @@ void MainReverb::configure(std::int32_t newType, float newPredelayMs, std::int32
 {
     const bool first = !configured;
     configured = true;
+    endRun();
     settled = false;
     mixedAhead = 0;
     const bool typeChanged = differs(type, std::clamp(newType, 1, kMainReverbTypeCount));
@@ -258,8 +260,15 @@ void MainReverb::takeSettingsMix()
     mix.effEchoFeedback = effEchoFeedback;
     mix.effDiffusion = effDiffusion;
     mix.type = type;
+    mix.earlyOutput = earlyOutputGain(type);
     mix.outputTailLevel = -1.0f;
     mixValid = true;
+}
+
+// How much of the reflections a type sends to the output.
+float MainReverb::earlyOutputGain(std::int32_t type)
+{
+    return 0.45f * kMainReverbTypes[type - 1].earlySend + 0.55f;
 }
 
 // The tail's part of the output is two sign patterns over the lines, scaled by the tail
@@ -437,6 +446,7 @@ void MainReverb::forgetWrites()
 
 void MainReverb::takeWrites()
 {
+    syncRun();
     int k = 0;
     for (const DelayLine* line : {&preDelayL, &preDelayR, &earlyL, &earlyR, &echoL, &echoR})
         tailWatchReads += loudLines[k++].takeWrites(line->buffer.data(), line->writeIndex);
@@ -447,6 +457,7 @@ void MainReverb::takeWrites()
 
 bool MainReverb::tailDied()
 {
+    endRun();
     takeWrites();
     // The feedback filters first: they follow the tail lines' outputs.
     float peak = 0.0f;
@@ -472,6 +483,7 @@ bool MainReverb::tailDied()
 
 void MainReverb::silenceTail()
 {
+    endRun();
     settled = false;
     mixedAhead = 0;
     // Reads worked out ahead came from what the lines held.
@@ -500,6 +512,7 @@ void MainReverb::advanceSilent(int n)
 {
     if (n <= 0)
         return;
+    endRun();
     settled = false;
     // The LFOs back where the samples played so far left them, then moved on.
     aheadCount = 0;
@@ -611,7 +624,7 @@ bool MainReverb::readsSettled(TapBlend blend) const
            (blend.mode == TapBlend::Linear && interpolationTarget == 1.0f);
 }
 
-std::int32_t MainReverb::readAhead(TapBlend blend)
+std::int32_t MainReverb::earlyAheadLimit(TapBlend blend) const
 {
     if (!readsSettled(blend))
         return 0;
@@ -633,8 +646,17 @@ std::int32_t MainReverb::readAhead(TapBlend blend)
     // in one piece.
     std::int32_t count = std::min({kAheadSamples, std::min(preTapL.back, preTapR.back) - 3, earlySize - earlyWrite});
     count -= count % 8;
+    return count < 8 ? 0 : count;
+}
+
+std::int32_t MainReverb::readAhead(TapBlend blend, std::int32_t limit)
+{
+    const std::int32_t count = std::min(earlyAheadLimit(blend), limit);
     if (count < 8)
         return 0;
+    const float fadeOut = 1.0f - interpolation;
+    const std::int32_t preWrite = preDelayL.writeIndex;
+    const std::int32_t earlyWrite = earlyL.writeIndex;
 
     const TapBlend::Mode mode = blend.mode;
     const float* preNewestL = preDelayL.buffer.data() + preWrite;
@@ -668,18 +690,24 @@ std::int32_t MainReverb::readAhead(TapBlend blend)
 // write: they lie at least ten milliseconds back, so those of the next samples lie in what
 // the lines hold. Returns how many samples it worked out: 0 where the reads are not
 // settled or the lines do not hold them in one piece.
-std::int32_t MainReverb::readEchoAhead(TapBlend blend)
+std::int32_t MainReverb::echoAheadLimit(TapBlend blend) const
 {
     if (!readsSettled(blend))
         return 0;
     const std::int32_t back = std::max(echoTapL.back, echoTapR.back);
-    const std::int32_t write = echoL.writeIndex;
-    if (back == DelayTap::kNotDirect || echoL.written < back || write < back)
+    if (back == DelayTap::kNotDirect || echoL.written < back || echoL.writeIndex < back)
         return 0;
     std::int32_t count = std::min(kAheadSamples, std::min(echoTapL.back, echoTapR.back) - 3);
     count -= count % 8;
+    return count < 8 ? 0 : count;
+}
+
+std::int32_t MainReverb::readEchoAhead(TapBlend blend, std::int32_t limit)
+{
+    const std::int32_t count = std::min(echoAheadLimit(blend), limit);
     if (count < 8)
         return 0;
+    const std::int32_t write = echoL.writeIndex;
     const TapBlend::Mode mode = blend.mode;
     const float* newestL = echoL.buffer.data() + write;
     const float* newestR = echoR.buffer.data() + write;
@@ -695,12 +723,18 @@ std::int32_t MainReverb::readEchoAhead(TapBlend blend)
 // Works out the tail lines' reads of this sample and the next ones, with the LFOs, before
 // this sample's phases moved on. Returns how many samples it worked out: 0 where the
 // reads are not settled or the lines are filling up after a reset.
-std::int32_t MainReverb::readTailAhead(TapBlend blend)
+std::int32_t MainReverb::tailAheadLimit(TapBlend blend) const
 {
     if (!readsSettled(blend) || tail.lineSize == 0 || tail.written < tail.lineSize)
         return 0;
     // A read lies at least two milliseconds back: whole samples from there on.
     const std::int32_t count = std::min(kAheadSamples, static_cast<std::int32_t>(2.0f * tail.samplesPerMs));
+    return count < 8 ? 0 : count;
+}
+
+std::int32_t MainReverb::readTailAhead(TapBlend blend, std::int32_t limit)
+{
+    const std::int32_t count = std::min(tailAheadLimit(blend), limit);
     if (count < 8)
         return 0;
     const Float8 increments = Float8::load(increment);
@@ -834,14 +868,14 @@ MainReverb::gainsInUse(bool blending, float newWeight, float tailLevel, float (&
     return y;
 }
 
-// The input, with its DC taken out, through the pre-delay, which feeds the early lines;
-// the pre-delay's reads and the early reflections they make. Worked out ahead while that
-// holds, else read one sample at a time.
-[[gnu::always_inline]] inline MainReverb::EarlyReads MainReverb::readEarly(float inL, float inR, TapBlend blend,
-                                                                           bool fading, float newWeight)
+// The input, with its DC taken out, through the pre-delay (unless the caller took it in),
+// which feeds the early lines; the pre-delay's reads and the early reflections they make.
+// Worked out ahead while that holds, else read one sample at a time.
+[[gnu::always_inline]] inline MainReverb::EarlyReads MainReverb::readEarly(float inL, float inR, bool takesInput,
+                                                                           TapBlend blend, bool fading, float newWeight)
 {
-    finiteClampTwo(inL, inR, 8.0f);
-    DelayLine::writePair(preDelayL, preDelayR, dcBlockL.process(inL), dcBlockR.process(inR));
+    if (takesInput)
+        takeInput(inL, inR);
     EarlyReads e;
     if (aheadNext >= aheadCount && !fading) {
         aheadNext = 0;
@@ -991,23 +1025,210 @@ MainReverb::gainsInUse(bool blending, float newWeight, float tailLevel, float (&
         tailAheadCount = readTailAhead(settledBlend);
     }
     while (mixedAhead < kMixedAhead && tailAheadNext + mixedAhead < tailAheadCount) {
-        const Float8 previous = mixedAhead == 0 ? Float8::load(damp) : aheadDamped[mixedAhead - 1];
+        const int slot = (mixedFirst + mixedAhead) % kMixedAhead;
+        const Float8 previous =
+            mixedAhead == 0 ? Float8::load(damp) : aheadDamped[(mixedFirst + mixedAhead - 1) % kMixedAhead];
         const Float8 y = Float8::load(aheadTail[tailAheadNext + mixedAhead]);
         const Float8 damped = fma(previous - y, Float8::all(dampCoef), y);
-        aheadDamped[mixedAhead] = damped;
-        aheadMixed[mixedAhead] = mixLines(fma(damped - y, Float8::all(dampMix), y), mix);
+        aheadDamped[slot] = damped;
+        aheadMixed[slot] = mixLines(fma(damped - y, Float8::all(dampMix), y), mix);
         ++mixedAhead;
     }
+}
+
+// --- Runs --------------------------------------------------------------------------------
+// While settled, the network of up to kAheadSamples samples needs nothing of their inputs
+// (its reads lie at least two samples back in the pre-delay, two milliseconds in the tail
+// lines and ten in the echo lines) nor of their arguments, which stay: a run works it out
+// at once from the reads worked out ahead, writing the lines' slots and keeping the tail's
+// part of each output, and each sample of the run then only takes its input into the
+// pre-delay and makes its output. A sample that does not come settled with the same
+// arguments ends the run where it stands: the filters' states are stepped again through
+// the samples the run gave, and the slots written for the samples after it are written
+// again in their turn before anything reads them.
+
+// The network of samples 0 .. count - 1 of the run from the filters' states in the
+// members (the states after them in `to`); with `write`, the lines' slots from the run's
+// write positions on and the tail's part of each output.
+template <bool write>
+[[gnu::always_inline]] inline void MainReverb::runNetwork(std::int32_t count, RunStates& to)
+{
+    const GainsInUse gains{&mix, gainLow, gainMid, gainHigh, dampCoef, dampMix};
+    const NetworkMix& m = mix;
+    std::copy(std::begin(damp), std::end(damp), to.damp);
+    std::copy(std::begin(readLoss1), std::end(readLoss1), to.readLoss1);
+    std::copy(std::begin(readLoss2), std::end(readLoss2), to.readLoss2);
+    std::copy(std::begin(low1), std::end(low1), to.low1);
+    std::copy(std::begin(low2), std::end(low2), to.low2);
+    std::copy(std::begin(mid1), std::end(mid1), to.mid1);
+    std::copy(std::begin(mid2), std::end(mid2), to.mid2);
+    const float feedback = 0.54f * m.effEchoFeedback + 0.08f;
+    const float early = 0.28f * erToTail + 0.54f;
+    std::int32_t tailAt = runStart.tailWrite, echoAt = runStart.echoWrite;
+    const std::int32_t echoSize = echoL.size();
+    float* echoLineL = echoL.buffer.data();
+    float* echoLineR = echoR.buffer.data();
+    for (std::int32_t k = 0; k < count; ++k) {
+        Float8 y = Float8::load(aheadTail[k]);
+        if (lineReadLossRuns)
+            y = sectionOfLanes(lineReadLoss, to.readLoss1, to.readLoss2, y);
+        const Float8 damped = fma(Float8::load(to.damp) - y, Float8::all(gains.dampCoef), y);
+        damped.store(to.damp);
+        const MixedLines mixed = mixLines(fma(damped - y, Float8::all(gains.dampMix), y), m);
+        const Float8 u = mixed.u;
+        const Float8 low = sectionOfLanes(lowPass620, to.low1, to.low2, u);
+        const Float8 lowMid = sectionOfLanes(lowPass4600, to.mid1, to.mid2, u);
+        if constexpr (write) {
+            runTailL[k] = mixed.tail.l;
+            runTailR[k] = mixed.tail.r;
+            const float erL = aheadErL[k], erR = aheadErR[k], preL = aheadPreL[k], preR = aheadPreR[k];
+            const float echoReadL = aheadEchoL[k], echoReadR = aheadEchoR[k];
+            const Float8 sends = fma(Float8::load(m.sendErL), Float8::all(erL), Float8::load(m.sendErR) * erR) +
+                                 fma(Float8::load(m.sendPreL), Float8::all(preL), Float8::load(m.sendPreR) * preR) +
+                                 fma(Float8::load(m.sendEchoL), Float8::all(echoReadL),
+                                     Float8::load(m.sendEchoR) * echoReadR);
+            const Float8 feedbackLines = fma(lowMid - low, Float8::load(gains.mid),
+                                             fma(low, Float8::load(gains.low), (u - lowMid) * Float8::load(gains.high)));
+            tail.writeAt(min(max(finiteOrZero(sends + feedbackLines), Float8::all(-8.0f)), Float8::all(8.0f)), tailAt);
+            tailAt = tail.next(tailAt);
+            // The echo pair's writes, as runEcho makes them.
+            float echoWriteL = std::fma(feedback, echoReadR, std::fma(early, erL, 0.22f * preL));
+            float echoWriteR = std::fma(0.22f, preR, std::fma(feedback, echoReadL, early * erR));
+            finiteClampTwo(echoWriteL, echoWriteR, 8.0f);
+            echoLineL[echoAt] = echoWriteL;
+            echoLineR[echoAt] = echoWriteR;
+            echoAt = echoAt + 1 < echoSize ? echoAt + 1 : 0;
+        }
+    }
+}
+
+// Starts a run at this sample (after its input went into the pre-delay) where the reads
+// ahead can be made for at least eight samples and the decay gains stay put through it.
+bool MainReverb::startRun()
+{
+    if (!gainCacheValid || gainCountdown != 0 || cachedType != type || cachedTailSize != settledTailSize ||
+        cachedEarlyTimeline != earlyTimeline || cachedTailSpace != settledTailSpace ||
+        cachedTailSeconds != settledTailSeconds || cachedLowDecay != lowDecay || cachedHighDecay != highDecay)
+        return false;
+    const TapBlend blend = settledBlend;
+    std::int32_t count = std::min({earlyAheadLimit(blend), echoAheadLimit(blend), tailAheadLimit(blend)});
+    count -= count % 8;
+    if (count < 8)
+        return false;
+    // The reads ahead start afresh at this sample, all three over the same samples.
+    mixedAhead = 0;
+    if (aheadNext < aheadCount || echoAheadNext < echoAheadCount || tailAheadNext < tailAheadCount) {
+        aheadCount = aheadNext = 0;
+        echoAheadCount = echoAheadNext = 0;
+        dropTailAhead();
+    }
+    aheadCount = readAhead(blend, count);
+    echoAheadCount = readEchoAhead(blend, count);
+    tailAheadCount = readTailAhead(blend, count);
+    aheadNext = echoAheadNext = tailAheadNext = 0;
+    runStart = {tail.writeIndex, tail.written, echoL.writeIndex, echoL.written, earlyL.writeIndex, earlyL.written};
+    runNetwork<true>(count, runEnd);
+    runLength = count;
+    runNext = 0;
+    return true;
+}
+
+// The input, with its DC taken out, into the pre-delay.
+[[gnu::always_inline]] inline void MainReverb::takeInput(float inL, float inR)
+{
+    finiteClampTwo(inL, inR, 8.0f);
+    DelayLine::writePair(preDelayL, preDelayR, dcBlockL.process(inL), dcBlockR.process(inR));
+}
+
+// The output of one sample of a run, after its input went into the pre-delay.
+[[gnu::always_inline]] inline void MainReverb::runStep(float* outL, float* outR)
+{
+    const std::int32_t k = runNext;
+    const float c = mix.earlyOutput;
+    outputLevels.advance(outputLevelCoef);
+    const float erGain = outputLevels[kErLevel], echoGain = outputLevels[kEchoLevel];
+    const float L = runTailL[k] + aheadErL[k] * erGain * c + echoGain * aheadEchoL[k];
+    const float R = runTailR[k] + aheadErR[k] * erGain * c + echoGain * aheadEchoR[k];
+    const float mid = (L + R) * 0.5f;
+    const float side = (L - R) * 0.5f * 2.0f * outputLevels[kWidth];
+    float l = mid + side, r = mid - side;
+    outputStrips.process(l, r);
+    *outL = l;
+    *outR = r;
+    gainCounter = (gainCounter + 1) & 31;
+    if (++runNext == runLength)
+        endRun();
+}
+
+// The write positions and counts of the lines the run writes, where the samples of the
+// run taken so far leave them.
+void MainReverb::syncRun()
+{
+    if (runLength == 0)
+        return;
+    const std::int32_t n = runNext;
+    auto moved = [n](std::int32_t at, std::int32_t size) {
+        return static_cast<std::int32_t>((static_cast<std::int64_t>(at) + n) % size);
+    };
+    auto count = [n](std::int32_t written, std::int32_t size) {
+        return static_cast<std::int32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(written) + n, size));
+    };
+    tail.writeIndex = moved(runStart.tailWrite, tail.lineSize);
+    tail.written = count(runStart.tailWritten, tail.lineSize);
+    echoL.writeIndex = echoR.writeIndex = moved(runStart.echoWrite, echoL.size());
+    echoL.written = echoR.written = count(runStart.echoWritten, echoL.size());
+    earlyL.writeIndex = earlyR.writeIndex = moved(runStart.earlyWrite, earlyL.size());
+    earlyL.written = earlyR.written = count(runStart.earlyWritten, earlyL.size());
+}
+
+// Ends the run where it stands: the filters' states after the samples taken, the lines'
+// positions, and the reads ahead used up to there (the rest stay for the samples after).
+void MainReverb::endRun()
+{
+    if (runLength == 0)
+        return;
+    syncRun();
+    const std::int32_t n = runNext;
+    if (n == runLength) {
+        takeRunStates(runEnd);
+    } else {
+        RunStates states;
+        runNetwork<false>(n, states);
+        takeRunStates(states);
+    }
+    aheadNext = echoAheadNext = tailAheadNext = n;
+    runLength = runNext = 0;
+}
+
+void MainReverb::takeRunStates(const RunStates& s)
+{
+    std::copy(std::begin(s.damp), std::end(s.damp), damp);
+    std::copy(std::begin(s.readLoss1), std::end(s.readLoss1), readLoss1);
+    std::copy(std::begin(s.readLoss2), std::end(s.readLoss2), readLoss2);
+    std::copy(std::begin(s.low1), std::end(s.low1), low1);
+    std::copy(std::begin(s.low2), std::end(s.low2), low2);
+    std::copy(std::begin(s.mid1), std::end(s.mid1), mid1);
+    std::copy(std::begin(s.mid2), std::end(s.mid2), mid2);
 }
 
 void MainReverb::process(float inL, float inR, float tailSeconds, float roomSize, float tailModulation,
                          float tailLevel, float tailSpace, float* outL, float* outR)
 {
     const float arguments[kArguments] = {tailSeconds, roomSize, tailModulation, tailLevel, tailSpace};
-    if (settled && interpolation == interpolationTarget && std::equal(arguments, arguments + kArguments, settledArguments))
-        step<true>(inL, inR, arguments, outL, outR);
-    else
-        step<false>(inL, inR, arguments, outL, outR);
+    // The first four arguments compared at once.
+    const __m128 same = _mm_cmpeq_ps(_mm_setr_ps(tailSeconds, roomSize, tailModulation, tailLevel),
+                                     _mm_loadu_ps(settledArguments));
+    if (settled && _mm_movemask_ps(same) == 0xF && tailSpace == settledArguments[4] &&
+        interpolation == interpolationTarget) {
+        takeInput(inL, inR);
+        if (runNext < runLength || startRun())
+            runStep(outL, outR);
+        else
+            step<true>(inL, inR, arguments, outL, outR);
+        return;
+    }
+    endRun();
+    step<false>(inL, inR, arguments, outL, outR);
 }
 
 // One sample of process. Settled: the arguments are those of the sample that found the
@@ -1063,7 +1284,7 @@ template <bool Settled>
         ++tailAheadNext;
     else
         y = readTailLines(blend, fading, newWeight);
-    const EarlyReads early = readEarly(inL, inR, blend, fading, newWeight);
+    const EarlyReads early = readEarly(inL, inR, !Settled, blend, fading, newWeight);
     const EchoReads echo = runEcho(early, m.effEchoFeedback, blend, fading, newWeight);
 
     // Above 48 kHz, the loss the lines' reads have at 48 kHz, which compounds with every
@@ -1072,13 +1293,10 @@ template <bool Settled>
     // by the damping amount.
     MixedLines mixed;
     if (takesMixed) {
-        aheadDamped[0].store(damp);
-        mixed = aheadMixed[0];
+        aheadDamped[mixedFirst].store(damp);
+        mixed = aheadMixed[mixedFirst];
+        mixedFirst = (mixedFirst + 1) % kMixedAhead;
         --mixedAhead;
-        for (int k = 0; k < mixedAhead; ++k) {
-            aheadDamped[k] = aheadDamped[k + 1];
-            aheadMixed[k] = aheadMixed[k + 1];
-        }
     } else {
         if (lineReadLossRuns)
             y = sectionOfLanes(lineReadLoss, readLoss1, readLoss2, y);
@@ -1090,9 +1308,9 @@ template <bool Settled>
     // The output: the tail, the reflections and the echo. It needs nothing of the network's
     // feedback below, so it goes first and the samples after it need not wait for that.
     const TailOut tailOut = mixed.tail;
-    float c = 0.45f * kMainReverbTypes[mix.type - 1].earlySend + 0.55f;
+    float c = mix.earlyOutput;
     if (blending)
-        c = crossfaded(0.45f * kMainReverbTypes[fromMix.type - 1].earlySend + 0.55f, c, newWeight);
+        c = crossfaded(fromMix.earlyOutput, c, newWeight);
     outputLevels.advance(outputLevelCoef);
     const float erGain = outputLevels[kErLevel], echoGain = outputLevels[kEchoLevel];
     const float L = tailOut.l + early.erL * erGain * c + echoGain * echo.l;

@@ -190,6 +190,7 @@ struct MainReverb
         alignas(32) float outSignL[kLines] = {};   // the output sign patterns
         alignas(32) float outSignR[kLines] = {};
         float outputTailLevel = -1.0f;   // the tail level the output sign patterns were made for
+        float earlyOutput = 0.0f;        // how much of the reflections the type sends to the output
         float tailBlend = 0.0f;
         float effEchoFeedback = 0.0f;
         float effDiffusion = 0.0f;
@@ -281,9 +282,32 @@ struct MainReverb
     // (see mixNextAhead).
     static constexpr int kMixedAhead = 2;
     std::int32_t mixedAhead = 0;
+    std::int32_t mixedFirst = 0;      // the slot of the first of them
     Float8 aheadDamped[kMixedAhead] = {};
 
     StereoFilterStrip outputStrips;   // "Reverb Low Cut", "Reverb High Cut", "Reverb EQ 250" .. "8k"
+
+    // --- Runs (see MainReverb.cpp) ---------------------------------------------------------
+    struct RunStates
+    {
+        alignas(32) float damp[kLines] = {};
+        alignas(32) float readLoss1[kLines] = {};
+        alignas(32) float readLoss2[kLines] = {};
+        alignas(32) float low1[kLines] = {};
+        alignas(32) float low2[kLines] = {};
+        alignas(32) float mid1[kLines] = {};
+        alignas(32) float mid2[kLines] = {};
+    };
+    struct RunStart
+    {
+        std::int32_t tailWrite = 0, tailWritten = 0, echoWrite = 0, echoWritten = 0, earlyWrite = 0,
+                     earlyWritten = 0;
+    };
+    std::int32_t runLength = 0;       // samples of the run (0: none)
+    std::int32_t runNext = 0;         // the next one to take
+    RunStart runStart;                // the lines' positions and counts where the run started
+    RunStates runEnd;                 // the filters' states after the whole run
+    float runTailL[kAheadSamples] = {}, runTailR[kAheadSamples] = {};   // the tail's part of each output
 
     // --- Watching the tail die away -------------------------------------------------------
     // Which segments of each line hold kTailFloor or more: the pre-delay, early and echo
@@ -344,13 +368,19 @@ private:
                roomSize != earlyRoom || !tapsValid || !mixValid;
     }
     void updateLayouts(float roomSize, float tailSpace, float tailModulation, float tailSize);
-    std::int32_t readAhead(TapBlend blend);
-    std::int32_t readEchoAhead(TapBlend blend);
+    // How many samples of reads each could work out now (0: none), and the reads of up to
+    // `limit` samples; each returns how many it worked out.
+    std::int32_t earlyAheadLimit(TapBlend blend) const;
+    std::int32_t echoAheadLimit(TapBlend blend) const;
+    std::int32_t tailAheadLimit(TapBlend blend) const;
+    std::int32_t readAhead(TapBlend blend, std::int32_t limit = kAheadSamples);
+    std::int32_t readEchoAhead(TapBlend blend, std::int32_t limit = kAheadSamples);
     bool readsSettled(TapBlend blend) const;
-    std::int32_t readTailAhead(TapBlend blend);
+    std::int32_t readTailAhead(TapBlend blend, std::int32_t limit = kAheadSamples);
     void dropTailAhead();
     void takeSettingsMix();
     static void setOutputSigns(NetworkMix& m, float tailLevel);
+    static float earlyOutputGain(std::int32_t type);
     void earlyReflections(const DelayTapSet<kMaxEarlyPoints>& tapsL, const DelayTapSet<kMaxEarlyPoints>& tapsR,
                           int count, TapBlend blend, float& erL, float& erR) const;
     void buildEarlyLayout(float roomSize);
@@ -360,6 +390,14 @@ private:
 
     template <bool Settled>
     void step(float inL, float inR, const float (&arguments)[kArguments], float* outL, float* outR);
+    template <bool write>
+    void runNetwork(std::int32_t count, RunStates& to);
+    bool startRun();
+    void takeInput(float inL, float inR);
+    void runStep(float* outL, float* outR);
+    void syncRun();
+    void endRun();
+    void takeRunStates(const RunStates& s);
 
     // The stages of one sample of process, in order.
     struct GainsInUse
@@ -388,7 +426,7 @@ private:
     Float8 readTailLinesNow(TapBlend blend, bool fading, float newWeight);
     EarlyReads readEarlyNow(TapBlend blend, bool fading, float newWeight);
     EchoReads readEchoNow(TapBlend blend, bool fading, float newWeight);
-    EarlyReads readEarly(float inL, float inR, TapBlend blend, bool fading, float newWeight);
+    EarlyReads readEarly(float inL, float inR, bool takesInput, TapBlend blend, bool fading, float newWeight);
     EchoReads runEcho(const EarlyReads& early, float effEchoFeedback, TapBlend blend, bool fading, float newWeight);
     void paceDecayGains(float tailSize, float tailSpace, float tailSeconds);
     struct MixedLines

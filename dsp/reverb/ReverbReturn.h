@@ -125,7 +125,9 @@ struct ReverbReturn
         fade += ((on && warmup == 0 ? 1.0f : 0.0f) - fade) * fadeCoef;
         if (!on && fade < kFadedOut)
             fade = 0.0f;
-        return on ? 1.0f - static_cast<float>(warmup) / static_cast<float>(warmupSamples) : 1.0f;
+        if (!on || warmup == 0)
+            return 1.0f;
+        return 1.0f - static_cast<float>(warmup) / static_cast<float>(warmupSamples);
     }
 
     bool fadedOut() const { return !(fade > 0.0f); }
@@ -151,6 +153,9 @@ struct ReverbReturn
     void compress(float& l, float& r, const float* sideL, const float* sideR, bool sideOn, int i,
                   const EngineParams& s)
     {
+        // Off and at rest: nothing to move.
+        if (!s.comp3ReverbABOn && compMix == 0.0f)
+            return;
         const float target = s.comp3ReverbABOn ? s.comp3Mix : 0.0f;
         if (compMix < 0.0f)
             compMix = target;
