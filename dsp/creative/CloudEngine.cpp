@@ -12,6 +12,9 @@ namespace radiruzadir::vadorudeda::vst3 {
 
 namespace {
 
+// Each of the two one-poles of "Cloud Feedback" and "Cloud Diffusion".
+constexpr float kSettingGlideMs = 4.0f;
+
 constexpr float kPi = 3.14159265358979f;
 constexpr std::int32_t kGrainCaps[3] = {20, 34, 48};
 constexpr double kDiffuserMsL[3] = {1.73, 3.91, 7.13};
@@ -32,6 +35,7 @@ void CloudEngine::prepare(double rate, float capacityMs)
     sampleRate = std::max(rate, 8000.0);
     linearBlendStep = static_cast<float>(1.0 / std::max(0.008 * sampleRate, 1.0));
     mixCoef = smootherCoefFromMs(sampleRate, 10.0f);
+    settingGlideCoef = smootherCoefFromMs(sampleRate, kSettingGlideMs);
     gainCoef = smootherCoefFromMs(sampleRate, 14.0f);
     fastCoef = smootherCoefFromMs(sampleRate, 2.5f);
     slowCoef = smootherCoefFromMs(sampleRate, 48.0f);
@@ -72,12 +76,10 @@ void CloudEngine::reset() noexcept
         pingPongDirection[j] = kPingPongStart[j];
         alternateFlag[j] = kAlternateStart[j];
     }
-    for (int k = 0; k < kDiffusers; ++k) {
-        for (DiffusionAllpass* d : {&diffuserL[k], &diffuserR[k]}) {
-            std::fill(d->buffer.begin(), d->buffer.end(), 0.0f);
-            d->index = 0;
-        }
-    }
+    clearDiffusers();
+    settingGlides.reset();
+    params.feedback = settingGlides[kFeedback];
+    params.diffusion = settingGlides[kDiffusion];
     rng.state = params.seed == 0 ? 1u : params.seed;
     mixSmoothed = params.enabled ? params.mix : 0.0f;
     gainSmoothed = 1.0f;
@@ -112,6 +114,10 @@ void CloudEngine::apply(const CloudParams& block) noexcept
     p.feedback = clampOrLow(p.feedback, 0.0f, 0.75f);
     p.feedbackDamping = clampOrLow(p.feedbackDamping, 0.0f, 1.0f);
     p.diffusion = clampOrLow(p.diffusion, 0.0f, 1.0f);
+    settingGlides.set(kFeedback, p.feedback);
+    settingGlides.set(kDiffusion, p.diffusion);
+    p.feedback = settingGlides[kFeedback];
+    p.diffusion = settingGlides[kDiffusion];
     p.transientProtect = clampOrLow(p.transientProtect, 0.0f, 1.0f);
     p.inputFollow = clampOrLow(p.inputFollow, 0.0f, 1.0f);
     p.travelTimeMs = clampOrLow(p.travelTimeMs, 40.0f, 8000.0f);
@@ -140,6 +146,24 @@ void CloudEngine::apply(const CloudParams& block) noexcept
     outputGain = dbToGain(p.outputGainDb);
     if (p.seed != (previousSeed == 0 ? 1u : previousSeed))
         rng.state = p.seed;
+}
+
+void CloudEngine::clearDiffusers() noexcept
+{
+    for (int k = 0; k < kDiffusers; ++k) {
+        for (DiffusionAllpass* d : {&diffuserL[k], &diffuserR[k]}) {
+            std::fill(d->buffer.begin(), d->buffer.end(), 0.0f);
+            d->index = 0;
+        }
+    }
+}
+
+// "Cloud Feedback" and "Cloud Diffusion" a sample on towards their settings.
+void CloudEngine::glideSettings(float& diffusion) noexcept
+{
+    settingGlides.advance(settingGlideCoef);
+    params.feedback = settingGlides[kFeedback];
+    params.diffusion = diffusion = settingGlides[kDiffusion];
 }
 
 std::int32_t CloudEngine::grainCap() const noexcept
@@ -325,7 +349,7 @@ void CloudEngine::process(const float* inL, const float* inR, float* outL, float
     const CloudParams& p = params;
     const float fs = static_cast<float>(sampleRate);
     const std::int32_t recordLimit = historyL.size - 8;
-    const float diffusion = p.diffusion;
+    float diffusion = p.diffusion;
     const float mixTarget = p.enabled ? p.mix : 0.0f;
 
     for (std::int32_t i = 0; i < count; ++i) {
@@ -337,6 +361,11 @@ void CloudEngine::process(const float* inL, const float* inR, float* outL, float
         fastEnvelope += (e - fastEnvelope) * fastCoef;
         slowEnvelope += (e - slowEnvelope) * slowCoef;
         const float transient = std::clamp(7.5f * (fastEnvelope - slowEnvelope), 0.0f, 1.0f);
+
+        if (settingGlides.anyMoving())
+            glideSettings(diffusion);
+        else
+            settingGlides.markLive();
 
         // Feedback (soft-limited, so the recording stays bounded) and recording.
         feedbackState[0] += (lastWet[0] - feedbackState[0]) * feedbackCoef;
@@ -373,13 +402,14 @@ void CloudEngine::process(const float* inL, const float* inR, float* outL, float
         if (activeGrains > 0)
             playGrains(accL, accR);
 
-        // Diffusion.
+        // Diffusion. The diffusers run at every setting: started only once it rose, they
+        // would take the grains' sum in as a step and give it back one line later.
+        float dL = accL, dR = accR;
+        for (int k = 0; k < kDiffusers; ++k) {
+            dL = diffuserL[k].process(dL);
+            dR = diffuserR[k].process(dR);
+        }
         if (diffusion > 0.00001f) {
-            float dL = accL, dR = accR;
-            for (int k = 0; k < kDiffusers; ++k) {
-                dL = diffuserL[k].process(dL);
-                dR = diffuserR[k].process(dR);
-            }
             accL += (dL - accL) * 0.72f * diffusion;
             accR += (dR - accR) * 0.72f * diffusion;
         }

@@ -18,6 +18,7 @@
 // about 2^17 samples) loses the fraction that carries a grain's pitch and can round onto
 // the end of the history.
 
+#include "dsp/GainGlides.h"
 #include "dsp/XorShift32.h"
 #include "dsp/creative/CloudGrainBank.h"
 #include "dsp/creative/CloudParams.h"
@@ -68,6 +69,12 @@ struct CloudEngine
     std::int32_t recorded = 0;       // samples recorded since reset, at most history size - 8
     float mixCoef = 0.0f, gainCoef = 0.0f, fastCoef = 0.0f, slowCoef = 0.0f;   // 10, 14, 2.5, 48 ms
     float feedbackCoef = 0.0f;
+    // "Cloud Feedback" and "Cloud Diffusion" glide to a new setting through two 4 ms
+    // one-poles (params.feedback and params.diffusion follow them) instead of stepping the
+    // feedback into the history and the diffusers into the grains' sum.
+    enum SettingGlide { kFeedback = 0, kDiffusion, kSettingGlideCount };
+    GainGlides<kSettingGlideCount> settingGlides;
+    float settingGlideCoef = 0.0f;
     float outputGain = 1.0f;
     double travelStep[kLayers] = {};
     float linearBlend = 0.0f;        // share of linear reads for unity-speed grains
@@ -88,6 +95,10 @@ struct CloudEngine
     void apply(const CloudParams& block) noexcept;
     // count samples; nothing for count <= 0 or a missing output. A missing or
     // non-finite input is silence; before prepare the output is silence.
+    // The diffusers' lines back to silence.
+    void clearDiffusers() noexcept;
+    // The setting glides a sample on; `diffusion` follows.
+    void glideSettings(float& diffusion) noexcept;
     void process(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count) noexcept;
     // Starts one grain for a layer, whose amplitude follows `envelope` (the slow input
     // level); nothing when the grain cap is reached or the history is too short.

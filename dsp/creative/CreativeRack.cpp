@@ -31,6 +31,7 @@ bool same(float a, float b) { return a == b; }
 void CreativeRack::prepare(double rate)
 {
     rampCoef = smootherCoefFromSeconds(rate, 0.008);
+    settingGlideCoef = smootherCoefFromSeconds(rate, 0.004);
     sampleRate = std::max(rate, 8000.0);
     layersAttackCoef = smootherCoefFromSeconds(sampleRate, 0.015);
     layersReleaseCoef = smootherCoefFromSeconds(sampleRate, 0.18);
@@ -103,6 +104,8 @@ void CreativeRack::reset() noexcept
     cloudRamp = sliceRamp = timeScatterRamp = timeSketcherRamp = 0.0f;
     cloudMix = sketcherMix = -1.0f;
     layersSendGain = forgeOutputGain = -1.0f;
+    settingGlides.reset();
+    followToneGlide();
     sketcherFeedback[0] = sketcherFeedback[1] = 0.0f;
     toneState[0] = toneState[1] = 0.0f;
     movementPhase = sketcherPeriodPhase = scatterPeriodPhase = 0.0f;
@@ -181,8 +184,13 @@ void CreativeRack::updateBlock(const EngineParams& p) noexcept
                     timeScatterRamp != 0.0f || timeSketcherRamp != 0.0f;
     layersDrive = p.unisonV117SignalPath ? 3.0f : 3.8f;
     layersSendTarget = std::clamp(p.dozizOvadaMix * 1.65f, 0.0f, 1.25f);
-    forgeTone = std::clamp(p.dozizOvadaTone, 0.0f, 1.0f);
-    forgeToneCoef = std::clamp(0.18f * forgeTone * forgeTone + 0.003f, 0.003f, 0.19f);
+    settingGlides.set(kTone, std::clamp(p.dozizOvadaTone, 0.0f, 1.0f));
+    followToneGlide();
+    settingGlides.set(kCloudPan, p.cloudPan);
+    settingGlides.set(kCloudStereo, p.cloudStereo);
+    settingGlides.set(kCloudLevel, p.cloudLevel);
+    settingGlides.set(kSketcherLevel, p.timeSketcherLevel);
+    settingGlides.set(kSketcherPan, p.timeSketcherPan);
     forgeWidth = std::clamp(p.dozizOvadaSpread * 1.65f + 0.35f, 0.0f, 2.0f);
     forgeOutputTarget = std::clamp(p.dozizOvadaMix, 0.0f, 1.0f);
     for (int k = 0; k < kLayers; ++k)
@@ -193,6 +201,12 @@ void CreativeRack::updateBlock(const EngineParams& p) noexcept
         sketcherDecay = std::clamp(
             std::pow(std::clamp(p.timeSketcherDecay, 0.0f, 1.0f), 2.0f * (1.0f - p.timeSketcherDecayCurve) + 0.35f),
             0.0f, 1.0f);
+}
+
+void CreativeRack::followToneGlide() noexcept
+{
+    forgeTone = settingGlides[kTone];
+    forgeToneCoef = std::clamp(0.18f * forgeTone * forgeTone + 0.003f, 0.003f, 0.19f);
 }
 
 // --- Voices ---------------------------------------------------------------------------

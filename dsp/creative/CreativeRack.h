@@ -14,6 +14,7 @@
 #pragma once
 
 #include "core/EngineParams.h"
+#include "dsp/GainGlides.h"
 #include "dsp/creative/CloudEngine.h"
 #include "dsp/creative/ForgeLayer.h"
 #include "dsp/creative/FormantShifter.h"
@@ -117,6 +118,13 @@ struct CreativeRack
     float layersSendGain = -1.0f;
     float forgeTone = 0.5f;
     float forgeToneCoef = 0.0f;
+    // Settings read per sample that glide to a new block's value through two one-poles
+    // of half the ramps' time instead of stepping: the Cloud's pan, stereo width and level,
+    // the rack's tone tilt (forgeTone and forgeToneCoef follow it) and the Time Sketcher's
+    // level and pan.
+    enum SettingGlide { kCloudPan = 0, kCloudStereo, kCloudLevel, kTone, kSketcherLevel, kSketcherPan, kSettingGlideCount };
+    GainGlides<kSettingGlideCount> settingGlides;
+    float settingGlideCoef = 0.0f;   // 4 ms
     float forgeWidth = 0.0f;
     float forgeOutputTarget = 0.0f;
     float forgeOutputGain = -1.0f;
@@ -193,6 +201,8 @@ private:
     // The Voices path while it sounds or fades.
     void runVoices(float inL, float inR, const EngineParams& settings, float& outL, float& outR, float sidechainL,
                    float sidechainR) noexcept;
+    // forgeTone and its coefficient from where the tone's glide is.
+    void followToneGlide() noexcept;
     // Finds the newest held key again after any note change.
     void updateCurrentNote() noexcept;
     // Whether the Forge-layer settings differ from the last set-up.

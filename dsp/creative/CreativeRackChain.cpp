@@ -100,6 +100,16 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
     // Input gain of the engines.
     rampStep(inputGain, inputGainTarget, inputGainCoef);
 
+    // The settings that glide instead of stepping.
+    if (settingGlides.anyMoving()) {
+        const bool toneMoves = (settingGlides.moving & (1u << kTone)) != 0;
+        settingGlides.advance(settingGlideCoef);
+        if (toneMoves)
+            followToneGlide();
+    } else {
+        settingGlides.markLive();
+    }
+
     // The Movement oscillator, 0.025 to 0.745 Hz.
     const float fs = static_cast<float>(sampleRate);
     const float m = std::isnan(modulation) ? 0.0f : std::clamp(modulation, -1.0f, 1.0f);
@@ -190,12 +200,12 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
     if (cloudSounds && cloudMix > 0.00001f) {
         float cL = 0.0f, cR = 0.0f;
         cloud.process(&gL, &gR, &cL, &cR, 1);
-        const float pan = std::clamp(p.cloudPan, -1.0f, 1.0f);
+        const float pan = std::clamp(settingGlides[kCloudPan], -1.0f, 1.0f);
         const float a = std::sqrt((1.0f - pan) * 0.5f) * kSqrt2 * cL;
         const float b = std::sqrt((1.0f + pan) * 0.5f) * kSqrt2 * cR;
         const float mid = (a + b) * 0.5f;
-        const float side = (a - b) * 0.5f * std::clamp(1.35f * p.cloudStereo, 0.0f, 1.5f);
-        const float k = 2.0f * p.cloudLevel * cloudMix * cloudRamp;
+        const float side = (a - b) * 0.5f * std::clamp(1.35f * settingGlides[kCloudStereo], 0.0f, 1.5f);
+        const float k = 2.0f * settingGlides[kCloudLevel] * cloudMix * cloudRamp;
         cloudL = (mid + side) * k;
         cloudR = (mid - side) * k;
     }
@@ -254,8 +264,8 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
         sketcherFeedback[0] = finiteClamp(tL, 3.0f);
         sketcherFeedback[1] = finiteClamp(tR, 3.0f);
 
-        const float pan = std::clamp(p.timeSketcherPan, -1.0f, 1.0f);
-        const float g = kSqrt2 * p.timeSketcherLevel * sketcherMix *
+        const float pan = std::clamp(settingGlides[kSketcherPan], -1.0f, 1.0f);
+        const float g = kSqrt2 * settingGlides[kSketcherLevel] * sketcherMix *
                         (1.0f + periodLfo * p.timeSketcherLevelVariation) * timeSketcherRamp;
         sketchL = tL * std::sqrt((1.0f - pan) * 0.5f) * g;
         sketchR = tR * std::sqrt((1.0f + pan) * 0.5f) * g;

@@ -40,6 +40,8 @@ void TimeScatterEngine::reset() noexcept
     dcR.clear();
     mixSmoothed = params.enabled ? params.mix : 0.0f;
     gainSmoothed = outputGain;
+    levelGlide.reset();
+    params.level = levelGlide[0];
     rng.state = params.seed != 0u ? params.seed : 1u;
 }
 
@@ -50,6 +52,8 @@ void TimeScatterEngine::apply(const TimeScatterParams& record) noexcept
     q.maxVoices = std::clamp(q.maxVoices, 1, kMaxVoices);
     q.mix = clampOrLow(q.mix, 0.0f, 1.0f);
     q.level = clampOrLow(q.level, 0.0f, 1.5f);
+    levelGlide.set(0, q.level);
+    q.level = levelGlide[0];
     q.outputGainDb = clampOrLow(q.outputGainDb, -24.0f, 12.0f);
     q.windowMs = clampOrLow(q.windowMs, 50.0f, historyMs);
     q.rangeStart = clampOrLow(q.rangeStart, 0.0f, 1.0f);
@@ -98,6 +102,7 @@ void TimeScatterEngine::apply(const TimeScatterParams& record) noexcept
     const auto fs = static_cast<float>(sampleRate);
     outputGain = dbToGain(q.outputGainDb);
     mixCoef = smooth(3.0f);
+    levelGlideCoef = smooth(kLevelGlideMs);
     gainCoef = smooth(6.0f);
     crossfadeCoef = smooth(std::max(12.0f * q.crossfadeShape + 1.0f, 0.2f));
     feedbackToneCoef =
@@ -253,10 +258,18 @@ void TimeScatterEngine::process(const float* inL, const float* inR, float* outL,
     const float windowSamples = static_cast<float>(sampleRate) * q.windowMs * 0.001f;
     const double lo = std::max(0.15f * grainSamples, 4.0f);
     const float mixTarget = q.enabled ? q.mix : 0.0f;
-    const float wetGain = (1.0f - q.oscillatorMix) * q.level;
+    float wetGain = (1.0f - q.oscillatorMix) * q.level;
     const int cap = voiceCap();
 
     for (std::int32_t n = 0; n < count; ++n) {
+        if (levelGlide.anyMoving()) {
+            levelGlide.advance(levelGlideCoef);
+            params.level = levelGlide[0];
+            wetGain = (1.0f - q.oscillatorMix) * q.level;
+        } else {
+            levelGlide.markLive();
+        }
+
         // Inputs; anything non-finite is silence.
         const float xL = inL != nullptr ? finiteOr(inL[n], 0.0f) : 0.0f;
         const float xR = monoInput || inR == nullptr ? xL : finiteOr(inR[n], 0.0f);

@@ -15,6 +15,7 @@
 // else on the audio thread, without allocating. A reset costs next to nothing (the
 // history is invalidated, not zeroed), so switching the engine on never stalls a block.
 
+#include "dsp/GainGlides.h"
 #include "dsp/XorShift32.h"
 #include "dsp/creative/ModuleFunctions.h"
 #include "dsp/creative/TimeScatterHistory.h"
@@ -38,6 +39,11 @@ struct TimeScatterEngine
     float outputGain = 1.0f;
     float mixCoef = 1.0f;
     float gainCoef = 1.0f;
+    // The level glides to a new setting through two one-poles of levelGlideCoef instead
+    // of stepping the voices' sum; params.level follows it.
+    GainGlides<1> levelGlide;
+    float levelGlideCoef = 1.0f;
+    static constexpr float kLevelGlideMs = 4.0f;   // each of the two
     float crossfadeCoef = 1.0f;
     float feedbackToneCoef = 1.0f;
     float speedCoef = 1.0f;

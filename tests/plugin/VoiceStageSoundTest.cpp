@@ -489,6 +489,9 @@ void automateControls(const Rendering& r)
     const Plain voices = {{kVoicesOn, 1}};
     const Plain distortion = with(voices, {{kVoicesDistortionOn, 1}});
     const Plain bass = with(voices, {{kVoices808BassOn, 1}});
+    const Plain cloud = {{kDozizOvadaOn, 1}, {kCloudEngineOn, 1}};
+    const Plain sketcher = {{kDozizOvadaOn, 1}, {kTimeSketcherOn, 1}};
+    const Plain timeScatter = {{kDozizOvadaOn, 1}, {kTimeScatterType2On, 1}};
     const Case cases[] = {
         {"Wet Output", micro, kWetOutput, -18.0, 6.0},
         {"Micro Level L", micro, kMicroLevelL, 0.0, 150.0},
@@ -539,6 +542,15 @@ void automateControls(const Rendering& r)
         {"Voices 808 Harmonics", bass, kVoices808Harmonics, 0.0, 100.0},
         {"Voices V117 Limiter Ceiling", with(voices, {{kVoicesV117LimiterOn, 1}}), kVoicesV117LimiterCeiling, -3.0,
          -12.0},
+        {"DOZIZ OVADA Tone", cloud, kDozizOvadaTone, 0.0, 100.0},
+        {"Cloud Level", cloud, kCloudLevel, 0.0, 150.0},
+        {"Cloud Stereo", cloud, kCloudStereo, 0.0, 150.0},
+        {"Cloud Pan", cloud, kCloudPan, -100.0, 100.0},
+        {"Cloud Feedback", cloud, kCloudFeedback, 0.0, 75.0},
+        {"Cloud Diffusion", cloud, kCloudDiffusion, 0.0, 100.0},
+        {"Time Sketcher Level", sketcher, kTimeSketcherLevel, 0.0, 150.0},
+        {"Time Sketcher Pan", sketcher, kTimeSketcherPan, -100.0, 100.0},
+        {"Time Scatter Level", timeScatter, kTimeSketcherLevel, 0.0, 150.0},
     };
     const double settleSeconds = 0.5, moveSeconds = 2.0, stepAtSeconds = 0.25, stepBackSeconds = 0.75;
     enum class Move { Held, Swept, Stepped };
