@@ -21,6 +21,9 @@ from param_table import ROOT, read_table  # noqa: E402
 OUTPUT = os.path.join(ROOT, "resources", "vadorudeda.uidesc")
 
 DESIGN_W, DESIGN_H = 2320, 1100
+# The smallest size the editor accepts (its minimum scale, 0.54 of the design, where the
+# smallest texts stay about 7 pixels high); the largest is twice the design.
+MIN_W, MIN_H = round(0.54 * DESIGN_W), round(0.54 * DESIGN_H)
 PAGE_TAG = 90000          # the page selector: a control of the editor only, no parameter
 
 # Geometry of the knob grid (design pixels). A page whose panels leave room uses a larger
@@ -803,7 +806,7 @@ def generate():
     w.add(1, "</control-tags>")
 
     # The main template.
-    w.add(1, f'<template {attrs(**{"name": "view", "class": "CViewContainer", "size": pt(DESIGN_W, DESIGN_H), "minSize": pt(650, 308), "maxSize": pt(4640, 2200), "background-color": "~ BlackCColor", "autosize": "left right top bottom", "transparent": "false"})}>')
+    w.add(1, f'<template {attrs(**{"name": "view", "class": "CViewContainer", "size": pt(DESIGN_W, DESIGN_H), "minSize": pt(MIN_W, MIN_H), "maxSize": pt(2 * DESIGN_W, 2 * DESIGN_H), "background-color": "~ BlackCColor", "autosize": "left right top bottom", "transparent": "false"})}>')
     d = 2
     w.view(d, **{"class": "CView", "custom-view-name": "SceneBackground", "origin": pt(0, 0), "size": pt(DESIGN_W, DESIGN_H)})
     w.view(d, **{"class": "CView", "custom-view-name": "SceneCity", "origin": pt(0, DESIGN_H - 300), "size": pt(DESIGN_W, 300)})

@@ -90,12 +90,13 @@ TEST(VoiceOscillator, EveryWaveformIsBandLimited)
             SCOPED_TRACE(kWaveNames[wave]);
             const double db = aliasDb(render(wave, f0, kFft));
             const bool edges = (wave >= 2 && wave <= 7) || wave == 11;
-            if (wave == kAirNoise)
+            if (wave == kAirNoise) {
                 EXPECT_NEAR(db, 10.0 * std::log10(0.14 * 0.14 / 3.0 / (0.86 * 0.86 / 2.0)), 1.0);
-            else if (!edges)
+            } else if (!edges) {
                 EXPECT_LT(db, -100.0);
-            else if (k0 != 7201u)
+            } else if (k0 != 7201u) {
                 EXPECT_LT(db, naiveDb - 12.0);
+            }
         }
     }
 }

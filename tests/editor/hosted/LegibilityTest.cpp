@@ -40,8 +40,9 @@ TEST_F(LegibilityTest, EveryTextStaysReadableAtTheDefaultAndTheSmallestSize)
             window->pump(std::chrono::milliseconds(100));
         }
         const double scale = zoom();
-        if (!c.smallest)
+        if (!c.smallest) {
             ASSERT_LT(scale, 0.75) << "the editor did not open at its default size";
+        }
 
         std::map<std::string, double> fontSizes;
         for (const auto& font : layout.elements("font"))
