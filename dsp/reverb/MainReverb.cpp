@@ -690,14 +690,26 @@ std::int32_t MainReverb::readAhead(TapBlend blend, std::int32_t limit)
 // write: they lie at least ten milliseconds back, so those of the next samples lie in what
 // the lines hold. Returns how many samples it worked out: 0 where the reads are not
 // settled or the lines do not hold them in one piece.
+// Where the first of a tap's reads ahead starts in the echo line (its four samples from
+// there on), wrapped into the ring.
+std::int32_t MainReverb::echoReadStart(const DelayTap& tap) const
+{
+    const std::int32_t start = echoL.writeIndex - tap.back;
+    return start < 0 ? start + echoL.size() : start;
+}
+
 std::int32_t MainReverb::echoAheadLimit(TapBlend blend) const
 {
     if (!readsSettled(blend))
         return 0;
     const std::int32_t back = std::max(echoTapL.back, echoTapR.back);
-    if (back == DelayTap::kNotDirect || echoL.written < back || echoL.writeIndex < back)
+    if (back == DelayTap::kNotDirect || echoL.written < back)
         return 0;
-    std::int32_t count = std::min(kAheadSamples, std::min(echoTapL.back, echoTapR.back) - 3);
+    // The reads lie in what the lines hold before this sample's write, each tap's in one
+    // piece before the end of the ring.
+    const std::int32_t size = echoL.size();
+    std::int32_t count = std::min({kAheadSamples, std::min(echoTapL.back, echoTapR.back) - 3,
+                                   size - 3 - echoReadStart(echoTapL), size - 3 - echoReadStart(echoTapR)});
     count -= count % 8;
     return count < 8 ? 0 : count;
 }
@@ -707,13 +719,12 @@ std::int32_t MainReverb::readEchoAhead(TapBlend blend, std::int32_t limit)
     const std::int32_t count = std::min(echoAheadLimit(blend), limit);
     if (count < 8)
         return 0;
-    const std::int32_t write = echoL.writeIndex;
     const TapBlend::Mode mode = blend.mode;
-    const float* newestL = echoL.buffer.data() + write;
-    const float* newestR = echoR.buffer.data() + write;
+    const float* firstL = echoL.buffer.data() + echoReadStart(echoTapL);
+    const float* firstR = echoR.buffer.data() + echoReadStart(echoTapR);
     for (int k = 0; k < count; k += 8) {
-        _mm256_store_ps(aheadEchoL + k, echoTapL.readsOfEight(newestL + k - echoTapL.back, mode));
-        _mm256_store_ps(aheadEchoR + k, echoTapR.readsOfEight(newestR + k - echoTapR.back, mode));
+        _mm256_store_ps(aheadEchoL + k, echoTapL.readsOfEight(firstL + k, mode));
+        _mm256_store_ps(aheadEchoR + k, echoTapR.readsOfEight(firstR + k, mode));
     }
     echoAheadMode = mode;
     echoAheadTarget = interpolationTarget;
@@ -1110,11 +1121,19 @@ bool MainReverb::startRun()
         cachedEarlyTimeline != earlyTimeline || cachedTailSpace != settledTailSpace ||
         cachedTailSeconds != settledTailSeconds || cachedLowDecay != lowDecay || cachedHighDecay != highDecay)
         return false;
+    // Where the lines do not hold the reads of a run now, the samples go one by one for
+    // a run's length before the next look.
+    if (runWait > 0) {
+        --runWait;
+        return false;
+    }
     const TapBlend blend = settledBlend;
     std::int32_t count = std::min({earlyAheadLimit(blend), echoAheadLimit(blend), tailAheadLimit(blend)});
     count -= count % 8;
-    if (count < 8)
+    if (count < 8) {
+        runWait = kAheadSamples - 1;
         return false;
+    }
     // The reads ahead start afresh at this sample, all three over the same samples.
     mixedAhead = 0;
     if (aheadNext < aheadCount || echoAheadNext < echoAheadCount || tailAheadNext < tailAheadCount) {

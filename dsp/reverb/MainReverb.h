@@ -304,6 +304,7 @@ struct MainReverb
                      earlyWritten = 0;
     };
     std::int32_t runLength = 0;       // samples of the run (0: none)
+    std::int32_t runWait = 0;         // samples before a run is looked for again
     std::int32_t runNext = 0;         // the next one to take
     RunStart runStart;                // the lines' positions and counts where the run started
     RunStates runEnd;                 // the filters' states after the whole run
@@ -372,6 +373,7 @@ private:
     // `limit` samples; each returns how many it worked out.
     std::int32_t earlyAheadLimit(TapBlend blend) const;
     std::int32_t echoAheadLimit(TapBlend blend) const;
+    std::int32_t echoReadStart(const DelayTap& tap) const;
     std::int32_t tailAheadLimit(TapBlend blend) const;
     std::int32_t readAhead(TapBlend blend, std::int32_t limit = kAheadSamples);
     std::int32_t readEchoAhead(TapBlend blend, std::int32_t limit = kAheadSamples);
