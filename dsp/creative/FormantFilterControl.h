@@ -6,6 +6,13 @@
 // designed from `current`. A setting of zero passes the signal exactly and changes never
 // click. While `wet` is zero the sections are not run; they restart from silence when it
 // grows again.
+//
+// Once a filter has reached its setting after a reset, it reaches each new design and
+// crossfade over the retune period, its coefficients and crossfade moving on straight
+// lines sample by sample (between two stable designs, as the stable denominators form a
+// triangle): replaced at once, they would step the output at every period while the
+// setting moves. Its way in from the neutral setting after a reset, under the layers'
+// own fade-in, takes each step at once.
 
 #include "dsp/Biquad.h"
 #include "dsp/StereoBiquadSeries.h"
@@ -53,6 +60,12 @@ struct FormantSectionFilter : FormantFilterControl
 {
     Biquad designs[Sections];
     StereoBiquadSeries<Sections> sections;
+    bool reached = false;              // the setting was reached since the last reset
+    std::int32_t rampRemaining = 0;    // samples to the design aimed at; 0: at rest
+    float mixWet = 0.0f;               // the crossfade applied: `wet`, or on its way there
+    float mixWetStep = 0.0f;
+    // Per sample: b0, b1, b2, a1, a2 of each section on their way to the design.
+    float coefficientSteps[Sections][5] = {};
 
     // Clears everything, the target included, and designs the neutral setting.
     void prepare() noexcept
@@ -66,8 +79,10 @@ struct FormantSectionFilter : FormantFilterControl
     void reset() noexcept
     {
         current = 0.0f;
-        wet = 0.0f;
+        wet = mixWet = 0.0f;
         retuneCountdown = 0;
+        reached = false;
+        rampRemaining = 0;
         design();
         clearSections();
     }
@@ -76,14 +91,24 @@ struct FormantSectionFilter : FormantFilterControl
     __m128 process(__m128 x) noexcept
     {
         if (stepControl(Filter::kRetunePeriod, Filter::kSlew, Filter::kWetPerUnit)) {
-            design();
-            if (wet <= 0.0f)
-                clearSections();
+            if (reached) {
+                startRamp();
+            } else {
+                design();
+                if (wet <= 0.0f)
+                    clearSections();
+            }
         }
-        if (wet <= 0.0f)
+        if (rampRemaining > 0) {
+            stepRamp();
+        } else if (!reached) {
+            mixWet = wet;
+            reached = current == (std::isfinite(target) ? target : 0.0f);
+        }
+        if (mixWet <= 0.0f && rampRemaining == 0)
             return x;
         const __m128 y = sections.process(x);
-        return _mm_fmadd_ps(_mm_sub_ps(y, x), _mm_set1_ps(wet), x);
+        return _mm_fmadd_ps(_mm_sub_ps(y, x), _mm_set1_ps(mixWet), x);
     }
 
     // One stereo sample, in place.
@@ -103,6 +128,47 @@ private:
     }
 
     void clearSections() noexcept { sections.clear(); }
+
+    // Sets the coefficients and the crossfade off towards the new design and `wet`, to be
+    // there in one retune period; sections that were not run start from silence.
+    void startRamp() noexcept
+    {
+        static_cast<Filter*>(this)->designSections();
+        const float perSample = 1.0f / static_cast<float>(Filter::kRetunePeriod);
+        for (int k = 0; k < Sections; ++k) {
+            const auto& from = sections.sections[k];
+            const Biquad& to = designs[k];
+            const float target[5] = {to.b0, to.b1, to.b2, to.a1, to.a2};
+            const float now[5] = {from.b0[0], from.b1[0], from.b2[0], from.a1[0], from.a2[0]};
+            for (int c = 0; c < 5; ++c)
+                coefficientSteps[k][c] = (target[c] - now[c]) * perSample;
+        }
+        if (mixWet <= 0.0f)
+            clearSections();
+        mixWetStep = (wet - mixWet) * perSample;
+        rampRemaining = Filter::kRetunePeriod;
+    }
+
+    // One sample along the ramp; its last takes the design and `wet` exactly.
+    void stepRamp() noexcept
+    {
+        if (--rampRemaining == 0) {
+            for (int k = 0; k < Sections; ++k)
+                sections.take(k, designs[k]);
+            mixWet = wet;
+            if (wet <= 0.0f)
+                clearSections();
+            return;
+        }
+        for (int k = 0; k < Sections; ++k) {
+            auto& section = sections.sections[k];
+            float* coefficients[5] = {section.b0, section.b1, section.b2, section.a1, section.a2};
+            for (int c = 0; c < 5; ++c)
+                _mm_store_ps(coefficients[c],
+                             _mm_add_ps(_mm_load_ps(coefficients[c]), _mm_set1_ps(coefficientSteps[k][c])));
+        }
+        mixWet += mixWetStep;
+    }
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -551,6 +551,9 @@ void automateControls(const Rendering& r)
         {"Time Sketcher Level", sketcher, kTimeSketcherLevel, 0.0, 150.0},
         {"Time Sketcher Pan", sketcher, kTimeSketcherPan, -100.0, 100.0},
         {"Time Scatter Level", timeScatter, kTimeSketcherLevel, 0.0, 150.0},
+        {"Layers Formant", {{kForgeLayersOn, 1}}, kLayersFormant, -12.0, 12.0},
+        {"Layers Formant Throat", {{kForgeLayersOn, 1}}, kLayersFormantThroat, -100.0, 100.0},
+        {"Layers Formant Vowel", {{kForgeLayersOn, 1}}, kLayersFormantVowel, -100.0, 100.0},
     };
     const double settleSeconds = 0.5, moveSeconds = 2.0, stepAtSeconds = 0.25, stepBackSeconds = 0.75;
     enum class Move { Held, Swept, Stepped };
