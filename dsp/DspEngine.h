@@ -289,17 +289,19 @@ struct DspEngine
     float bandState[5] = {};         // one-pole low-pass states of the scope band analysis
     float bandCoef[5] = {};
     std::vector<float> blockBuffers[8];   // dry L/R, wet L/R, mix L/R, extra-layer L/R
-    // A chunk whose heads run first (runChunkHeadsFirst): the heads, and the doublers'
-    // inputs and outputs over it.
+    // A chunk whose heads run first (runChunkHeadsFirst): the heads, and the doublers' and
+    // scatter voices' inputs and outputs over it.
     static constexpr int kHeadChunk = 64;
-    struct DoublerChunk
+    struct VoiceChunk
     {
         alignas(32) float x[2][kHeadChunk];         // the wet input, left and right
         alignas(32) float delayMs[4][kHeadChunk];   // Micro L, Micro R, Clone L, Clone R
+        alignas(32) float scatterMs[2][kHeadChunk]; // each side's scatter time
         alignas(32) float readBlend[kHeadChunk];
         alignas(32) float out[4][kHeadChunk];
+        alignas(32) float scatterOut[2][4][kHeadChunk];   // each side's three voices
     };
-    DoublerChunk doublerChunk;
+    VoiceChunk voiceChunk;
     SideGuard sideGuard;             // "Mono Safe" / "Phase Guard"
     bool lastBlockIdle = false;
 
@@ -554,8 +556,9 @@ private:
     }
     void runDoublers(Pair wetIn, float timeScale, const float* microMs, const float* cloneMs, const BlockValues& v,
                      VoiceOutputs& out) noexcept;
+    // With chunkIndex at 0 or more, the voices' outputs come from voiceChunk.
     void runScatter(Pair wetIn, float timeScale, const float* scatterMs, float consonant, const BlockValues& v,
-                    VoiceOutputs& out) noexcept;
+                    VoiceOutputs& out, int chunkIndex = -1) noexcept;
     float runWhisper(Pair wetIn, const Detection& d, float timeScale, const float* whisperMs, const BlockValues& v,
                      float& outL,
                      float& outR) noexcept;
@@ -648,7 +651,7 @@ private:
     // The rest of sample i after the doublers, from its head.
     void runTail(const BlockIo& io, int i, const BlockValues& v, const HeadSettings& hs, const VoiceTimes& times,
                  bool reverbAAtRest, bool comp1UsesSidechain, const HeadSample& h, VoiceOutputs& voices,
-                 BlockTotals& totals) noexcept;
+                 BlockTotals& totals, int chunkIndex = -1) noexcept;
     // Samples [from, to) one by one, each whole before the next.
     void runSamples(const BlockIo& io, int from, int to, const BlockValues& v, const HeadSettings& hs,
                     VoiceTimes& times, bool reverbAAtRest, bool comp1UsesSidechain, BlockTotals& totals) noexcept;
@@ -661,9 +664,10 @@ private:
     // head listens to what the rest of the previous sample left (the transient shaper to
     // the previous wet output, the audio trigger to the stages' levels).
     bool headsRunAhead() const noexcept;
-    // Whether the doublers run on every sample of the coming chunk without a switch
-    // starting, stopping or restarting them: the voices then run, in `running`.
-    bool doublersSteady(const BlockValues& v, unsigned& running) const noexcept;
+    // Whether the doublers and the scatter voices run on every sample of the coming chunk
+    // without a switch starting, stopping or restarting them: the doublers then in
+    // `running` run, and the scatter voices where `scatterRuns`.
+    bool voicesSteady(const BlockValues& v, unsigned& running, bool& scatterRuns) const noexcept;
 
     // Block stages (BlockStages.cpp).
     void runBlockStages(const BlockIo& io, const BlockValues& v, const BlockTotals& totals) noexcept;

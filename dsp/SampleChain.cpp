@@ -516,8 +516,8 @@ void DspEngine::glideVoiceTimes(const BlockValues& v, float* microMs, float* clo
 // Dry/Wet" and starting afresh after a stretch without running, as the clone doublers'
 // does. Consonants bring them forward.
 [[gnu::always_inline]] inline void DspEngine::runScatter(Pair wetIn, float timeScale, const float* scatterMs,
-                                                         float consonant, const BlockValues& v,
-                                                         VoiceOutputs& out) noexcept
+                                                         float consonant, const BlockValues& v, VoiceOutputs& out,
+                                                         int chunkIndex) noexcept
 {
     if (rests.scatter)
         return;
@@ -534,7 +534,15 @@ void DspEngine::glideVoiceTimes(const BlockValues& v, float* microMs, float* clo
         return;
     const float w = 0.66f * consonant + 0.34f;
     float outL[4], outR[4];
-    processScatterVoices(wetIn.l, wetIn.r, timeL, timeR, outL, outR);
+    if (chunkIndex >= 0) {
+        for (int k = 0; k < 3; ++k) {
+            outL[k] = voiceChunk.scatterOut[0][k][chunkIndex];
+            outR[k] = voiceChunk.scatterOut[1][k][chunkIndex];
+        }
+        voiceModulation.readBlend = 1.0f - qualityFade;
+    } else {
+        processScatterVoices(wetIn.l, wetIn.r, timeL, timeR, outL, outR);
+    }
     const float reflA = chainGains[kReflA], reflB = chainGains[kReflB];
     out.scatter.l = w * (outL[0] + reflA * outL[1] + reflB * outL[2]);
     out.scatter.r = w * (outR[0] + reflA * outR[1] + reflB * outR[2]);
@@ -953,7 +961,7 @@ void DspEngine::restoreControls(const ChainControls& c, VoiceTimes& times) noexc
                                                       const HeadSettings& hs, const VoiceTimes& times,
                                                       bool reverbAAtRest, bool comp1UsesSidechain,
                                                       const HeadSample& h, VoiceOutputs& voices,
-                                                      BlockTotals& totals) noexcept
+                                                      BlockTotals& totals, int chunkIndex) noexcept
 {
     const ChainInput& in = h.in;
     const Detection& d = h.d;
@@ -961,7 +969,7 @@ void DspEngine::restoreControls(const ChainControls& c, VoiceTimes& times) noexc
     const float zScale = t.timeScale;
 
     // The scatter voices.
-    runScatter(in.wetIn, zScale, times.scatterMs, d.consonant, v, voices);
+    runScatter(in.wetIn, zScale, times.scatterMs, d.consonant, v, voices, chunkIndex);
 
     // The whisper, the ambience (on the wet input or the voices' sum) and the
     // creative rack.
@@ -1080,11 +1088,13 @@ bool DspEngine::headsRunAhead() const noexcept
     return !transientHearsWet && !triggerHearsStages;
 }
 
-bool DspEngine::doublersSteady(const BlockValues& v, unsigned& running) const noexcept
+bool DspEngine::voicesSteady(const BlockValues& v, unsigned& running, bool& scatterRuns) const noexcept
 {
     running = 0;
+    scatterRuns = false;
     bool microRuns = false, cloneRuns = false;
-    if (!doublerSwitch.restsAt(v.microTarget, microRuns) || !cloneSwitch.restsRunning(cloneTarget(), cloneRuns))
+    if (!doublerSwitch.restsAt(v.microTarget, microRuns) || !cloneSwitch.restsRunning(cloneTarget(), cloneRuns) ||
+        !scatterSwitch.restsRunning(scatterTarget(), scatterRuns))
         return false;
     running = (microRuns ? 0x3u : 0u) | (cloneRuns ? 0xCu : 0u);
     return true;
@@ -1096,9 +1106,10 @@ void DspEngine::runChunkHeadsFirst(const BlockIo& io, int from, int to, const Bl
 {
     const EngineParams& s = settings;
     unsigned running = 0;
-    doublersSteady(v, running);
+    bool scatterRuns = false;
+    voicesSteady(v, running, scatterRuns);
     const int n = to - from;
-    DoublerChunk& dc = doublerChunk;
+    VoiceChunk& dc = voiceChunk;
 
     // The heads, with the controls moved on as each sample moves them; the doublers'
     // inputs.
@@ -1118,6 +1129,10 @@ void DspEngine::runChunkHeadsFirst(const BlockIo& io, int from, int to, const Bl
         dc.delayMs[1][k] = std::min(timeScale * times.microMs[1], kMaxVoiceDelayMs);
         dc.delayMs[2][k] = std::min(timeScale * times.cloneMs[0], kMaxVoiceDelayMs);
         dc.delayMs[3][k] = std::min(timeScale * times.cloneMs[1], kMaxVoiceDelayMs);
+        if (scatterRuns) {
+            dc.scatterMs[0][k] = std::min(timeScale * times.scatterMs[0], kMaxScatterDelayMs);
+            dc.scatterMs[1][k] = std::min(timeScale * times.scatterMs[1], kMaxScatterDelayMs);
+        }
         dc.readBlend[k] = 1.0f - qualityFade;
     }
     returnFollowers(followers);
@@ -1138,6 +1153,23 @@ void DspEngine::runChunkHeadsFirst(const BlockIo& io, int from, int to, const Bl
     run.humanize[2] = run.humanize[3] = 0.55f * s.humanize;
     run.readBlend = dc.readBlend;
     doublers.processRun(running, n, run, voiceModulation);
+    // The scatter voices over the chunk, each side's three.
+    if (scatterRuns) {
+        const float pitch[2] = {s.scatterPitchL, s.scatterPitchR};
+        for (int side = 0; side < 2; ++side) {
+            ScatterBank::Run sideRun;
+            for (int k = 0; k < 3; ++k) {
+                sideRun.x[k] = dc.x[side];
+                sideRun.delayMs[k] = dc.scatterMs[side];
+                sideRun.pitchCents[k] = pitch[side];
+                sideRun.humanize[k] = s.humanize;
+                sideRun.out[k] = dc.scatterOut[side][k];
+            }
+            sideRun.depth = clamp01(s.depth);
+            sideRun.readBlend = dc.readBlend;
+            scatter[side].processRun(0x7u, n, sideRun, voiceModulation);
+        }
+    }
 
     // The rest of each sample, with the controls moved on again from where they were.
     restoreControls(before, times);
@@ -1162,7 +1194,7 @@ void DspEngine::runChunkHeadsFirst(const BlockIo& io, int from, int to, const Bl
             voices.clone.l = dc.out[2][k];
             voices.clone.r = dc.out[3][k];
         }
-        runTail(io, i, v, hs, times, reverbAAtRest, comp1UsesSidechain, h, voices, totals);
+        runTail(io, i, v, hs, times, reverbAAtRest, comp1UsesSidechain, h, voices, totals, scatterRuns ? k : -1);
     }
     writeSpatialLines(from, to);
 }
@@ -1200,7 +1232,8 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
     for (int from = 0; from < io.n; from += kHeadChunk) {
         const int to = std::min(io.n, from + kHeadChunk);
         unsigned running = 0;
-        if (ahead && doublersSteady(v, running) && running != 0)
+        bool scatterRuns = false;
+        if (ahead && voicesSteady(v, running, scatterRuns) && (running != 0 || scatterRuns))
             runChunkHeadsFirst(io, from, to, v, hs, times, reverbAAtRest, comp1UsesSidechain, totals);
         else
             runSamples(io, from, to, v, hs, times, reverbAAtRest, comp1UsesSidechain, totals);

@@ -251,12 +251,6 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
         const float direction = std::clamp(p.timeSketcherForward - p.timeSketcherBackward + p.timeSketcherDirection +
                                                0.55f * p.timeSketcherScatterDirection * periodLfo,
                                            -1.0f, 1.0f);
-        // The output's pan and level, worked out before the engine runs (they do not wait
-        // for it).
-        const float pan = std::clamp(settingGlides[kSketcherPan], -1.0f, 1.0f);
-        const float toLeft = std::sqrt((1.0f - pan) * 0.5f), toRight = std::sqrt((1.0f + pan) * 0.5f);
-        const float g = kSqrt2 * settingGlides[kSketcherLevel] * sketcherMix *
-                        (1.0f + periodLfo * p.timeSketcherLevelVariation) * timeSketcherRamp;
         float tL = 0.0f, tR = 0.0f;
         timeSketcher.process(gL + softClip(fbL), gR + softClip(fbR),
                              std::clamp(0.12f * p.timeSketcherTime + p.timeSketcherSize, 2.0f, 6000.0f), density,
@@ -269,8 +263,12 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
                              p.lowLatencyMode, p.deadSpaceMode, &tL, &tR);
         sketcherFeedback[0] = finiteClamp(tL, 3.0f);
         sketcherFeedback[1] = finiteClamp(tR, 3.0f);
-        sketchL = tL * toLeft * g;
-        sketchR = tR * toRight * g;
+
+        const float pan = std::clamp(settingGlides[kSketcherPan], -1.0f, 1.0f);
+        const float g = kSqrt2 * settingGlides[kSketcherLevel] * sketcherMix *
+                        (1.0f + periodLfo * p.timeSketcherLevelVariation) * timeSketcherRamp;
+        sketchL = tL * std::sqrt((1.0f - pan) * 0.5f) * g;
+        sketchR = tR * std::sqrt((1.0f + pan) * 0.5f) * g;
     }
 
     // Time Scatter (type 2). Both Time Sketcher outputs, each already faded by its

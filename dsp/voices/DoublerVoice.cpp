@@ -2,6 +2,7 @@
 
 #include "dsp/FastSine.h"
 #include "dsp/LaneMath.h"
+#include "dsp/voices/VoiceRun.h"
 #include "dsp/PhaseJump.h"
 #include "dsp/voices/VoiceDelayLimits.h"
 
@@ -68,42 +69,16 @@ void DoublerVoice::processRun(const float* x, const float* delayMs, int count, f
                               const VoiceModulation& m, float* out)
 {
     using namespace lanes;
-    constexpr int kMostPerPass = 64;
-    for (int start = 0; start < count; start += kMostPerPass) {
-        const int length = std::min(kMostPerPass, count - start);
-        const int padded = (length + 7) / 8 * 8;
-        // The LFO's phases, then its values, the glide's targets and the pitches asked
-        // for, eight samples at a time.
-        alignas(32) float phases[kMostPerPass] = {}, delays[kMostPerPass] = {};
-        alignas(32) float targets[kMostPerPass], cents[kMostPerPass], read[kMostPerPass];
-        double p = lfoPhase;
-        for (int i = 0; i < length; ++i) {
-            p += lfoStep;
-            if (p >= 1.0)
-                p -= 1.0;
-            phases[i] = static_cast<float>(p);
-        }
-        lfoPhase = p;
-        std::copy(delayMs + start, delayMs + start + length, delays);
-        for (int i = 0; i < padded; i += 8) {
-            const F8 lfo = fastSin(load(phases + i));
-            const F8 drifted = load(delays + i) + lfo * m.delayDriftMs * (0.65f * humanize + 0.35f);
-            store(targets + i, 0.1f < drifted ? drifted : splat(0.1f));
-            store(cents + i, lfo * m.pitchDriftCents * humanize * direction + pitchCents);
-        }
-        // The delay's glide, and the line's reads there.
-        float smoothed = smoothedDelayMs;
-        for (int i = 0; i < length; ++i) {
-            const float target = targets[i];
-            if (smoothed < 0.0f)
-                smoothed = target;
-            smoothed += (target - smoothed) * m.smoothCoef;
-            targets[i] = smoothed;
-        }
-        smoothedDelayMs = smoothed;
-        line.writeAndReadRun(x + start, targets, m.readBlend, length, read);
-        // The shifter, then the tone strip.
-        shifter.processRun(read, cents, length);
+    const auto shape = [&](F8 lfo, F8 delay, F8& target, F8& cents) {
+        const F8 drifted = delay + lfo * m.delayDriftMs * (0.65f * humanize + 0.35f);
+        target = 0.1f < drifted ? drifted : splat(0.1f);
+        cents = lfo * m.pitchDriftCents * humanize * direction + pitchCents;
+    };
+    for (int start = 0; start < count; start += voicerun::kMostPerPass) {
+        const int length = std::min(voicerun::kMostPerPass, count - start);
+        alignas(32) float read[voicerun::kMostPerPass];
+        voicerun::run(lfoPhase, lfoStep, smoothedDelayMs, line, shifter, x + start, delayMs + start, length, m, shape,
+                      read);
         strip.processRun(read, length);
         std::copy(read, read + length, out + start);
     }

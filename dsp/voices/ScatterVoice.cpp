@@ -2,6 +2,7 @@
 
 #include "dsp/FastSine.h"
 #include "dsp/voices/VoiceDelayLimits.h"
+#include "dsp/voices/VoiceRun.h"
 
 #include <algorithm>
 
@@ -40,6 +41,23 @@ float ScatterVoice::process(float x, float delayMs, float pitchCents, float huma
 
     shifter.setPitch(lfo * m.pitchDriftCents * humanize * direction + (pitchCents + pitchOffsetCents));
     return shifter.process(y);
+}
+
+void ScatterVoice::processRun(const float* x, const float* delayMs, int count, float pitchCents, float humanize,
+                              float depth, const VoiceModulation& m, float* out)
+{
+    using namespace lanes;
+    const auto shape = [&](F8 lfo, F8 delay, F8& target, F8& cents) {
+        const F8 scaled = (1.0f + 0.35f * depth) * delay * delayScale;
+        const F8 drifted = scaled + lfo * m.delayDriftMs * (0.65f * humanize + 0.35f);
+        target = 0.1f < drifted ? drifted : splat(0.1f);
+        cents = lfo * m.pitchDriftCents * humanize * direction + (pitchCents + pitchOffsetCents);
+    };
+    for (int start = 0; start < count; start += voicerun::kMostPerPass) {
+        const int length = std::min(voicerun::kMostPerPass, count - start);
+        voicerun::run(lfoPhase, lfoStep, smoothedDelayMs, line, shifter, x + start, delayMs + start, length, m, shape,
+                      out + start);
+    }
 }
 
 } // namespace radiruzadir::vadorudeda::vst3

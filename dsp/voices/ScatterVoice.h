@@ -29,6 +29,10 @@ struct ScatterVoice
 
     // depth: "Depth" (0..1).
     float process(float x, float delayMs, float pitchCents, float humanize, float depth, const VoiceModulation& m);
+    // out[i] = process(x[i], delayMs[i], pitchCents, humanize, depth, m) for i from 0 to
+    // count - 1: the same samples, each step of the voice taken over the run before the next.
+    void processRun(const float* x, const float* delayMs, int count, float pitchCents, float humanize, float depth,
+                    const VoiceModulation& m, float* out);
 };
 
 } // namespace radiruzadir::vadorudeda::vst3

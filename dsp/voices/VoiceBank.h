@@ -87,23 +87,27 @@ struct VoiceBank
         const float* readBlend = nullptr;   // per sample, into m.readBlend
         float* out[kLanes] = {};
     };
-    // n samples of the running voices, as n calls of process give them. One or two
-    // doublers under one read mode take the run voice by voice (each voice's steps over
-    // the run at once); else sample by sample.
+    // n samples of the running voices, as n calls of process give them. Under one read
+    // mode the voices take the run one by one, each voice's steps over the run at once;
+    // else sample by sample.
     void processRun(unsigned running, int n, const Run& r, VoiceModulation& m) noexcept
     {
         running &= (1u << kLanes) - 1u;
-        if constexpr (kDoubler) {
-            const bool oneMode = n > 0 && std::all_of(r.readBlend, r.readBlend + n,
-                                                      [&](float b) { return b == r.readBlend[0]; });
-            if (oneMode && __builtin_popcount(running) < kLaneRunMinimum) {
-                releaseLanes();
-                m.readBlend = r.readBlend[0];
-                for (int k = 0; k < kLanes; ++k)
-                    if (running & (1u << k))
-                        voices[k].processRun(r.x[k], r.delayMs[k], n, r.pitchCents[k], r.humanize[k], m, r.out[k]);
-                return;
+        const bool oneMode =
+            n > 0 && std::all_of(r.readBlend, r.readBlend + n, [&](float b) { return b == r.readBlend[0]; });
+        if (oneMode) {
+            releaseLanes();
+            m.readBlend = r.readBlend[0];
+            for (int k = 0; k < kLanes; ++k) {
+                if (!(running & (1u << k)))
+                    continue;
+                if constexpr (kDoubler)
+                    voices[k].processRun(r.x[k], r.delayMs[k], n, r.pitchCents[k], r.humanize[k], m, r.out[k]);
+                else
+                    voices[k].processRun(r.x[k], r.delayMs[k], n, r.pitchCents[k], r.humanize[k], r.depth, m,
+                                         r.out[k]);
             }
+            return;
         }
         for (int i = 0; i < n; ++i) {
             Input in;
