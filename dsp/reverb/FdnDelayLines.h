@@ -84,6 +84,13 @@ struct FdnDelayLines
     // The same read as it is made when the write position has come to `at` (the reads of
     // samples to come, as far as the lines already hold what they reach).
     Float8 readAt(Float8 delayMs, TapBlend blend, std::int32_t at) const;
+    // The reads of `count` samples in a row, sample k read with the write position at
+    // `at` + k (wrapped) and delays delayMs[k], each as readAt gives it. While the lines
+    // are full, a line's reads of eight samples whose whole delays agree lie in a row of
+    // the line: they are loaded as four vectors over the eight samples instead of being
+    // gathered sample by sample.
+    void readRun(const float (*delayMs)[kLines], int count, TapBlend blend, std::int32_t at,
+                 float (*out)[kLines]) const;
 
 private:
     // Lane i of v into slot[i x stride]. The lanes are stored once and read back one by
@@ -144,6 +151,84 @@ inline Float8 FdnDelayLines::readAt(Float8 delayMs, TapBlend blend, std::int32_t
     if (blend.mode == TapBlend::Cubic)
         return {cubic};
     return {_mm256_fmadd_ps(_mm256_sub_ps(linear, cubic), _mm256_set1_ps(blend.blend), cubic)};
+}
+
+namespace fdn {
+
+// Eight vectors of eight turned into eight vectors of eight (row k, lane i to row i, lane k).
+[[gnu::always_inline]] inline void transpose8(__m256 (&r)[8])
+{
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 s0 = _mm256_shuffle_ps(t0, t2, 0x44), s1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+    const __m256 s2 = _mm256_shuffle_ps(t1, t3, 0x44), s3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+    const __m256 s4 = _mm256_shuffle_ps(t4, t6, 0x44), s5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+    const __m256 s6 = _mm256_shuffle_ps(t5, t7, 0x44), s7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+    r[0] = _mm256_permute2f128_ps(s0, s4, 0x20);
+    r[1] = _mm256_permute2f128_ps(s1, s5, 0x20);
+    r[2] = _mm256_permute2f128_ps(s2, s6, 0x20);
+    r[3] = _mm256_permute2f128_ps(s3, s7, 0x20);
+    r[4] = _mm256_permute2f128_ps(s0, s4, 0x31);
+    r[5] = _mm256_permute2f128_ps(s1, s5, 0x31);
+    r[6] = _mm256_permute2f128_ps(s2, s6, 0x31);
+    r[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
+}
+
+}   // namespace fdn
+
+inline void FdnDelayLines::readRun(const float (*delayMs)[kLines], int count, TapBlend blend, std::int32_t at,
+                                   float (*out)[kLines]) const
+{
+    auto wrapped = [this](std::int32_t x) { return x >= lineSize ? x - lineSize : x; };
+    auto one = [&](int k) { readAt(Float8::load(delayMs[k]), blend, wrapped(at + k)).store(out[k]); };
+    const bool rows = lineSize > 0 && written >= lineSize && blend.mode != TapBlend::Blended;
+    int g = 0;
+    for (; g + 8 <= count; g += 8) {
+        bool inRows = rows;
+        __m256 r[8];
+        if (inRows) {
+            // Whole samples and fractions as readAt makes them, each line's over the eight.
+            __m256 d[8];
+            for (int k = 0; k < 8; ++k)
+                d[k] = _mm256_min_ps(
+                    _mm256_max_ps(_mm256_mul_ps(_mm256_load_ps(delayMs[g + k]), _mm256_set1_ps(samplesPerMs)),
+                                  _mm256_set1_ps(1.0f)),
+                    _mm256_set1_ps(longestDelay));
+            fdn::transpose8(d);
+            const std::int32_t first = wrapped(at + g), last = wrapped(at + g + 7);
+            for (int i = 0; i < kLines && inRows; ++i) {
+                const __m256i whole = _mm256_cvttps_epi32(d[i]);
+                const std::int32_t w = _mm256_cvtsi256_si32(whole);
+                std::int32_t start = first - 3 - w, end = last - 3 - w;
+                start += start < 0 ? lineSize : 0;
+                end += end < 0 ? lineSize : 0;
+                if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(whole, _mm256_set1_epi32(w)))) !=
+                        0xFF ||
+                    end != start + 7) {
+                    inRows = false;
+                    break;
+                }
+                const __m256 t = _mm256_sub_ps(_mm256_set1_ps(1.0f), _mm256_sub_ps(d[i], _mm256_cvtepi32_ps(whole)));
+                const float* p = buffer.data() + lineStart[i] + start;
+                const cubicgather::FourPoints y{_mm256_loadu_ps(p), _mm256_loadu_ps(p + 1), _mm256_loadu_ps(p + 2),
+                                                _mm256_loadu_ps(p + 3)};
+                r[i] = blend.mode == TapBlend::Linear ? _mm256_fmadd_ps(t, _mm256_sub_ps(y.y1, y.y0), y.y0)
+                                                      : cubicgather::catmullRom(y, t);
+            }
+        }
+        if (!inRows) {
+            for (int k = g; k < g + 8; ++k)
+                one(k);
+            continue;
+        }
+        fdn::transpose8(r);
+        for (int k = 0; k < 8; ++k)
+            _mm256_store_ps(out[g + k], r[k]);
+    }
+    for (; g < count; ++g)
+        one(g);
 }
 
 } // namespace radiruzadir::vadorudeda::vst3

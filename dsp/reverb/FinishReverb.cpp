@@ -594,18 +594,18 @@ int FinishReverb::processSettled(const float* inL, const float* inR, float* outL
     const Float8 depth = Float8::all(modDepthNowMs);
     alignas(32) float reads[kSettledRun][kLines];
     {
+        alignas(32) float readDelays[kSettledRun][kLines];
         Float8 phases = Float8::load(phase);
         ControlRateSine8 sine = lfos;
-        std::int32_t readAt = lines.writeIndex;
         for (int j = 0; j < n; ++j) {
             phases = phases + increments;
             phases = phases - floor(phases);
             const Float8 lfo = sine.next(phases, increments, offsets, lfoSteps);
-            lines.readAt(max(fma(lfo, depth, delays), Float8::all(0.2f)), blend, readAt).store(reads[j]);
-            readAt = lines.next(readAt);
+            max(fma(lfo, depth, delays), Float8::all(0.2f)).store(readDelays[j]);
         }
         phases.store(phase);
         lfos = sine;
+        lines.readRun(readDelays, n, blend, lines.writeIndex, reads);
     }
     const Float8 gains = Float8::load(gain);
     const Float8 weightsL = Float8::load(inputL), weightsR = Float8::load(inputR);

@@ -759,15 +759,14 @@ std::int32_t MainReverb::readTailAhead(TapBlend blend, std::int32_t limit)
     offsets.store(aheadLfoStart.offset);
     aheadLfoStart.interpolated = interpolated;
     Float8 phases = Float8::load(phase);
-    std::int32_t at = tail.writeIndex;
+    alignas(32) float delays[kAheadSamples][kLines];
     for (int k = 0; k < count; ++k) {
         phases = phases + increments;
         phases = phases - floor(phases);
         const Float8 lfo = lfos.next(phases, increments, offsets, interpolated);
-        tail.readAt(max(fma(lfo, depth, base), Float8::all(2.0f)), blend, at).store(aheadTail[k]);
-        if (++at >= tail.lineSize)
-            at = 0;
+        max(fma(lfo, depth, base), Float8::all(2.0f)).store(delays[k]);
     }
+    tail.readRun(delays, count, blend, tail.writeIndex, aheadTail);
     phases.store(phase);
     tailAheadMode = blend.mode;
     tailAheadTarget = interpolationTarget;
@@ -1051,16 +1050,17 @@ MainReverb::gainsInUse(bool blending, float newWeight, float tailLevel, float (&
 // While settled, the network of up to kAheadSamples samples needs nothing of their inputs
 // (its reads lie at least two samples back in the pre-delay, two milliseconds in the tail
 // lines and ten in the echo lines) nor of their arguments, which stay: a run works it out
-// at once from the reads worked out ahead, writing the lines' slots and keeping the tail's
-// part of each output, and each sample of the run then only takes its input into the
-// pre-delay and makes its output. A sample that does not come settled with the same
+// at once from the reads worked out ahead, writing the lines' slots and making each output
+// up to the strips, and each sample of the run then only takes its input into the
+// pre-delay and passes its output through the strips. A sample that does not come settled with the same
 // arguments ends the run where it stands: the filters' states are stepped again through
 // the samples the run gave, and the slots written for the samples after it are written
 // again in their turn before anything reads them.
 
 // The network of samples 0 .. count - 1 of the run from the filters' states in the
 // members (the states after them in `to`); with `write`, the lines' slots from the run's
-// write positions on and the tail's part of each output.
+// write positions on and each output up to the strips (with the output levels' glides
+// stepped in runOutputLevels).
 template <bool write>
 [[gnu::always_inline]] inline void MainReverb::runNetwork(std::int32_t count, RunStates& to)
 {
@@ -1075,6 +1075,8 @@ template <bool write>
     std::copy(std::begin(mid2), std::end(mid2), to.mid2);
     const float feedback = 0.54f * m.effEchoFeedback + 0.08f;
     const float early = 0.28f * erToTail + 0.54f;
+    const float c = m.earlyOutput;
+    auto& levels = runOutputLevels;
     std::int32_t tailAt = runStart.tailWrite, echoAt = runStart.echoWrite;
     const std::int32_t echoSize = echoL.size();
     float* echoLineL = echoL.buffer.data();
@@ -1090,10 +1092,18 @@ template <bool write>
         const Float8 low = sectionOfLanes(lowPass620, to.low1, to.low2, u);
         const Float8 lowMid = sectionOfLanes(lowPass4600, to.mid1, to.mid2, u);
         if constexpr (write) {
-            runTailL[k] = mixed.tail.l;
-            runTailR[k] = mixed.tail.r;
             const float erL = aheadErL[k], erR = aheadErR[k], preL = aheadPreL[k], preR = aheadPreR[k];
             const float echoReadL = aheadEchoL[k], echoReadR = aheadEchoR[k];
+            // The output before the strips, as runStep would make it: the tail, the
+            // reflections and the echo, then the width.
+            levels.advance(outputLevelCoef);
+            const float erGain = levels[kErLevel], echoGain = levels[kEchoLevel];
+            const float outL = mixed.tail.l + erL * erGain * c + echoGain * echoReadL;
+            const float outR = mixed.tail.r + erR * erGain * c + echoGain * echoReadR;
+            const float mid = (outL + outR) * 0.5f;
+            const float side = (outL - outR) * 0.5f * 2.0f * levels[kWidth];
+            runOutL[k] = mid + side;
+            runOutR[k] = mid - side;
             const Float8 sends = fma(Float8::load(m.sendErL), Float8::all(erL), Float8::load(m.sendErR) * erR) +
                                  fma(Float8::load(m.sendPreL), Float8::all(preL), Float8::load(m.sendPreR) * preR) +
                                  fma(Float8::load(m.sendEchoL), Float8::all(echoReadL),
@@ -1146,6 +1156,7 @@ bool MainReverb::startRun()
     tailAheadCount = readTailAhead(blend, count);
     aheadNext = echoAheadNext = tailAheadNext = 0;
     runStart = {tail.writeIndex, tail.written, echoL.writeIndex, echoL.written, earlyL.writeIndex, earlyL.written};
+    runOutputLevels = outputLevels;
     runNetwork<true>(count, runEnd);
     runLength = count;
     runNext = 0;
@@ -1163,14 +1174,7 @@ bool MainReverb::startRun()
 [[gnu::always_inline]] inline void MainReverb::runStep(float* outL, float* outR)
 {
     const std::int32_t k = runNext;
-    const float c = mix.earlyOutput;
-    outputLevels.advance(outputLevelCoef);
-    const float erGain = outputLevels[kErLevel], echoGain = outputLevels[kEchoLevel];
-    const float L = runTailL[k] + aheadErL[k] * erGain * c + echoGain * aheadEchoL[k];
-    const float R = runTailR[k] + aheadErR[k] * erGain * c + echoGain * aheadEchoR[k];
-    const float mid = (L + R) * 0.5f;
-    const float side = (L - R) * 0.5f * 2.0f * outputLevels[kWidth];
-    float l = mid + side, r = mid - side;
+    float l = runOutL[k], r = runOutR[k];
     outputStrips.process(l, r);
     *outL = l;
     *outR = r;
@@ -1210,10 +1214,13 @@ void MainReverb::endRun()
     const std::int32_t n = runNext;
     if (n == runLength) {
         takeRunStates(runEnd);
+        outputLevels = runOutputLevels;
     } else {
         RunStates states;
         runNetwork<false>(n, states);
         takeRunStates(states);
+        for (std::int32_t k = 0; k < n; ++k)
+            outputLevels.advance(outputLevelCoef);
     }
     aheadNext = echoAheadNext = tailAheadNext = n;
     runLength = runNext = 0;

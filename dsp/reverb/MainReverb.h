@@ -308,7 +308,8 @@ struct MainReverb
     std::int32_t runNext = 0;         // the next one to take
     RunStart runStart;                // the lines' positions and counts where the run started
     RunStates runEnd;                 // the filters' states after the whole run
-    float runTailL[kAheadSamples] = {}, runTailR[kAheadSamples] = {};   // the tail's part of each output
+    float runOutL[kAheadSamples] = {}, runOutR[kAheadSamples] = {};   // each output, up to the strips
+    GainGlides<kOutputLevelCount> runOutputLevels;                     // the output levels after the run
 
     // --- Watching the tail die away -------------------------------------------------------
     // Which segments of each line hold kTailFloor or more: the pre-delay, early and echo
