@@ -109,6 +109,9 @@ void CreativeRack::reset() noexcept
     sketcherFeedback[0] = sketcherFeedback[1] = 0.0f;
     toneState[0] = toneState[1] = 0.0f;
     movementPhase = sketcherPeriodPhase = scatterPeriodPhase = 0.0f;
+    movementStep.forget();
+    scatterPeriodStep.forget();
+    scatterNorm.forget();
     layersMonoRun = 0;
     layersShared = false;
 }

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace radiruzadir::vadorudeda::vst3 {
 
@@ -144,6 +145,26 @@ struct CreativeRack
     bool scatterHistoryStale = false;
     bool timeScatterHolding = false;
     float scatterPeriodPhase = 0.0f;
+    // A value of the per-sample chain worked out again only when what it follows changes
+    // (it follows settings and ramps that rest most of the time).
+    struct Remembered
+    {
+        float from = std::numeric_limits<float>::quiet_NaN();   // none yet
+        float value = 0.0f;
+        template <class Work>
+        float of(float x, Work work) noexcept
+        {
+            if (!(x == from)) {
+                from = x;
+                value = work();
+            }
+            return value;
+        }
+        void forget() noexcept { from = std::numeric_limits<float>::quiet_NaN(); }
+    };
+    Remembered movementStep;        // the Movement oscillator's phase step, by its amount
+    Remembered scatterPeriodStep;   // the Time Scatter level variation's phase step, by the period
+    Remembered scatterNorm;         // the two Time Sketcher engines' normalisation, by their power
     bool sliceWasOn = false;
     float inputGain = 1.0f;          // smoothed gain at the input of the four engines
     float inputGainTarget = 1.0f;

@@ -114,7 +114,7 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
     const float fs = static_cast<float>(sampleRate);
     const float m = std::isnan(modulation) ? 0.0f : std::clamp(modulation, -1.0f, 1.0f);
     const float movementAmount = std::clamp(0.15f * std::fabs(m) + p.dozizOvadaMovement, 0.0f, 1.0f);
-    advancePhase(movementPhase, (0.72f * movementAmount + 0.025f) / fs);
+    advancePhase(movementPhase, movementStep.of(movementAmount, [&] { return (0.72f * movementAmount + 0.025f) / fs; }));
     const float movementLfo = fastSin(movementPhase);
 
     // The four engines.
@@ -279,10 +279,12 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
         timeScatter.process(&gL, &gR, &oL, &oR, 1, false);
         if (timeScatterHolding)
             timeScatterHolding = timeScatter.readsUnwrittenHistory();
-        advancePhase(scatterPeriodPhase, 1000.0f / (std::max(p.timeSketcherPeriod, 20.0f) * fs));
+        advancePhase(scatterPeriodPhase, scatterPeriodStep.of(p.timeSketcherPeriod, [&] {
+            return 1000.0f / (std::max(p.timeSketcherPeriod, 20.0f) * fs);
+        }));
         const float k = (1.0f + fastSin(scatterPeriodPhase) * p.timeSketcherLevelVariation) * timeScatterRamp;
         const float power = timeSketcherRamp * timeSketcherRamp + timeScatterRamp * timeScatterRamp;
-        const float norm = 1.0f / std::sqrt(std::max(1.0f, power));
+        const float norm = scatterNorm.of(power, [&] { return 1.0f / std::sqrt(std::max(1.0f, power)); });
         sketchL = (sketchL + oL * k) * norm;
         sketchR = (sketchR + oR * k) * norm;
     } else {
