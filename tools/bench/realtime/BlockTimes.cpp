@@ -117,16 +117,18 @@ std::vector<Phase> tailPhases(double tailSeconds)
             {"wake", 2.0, Signal::Voice}};
 }
 
-// A switch of `settings` (plain values) while audio plays, with the rest of `base` on.
-Case switchCase(const std::string& what, std::vector<Setting> base, std::vector<Setting> on)
+// A switch of `settings` (plain values) while audio plays, with the rest of `base` on, at
+// 8x with blocks of 512 samples or at the given factor and block.
+Case switchCase(const std::string& what, std::vector<Setting> base, std::vector<Setting> on, int factor = 8,
+                int block = 512)
 {
     Change change{0.0, {}};
     for (auto [id, plain] : on)
         change.normalized.push_back({id, normalized(id, plain)});
-    return {"switch 8x/512 " + what,
+    return {"switch " + std::to_string(factor) + "x/" + std::to_string(block) + " " + what,
             48000.0,
-            8,
-            512,
+            factor,
+            block,
             std::move(base),
             {{"warm-up", 3.0, Signal::Voice, false},
              {"off", 2.0, Signal::Voice},
@@ -249,6 +251,24 @@ std::vector<Case> allCases()
     cases.push_back(switchCase("Forge Layers", rack, {{vst3::kForgeLayersOn, 1.0}}));
     cases.push_back(switchCase("Voices synth", rack, {{vst3::kVoicesOn, 1.0}}));
     cases.push_back(switchCase("Time Scatter Type 2", rack, {{vst3::kTimeScatterType2On, 1.0}}));
+    // Each Time Sketcher engine switched on at the heaviest the rack allows (as the engine
+    // benchmark's rows): 36 grains, pitched and spread over the long history; the scatter
+    // voices at full density, feedback and pitch modulation.
+    const std::vector<Setting> sketcherHeaviest = {
+        {vst3::kDozizOvadaOn, 1.0}, {vst3::kTimeSketcherGrainCount, 36.0}, {vst3::kTimeSketcherDensity, 100.0},
+        {vst3::kTimeSketcherDensityMod, 100.0}, {vst3::kTimeSketcherJitter, 100.0}, {vst3::kTimeSketcherSpread, 100.0},
+        {vst3::kTimeSketcherPitch, 12.0}, {vst3::kTimeSketcherPeriodMod, 100.0}, {vst3::kDeadSpaceMode, 1.0},
+        {vst3::kTimeSketcherMix, 100.0}, {vst3::kTimeSketcherLevel, 100.0}};
+    const std::vector<Setting> scatterHeaviest = {
+        {vst3::kDozizOvadaOn, 1.0}, {vst3::kTimeSketcherGrainCount, 16.0}, {vst3::kTimeSketcherDensity, 100.0},
+        {vst3::kTimeSketcherJitter, 100.0}, {vst3::kTimeSketcherFeedback, 95.0}, {vst3::kTimeSketcherPitchShift, 24.0},
+        {vst3::kTimeSketcherPeriodMod, 100.0}, {vst3::kTimeSketcherMix, 100.0}, {vst3::kTimeSketcherLevel, 100.0}};
+    for (const auto& [factor, block] : {std::pair{1, 64}, std::pair{8, 512}}) {
+        cases.push_back(switchCase("Time Sketcher heaviest", sketcherHeaviest, {{vst3::kTimeSketcherOn, 1.0}}, factor,
+                                   block));
+        cases.push_back(switchCase("Time Scatter heaviest", scatterHeaviest, {{vst3::kTimeScatterType2On, 1.0}},
+                                   factor, block));
+    }
     return cases;
 }
 
