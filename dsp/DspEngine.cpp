@@ -31,6 +31,9 @@ void setRateCoefficients(DspEngine& e, double r) noexcept
     for (ModuleSwitch* sw : {&e.doublerSwitch, &e.whisperSwitch, &e.ambienceSwitch, &e.vocalCompSwitch,
                              &e.postCompSwitch, &e.spatialSwitch})
         sw->init(r, 8.0f, 2.0f);
+    // The voices fade out and in again under a new "Dead Space Mode" or "Low Latency Mode"
+    // while a tone may play on them: without a corner.
+    e.doublerSwitch.smoothFades = e.whisperSwitch.smoothFades = true;
 
     designHighPass(e.consonantHighPass, r, 2500.0f, kButterworthQ);
     e.transientShaper.prepare(r);
@@ -318,7 +321,7 @@ void DspEngine::startChunk(bool wetBusEqActive) noexcept
 void DspEngine::processChunk(const BlockIo& io) noexcept
 {
     // A new "Dead Space Mode" takes effect once the voices have faded out under the old one.
-    if (deadSpacePending && voicesAtRest())
+    if (voiceModePending && voicesAtRest())
         applySettings(&rawSettings);
     const bool wetBusEqActive = wetBusEqIsActive();
     startChunk(wetBusEqActive);

@@ -153,10 +153,10 @@ struct DspEngine
     float wetBusEqFade = -1.0f;     // 0..1, the wet-bus EQ's share; -1: unset, snaps to its target
     float finishEqFade = -1.0f;     // 0..1, the share of Reverb B's EQ in its return; -1: unset
     float reverbAMix = 0.0f;        // smoothed "Reverb Dry/Wet", at its setting while Reverb A is silent
-    // "Dead Space Mode" moves every voice's delay and pitch at once: a new mode waits,
-    // with the voices faded out, until none of them sounds, and the voices start again
-    // under it. The mode the effective copy carries, whether it is known, and whether the
-    // received one differs from it.
+    // "Dead Space Mode" moves every voice's delay and pitch at once, "Low Latency Mode"
+    // every voice's shifter window: a new mode waits, with the voices faded out, until
+    // none of them sounds, and the voices start again under it. The modes the effective
+    // copy carries, whether they are known, and whether a received one differs from them.
     // The gains the per-sample chain applies, gliding to the block's settings; those of
     // Reverb B's return and of the late post compressor's key glide in their own loops.
     enum ChainGain {
@@ -198,8 +198,9 @@ struct DspEngine
     };
     GainGlides<kVoiceDelayCount> voiceDelays;
     bool deadSpaceInEffect = false;
-    bool deadSpaceKnown = false;
-    bool deadSpacePending = false;
+    bool lowLatencyInEffect = false;
+    bool voiceModesKnown = false;
+    bool voiceModePending = false;
     float smoothCoef = 0.0f;        // 8 ms
     float glideCoef = 0.0f;         // 4 ms, each of the two one-poles of the gain glides
     double sampleRate = 48000.0;    // the engine rate
@@ -548,11 +549,11 @@ private:
     }
     float cloneTarget() const noexcept
     {
-        return settings.spatialOn && settings.cloneOn && !deadSpacePending ? settings.cloneDryWet : 0.0f;
+        return settings.spatialOn && settings.cloneOn && !voiceModePending ? settings.cloneDryWet : 0.0f;
     }
     float scatterTarget() const noexcept
     {
-        return settings.spatialOn && settings.scatterOn && !deadSpacePending ? settings.scatterDryWet : 0.0f;
+        return settings.spatialOn && settings.scatterOn && !voiceModePending ? settings.scatterDryWet : 0.0f;
     }
     void runDoublers(Pair wetIn, float timeScale, const float* microMs, const float* cloneMs, const BlockValues& v,
                      VoiceOutputs& out) noexcept;

@@ -20,6 +20,7 @@ void ModuleSwitch::init(double sampleRate, float fadeMs, float holdMs)
 {
     fadeSamples = samplesAtLeast(fadeMs * sampleRate / 1000.0, 1);
     holdSamples = samplesAtLeast(holdMs * sampleRate / 1000.0, 0);
+    perFadeSample = 1.0f / static_cast<float>(fadeSamples);
     reset();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Fades a switchable stage in and out. Switching on mutes the stage for a hold (its
 // owner sees takeActivated(), clears its buffers and may lengthen the hold until they
-// hold signal as old as its longest read), then ramps it in linearly;
-// switching off ramps it out and then reports it inactive, so the owner can stop
-// running it.
+// hold signal as old as its longest read), then ramps it in; switching off ramps it out
+// and then reports it inactive, so the owner can stop running it. With smoothFades, a
+// ramp in from silence or out to it follows a smoothstep (no corner at either end, where
+// a straight ramp puts a faint click into a tone); other ramps go straight.
 
 #include <cmath>
 #include <cstdint>
@@ -23,6 +24,10 @@ struct ModuleSwitch
     float gain = 0.0f;
     float target = 0.0f;
     float rampStep = 0.0f;
+    float rampFrom = 0.0f;      // the gain a smoothstep ramp starts from
+    bool rampShaped = false;    // the ramp runs from or to silence: a smoothstep
+    bool smoothFades = false;   // the owner's choice: fades from and to silence as smoothsteps
+    float perFadeSample = 1.0f; // 1 / fadeSamples
     int32_t state = Off;
 
     void init(double sampleRate, float fadeMs, float holdMs);
@@ -48,6 +53,8 @@ struct ModuleSwitch
         if (newTarget != target) {
             rampRemaining = fadeSamples;
             rampStep = (newTarget - gain) / static_cast<float>(fadeSamples);
+            rampFrom = gain;
+            rampShaped = smoothFades && (gain == 0.0f || newTarget == 0.0f);
             target = newTarget;
             if (state == Off && newTarget > 0.0f) {
                 holdRemaining = holdSamples;
@@ -73,7 +80,14 @@ struct ModuleSwitch
             return 0.0f;
         }
 
-        if (rampRemaining > 0) {
+        if (rampRemaining > 0 && rampShaped) {
+            const float t = 1.0f - static_cast<float>(rampRemaining - 1) * perFadeSample;
+            gain = rampFrom + (target - rampFrom) * (t * t * (3.0f - 2.0f * t));
+            if (--rampRemaining == 0) {
+                gain = target;
+                state = target > 0.0f ? On : Off;
+            }
+        } else if (rampRemaining > 0) {
             gain += rampStep;
             if (--rampRemaining == 0) {
                 gain = target;

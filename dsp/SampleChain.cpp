@@ -114,8 +114,8 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     v.layersSend = clamp01(s.vocSendLayers);
 
     // Stage targets.
-    v.microTarget = s.spatialOn && s.microOn && !deadSpacePending ? s.microShiftDryWet : 0.0f;
-    v.whisperTarget = s.spatialOn && s.whisperOn && !deadSpacePending ? s.whisperDryWet : 0.0f;
+    v.microTarget = s.spatialOn && s.microOn && !voiceModePending ? s.microShiftDryWet : 0.0f;
+    v.whisperTarget = s.spatialOn && s.whisperOn && !voiceModePending ? s.whisperDryWet : 0.0f;
 
     // Wet output boost of the doublers and whisper.
     const float w = clamp01(std::max(0.0f, s.wetOutput) / 6.0f);

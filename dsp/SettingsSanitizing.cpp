@@ -48,11 +48,14 @@ void DspEngine::sanitizeSettings() noexcept
 
     if (s.microBlastMode)
         s.deadSpaceMode = false;
-    if (!deadSpaceKnown || voicesAtRest())
+    if (!voiceModesKnown || voicesAtRest()) {
         deadSpaceInEffect = s.deadSpaceMode;
-    deadSpaceKnown = true;
-    deadSpacePending = s.deadSpaceMode != deadSpaceInEffect;
+        lowLatencyInEffect = s.lowLatencyMode;
+    }
+    voiceModesKnown = true;
+    voiceModePending = s.deadSpaceMode != deadSpaceInEffect || s.lowLatencyMode != lowLatencyInEffect;
     s.deadSpaceMode = deadSpaceInEffect;
+    s.lowLatencyMode = lowLatencyInEffect;
     clampToStageRanges(s);
 
     const float tempo = clampOrLow(s.hostTempo, 30.0f, 400.0f);

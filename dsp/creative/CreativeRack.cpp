@@ -36,6 +36,7 @@ void CreativeRack::prepare(double rate)
     layersAttackCoef = smootherCoefFromSeconds(sampleRate, 0.015);
     layersReleaseCoef = smootherCoefFromSeconds(sampleRate, 0.18);
     layersRampCoef = inputGainCoef = smootherCoefFromSeconds(sampleRate, 0.012);
+    layerWindowCoef = smootherCoefFromSeconds(sampleRate, 0.02);
 
     cloud.prepare(sampleRate, kCloudHistoryMs);
     sliceRepeat.prepare(sampleRate, kSliceHistoryMs);
@@ -96,6 +97,7 @@ void CreativeRack::reset() noexcept
     }
 
     layersRetune = true;
+    layerWindows.reset();
     std::fill(std::begin(layerLevelSmoothed), std::end(layerLevelSmoothed), 0.0f);
     layersEnvelope = layersFadeIn = layersRamp = 0.0f;
     layersHold = 0;
@@ -148,6 +150,7 @@ void CreativeRack::setupForgeLayers(const EngineParams& p) noexcept
         const float magnitude = std::fabs(layer.layerCents);
         layer.layerWindowMs = s.lowLatency ? std::clamp(magnitude / 900.0f + 1.6f, 1.6f, 7.0f)
                                            : std::clamp(magnitude / 300.0f + 15.0f, 15.0f, 28.0f);
+        layerWindows.set(k, layer.layerWindowMs);
         layer.layerDelayMs = std::clamp(s.delay[k], 0.0f, 650.0f);
         const float q = std::clamp(s.pan[k], -1.0f, 1.0f);
         layer.layerPanGains[0] = std::sqrt((1.0f - q) * 0.5f);

@@ -206,6 +206,12 @@ struct CreativeRack
     // the lines missed a sample since they last ran.
     std::int32_t layersHold = 0;
     bool layersLinesStale = false;
+    // The layers' shifter windows glide to a new length ("Low Latency Mode", a new pitch)
+    // through two one-poles of layerWindowCoef ahead of the shifters' own smoothing: the
+    // window moves the shifters' reads, and a move that starts or ends with a corner puts
+    // a click into a tone.
+    GainGlides<kLayers> layerWindows;
+    float layerWindowCoef = 0.0f;   // 20 ms
     float sketcherFeedback[2] = {};
     float movementPhase = 0.0f;
     float sketcherPeriodPhase = 0.0f;

@@ -345,13 +345,23 @@ void CreativeRack::processLayers(float layersInL, float layersInR, const EngineP
     const float fade = std::clamp(layersFadeIn, 0.0f, 1.0f);
 
     if (layersRetune) {
-        for (ForgeLayer& layer : layers) {
-            layer.shifterL.setWindow(layer.layerWindowMs);
-            layer.shifterR.setWindow(layer.layerWindowMs);
+        for (int k = 0; k < kLayers; ++k) {
+            ForgeLayer& layer = layers[k];
+            layer.shifterL.setWindow(layerWindows[k]);
+            layer.shifterR.setWindow(layerWindows[k]);
             layer.shifterL.setPitch(layer.layerCents);
             layer.shifterR.setPitch(layer.layerCents);
         }
         layersRetune = false;
+    }
+    if (layerWindows.anyMoving()) {
+        layerWindows.advance(layerWindowCoef);
+        for (int k = 0; k < kLayers; ++k) {
+            layers[k].shifterL.setWindow(layerWindows[k]);
+            layers[k].shifterR.setWindow(layerWindows[k]);
+        }
+    } else {
+        layerWindows.markLive();
     }
 
     // A mono layer input (the usual case: the wet input is mono-summed) is computed once
