@@ -779,7 +779,7 @@ template <class VoicesSum>
 // Reverb A with its return compressor ("Comp3", keyed by "Comp3 Reverb SC") and safety
 // limiter, faded in after a warm-up when switched on and out when switched off. Returns
 // the return's mono level (0 while faded out), which the audio trigger listens to.
-float DspEngine::processReverbA(float& L, float& R, float wetInL, float wetInR, float linkReverb, const BlockIo& io,
+[[gnu::always_inline]] inline float DspEngine::processReverbA(float& L, float& R, float wetInL, float wetInR, float linkReverb, const BlockIo& io,
                                 int i, const BlockValues& v, BlockTotals& totals) noexcept
 {
     const EngineParams& s = settings;

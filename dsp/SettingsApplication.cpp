@@ -138,7 +138,7 @@ void DspEngine::setBusStrips(int glide) noexcept
     const std::array<float, 4> reverbGains = {s.reverbEq250, s.reverbEq1000, s.reverbEq3500, s.reverbEq8000};
     const std::array<float, 4> reverbFreqs = {FilterStrip::kDefaultFreqsHz[0], FilterStrip::kDefaultFreqsHz[1],
                                               FilterStrip::kDefaultFreqsHz[2], FilterStrip::kDefaultFreqsHz[3]};
-    reverbA.outputStrips.set(s.reverbLowCut, s.reverbHighCut, reverbGains, reverbFreqs, glide);
+    reverbA.setOutputStrips(s.reverbLowCut, s.reverbHighCut, reverbGains, reverbFreqs, glide);
 }
 
 void DspEngine::setFinishReverbEq(int glide) noexcept

@@ -9,6 +9,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <span>
 
 namespace radiruzadir::vadorudeda::vst3 {
@@ -84,6 +85,33 @@ struct StereoFilterStrip
         highPass.clear();
         lowPass.clear();
         lowPassWarp.clear();
+    }
+
+    // Whether process moves nothing but the cut sections' states: no glide runs and both
+    // banks are flat.
+    bool steady() const { return !left.gliding && left.bank.passThrough && right.bank.passThrough; }
+    // The cut sections' states (what process moves while steady).
+    struct SectionStates
+    {
+        alignas(16) float s[6][4] = {};
+    };
+    SectionStates sectionStates() const
+    {
+        SectionStates out;
+        const Section* sections[3] = {&highPass, &lowPass, &lowPassWarp};
+        for (int k = 0; k < 3; ++k) {
+            std::copy(sections[k]->s1, sections[k]->s1 + 4, out.s[2 * k]);
+            std::copy(sections[k]->s2, sections[k]->s2 + 4, out.s[2 * k + 1]);
+        }
+        return out;
+    }
+    void setSectionStates(const SectionStates& in)
+    {
+        Section* sections[3] = {&highPass, &lowPass, &lowPassWarp};
+        for (int k = 0; k < 3; ++k) {
+            std::copy(in.s[2 * k], in.s[2 * k] + 4, sections[k]->s1);
+            std::copy(in.s[2 * k + 1], in.s[2 * k + 1] + 4, sections[k]->s2);
+        }
     }
 
     void process(float& l, float& r)

@@ -265,6 +265,13 @@ void MainReverb::takeSettingsMix()
     mixValid = true;
 }
 
+void MainReverb::setOutputStrips(float lowCutHz, float highCutHz, std::span<const float, 4> gainsDb,
+                                 std::span<const float, 4> freqsHz, int glideSamples)
+{
+    endRun();
+    outputStrips.set(lowCutHz, highCutHz, gainsDb, freqsHz, glideSamples);
+}
+
 // How much of the reflections a type sends to the output.
 float MainReverb::earlyOutputGain(std::int32_t type)
 {
@@ -1051,8 +1058,8 @@ MainReverb::gainsInUse(bool blending, float newWeight, float tailLevel, float (&
 // (its reads lie at least two samples back in the pre-delay, two milliseconds in the tail
 // lines and ten in the echo lines) nor of their arguments, which stay: a run works it out
 // at once from the reads worked out ahead, writing the lines' slots and making each output
-// up to the strips, and each sample of the run then only takes its input into the
-// pre-delay and passes its output through the strips. A sample that does not come settled with the same
+// (through the strips too while they move nothing but their sections), and each sample of
+// the run then only takes its input into the pre-delay and gives its output. A sample that does not come settled with the same
 // arguments ends the run where it stands: the filters' states are stepped again through
 // the samples the run gave, and the slots written for the samples after it are written
 // again in their turn before anything reads them.
@@ -1066,31 +1073,35 @@ template <bool write>
 {
     const GainsInUse gains{&mix, gainLow, gainMid, gainHigh, dampCoef, dampMix};
     const NetworkMix& m = mix;
-    std::copy(std::begin(damp), std::end(damp), to.damp);
-    std::copy(std::begin(readLoss1), std::end(readLoss1), to.readLoss1);
-    std::copy(std::begin(readLoss2), std::end(readLoss2), to.readLoss2);
-    std::copy(std::begin(low1), std::end(low1), to.low1);
-    std::copy(std::begin(low2), std::end(low2), to.low2);
-    std::copy(std::begin(mid1), std::end(mid1), to.mid1);
-    std::copy(std::begin(mid2), std::end(mid2), to.mid2);
+    // The filters' states, held in registers through the run.
+    Float8 damped = Float8::load(damp), loss1 = Float8::load(readLoss1), loss2 = Float8::load(readLoss2);
+    Float8 lowState1 = Float8::load(low1), lowState2 = Float8::load(low2);
+    Float8 midState1 = Float8::load(mid1), midState2 = Float8::load(mid2);
+    // One biquad section on eight lanes, as sectionOfLanes steps it.
+    auto section = [](const Biquad& c, Float8& s1, Float8& s2, Float8 x) {
+        const Float8 out = fma(x, Float8::all(c.b0), s1);
+        s1 = fma(x, Float8::all(c.b1), s2) - out * c.a1;
+        s2 = x * c.b2 - out * c.a2;
+        return out;
+    };
     const float feedback = 0.54f * m.effEchoFeedback + 0.08f;
     const float early = 0.28f * erToTail + 0.54f;
     const float c = m.earlyOutput;
     auto& levels = runOutputLevels;
-    std::int32_t tailAt = runStart.tailWrite, echoAt = runStart.echoWrite;
+    std::int32_t echoAt = runStart.echoWrite;
     const std::int32_t echoSize = echoL.size();
     float* echoLineL = echoL.buffer.data();
     float* echoLineR = echoR.buffer.data();
+    alignas(32) float writes[write ? kAheadSamples : 1][kLines];
     for (std::int32_t k = 0; k < count; ++k) {
         Float8 y = Float8::load(aheadTail[k]);
         if (lineReadLossRuns)
-            y = sectionOfLanes(lineReadLoss, to.readLoss1, to.readLoss2, y);
-        const Float8 damped = fma(Float8::load(to.damp) - y, Float8::all(gains.dampCoef), y);
-        damped.store(to.damp);
+            y = section(lineReadLoss, loss1, loss2, y);
+        damped = fma(damped - y, Float8::all(gains.dampCoef), y);
         const MixedLines mixed = mixLines(fma(damped - y, Float8::all(gains.dampMix), y), m);
         const Float8 u = mixed.u;
-        const Float8 low = sectionOfLanes(lowPass620, to.low1, to.low2, u);
-        const Float8 lowMid = sectionOfLanes(lowPass4600, to.mid1, to.mid2, u);
+        const Float8 low = section(lowPass620, lowState1, lowState2, u);
+        const Float8 lowMid = section(lowPass4600, midState1, midState2, u);
         if constexpr (write) {
             const float erL = aheadErL[k], erR = aheadErR[k], preL = aheadPreL[k], preR = aheadPreR[k];
             const float echoReadL = aheadEchoL[k], echoReadR = aheadEchoR[k];
@@ -1110,8 +1121,7 @@ template <bool write>
                                      Float8::load(m.sendEchoR) * echoReadR);
             const Float8 feedbackLines = fma(lowMid - low, Float8::load(gains.mid),
                                              fma(low, Float8::load(gains.low), (u - lowMid) * Float8::load(gains.high)));
-            tail.writeAt(min(max(finiteOrZero(sends + feedbackLines), Float8::all(-8.0f)), Float8::all(8.0f)), tailAt);
-            tailAt = tail.next(tailAt);
+            min(max(finiteOrZero(sends + feedbackLines), Float8::all(-8.0f)), Float8::all(8.0f)).store(writes[k]);
             // The echo pair's writes, as runEcho makes them.
             float echoWriteL = std::fma(feedback, echoReadR, std::fma(early, erL, 0.22f * preL));
             float echoWriteR = std::fma(0.22f, preR, std::fma(feedback, echoReadL, early * erR));
@@ -1119,6 +1129,35 @@ template <bool write>
             echoLineL[echoAt] = echoWriteL;
             echoLineR[echoAt] = echoWriteR;
             echoAt = echoAt + 1 < echoSize ? echoAt + 1 : 0;
+        }
+    }
+    damped.store(to.damp);
+    loss1.store(to.readLoss1);
+    loss2.store(to.readLoss2);
+    lowState1.store(to.low1);
+    lowState2.store(to.low2);
+    midState1.store(to.mid1);
+    midState2.store(to.mid2);
+    if constexpr (write) {
+        // The tail lines' slots of the run: eight samples of a line at once where the run
+        // lies in one piece of the lines (clear of the copies of their first slots), else
+        // sample by sample.
+        const std::int32_t first = runStart.tailWrite;
+        int k = 0;
+        if (first >= 3 && first + count <= tail.lineSize) {
+            for (; k + 8 <= count; k += 8) {
+                __m256 rows[8];
+                for (int j = 0; j < 8; ++j)
+                    rows[j] = _mm256_load_ps(writes[k + j]);
+                fdn::transpose8(rows);
+                for (int i = 0; i < kLines; ++i)
+                    _mm256_storeu_ps(tail.buffer.data() + tail.lineStart[i] + first + k, rows[i]);
+            }
+        }
+        std::int32_t at = first + k < tail.lineSize ? first + k : first + k - tail.lineSize;
+        for (; k < count; ++k) {
+            tail.writeAt(Float8::load(writes[k]), at);
+            at = tail.next(at);
         }
     }
 }
@@ -1158,6 +1197,18 @@ bool MainReverb::startRun()
     runStart = {tail.writeIndex, tail.written, echoL.writeIndex, echoL.written, earlyL.writeIndex, earlyL.written};
     runOutputLevels = outputLevels;
     runNetwork<true>(count, runEnd);
+    // While the strips move nothing but their sections' states, the run's outputs go
+    // through them with the run.
+    runStripped = outputStrips.steady();
+    if (runStripped) {
+        runStripsStart = outputStrips.sectionStates();
+        for (std::int32_t k = 0; k < count; ++k) {
+            float l = runOutL[k], r = runOutR[k];
+            outputStrips.process(l, r);
+            runStrippedL[k] = l;
+            runStrippedR[k] = r;
+        }
+    }
     runLength = count;
     runNext = 0;
     return true;
@@ -1174,10 +1225,15 @@ bool MainReverb::startRun()
 [[gnu::always_inline]] inline void MainReverb::runStep(float* outL, float* outR)
 {
     const std::int32_t k = runNext;
-    float l = runOutL[k], r = runOutR[k];
-    outputStrips.process(l, r);
-    *outL = l;
-    *outR = r;
+    if (runStripped) {
+        *outL = runStrippedL[k];
+        *outR = runStrippedR[k];
+    } else {
+        float l = runOutL[k], r = runOutR[k];
+        outputStrips.process(l, r);
+        *outL = l;
+        *outR = r;
+    }
     gainCounter = (gainCounter + 1) & 31;
     if (++runNext == runLength)
         endRun();
@@ -1221,6 +1277,13 @@ void MainReverb::endRun()
         takeRunStates(states);
         for (std::int32_t k = 0; k < n; ++k)
             outputLevels.advance(outputLevelCoef);
+        if (runStripped) {
+            outputStrips.setSectionStates(runStripsStart);
+            for (std::int32_t k = 0; k < n; ++k) {
+                float l = runOutL[k], r = runOutR[k];
+                outputStrips.process(l, r);
+            }
+        }
     }
     aheadNext = echoAheadNext = tailAheadNext = n;
     runLength = runNext = 0;

@@ -24,6 +24,7 @@
 #include "dsp/reverb/LoudSegments.h"
 
 #include <cstdint>
+#include <span>
 
 namespace radiruzadir::vadorudeda::vst3 {
 
@@ -286,6 +287,10 @@ struct MainReverb
     Float8 aheadDamped[kMixedAhead] = {};
 
     StereoFilterStrip outputStrips;   // "Reverb Low Cut", "Reverb High Cut", "Reverb EQ 250" .. "8k"
+    // The strips' settings (see StereoFilterStrip::set), once the samples of a run taken
+    // so far have gone through the old ones.
+    void setOutputStrips(float lowCutHz, float highCutHz, std::span<const float, 4> gainsDb,
+                         std::span<const float, 4> freqsHz, int glideSamples = 0);
 
     // --- Runs (see MainReverb.cpp) ---------------------------------------------------------
     struct RunStates
@@ -310,6 +315,9 @@ struct MainReverb
     RunStates runEnd;                 // the filters' states after the whole run
     float runOutL[kAheadSamples] = {}, runOutR[kAheadSamples] = {};   // each output, up to the strips
     GainGlides<kOutputLevelCount> runOutputLevels;                     // the output levels after the run
+    bool runStripped = false;         // the outputs went through the strips with the run
+    StereoFilterStrip::SectionStates runStripsStart;   // the strips' states where the run started
+    float runStrippedL[kAheadSamples] = {}, runStrippedR[kAheadSamples] = {};
 
     // --- Watching the tail die away -------------------------------------------------------
     // Which segments of each line hold kTailFloor or more: the pre-delay, early and echo
