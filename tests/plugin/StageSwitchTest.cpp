@@ -1,9 +1,12 @@
 // Switching a stage on or off, or moving a mix control from 0 to 100 % or back, while a
 // steady tone plays must not click: through the built bundle, a 200 Hz tone at -10 dBFS
 // on the wet path alone, the switch at a block boundary, and the energy above 3 kHz in
-// the loudest 5 ms from the switch on against a limit (60 dB under the tone, or within
-// 6 dB of the steady level of the stage on or off where the stage itself sounds above
-// that: its loudest 5 ms held before the switch, or held after it over the same time).
+// every 5 ms from the switch on against a limit: 60 dB under the tone, or within 6 dB of
+// what the stage itself sounds above that, which is its loudest 5 ms held in the state
+// before the switch, or its loudest 5 ms near the same time (within kHeldNearSeconds) in
+// a render that holds the state after the switch from the start. A stage whose own sound
+// comes in bursts (grains, slices) is so judged by its own bursts around each moment,
+// not by its loudest burst anywhere, which would hide a click at the switch.
 #include "HostedPluginFixture.h"
 #include "host/PluginHost.h"
 
@@ -43,6 +46,12 @@ constexpr int kWindow = 240;           // 5 ms
 constexpr double kSplitHz = 3000.0;
 constexpr double kAbsoluteLimitDbfs = kToneDbfs - 60.0;
 constexpr double kSteadyMarginDb = 6.0;
+// How far apart in time the stage's own bursts may land in the switched and the held
+// renders: a stage switched on starts its clock (the Slice Repeat trigger at 8 Hz) or its
+// record afresh at the switch.
+constexpr double kHeldNearSeconds = 0.15;
+// The switch itself: its fades and glides end within this time.
+constexpr double kSwitchSpanSeconds = 0.1;
 
 using Plain = std::vector<std::pair<const char*, double>>;
 
@@ -97,20 +106,26 @@ private:
     Stage stages[4];
 };
 
-// The level of the loudest kWindow samples starting in [from, to) (stepped by a fifth
-// of a window), in dBFS (a full-scale sine reads 0 dBFS), and where they start.
-double loudestWindowDbfs(const std::vector<double>& x, std::size_t from, std::size_t to, std::size_t* where = nullptr)
+// The level in dBFS (a full-scale sine reads 0 dBFS) of each kWindow samples starting a
+// fifth of a window apart, the first at 0.
+std::vector<double> windowLevelsDbfs(const std::vector<double>& x)
 {
-    double loudest = 0.0;
-    for (std::size_t start = from; start + kWindow <= to; start += kWindow / 5) {
-        double sum = 0.0;
-        for (std::size_t i = start; i < start + kWindow; ++i)
-            sum += x[i] * x[i];
-        if (sum > loudest && where)
-            *where = start;
-        loudest = std::max(loudest, sum);
-    }
-    return 10.0 * std::log10(std::max(2.0 * loudest / static_cast<double>(kWindow), 1e-30));
+    std::vector<double> sums(x.size() + 1, 0.0);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        sums[i + 1] = sums[i] + x[i] * x[i];
+    std::vector<double> levels;
+    for (std::size_t start = 0; start + kWindow <= x.size(); start += kWindow / 5)
+        levels.push_back(10.0 * std::log10(std::max(2.0 * (sums[start + kWindow] - sums[start]) / kWindow, 1e-30)));
+    return levels;
+}
+
+// The loudest of the window levels whose windows start in [from, to) samples.
+double loudestDbfs(const std::vector<double>& levels, std::size_t from, std::size_t to)
+{
+    double loudest = -300.0;
+    for (std::size_t k = from / (kWindow / 5); k < levels.size() && k * (kWindow / 5) < to; ++k)
+        loudest = std::max(loudest, levels[k]);
+    return loudest;
 }
 
 struct SwitchCase
@@ -120,6 +135,9 @@ struct SwitchCase
     Plain before;   // the control's value before the switch
     Plain after;    // ... and from the switch on
     int settleBlocks = kSettleBlocks;   // before the switch
+    // The stage's own bursts start over at the switch (its record or its grains begin
+    // afresh), so after kSwitchSpanSeconds they are judged by its loudest held burst.
+    bool startsOver = false;
 };
 
 // Every case runs on the wet path alone at full "Wet Mix" (unless it moves "Wet Mix"); the
@@ -216,11 +234,12 @@ const std::vector<SwitchCase>& switchCases()
          {{"Comp3 Mix", 100}}, {{"Comp3 Mix", 0}}},
         {"BassOn", {{"Voices On", 1}}, {{"Voices 808 Bass On", 0}}, {{"Voices 808 Bass On", 1}}},
         {"BassOff", {{"Voices On", 1}}, {{"Voices 808 Bass On", 1}}, {{"Voices 808 Bass On", 0}}},
-        {"SketcherOn", {{"DOZIZ OVADA On", 1}}, {{"Time Sketcher On", 0}}, {{"Time Sketcher On", 1}}},
+        {"SketcherOn", {{"DOZIZ OVADA On", 1}}, {{"Time Sketcher On", 0}}, {{"Time Sketcher On", 1}}, kSettleBlocks,
+         true},
         {"SketcherOff", {{"DOZIZ OVADA On", 1}}, {{"Time Sketcher On", 1}}, {{"Time Sketcher On", 0}},
          kSketcherSettleBlocks},
         {"SketcherMixUp", {{"DOZIZ OVADA On", 1}, {"Time Sketcher On", 1}}, {{"Time Sketcher Mix", 0}},
-         {{"Time Sketcher Mix", 100}}},
+         {{"Time Sketcher Mix", 100}}, kSettleBlocks, true},
         {"DeadSpaceOnMicro", {{"MicroShift Dry/Wet", 100}}, {{"Dead Space Mode", 0}}, {{"Dead Space Mode", 1}}},
         {"DeadSpaceOffMicro", {{"MicroShift Dry/Wet", 100}}, {{"Dead Space Mode", 1}}, {{"Dead Space Mode", 0}}},
         {"DeadSpaceOnClone", {{"Clone Dry/Wet", 100}}, {{"Dead Space Mode", 0}}, {{"Dead Space Mode", 1}}},
@@ -234,8 +253,10 @@ const std::vector<SwitchCase>& switchCases()
 struct SwitchLevels
 {
     double burst = -300.0;    // above 3 kHz, the loudest 5 ms from the switch on, dBFS
-    double steady = -300.0;   // ... of the stage held before and after the switch, dBFS
-    double burstMs = 0.0;     // where the loudest 5 ms start, after the switch
+    double burstMs = 0.0;     // where it starts, after the switch
+    double over = -300.0;     // the most a 5 ms window from the switch on exceeds its limit, dB
+    double overMs = 0.0;      // where that window starts, after the switch
+    double overLimit = 0.0;   // that window's limit, dBFS
 };
 
 // Plays the tone (starting at `phase` radians) through a fresh instance and returns both
@@ -278,28 +299,45 @@ std::vector<std::vector<double>> renderHighs(const SwitchCase& c, double phase, 
 }
 
 // The switch, measured on both channels against the stage held: before the switch in the
-// second half of the time before it, after it from the switch on in a render that holds
-// the setting after it from the start (a stage whose own sound comes in bursts, as the
-// grains of the Time Sketcher and the slices of Slice Repeat do, is measured against the
-// loudest of them).
+// second half of the time before it, after it around each moment in a render that holds
+// the setting after it from the start (or anywhere after the switch, past the switch
+// itself, for a stage that starts over).
 SwitchLevels measureSwitch(const SwitchCase& c, double phase)
 {
     SwitchLevels levels;
     const std::size_t total = static_cast<std::size_t>(c.settleBlocks + kAfterBlocks) * kBlock;
     const std::size_t at = static_cast<std::size_t>(c.settleBlocks) * kBlock;
+    const auto near = static_cast<std::size_t>(kHeldNearSeconds * kRate);
+    const auto span = static_cast<std::size_t>(kSwitchSpanSeconds * kRate);
     const std::vector<std::vector<double>> switched = renderHighs(c, phase, true);
     const std::vector<std::vector<double>> held = renderHighs(c, phase, false);
     if (switched.size() != 2 || held.size() != 2)
         return levels;
-    for (int channel = 0; channel < 2; ++channel) {
-        std::size_t where = at;
-        const double burst = loudestWindowDbfs(switched[channel], at, total, &where);
-        if (burst > levels.burst) {
-            levels.burst = burst;
-            levels.burstMs = 1000.0 * static_cast<double>(where - at) / kRate;
+    // Each window's level is that of the louder channel.
+    std::vector<double> sw = windowLevelsDbfs(switched[0]), hd = windowLevelsDbfs(held[0]);
+    const std::vector<double> swRight = windowLevelsDbfs(switched[1]), hdRight = windowLevelsDbfs(held[1]);
+    for (std::size_t k = 0; k < sw.size(); ++k) {
+        sw[k] = std::max(sw[k], swRight[k]);
+        hd[k] = std::max(hd[k], hdRight[k]);
+    }
+    const double before = loudestDbfs(sw, at / 2, at - kWindow + 1);
+    const double heldAfter = loudestDbfs(hd, at, total);
+    for (std::size_t k = at / (kWindow / 5); k < sw.size(); ++k) {
+        const std::size_t start = k * (kWindow / 5);
+        const double ms = 1000.0 * static_cast<double>(start - at) / kRate;
+        if (sw[k] > levels.burst) {
+            levels.burst = sw[k];
+            levels.burstMs = ms;
         }
-        levels.steady = std::max({levels.steady, loudestWindowDbfs(switched[channel], at / 2, at),
-                                  loudestWindowDbfs(held[channel], at, total)});
+        const double heldNear = c.startsOver && start >= at + span
+                                    ? heldAfter
+                                    : loudestDbfs(hd, std::max(start, at + near) - near, start + near + 1);
+        const double limit = std::max(kAbsoluteLimitDbfs, std::max(before, heldNear) + kSteadyMarginDb);
+        if (sw[k] - limit > levels.over) {
+            levels.over = sw[k] - limit;
+            levels.overMs = ms;
+            levels.overLimit = limit;
+        }
     }
     return levels;
 }
@@ -326,12 +364,17 @@ TEST_P(StageSwitch, NoClickAboveThreeKilohertz)
             worst.burst = levels.burst;
             worst.burstMs = levels.burstMs;
         }
-        worst.steady = std::max(worst.steady, levels.steady);
+        if (levels.over > worst.over) {
+            worst.over = levels.over;
+            worst.overMs = levels.overMs;
+            worst.overLimit = levels.overLimit;
+        }
     }
-    const double limit = std::max(kAbsoluteLimitDbfs, worst.steady + kSteadyMarginDb);
-    std::cout << "[ switch   ] " << c.name << ": above 3 kHz " << worst.burst << " dBFS " << worst.burstMs
-              << " ms after the switch, steady " << worst.steady << " dBFS, limit " << limit << " dBFS\n";
-    EXPECT_LE(worst.burst, limit) << c.name << ": steady " << worst.steady << " dBFS";
+    std::cout << "[ switch   ] " << c.name << ": above 3 kHz loudest " << worst.burst << " dBFS " << worst.burstMs
+              << " ms after the switch; nearest its limit " << worst.overLimit + worst.over << " dBFS "
+              << worst.overMs << " ms after it, limit " << worst.overLimit << " dBFS\n";
+    EXPECT_LE(worst.over, 0.0) << c.name << ": " << worst.overLimit + worst.over << " dBFS " << worst.overMs
+                               << " ms after the switch, limit " << worst.overLimit << " dBFS";
 }
 
 INSTANTIATE_TEST_SUITE_P(WetPathTone, StageSwitch, ::testing::ValuesIn(switchCases()),
