@@ -207,6 +207,16 @@ void CreativeRack::updateBlock(const EngineParams& p) noexcept
         sketcherDecay = std::clamp(
             std::pow(std::clamp(p.timeSketcherDecay, 0.0f, 1.0f), 2.0f * (1.0f - p.timeSketcherDecayCurve) + 0.35f),
             0.0f, 1.0f);
+    SketcherSettings& k = sketcherSettings;
+    k.sizeMs = std::clamp(0.12f * p.timeSketcherTime + p.timeSketcherSize, 2.0f, 6000.0f);
+    k.attackMs = std::max(0.05f * p.timeSketcherSize, 0.1f);
+    k.spread = std::clamp(p.timeSketcherSpread, 0.0f, 1.0f);
+    k.grainCount = std::clamp(p.timeSketcherGrainCount, 1, 36);
+    k.feedback = std::clamp(p.timeSketcherFeedback, 0.0f, 0.85f);
+    k.positionSpan = 0.58f * std::clamp(p.timeSketcherTime / 8000.0f, 0.0f, 1.0f) + 0.25f;
+    k.positionBase = (p.timeSketcherDelayTime + p.timeSketcherDelay) / 12000.0f;
+    k.directionBase = p.timeSketcherForward - p.timeSketcherBackward + p.timeSketcherDirection;
+    k.directionSwing = 0.55f * p.timeSketcherScatterDirection;
 }
 
 void CreativeRack::followToneGlide() noexcept

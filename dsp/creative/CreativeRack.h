@@ -223,6 +223,20 @@ struct CreativeRack
     std::int32_t layersMonoSettle = 0;
     bool layersShared = false;
     float sketcherDecay = 0.0f;   // the Time Sketcher's decay control, from its settings per block
+    // The Time Sketcher's controls that follow its settings alone, per block.
+    struct SketcherSettings
+    {
+        float sizeMs = 90.0f;
+        float attackMs = 4.5f;
+        float spread = 0.0f;
+        int grainCount = 1;
+        float feedback = 0.0f;
+        float positionSpan = 0.0f;    // times the period oscillator's share of it
+        float positionBase = 0.0f;    // the delays' share of the history
+        float directionBase = 0.0f;   // forward - backward + direction
+        float directionSwing = 0.0f;  // times the period oscillator
+    };
+    SketcherSettings sketcherSettings;
 
 private:
     // The Voices path while it sounds or fades.

@@ -233,7 +233,8 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
         const float rate = 1000.0f / periodMs;
         advancePhase(sketcherPeriodPhase, rate / fs);
         const float periodLfo = fastSin(sketcherPeriodPhase);
-        const float fb = std::clamp(p.timeSketcherFeedback, 0.0f, 0.85f);
+        const SketcherSettings& k = sketcherSettings;
+        const float fb = k.feedback;
         const float fbL = std::clamp(fb * sketcherFeedback[0], -3.0f, 3.0f);
         const float fbR = std::clamp(fb * sketcherFeedback[1], -3.0f, 3.0f);
         timeSketcher.setLinearInterpolation(p.loCpu);
@@ -241,25 +242,20 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
         const float density = std::clamp(0.65f * periodLfo * p.timeSketcherDensityMod + p.timeSketcherDensity, 0.0f, 1.0f) *
                               (0.9f * forgeDensity + 0.55f);
         const float position =
-            std::clamp((0.58f * std::clamp(p.timeSketcherTime / 8000.0f, 0.0f, 1.0f) + 0.25f) * (0.5f * periodLfo + 0.5f) +
-                           (p.timeSketcherDelayTime + p.timeSketcherDelay) / 12000.0f + 0.08f,
-                       0.0f, 1.0f);
+            std::clamp(k.positionSpan * (0.5f * periodLfo + 0.5f) + k.positionBase + 0.08f, 0.0f, 1.0f);
         // The pitch is limited to what the engine's shifters can play, so that its window
         // and dry share follow the pitch heard.
         const float pitch = std::clamp(periodLfo * p.timeSketcherPitchShift + p.timeSketcherPitch,
                                        -kMaxSketcherSemitones, kMaxSketcherSemitones);
-        const float direction = std::clamp(p.timeSketcherForward - p.timeSketcherBackward + p.timeSketcherDirection +
-                                               0.55f * p.timeSketcherScatterDirection * periodLfo,
-                                           -1.0f, 1.0f);
+        const float direction = std::clamp(k.directionBase + k.directionSwing * periodLfo, -1.0f, 1.0f);
         float tL = 0.0f, tR = 0.0f;
         timeSketcher.process(gL + softClip(fbL), gR + softClip(fbR),
-                             std::clamp(0.12f * p.timeSketcherTime + p.timeSketcherSize, 2.0f, 6000.0f), density,
-                             std::max(0.05f * p.timeSketcherSize, 0.1f), 0.35f, sketcherDecay, position,
+                             k.sizeMs, density, k.attackMs, 0.35f, sketcherDecay, position,
                              std::clamp(0.2f * texture + p.timeSketcherJitter, 0.0f, 1.0f),
                              std::clamp(0.18f * texture + p.timeSketcherJitter, 0.0f, 1.0f), pitch, direction,
-                             std::clamp(p.timeSketcherSpread, 0.0f, 1.0f), inputLevel, onset, 0.68f,
+                             k.spread, inputLevel, onset, 0.68f,
                              std::clamp(0.55f * std::fabs(periodLfo) * p.timeSketcherPeriodMod + 0.15f, 0.0f, 1.0f),
-                             std::clamp(rate, 1.0f, 240.0f), 0.5f, std::clamp(p.timeSketcherGrainCount, 1, 36), false,
+                             std::clamp(rate, 1.0f, 240.0f), 0.5f, k.grainCount, false,
                              p.lowLatencyMode, p.deadSpaceMode, &tL, &tR);
         sketcherFeedback[0] = finiteClamp(tL, 3.0f);
         sketcherFeedback[1] = finiteClamp(tR, 3.0f);
