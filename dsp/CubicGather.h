@@ -47,17 +47,23 @@ struct FourPoints
 };
 
 // The four samples from base + first[i] on, for the eight lanes: eight unaligned loads,
-// turned into four vectors (lanes 0..3 in the low half, 4..7 in the high half).
-inline FourPoints loadFourPoints(const float* base, const std::int32_t* first) noexcept
+// turned into four vectors (lanes 0..3 in the low half, 4..7 in the high half). Lanes
+// 0..3 may read one buffer (lowBase) and lanes 4..7 another (highBase).
+inline FourPoints loadFourPoints(const float* lowBase, const float* highBase, const std::int32_t* first) noexcept
 {
     auto pair = [&](int i) {
-        return _mm256_set_m128(_mm_loadu_ps(base + first[i + 4]), _mm_loadu_ps(base + first[i]));
+        return _mm256_set_m128(_mm_loadu_ps(highBase + first[i + 4]), _mm_loadu_ps(lowBase + first[i]));
     };
     const __m256 p0 = pair(0), p1 = pair(1), p2 = pair(2), p3 = pair(3);
     const __m256 lo01 = _mm256_unpacklo_ps(p0, p1), hi01 = _mm256_unpackhi_ps(p0, p1);
     const __m256 lo23 = _mm256_unpacklo_ps(p2, p3), hi23 = _mm256_unpackhi_ps(p2, p3);
     return {_mm256_shuffle_ps(lo01, lo23, 0x44), _mm256_shuffle_ps(lo01, lo23, 0xEE),
             _mm256_shuffle_ps(hi01, hi23, 0x44), _mm256_shuffle_ps(hi01, hi23, 0xEE)};
+}
+
+inline FourPoints loadFourPoints(const float* base, const std::int32_t* first) noexcept
+{
+    return loadFourPoints(base, base, first);
 }
 
 // The Catmull-Rom spline through ym1, y0, y1, y2 at fraction t between y0 and y1:
@@ -86,10 +92,11 @@ inline __m256 keepWritten(__m256 y, __m256i slot, int offset, std::int32_t write
 }
 
 // Eight reads of one ring (each lane in its own row of `base`, which starts at
-// rowStart = row x size). Lanes whose points cross the ring's seam (slot 0 or the last two
+// rowStart = row x size), or of two rings written in step, lanes 0..3 from lowBase and
+// 4..7 from highBase. Lanes whose points cross the ring's seam (slot 0 or the last two
 // slots) are left to the caller's scalar read: their bits are set in `seam`.
-inline __m256 read(const float* base, __m256i rowStart, const Positions& at, std::int32_t writeIndex,
-                   std::int32_t written, std::int32_t size, int& seam) noexcept
+inline __m256 read(const float* lowBase, const float* highBase, __m256i rowStart, const Positions& at,
+                   std::int32_t writeIndex, std::int32_t written, std::int32_t size, int& seam) noexcept
 {
     const __m256i first = _mm256_sub_epi32(at.slot, _mm256_set1_epi32(1));   // the slot of ym1
     const __m256i crosses = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), first),
@@ -101,7 +108,7 @@ inline __m256 read(const float* base, __m256i rowStart, const Positions& at, std
     // The eight starts are read back from memory: taken out of the vector one by one they
     // would queue on the same execution port as the loads' shuffles.
     asm("" : : "r"(start) : "memory");
-    FourPoints y = loadFourPoints(base, start);
+    FourPoints y = loadFourPoints(lowBase, highBase, start);
     if (written < size) {
         y.ym1 = keepWritten(y.ym1, at.slot, -1, writeIndex, written, size);
         y.y0 = keepWritten(y.y0, at.slot, 0, writeIndex, written, size);
@@ -109,6 +116,12 @@ inline __m256 read(const float* base, __m256i rowStart, const Positions& at, std
         y.y2 = keepWritten(y.y2, at.slot, 2, writeIndex, written, size);
     }
     return catmullRom(y, at.fraction);
+}
+
+inline __m256 read(const float* base, __m256i rowStart, const Positions& at, std::int32_t writeIndex,
+                   std::int32_t written, std::int32_t size, int& seam) noexcept
+{
+    return read(base, base, rowStart, at, writeIndex, written, size, seam);
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3::cubicgather

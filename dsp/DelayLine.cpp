@@ -63,34 +63,61 @@ void DelayLine::writeBlock(const float* x, int32_t count)
         writeIndex = 0;
 }
 
+namespace {
+
+// What the eight-lane reads of one line (or of two written together) need, taken out of
+// the line once per call.
+struct GatherLine
+{
+    const float* low;    // lanes 0..3 read this buffer
+    const float* high;   // lanes 4..7 this one
+    int32_t size;
+    int32_t writeIndex;
+    int32_t written;
+    __m256d perMs;
+    __m256d longest;
+};
+
+GatherLine gatherLine(const DelayLine& low, const DelayLine& high) noexcept
+{
+    const int32_t n = low.size();
+    return {low.buffer.data(), high.buffer.data(), n, low.writeIndex, low.written,
+            _mm256_set1_pd(low.sampleRate * 0.001), _mm256_set1_pd(static_cast<double>(n - 4))};
+}
+
+// Eight reads of readCubicMany: the delays lowMs (lanes 0..3) and highMs (4..7). Returns
+// the lanes left to the scalar read in `special`: reads across the ring's seam, non-finite
+// delays, and reads within a sample of the newest, whose fourth point is extrapolated.
+[[gnu::always_inline]] inline __m256 readEight(const GatherLine& g, __m128 lowMs, __m128 highMs, int& special) noexcept
+{
+    auto samples = [&](__m128 ms) {
+        return _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(_mm256_cvtps_pd(ms), g.perMs), _mm256_setzero_pd()),
+                             g.longest);
+    };
+    const cubicgather::Positions at = cubicgather::locate(samples(lowMs), samples(highMs), g.writeIndex, g.size);
+    int seam = 0;
+    const __m256 y =
+        cubicgather::read(g.low, g.high, _mm256_setzero_si256(), at, g.writeIndex, g.written, g.size, seam);
+    const __m256 ms = _mm256_set_m128(highMs, lowMs);
+    const __m256 nonFinite = _mm256_cmp_ps(_mm256_sub_ps(ms, ms), _mm256_setzero_ps(), _CMP_NEQ_UQ);
+    const __m256 extrapolated = _mm256_castsi256_ps(
+        _mm256_cmpeq_epi32(_mm256_add_epi32(at.slot, _mm256_set1_epi32(2)), _mm256_set1_epi32(g.writeIndex)));
+    special = seam | _mm256_movemask_ps(_mm256_or_ps(nonFinite, extrapolated));
+    return y;
+}
+
+}   // namespace
+
 void DelayLine::readCubicMany(const float* delayMs, float* out, int32_t count) const
 {
-    const int32_t n = size();
     int32_t k = 0;
-    if (n > 0) {
-        const __m256d perMs = _mm256_set1_pd(sampleRate * 0.001);
-        const __m256d longest = _mm256_set1_pd(static_cast<double>(n - 4));
-        const __m256d zero = _mm256_setzero_pd();
-        const __m256i newest = _mm256_set1_epi32(writeIndex);
-        const __m256i two = _mm256_set1_epi32(2);
-        auto samples = [&](__m128 ms) {
-            return _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(_mm256_cvtps_pd(ms), perMs), zero), longest);
-        };
+    if (size() > 0) {
+        const GatherLine g = gatherLine(*this, *this);
         for (; k + 8 <= count; k += 8) {
             const __m256 ms = _mm256_loadu_ps(delayMs + k);
-            const cubicgather::Positions at = cubicgather::locate(
-                samples(_mm256_castps256_ps128(ms)), samples(_mm256_extractf128_ps(ms, 1)), writeIndex, n);
-            int seam = 0;
-            _mm256_storeu_ps(out + k, cubicgather::read(buffer.data(), _mm256_setzero_si256(), at, writeIndex,
-                                                        written, n, seam));
-            // What is left to the scalar read: reads across the ring's seam, non-finite
-            // delays, and reads within a sample of the newest, whose fourth point is
-            // extrapolated.
-            const __m256 nonFinite = _mm256_cmp_ps(_mm256_sub_ps(ms, ms), _mm256_setzero_ps(), _CMP_NEQ_UQ);
-            const __m256 extrapolated =
-                _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_add_epi32(at.slot, two), newest));
-            for (int special = seam | _mm256_movemask_ps(_mm256_or_ps(nonFinite, extrapolated)); special != 0;
-                 special &= special - 1) {
+            int special = 0;
+            _mm256_storeu_ps(out + k, readEight(g, _mm256_castps256_ps128(ms), _mm256_extractf128_ps(ms, 1), special));
+            for (; special != 0; special &= special - 1) {
                 const int j = __builtin_ctz(static_cast<unsigned>(special));
                 out[k + j] = readCubic(delayMs[k + j]);
             }
@@ -154,6 +181,36 @@ void DelayLine::writeAndReadRun(const float* x, const float* delayMs, float blen
     for (; i < count; ++i) {
         write(x[i]);
         y[i] = read(delayMs[i], blend);
+    }
+}
+
+void DelayLine::readCubicManyPair(const DelayLine& a, const DelayLine& b, const float* delayMsA, const float* delayMsB,
+                                  float* outA, float* outB, int32_t count)
+{
+    const int32_t whole = count & ~7;
+    a.readCubicMany(delayMsA, outA, whole);
+    b.readCubicMany(delayMsB, outB, whole);
+    int32_t k = whole;
+    const bool together = a.size() > 0 && b.size() == a.size() && b.writeIndex == a.writeIndex &&
+                          b.written == a.written && b.sampleRate == a.sampleRate;
+    if (count - k == 4 && together) {
+        int special = 0;
+        alignas(32) float out[8];
+        _mm256_store_ps(out, readEight(gatherLine(a, b), _mm_loadu_ps(delayMsA + k), _mm_loadu_ps(delayMsB + k),
+                                       special));
+        for (; special != 0; special &= special - 1) {
+            const int j = __builtin_ctz(static_cast<unsigned>(special));
+            out[j] = j < 4 ? a.readCubic(delayMsA[k + j]) : b.readCubic(delayMsB[k + j - 4]);
+        }
+        for (int j = 0; j < 4; ++j) {
+            outA[k + j] = out[j];
+            outB[k + j] = out[j + 4];
+        }
+        return;
+    }
+    for (; k < count; ++k) {
+        outA[k] = a.readCubic(delayMsA[k]);
+        outB[k] = b.readCubic(delayMsB[k]);
     }
 }
 

@@ -158,6 +158,11 @@ struct DelayLine
     // readCubic of `count` delays into out: the same reads, eight at a time (for stages
     // that read one line at many places per sample).
     void readCubicMany(const float* delayMs, float* out, int32_t count) const;
+    // readCubicMany of two lines prepared, cleared and written together (a stereo pair),
+    // `count` reads of each; four reads of each left over after the groups of eight are
+    // taken together as one group of eight.
+    static void readCubicManyPair(const DelayLine& a, const DelayLine& b, const float* delayMsA,
+                                  const float* delayMsB, float* outA, float* outB, int32_t count);
 
     // write(x[i]) followed by y[i] = read(delayMs[i], blend), for i from 0 to count - 1:
     // the same samples and reads. Eight samples whose reads all take written slots away

@@ -248,6 +248,12 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
         const float pitch = std::clamp(periodLfo * p.timeSketcherPitchShift + p.timeSketcherPitch,
                                        -kMaxSketcherSemitones, kMaxSketcherSemitones);
         const float direction = std::clamp(k.directionBase + k.directionSwing * periodLfo, -1.0f, 1.0f);
+        // The output's pan and level, worked out before the engine runs (they do not wait
+        // for it).
+        const float pan = std::clamp(settingGlides[kSketcherPan], -1.0f, 1.0f);
+        const float toLeft = std::sqrt((1.0f - pan) * 0.5f), toRight = std::sqrt((1.0f + pan) * 0.5f);
+        const float g = kSqrt2 * settingGlides[kSketcherLevel] * sketcherMix *
+                        (1.0f + periodLfo * p.timeSketcherLevelVariation) * timeSketcherRamp;
         float tL = 0.0f, tR = 0.0f;
         timeSketcher.process(gL + softClip(fbL), gR + softClip(fbR),
                              k.sizeMs, density, k.attackMs, 0.35f, sketcherDecay, position,
@@ -259,12 +265,8 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
                              p.lowLatencyMode, p.deadSpaceMode, &tL, &tR);
         sketcherFeedback[0] = finiteClamp(tL, 3.0f);
         sketcherFeedback[1] = finiteClamp(tR, 3.0f);
-
-        const float pan = std::clamp(settingGlides[kSketcherPan], -1.0f, 1.0f);
-        const float g = kSqrt2 * settingGlides[kSketcherLevel] * sketcherMix *
-                        (1.0f + periodLfo * p.timeSketcherLevelVariation) * timeSketcherRamp;
-        sketchL = tL * std::sqrt((1.0f - pan) * 0.5f) * g;
-        sketchR = tR * std::sqrt((1.0f + pan) * 0.5f) * g;
+        sketchL = tL * toLeft * g;
+        sketchR = tR * toRight * g;
     }
 
     // Time Scatter (type 2). Both Time Sketcher outputs, each already faded by its

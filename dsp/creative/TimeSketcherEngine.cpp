@@ -33,6 +33,9 @@ void TimeSketcherEngine::prepare(double rate, float ms)
     historyR.prepare(sampleRate, historyMs);
     shifterL.prepare(sampleRate, kShifterWindowMs);
     shifterR.prepare(sampleRate, kShifterWindowMs);
+    // 1 + 0.018 i in one rounding, as a multiply-add gives it.
+    for (int i = 0; i < kLanes; ++i)
+        laneRate[i] = std::fma(0.018f, static_cast<float>(i), 1.0f);
     reset();
 }
 
@@ -47,6 +50,7 @@ void TimeSketcherEngine::reset() noexcept
         grainPhase[i] = static_cast<float>(i) / kMaxGrains;
         jitterPosition[i] = jitterSize[i] = jitterPitch[i] = grainGate[i] = grainCentre[i] = 0.0f;
     }
+    shape.valid = 0;
     freezeFlag = false;
     lastInL = lastInR = 0.0f;
     sizeMs = 55.0f;
@@ -129,6 +133,25 @@ void TimeSketcherEngine::process(float inL, float inR, float sizeArg, float dens
     const float pull = limit(follow * onsetHold * 0.82f, 0.0f, 0.82f);
     const float centre = base + (std::max(0.32f * sizeMs, 0.25f) - base) * pull;
 
+    // The pitch shifters' controls, the pulse and the input-level dynamics come before the
+    // grains, which do not need them: their long chains of dependent steps then run beside
+    // the grains' work instead of after it.
+    const float semis = std::fabs(cents) * 0.01f;
+    const float windowMs = shifterWindowMs(semis, lowLatency);
+    shifterL.setWindow(windowMs);
+    shifterR.setWindow(windowMs);
+    shifterL.setPitch(cents);
+    shifterR.setPitch(cents);
+    const float mix = std::clamp(semis / 18.0f + 0.22f, 0.22f, 1.0f) * 0.45f * pitchBlend;
+    pulsePhase += pulseRateHz / fs;
+    pulsePhase -= std::floor(pulsePhase);
+    const float u = 0.5f - 0.5f * fastCos(pulsePhase);
+    const float pulse = pulseDepth > 0.0f
+                            ? 1.0f + (powUnit(std::max(u, 0.0f), 18.0f * pulseDepth + 1.0f) - 1.0f) *
+                                         clamp01(1.16f * pulseDepth)
+                            : 1.0f;
+    const float dyn = 1.0f + (0.78f * levelEnvelope + 0.22f - 1.0f) * follow;
+
     // The grains.
     float accL = 0.0f, accR = 0.0f;
     const float energy = processGrains(count, playing, density, centre, span, accL, accR);
@@ -137,30 +160,11 @@ void TimeSketcherEngine::process(float inL, float inR, float sizeArg, float dens
     const float g = energy > 0.000001f ? 1.0f / std::sqrt(std::max(energy, 1.0f)) : 0.0f;
     float wetL = g * accL, wetR = g * accR;
 
-    // Pitch, blended with the unshifted grains.
-    const float semis = std::fabs(cents) * 0.01f;
-    const float windowMs = shifterWindowMs(semis, lowLatency);
-    shifterL.setWindow(windowMs);
-    shifterR.setWindow(windowMs);
-    shifterL.setPitch(cents);
-    shifterR.setPitch(cents);
+    // Pitch, blended with the unshifted grains; then the pulse and the dynamics.
     float pL = wetL, pR = wetR;
     DelayPitchShifter::processPair(shifterL, shifterR, pL, pR);
-    const float mix = std::clamp(semis / 18.0f + 0.22f, 0.22f, 1.0f) * 0.45f * pitchBlend;
     const float yL = (1.0f - mix) * pL + mix * wetL;
     const float yR = (1.0f - mix) * pR + mix * wetR;
-
-    // Pulse.
-    pulsePhase += pulseRateHz / fs;
-    pulsePhase -= std::floor(pulsePhase);
-    const float u = 0.5f - 0.5f * fastCos(pulsePhase);
-    const float pulse = pulseDepth > 0.0f
-                            ? 1.0f + (powUnit(std::max(u, 0.0f), 18.0f * pulseDepth + 1.0f) - 1.0f) *
-                                         clamp01(1.16f * pulseDepth)
-                            : 1.0f;
-
-    // Input-level dynamics.
-    const float dyn = 1.0f + (0.78f * levelEnvelope + 0.22f - 1.0f) * follow;
     *outL = yL * dyn * pulse;
     *outR = yR * dyn * pulse;
 }
@@ -213,8 +217,8 @@ void TimeSketcherEngine::placeGrains(int count) noexcept
 // only let their gates decay.
 // Gates. A grain that starts starts at its even share of the cycle. Eight lanes past the
 // grains that play whose gates have closed to 0 stay as they are: not live. Returns the
-// lanes to run (a multiple of 8 past the last live one; 0 when none is).
-[[gnu::always_inline]] inline int TimeSketcherEngine::openGates(int playing, float centre) noexcept
+// live lanes (bit i for lane i).
+[[gnu::always_inline]] inline std::uint64_t TimeSketcherEngine::openGates(int playing, float centre) noexcept
 {
     GrainWork& w = work;
     const float playingLanes = static_cast<float>(playing);
@@ -236,39 +240,75 @@ void TimeSketcherEngine::placeGrains(int count) noexcept
             w.live[i] = std::max(on, gate >= 0.00001f ? 1.0f : 0.0f);
         }
     }
-    const std::uint64_t live = nonZeroLanes(w.live, kLanes);
-    if (live == 0)
-        return 0;
-    return (64 - __builtin_clzll(live) + 7) & ~7;
+    return nonZeroLanes(w.live, kLanes);
 }
 
-// Phases; a grain that restarts draws new offsets, in grain order.
-[[gnu::always_inline]] inline void TimeSketcherEngine::advancePhases(int lanes, float density, float centre) noexcept
+// What a grain's length gives, worked out again for the grains that restarted (and drew
+// a new length) and for all when a control it follows moved.
+void TimeSketcherEngine::shapeGrains(int lanes, float span) noexcept
+{
+    const ShapeControls controls{sizeMs, randomness, attackMs, hold, span};
+    if (!(controls == shape.controls)) {
+        shape.controls = controls;
+        shape.valid = 0;
+    }
+    const std::uint64_t stale = ~shape.valid;
+    if ((stale & ((std::uint64_t{1} << lanes) - 1)) == 0)
+        return;
+    const float msPerSample = 1000.0f / static_cast<float>(sampleRate);
+    const float rangeFactor = 4.0f * randomness + 4.0f;
+    const float rangeLimit = (0.28f * randomness + 0.32f) * span;
+    const float releaseStart = 0.58f * hold + 0.05f;
+    const __m256 one = _mm256_set1_ps(1.0f);
+    // min(max(x, lo), hi), as bound() gives it.
+    auto limited = [](__m256 x, __m256 lo, __m256 hi) { return _mm256_min_ps(hi, _mm256_max_ps(lo, x)); };
+    for (int j = 0; j < lanes; j += 8) {
+        if (((stale >> j) & 0xFFu) == 0)
+            continue;
+        alignas(32) float perMs[8];
+        for (int i = j; i < j + 8; ++i) {
+            const float grainMs = bound((1.0f + 0.55f * jitterSize[i] * randomness) * sizeMs, 2.0f, 6000.0f);
+            perMs[i - j] = 1.0f / grainMs;
+            shape.grainMs[i] = grainMs;
+            // 1 / max(fs x grainMs / 1000, 8): the phase step per sample of rate 1.
+            shape.perSample[i] = std::min(perMs[i - j] * msPerSample, 0.125f);
+            shape.range[i] = std::min(std::max(18.0f, rangeFactor * grainMs), rangeLimit);
+        }
+        const __m256 attackFraction = limited(_mm256_mul_ps(_mm256_set1_ps(attackMs), _mm256_load_ps(perMs)),
+                                              _mm256_set1_ps(0.0005f), _mm256_set1_ps(0.48f));
+        // max(min(releaseStart + attackFraction, 0.92), attackFraction + 0.01)
+        const __m256 rs =
+            _mm256_max_ps(_mm256_add_ps(attackFraction, _mm256_set1_ps(0.01f)),
+                          _mm256_min_ps(_mm256_set1_ps(0.92f), _mm256_add_ps(_mm256_set1_ps(releaseStart), attackFraction)));
+        _mm256_store_ps(shape.attackFraction + j, attackFraction);
+        _mm256_store_ps(shape.releaseStart + j, rs);
+        _mm256_store_ps(shape.releaseSpan + j, _mm256_max_ps(_mm256_set1_ps(0.01f), _mm256_sub_ps(one, rs)));
+        shape.valid |= std::uint64_t{0xFF} << j;
+    }
+}
+
+// Phases; a grain that restarts draws new offsets, in grain order (its shape follows them
+// from the next sample on). Returns the grains that restarted.
+[[gnu::always_inline]] inline std::uint64_t TimeSketcherEngine::advancePhases(int lanes, float density,
+                                                                              float centre) noexcept
 {
     GrainWork& w = work;
-    const float fs = static_cast<float>(sampleRate);
     const float phaseRate = 0.75f * std::fabs(direction) + 0.72f + 0.24f * density;
-    const float msPerSample = 1000.0f / fs;
     for (int i = 0; i < lanes; ++i) {
-        const float lane = static_cast<float>(i);
-        const float grainMs = bound((1.0f + 0.55f * jitterSize[i] * randomness) * sizeMs, 2.0f, 6000.0f);
-        const float perMs = 1.0f / grainMs;
-        // 1 / max(fs x grainMs / 1000, 8): the phase step per sample of rate 1.
-        const float perSample = std::min(perMs * msPerSample, 0.125f);
-        const float next = grainPhase[i] + phaseRate * perSample * (1.0f + 0.018f * lane);
+        const float next = grainPhase[i] + phaseRate * shape.perSample[i] * laneRate[i];
         const float wraps = next >= 1.0f ? w.live[i] : 0.0f;
         grainPhase[i] = w.live[i] > 0.0f ? next - wraps : grainPhase[i];
         grainCentre[i] = wraps > 0.0f ? centre : grainCentre[i];
-        w.grainMs[i] = grainMs;
-        w.perGrainMs[i] = perMs;
         w.wrapped[i] = wraps;
     }
-    for (std::uint64_t wrapped = nonZeroLanes(w.wrapped, lanes); wrapped != 0; wrapped &= wrapped - 1) {
+    const std::uint64_t restarts = nonZeroLanes(w.wrapped, lanes);
+    for (std::uint64_t wrapped = restarts; wrapped != 0; wrapped &= wrapped - 1) {
         const int i = __builtin_ctzll(wrapped);
         jitterPosition[i] = rng.nextFloat();
         jitterSize[i] = rng.nextFloat();
         jitterPitch[i] = rng.nextFloat();
     }
+    return restarts;
 }
 
 // Envelope: Hann window, attack ramp and a release curve set by the decay (the release
@@ -276,7 +316,6 @@ void TimeSketcherEngine::placeGrains(int count) noexcept
 [[gnu::always_inline]] inline float TimeSketcherEngine::shapeEnvelopes(int lanes) noexcept
 {
     GrainWork& w = work;
-    const float releaseStart = 0.58f * hold + 0.05f;
     const float k = bound(0.92f * decay + 0.08f, 0.08f, 1.0f);
     const float releaseCurve = (1.0f - k) * 2.65f + 0.35f;
     Float8 energy = Float8::all(0.0f);
@@ -295,16 +334,10 @@ void TimeSketcherEngine::placeGrains(int count) noexcept
     auto limited = [](__m256 x, __m256 lo, __m256 hi) { return _mm256_min_ps(hi, _mm256_max_ps(lo, x)); };
     for (int j = 0; j < lanes; j += 8) {
         const __m256 phase = _mm256_load_ps(grainPhase + j);
-        const __m256 attackFraction =
-            limited(_mm256_mul_ps(_mm256_set1_ps(attackMs), _mm256_load_ps(w.perGrainMs + j)),
-                    _mm256_set1_ps(0.0005f), _mm256_set1_ps(0.48f));
-        const __m256 attack = limited(_mm256_div_ps(phase, attackFraction), zero, one);
-        // max(min(releaseStart + attackFraction, 0.92), attackFraction + 0.01)
-        const __m256 rs =
-            _mm256_max_ps(_mm256_add_ps(attackFraction, _mm256_set1_ps(0.01f)),
-                          _mm256_min_ps(_mm256_set1_ps(0.92f), _mm256_add_ps(_mm256_set1_ps(releaseStart), attackFraction)));
-        const __m256 span = _mm256_max_ps(_mm256_set1_ps(0.01f), _mm256_sub_ps(one, rs));
-        const __m256 release = _mm256_sub_ps(one, limited(_mm256_div_ps(_mm256_sub_ps(phase, rs), span), zero, one));
+        const __m256 attack = limited(_mm256_div_ps(phase, _mm256_load_ps(shape.attackFraction + j)), zero, one);
+        const __m256 rs = _mm256_load_ps(shape.releaseStart + j);
+        const __m256 release = _mm256_sub_ps(
+            one, limited(_mm256_div_ps(_mm256_sub_ps(phase, rs), _mm256_load_ps(shape.releaseSpan + j)), zero, one));
         _mm256_store_ps(w.release + j, powUnit(release, _mm256_set1_ps(releaseCurve)));
         const __m256 gated = _mm256_mul_ps(_mm256_load_ps(w.live + j), _mm256_load_ps(grainGate + j));
         _mm256_store_ps(w.envelope + j, _mm256_mul_ps(_mm256_mul_ps(gated, attack), _mm256_load_ps(w.envelope + j)));
@@ -321,22 +354,20 @@ void TimeSketcherEngine::placeGrains(int count) noexcept
     placeGrains(count);
     const float pitchJitter = randomness * (0.28f * randomness + 0.22f);
     const float sweepBase = 2.0f + 1.2f * randomness;
-    const float rangeFactor = 4.0f * randomness + 4.0f;
-    const float rangeLimit = (0.28f * randomness + 0.32f) * span;
     const float positionScale = 0.35f * scatter + 0.65f * randomness;
     const float maxDelay = std::max(span - 0.25f, 0.25f);
     const float own = 1.0f - spread;
     for (int i = 0; i < lanes; ++i) {
         const float phase = grainPhase[i];
         const float env = w.envelope[i] * w.release[i];
-        const float grainMs = w.grainMs[i];
+        const float grainMs = shape.grainMs[i];
         const float dir =
             bound(place.alternation[i] * randomness + direction + jitterPitch[i] * pitchJitter, -1.0f, 1.0f);
         const float m = std::fabs(dir);
         const float sweepSpan = (2.6f * m + sweepBase) * grainMs * m;
         const float sweep =
             dir > 0.015f ? (0.5f - phase) * sweepSpan : (dir < -0.015f ? (phase - 0.5f) * sweepSpan : 0.0f);
-        const float range = std::min(std::max(18.0f, rangeFactor * grainMs), rangeLimit);
+        const float range = shape.range[i];
         const float delay = bound(positionScale * jitterPosition[i] * range + sweep + grainCentre[i], 0.2f, maxDelay);
         w.delayL[i] = place.stretchL[i] * delay;
         w.delayR[i] = place.stretchR[i] * delay;
@@ -347,12 +378,13 @@ void TimeSketcherEngine::placeGrains(int count) noexcept
     }
 }
 
-// The reads, eight at a time, weighted into the sum.
-[[gnu::always_inline]] inline void TimeSketcherEngine::readGrains(int lanes, float& accL, float& accR) noexcept
+// The reads, eight at a time (the lanes up to readLanes, a multiple of 4: those past it
+// have gains of 0), weighted into the sum of the first `lanes` lanes.
+[[gnu::always_inline]] inline void TimeSketcherEngine::readGrains(int lanes, int readLanes, float& accL,
+                                                                  float& accR) noexcept
 {
     GrainWork& w = work;
-    historyL.readCubicMany(w.delayL, w.readL, lanes);
-    historyR.readCubicMany(w.delayR, w.readR, lanes);
+    DelayLine::readCubicManyPair(historyL, historyR, w.delayL, w.delayR, w.readL, w.readR, readLanes);
     Float8 sumL = Float8::all(0.0f), sumR = Float8::all(0.0f);
     for (int j = 0; j < lanes; j += 8) {
         const Float8 gL = Float8::load(w.readL + j), gR = Float8::load(w.readR + j);
@@ -366,13 +398,17 @@ void TimeSketcherEngine::placeGrains(int count) noexcept
 float TimeSketcherEngine::processGrains(int count, int playing, float density, float centre, float span,
                                         float& accL, float& accR) noexcept
 {
-    const int lanes = openGates(playing, centre);
-    if (lanes == 0)
+    const std::uint64_t live = openGates(playing, centre);
+    if (live == 0)
         return 0.0f;
-    advancePhases(lanes, density, centre);
+    const int last = 64 - __builtin_clzll(live);   // past the last live lane
+    const int lanes = (last + 7) & ~7;
+    shapeGrains(lanes, span);
+    const std::uint64_t restarts = advancePhases(lanes, density, centre);
     const float energy = shapeEnvelopes(lanes);
+    shape.valid &= ~restarts;
     placeReads(count, lanes, span);
-    readGrains(lanes, accL, accR);
+    readGrains(lanes, (last + 3) & ~3, accL, accR);
     return energy;
 }
 

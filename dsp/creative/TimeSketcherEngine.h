@@ -46,6 +46,8 @@ struct TimeSketcherEngine
     // for its life, so that a moving centre changes where the next grains read and does
     // not sweep the sounding ones through the history (which would shift their pitch).
     alignas(32) float grainCentre[kLanes] = {};
+    // Each grain's phase rate over the others': 1 + 0.018 i, so that neighbours drift apart.
+    alignas(32) float laneRate[kLanes] = {};
 
     static constexpr std::uint32_t kSeed = 0x7a11c0deu;
     XorShift32 rng{kSeed};   // back to its seed on reset, so that a reset engine plays as a new one
@@ -87,8 +89,6 @@ private:
     // What one sample works out per grain before the history is read.
     struct GrainWork
     {
-        alignas(32) float grainMs[kLanes];
-        alignas(32) float perGrainMs[kLanes];   // 1 / grainMs
         alignas(32) float live[kLanes];       // 1 while the grain plays or fades
         alignas(32) float wrapped[kLanes];    // 1 when the grain restarted this sample
         alignas(32) float envelope[kLanes];
@@ -122,12 +122,38 @@ private:
     // The grains of one sample, summed into accL/accR; returns their energy.
     float processGrains(int count, int playing, float density, float centre, float span, float& accL,
                         float& accR) noexcept;
+    // The controls a grain's shape follows besides its length's draw.
+    struct ShapeControls
+    {
+        float sizeMs = -1.0f;   // none yet
+        float randomness = 0.0f;
+        float attackMs = 0.0f;
+        float hold = 0.0f;
+        float span = 0.0f;      // the history span read, ms
+        bool operator==(const ShapeControls&) const = default;
+    };
+    // What each grain's length gives: it holds from one restart of the grain (which draws
+    // a new length) to the next while the controls stay.
+    struct GrainShape
+    {
+        ShapeControls controls;
+        std::uint64_t valid = 0;   // bit i: lane i's values hold
+        alignas(32) float grainMs[kLanes];
+        alignas(32) float perSample[kLanes];        // the phase step per sample at rate 1
+        alignas(32) float range[kLanes];            // the read offset's range, ms
+        alignas(32) float attackFraction[kLanes];   // of the grain, 0.0005..0.48
+        alignas(32) float releaseStart[kLanes];
+        alignas(32) float releaseSpan[kLanes];
+    };
+    GrainShape shape{};
+
     // The steps of processGrains, in order.
-    int openGates(int playing, float centre) noexcept;
-    void advancePhases(int lanes, float density, float centre) noexcept;
+    std::uint64_t openGates(int playing, float centre) noexcept;
+    void shapeGrains(int lanes, float span) noexcept;
+    std::uint64_t advancePhases(int lanes, float density, float centre) noexcept;
     float shapeEnvelopes(int lanes) noexcept;
     void placeReads(int count, int lanes, float span) noexcept;
-    void readGrains(int lanes, float& accL, float& accR) noexcept;
+    void readGrains(int lanes, int readLanes, float& accL, float& accR) noexcept;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3
