@@ -6,6 +6,7 @@
 #include "dsp/Float8.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -117,8 +118,41 @@ void TimeScatterEngine::apply(const TimeScatterParams& record) noexcept
             voices.grainPosition[k] = std::fmod(static_cast<double>(voices.age[k]), static_cast<double>(grainSamples));
     fadeInFraction = std::max(fs * q.fadeInMs * 0.001f, 16.0f) / grainSamples;
     fadeOutFraction = std::max(fs * q.fadeOutMs * 0.001f, 16.0f) / grainSamples;
+    deriveVoiceControls();
     needsSpawn = true;
 }
+
+void TimeScatterEngine::deriveVoiceControls() noexcept
+{
+    const TimeScatterParams& q = params;
+    VoiceControls& vc = voiceControls;
+    const auto fs = static_cast<float>(sampleRate);
+    vc.tempo = tempo;
+    vc.fadeInScale = 1.0f / std::max(fadeInFraction, 1e-6f);
+    vc.fadeOutScale = 1.0f / std::max(fadeOutFraction, 1e-6f);
+    vc.wobble = 0.035f * q.wobbleDepth;
+    vc.flutter = 0.015f * q.flutterDepth;
+    vc.baseSpeed = (q.altSpeedAmount * q.altSpeed + (1.0f - q.altSpeedAmount)) * q.speed;
+    vc.baseOctaves = (q.pitchSemitones + 0.01f * q.fineCents + q.pitchBend) * (1.0f / 12.0f);
+    vc.bounce = q.speedMode == 2 || q.direction == 2;
+    vc.toward = q.direction == 0 ? 1.0f : (q.direction == 1 ? -1.0f : 0.0f);
+    vc.keep = vc.toward == 0.0f ? 1.0f : 0.0f;
+    const float cycleSamples =
+        q.rateTempoSync ? 60.0f / std::max(tempo, 20.0f) * fs * q.rateBeats : fs / std::max(q.speedModRateHz, 0.01f);
+    vc.offsetScale = cycleSamples / 360.0f;
+    vc.rightBase = q.rightOffsetSelect == 1 ? q.offsetLeftDeg : q.offsetRightDeg;
+    vc.rightPhase = q.rightPhaseDeg / 360.0f;
+    vc.speedStep = q.rateTempoSync ? 1.0f / std::max(cycleSamples, 1.0f) : q.speedModRateHz / fs;
+    vc.pitchStep = q.pitchModRateHz / fs;
+    vc.offsetStep = q.offsetModRateHz / fs;
+    vc.wobbleStep = q.wobbleRateHz / fs;
+    vc.flutterStep = q.flutterRateHz / fs;
+    vc.perCycle = 1.0 / static_cast<double>(grainSamples);
+    vc.windowSamples = fs * q.windowMs * 0.001f;
+    vc.lo = std::max(0.15f * grainSamples, 4.0f);
+    vc.cap = voiceCap();
+}
+
 
 // --- Voices -------------------------------------------------------------------------
 
@@ -255,11 +289,13 @@ void TimeScatterEngine::process(const float* inL, const float* inR, float* outL,
         upkeep();
 
     const TimeScatterParams& q = params;
-    const float windowSamples = static_cast<float>(sampleRate) * q.windowMs * 0.001f;
-    const double lo = std::max(0.15f * grainSamples, 4.0f);
+    if (q.rateTempoSync && tempo != voiceControls.tempo)   // the rack writes the tempo after apply
+        deriveVoiceControls();
+    const float windowSamples = voiceControls.windowSamples;
+    const double lo = voiceControls.lo;
     const float mixTarget = q.enabled ? q.mix : 0.0f;
     float wetGain = (1.0f - q.oscillatorMix) * q.level;
-    const int cap = voiceCap();
+    const int cap = voiceControls.cap;
 
     for (std::int32_t n = 0; n < count; ++n) {
         if (levelGlide.anyMoving()) {
@@ -320,221 +356,304 @@ void TimeScatterEngine::process(const float* inL, const float* inR, float* outL,
 
 // While the upper eight slots all stand free (as they do while no more than eight voices
 // play), only the lower eight move: a free slot's state does not change and it adds
-// nothing.
+// nothing. Likewise only the slots up to the last group of four with a voice in it are
+// read (twelve at the rack's cap of twelve voices).
 float TimeScatterEngine::processVoices(int cap, double lo, double hi, float& wetL, float& wetR) noexcept
 {
     const __m256 upper = _mm256_load_ps(voices.active + kLowerSlots);
-    if (_mm256_movemask_ps(_mm256_cmp_ps(upper, _mm256_setzero_ps(), _CMP_NEQ_UQ)) == 0)
-        return moveVoices<kLowerSlots>(cap, lo, hi, wetL, wetR);
-    return moveVoices<kMaxVoices>(cap, lo, hi, wetL, wetR);
+    const int used = _mm256_movemask_ps(_mm256_cmp_ps(upper, _mm256_setzero_ps(), _CMP_NEQ_UQ));
+    if (used == 0)
+        return moveVoices<kLowerSlots>(cap, lo, hi, kLowerSlots, wetL, wetR);
+    return moveVoices<kMaxVoices>(cap, lo, hi, used < 0x10 ? 12 : kMaxVoices, wetL, wetR);
 }
 
-// The steps of moveVoices. Each is a plain loop (or a few) over the first `Slots` slots
-// that the compiler vectorises; a slot that does not play keeps its state.
+// The steps of moveVoices. The first five take eight slots at a time, all in registers
+// (a slot that does not play keeps its state); the phases and the reads then take all
+// slots at once.
+
+namespace {
+
+inline __m256 select(__m256 mask, __m256 yes, __m256 no) noexcept { return _mm256_blendv_ps(no, yes, mask); }
+inline __m256d select(__m256d mask, __m256d yes, __m256d no) noexcept { return _mm256_blendv_pd(no, yes, mask); }
+// Lanes 0..3 (half 0) or 4..7 (half 1) of x, in double precision.
+inline __m256d toDouble(__m256 x, int half) noexcept
+{
+    return _mm256_cvtps_pd(half == 0 ? _mm256_castps256_ps128(x) : _mm256_extractf128_ps(x, 1));
+}
+// A float lane mask's half widened to double lanes.
+inline __m256d widenMask(__m256 mask, int half) noexcept
+{
+    const __m128i m = _mm_castps_si128(half == 0 ? _mm256_castps256_ps128(mask) : _mm256_extractf128_ps(mask, 1));
+    return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(m));
+}
+// Two double lane masks narrowed to one float lane mask (low: lanes 0..3).
+inline __m256 narrowMasks(__m256d low, __m256d high) noexcept
+{
+    const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    return _mm256_set_m128(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_castpd_ps(high), evens)),
+                           _mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_castpd_ps(low), evens)));
+}
+inline __m256 magnitude(__m256 x) noexcept { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), x); }
+// g x x x x x (3 - 2 x): g times smoothstep(x), multiplied in that order.
+inline __m256 smoothed(__m256 g, __m256 x) noexcept
+{
+    return _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(g, x), x),
+                         _mm256_fnmadd_ps(_mm256_set1_ps(2.0f), x, _mm256_set1_ps(3.0f)));
+}
+
+}   // namespace
 
 // Slots above the cap fade out rather than stop; envelopes; a voice that has faded out
-// frees its slot.
-template <int Slots>
-[[gnu::always_inline]] inline void TimeScatterEngine::fadeEnvelopes(int cap) noexcept
+// frees its slot. Returns whether a slot started to release or was freed.
+[[gnu::always_inline]] inline bool TimeScatterEngine::fadeEnvelopes(VoiceBlock& b, float capSlots) noexcept
 {
     TimeScatterVoices& v = voices;
-    VoiceWork& w = work;
-    const float attack = attackCoef, release = releaseCoef;
-    const float capSlots = static_cast<float>(cap);
-    for (int k = 0; k < Slots; ++k) {
-        const float above = static_cast<float>(k) >= capSlots ? v.active[k] * (1.0f - v.releasing[k]) : 0.0f;
-        const float releasing = std::max(v.releasing[k], above);
-        const float target = 1.0f - releasing;
-        const float env = v.envelope[k];
-        const float next = env + (target - env) * (env < target ? attack : release);
-        const float freed = next < 0.0001f ? v.active[k] * releasing : 0.0f;
-        v.envelope[k] = v.active[k] > 0.0f ? (freed > 0.0f ? 0.0f : next) : env;
-        v.active[k] -= freed;
-        v.releasing[k] = releasing;
-        w.jumps[k] = std::max(above, freed);   // for now: whether the slot changed
-    }
-    for (int k = 0; k < Slots; k += 8)
-        if (_mm256_movemask_ps(_mm256_cmp_ps(_mm256_load_ps(w.jumps + k), _mm256_setzero_ps(), _CMP_GT_OQ)) != 0)
-            needsSpawn = true;
+    const int k = b.first;
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const __m256 wasActive = _mm256_load_ps(v.active + k);
+    const __m256 wasReleasing = _mm256_load_ps(v.releasing + k);
+    const __m256 env = _mm256_load_ps(v.envelope + k);
+    const __m256 slot = _mm256_add_ps(_mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f),
+                                      _mm256_set1_ps(static_cast<float>(k)));
+    const __m256 above = _mm256_and_ps(_mm256_cmp_ps(slot, _mm256_set1_ps(capSlots), _CMP_GE_OQ),
+                                       _mm256_mul_ps(wasActive, _mm256_sub_ps(one, wasReleasing)));
+    const __m256 releasing = _mm256_max_ps(above, wasReleasing);
+    const __m256 target = _mm256_sub_ps(one, releasing);
+    const __m256 coef = select(_mm256_cmp_ps(env, target, _CMP_LT_OQ), _mm256_set1_ps(attackCoef),
+                               _mm256_set1_ps(releaseCoef));
+    const __m256 next = _mm256_fmadd_ps(_mm256_sub_ps(target, env), coef, env);
+    const __m256 freed = _mm256_and_ps(_mm256_cmp_ps(next, _mm256_set1_ps(0.0001f), _CMP_LT_OQ),
+                                       _mm256_mul_ps(wasActive, releasing));
+    const __m256 envelope = select(_mm256_cmp_ps(wasActive, zero, _CMP_GT_OQ),
+                                   select(_mm256_cmp_ps(freed, zero, _CMP_GT_OQ), zero, next), env);
+    const __m256 active = _mm256_sub_ps(wasActive, freed);
+    _mm256_store_ps(v.envelope + k, envelope);
+    _mm256_store_ps(v.active + k, active);
+    _mm256_store_ps(v.releasing + k, releasing);
+    b.live = _mm256_cmp_ps(active, zero, _CMP_GT_OQ);
+    b.amount = _mm256_mul_ps(active, envelope);   // the gate and the level follow
+    return _mm256_movemask_ps(_mm256_cmp_ps(_mm256_max_ps(freed, above), zero, _CMP_GT_OQ)) != 0;
 }
 
 // Ages and grain cycles; grain gates with their fades, and transpositions.
-template <int Slots>
-[[gnu::always_inline]] inline void TimeScatterEngine::gateGrains() noexcept
+[[gnu::always_inline]] inline void TimeScatterEngine::gateGrains(VoiceBlock& b) noexcept
 {
     TimeScatterVoices& v = voices;
-    VoiceWork& w = work;
+    const VoiceControls& vc = voiceControls;
     const TimeScatterParams& q = params;
-    const float duty = q.grainDuty, fadeIn = fadeInFraction, fadeOut = fadeOutFraction;
-    const float fadeInScale = 1.0f / std::max(fadeIn, 1e-6f), fadeOutScale = 1.0f / std::max(fadeOut, 1e-6f);
-    const float pitchDepth = q.pitchModDepth;
-    const float baseOctaves = (q.pitchSemitones + 0.01f * q.fineCents + q.pitchBend) * (1.0f / 12.0f);
+    const int k = b.first;
+    const __m256 one = _mm256_set1_ps(1.0f);
     const double cycle = grainSamples;
-    for (int k = 0; k < Slots; ++k) {
-        v.age[k] += v.active[k] > 0.0f ? 1 : 0;
-        const double position = v.grainPosition[k] + 1.0;
-        v.grainPosition[k] = v.active[k] > 0.0f ? (position >= cycle ? position - cycle : position) : v.grainPosition[k];
+    __m128 halves[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m256d live = widenMask(b.live, h);
+        __m256i age = _mm256_load_si256(reinterpret_cast<const __m256i*>(v.age + k + 4 * h));
+        age = _mm256_sub_epi64(age, _mm256_castpd_si256(live));   // + 1 where live (the mask is -1)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(v.age + k + 4 * h), age);
+        const __m256d was = _mm256_load_pd(v.grainPosition + k + 4 * h);
+        const __m256d position = _mm256_add_pd(was, _mm256_set1_pd(1.0));
+        const __m256d wrapped = select(_mm256_cmp_pd(position, _mm256_set1_pd(cycle), _CMP_GE_OQ),
+                                       _mm256_sub_pd(position, _mm256_set1_pd(cycle)), position);
+        const __m256d now = select(live, wrapped, was);
+        _mm256_store_pd(v.grainPosition + k + 4 * h, now);
+        halves[h] = _mm256_cvtpd_ps(_mm256_mul_pd(now, _mm256_set1_pd(vc.perCycle)));
     }
-    const double perCycle = 1.0 / cycle;
-    for (int k = 0; k < Slots; ++k)
-        w.cyclePosition[k] = static_cast<float>(v.grainPosition[k] * perCycle);
-
-    for (int k = 0; k < Slots; ++k) {
-        const float u = w.cyclePosition[k];
-        float gate = u <= duty ? 1.0f : 0.0f;
-        const float in = std::min(std::max(u * fadeInScale, 0.0f), 1.0f);
-        gate = fadeIn > u ? gate * in * in * (3.0f - 2.0f * in) : gate;
-        const float out = std::min(std::max((duty - u) * fadeOutScale, 0.0f), 1.0f);
-        gate = (duty - fadeOut < u) & (u < duty) ? gate * out * out * (3.0f - 2.0f * out) : gate;
-        w.amount[k] = v.active[k] * v.envelope[k] * gate * v.level[k];
-        w.semitones[k] = baseOctaves + (v.pitchOffset[k] + fastSin(v.pitchPhase[k]) * pitchDepth) * (1.0f / 12.0f);
-    }
-    for (int k = 0; k < Slots; k += 8)   // the transposition's ratio
-        _mm256_store_ps(w.semitones + k, fastExp2(_mm256_load_ps(w.semitones + k)));
+    const __m256 u = _mm256_set_m128(halves[1], halves[0]);   // 0..1 through the grain cycle
+    const __m256 duty = _mm256_set1_ps(q.grainDuty);
+    __m256 gate = _mm256_and_ps(_mm256_cmp_ps(u, duty, _CMP_LE_OQ), one);
+    auto unit = [&](__m256 x) { return _mm256_min_ps(_mm256_max_ps(x, _mm256_setzero_ps()), one); };
+    const __m256 in = unit(_mm256_mul_ps(u, _mm256_set1_ps(vc.fadeInScale)));
+    gate = select(_mm256_cmp_ps(_mm256_set1_ps(fadeInFraction), u, _CMP_GT_OQ), smoothed(gate, in), gate);
+    const __m256 out = unit(_mm256_mul_ps(_mm256_sub_ps(duty, u), _mm256_set1_ps(vc.fadeOutScale)));
+    gate = select(_mm256_and_ps(_mm256_cmp_ps(_mm256_set1_ps(q.grainDuty - fadeOutFraction), u, _CMP_LT_OQ),
+                                _mm256_cmp_ps(u, duty, _CMP_LT_OQ)),
+                  smoothed(gate, out), gate);
+    b.amount = _mm256_mul_ps(_mm256_mul_ps(b.amount, gate), _mm256_load_ps(v.level + k));
+    b.ratio = fastExp2(_mm256_fmadd_ps(_mm256_fmadd_ps(fastSin8(_mm256_load_ps(v.pitchPhase + k)),
+                                                       _mm256_set1_ps(q.pitchModDepth), _mm256_load_ps(v.pitchOffset + k)),
+                                       _mm256_set1_ps(1.0f / 12.0f), _mm256_set1_ps(vc.baseOctaves)));
 }
 
 // Speeds: the periodic modulation (a sine) with its sign set by the direction, the
-// alternative speed, the transposition, the slow wobble and the fast flutter.
-template <int Slots>
-[[gnu::always_inline]] inline void TimeScatterEngine::glideSpeeds() noexcept
+// alternative speed, the transposition, the slow wobble and the fast flutter. Without
+// wobble and flutter (their depths 0, as the rack sets them) their factors are exactly 1
+// and their sines are not worked out.
+[[gnu::always_inline]] inline void TimeScatterEngine::glideSpeeds(VoiceBlock& b) noexcept
 {
     TimeScatterVoices& v = voices;
-    const VoiceWork& w = work;
-    const TimeScatterParams& q = params;
-    const float speedStep0 = speedCoef;
-    const float speedDepth = q.speedModDepth;
-    const float wobble = 0.035f * q.wobbleDepth, flutter = 0.015f * q.flutterDepth;
-    const float baseSpeed = (q.altSpeedAmount * q.altSpeed + (1.0f - q.altSpeedAmount)) * q.speed;
-    // The direction's sign: c = keep x c + toward x |c| (forward |c|, backward -|c|, both ways c).
-    const float toward = q.direction == 0 ? 1.0f : (q.direction == 1 ? -1.0f : 0.0f);
-    const float keep = toward == 0.0f ? 1.0f : 0.0f;
-    for (int k = 0; k < Slots; ++k) {
-        float c = speedDepth * fastSin(v.speedPhase[k]) + (1.0f - speedDepth);
-        c = keep * c + toward * std::fabs(c);
-        const float raw = (1.0f + wobble * fastSin(v.wobblePhase[k])) * baseSpeed * c * w.semitones[k] *
-                          (1.0f + flutter * fastSin(v.flutterPhase[k]));
-        const float s = v.speed[k] + (std::min(std::max(raw, -8.0f), 8.0f) - v.speed[k]) * speedStep0;
-        v.speed[k] = v.active[k] > 0.0f ? s : v.speed[k];
+    const VoiceControls& vc = voiceControls;
+    const int k = b.first;
+    const float depth = params.speedModDepth;
+    const __m256 one = _mm256_set1_ps(1.0f);
+    __m256 c = _mm256_fmadd_ps(_mm256_set1_ps(depth), fastSin8(_mm256_load_ps(v.speedPhase + k)),
+                               _mm256_set1_ps(1.0f - depth));
+    // The direction's sign: keep x c + toward x |c| (forward |c|, backward -|c|, both ways c).
+    c = _mm256_fmadd_ps(_mm256_set1_ps(vc.keep), c, _mm256_mul_ps(_mm256_set1_ps(vc.toward), magnitude(c)));
+    __m256 raw;
+    if (vc.wobble != 0.0f || vc.flutter != 0.0f) {
+        const __m256 wobble = _mm256_mul_ps(
+            _mm256_fmadd_ps(_mm256_set1_ps(vc.wobble), fastSin8(_mm256_load_ps(v.wobblePhase + k)), one),
+            _mm256_set1_ps(vc.baseSpeed));
+        const __m256 flutter = _mm256_fmadd_ps(_mm256_set1_ps(vc.flutter), fastSin8(_mm256_load_ps(v.flutterPhase + k)), one);
+        raw = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(wobble, c), b.ratio), flutter);
+    } else {
+        raw = _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(vc.baseSpeed), c), b.ratio);
     }
+    raw = _mm256_min_ps(_mm256_max_ps(raw, _mm256_set1_ps(-8.0f)), _mm256_set1_ps(8.0f));
+    const __m256 was = _mm256_load_ps(v.speed + k);
+    b.speed = select(b.live, _mm256_fmadd_ps(_mm256_sub_ps(raw, was), _mm256_set1_ps(speedCoef), was), was);
 }
 
 // Read heads: speed 1 keeps the distance to the newest sample. A head that leaves the
 // window [lo, hi] jumps (its old position crossfades out): it bounces (its speed turns
-// round) or wraps by whole window lengths.
-template <int Slots>
-[[gnu::always_inline]] inline void TimeScatterEngine::moveHeads(double lo, double hi) noexcept
+// round) or wraps by whole window lengths. Leaving is seldom: the jump's arithmetic waits
+// for it.
+[[gnu::always_inline]] inline void TimeScatterEngine::moveHeads(VoiceBlock& b, double lo, double hi) noexcept
 {
     TimeScatterVoices& v = voices;
-    VoiceWork& w = work;
-    const TimeScatterParams& q = params;
-    const float crossfadeStep = crossfadeCoef;
-    const bool bounce = q.speedMode == 2 || q.direction == 2;
+    const VoiceControls& vc = voiceControls;
+    const int k = b.first;
     const double width = hi - lo;
-    for (int k = 0; k < Slots; ++k) {
-        w.moves[k] = v.active[k] > 0.0f ? 1.0 : 0.0;
-        w.step[k] = v.active[k] > 0.0f ? 1.0 - static_cast<double>(v.speed[k]) : 0.0;
+    __m256d left[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m256d live = widenMask(b.live, h);
+        const __m256d step = _mm256_and_pd(live, _mm256_sub_pd(_mm256_set1_pd(1.0), toDouble(b.speed, h)));
+        const __m256d d = _mm256_add_pd(_mm256_load_pd(v.delay + k + 4 * h), step);
+        const __m256d leaves = _mm256_and_pd(live, _mm256_or_pd(_mm256_cmp_pd(d, _mm256_set1_pd(lo), _CMP_LT_OQ),
+                                                                _mm256_cmp_pd(d, _mm256_set1_pd(hi), _CMP_GT_OQ)));
+        const __m256d previous = _mm256_load_pd(v.prevDelay + k + 4 * h);
+        if (_mm256_movemask_pd(leaves) == 0) {
+            _mm256_store_pd(v.prevDelay + k + 4 * h, _mm256_add_pd(previous, step));
+            _mm256_store_pd(v.delay + k + 4 * h, d);
+        } else {
+            alignas(32) double dd[4], st[4], pv[4], out[4];
+            _mm256_store_pd(dd, d);
+            _mm256_store_pd(st, step);
+            _mm256_store_pd(pv, previous);
+            _mm256_store_pd(out, leaves);
+            for (int j = 0; j < 4; ++j) {
+                const bool jumps = std::bit_cast<std::uint64_t>(out[j]) != 0;
+                const double x = dd[j] - lo;
+                const double jumped =
+                    vc.bounce ? std::min(std::max(dd[j], lo), hi) : lo + (x - std::floor(x / width) * width);
+                v.prevDelay[k + 4 * h + j] = (jumps ? dd[j] : pv[j]) + st[j];
+                v.delay[k + 4 * h + j] = jumps ? jumped : dd[j];
+            }
+        }
+        left[h] = leaves;
     }
-    for (int k = 0; k < Slots; ++k) {
-        const double step = w.step[k];
-        const double d = v.delay[k] + step;
-        const bool leaves = (w.moves[k] != 0.0) & ((d < lo) | (d > hi));
-        const double x = d - lo;
-        const double jumped = bounce ? std::min(std::max(d, lo), hi) : lo + (x - std::floor(x / width) * width);
-        v.prevDelay[k] = (leaves ? d : v.prevDelay[k]) + step;
-        v.delay[k] = leaves ? jumped : d;
-        w.left[k] = leaves ? 1.0 : 0.0;
-    }
-    const float turn = bounce ? -1.0f : 1.0f;
-    for (int k = 0; k < Slots; ++k) {
-        const bool jumps = w.left[k] != 0.0;
-        v.speed[k] = jumps ? turn * v.speed[k] : v.speed[k];
-        float fade = jumps ? 0.0f : v.crossfade[k];
-        fade += (1.0f - fade) * crossfadeStep;
-        // Closer to 1 the old read weighs less than float precision: the crossfade is over.
-        v.crossfade[k] = v.active[k] > 0.0f ? (fade > 0.9999f ? 1.0f : fade) : v.crossfade[k];
-    }
+    const __m256 jumped = narrowMasks(left[0], left[1]);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    b.speed = select(jumped, _mm256_mul_ps(_mm256_set1_ps(vc.bounce ? -1.0f : 1.0f), b.speed), b.speed);
+    _mm256_store_ps(v.speed + k, b.speed);
+    const __m256 wasFade = _mm256_load_ps(v.crossfade + k);
+    // fade + (1 - fade) x coefficient, rounded after the product (the two are not fused).
+    const __m256 fade0 = _mm256_andnot_ps(jumped, wasFade);
+    __m256 rise = _mm256_mul_ps(_mm256_sub_ps(one, fade0), _mm256_set1_ps(crossfadeCoef));
+    asm("" : "+x"(rise));
+    __m256 fade = _mm256_add_ps(fade0, rise);
+    // Closer to 1 the old read weighs less than float precision: the crossfade is over.
+    fade = select(_mm256_cmp_ps(fade, _mm256_set1_ps(0.9999f), _CMP_GT_OQ), one, fade);
+    _mm256_store_ps(v.crossfade + k, select(b.live, fade, wasFade));
 }
 
 // Where each head reads: the row for its speed and the read offsets, in degrees of the
-// modulation cycle (`cycleSamples` long), triangle-modulated (the right channel's
-// modulation leads). Returns whether a sounding head still crossfades from its old place.
-template <int Slots>
-[[gnu::always_inline]] inline bool TimeScatterEngine::placeReads(float cycleSamples) noexcept
+// modulation cycle, triangle-modulated (the right channel's modulation leads).
+[[gnu::always_inline]] inline void TimeScatterEngine::placeReads(const VoiceBlock& b) noexcept
 {
     const TimeScatterVoices& v = voices;
     VoiceWork& w = work;
+    const VoiceControls& vc = voiceControls;
     const TimeScatterParams& q = params;
-    const float offsetScale = cycleSamples / 360.0f;
-    const float rightBase = q.rightOffsetSelect == 1 ? q.offsetLeftDeg : q.offsetRightDeg;
-    const float rightPhase = q.rightPhaseDeg / 360.0f;
-    for (int k = 0; k < Slots; ++k) {
-        const float a = std::fabs(v.speed[k]);
-        w.row[k] = a > 5.5f ? 3 : (a > 2.75f ? 2 : (a > 1.35f ? 1 : 0));
-        const float phaseL = v.offsetPhase[k], phaseR = v.offsetPhase[k] + rightPhase;
-        const float triangleL = 1.0f - 4.0f * std::fabs(phaseL - std::floor(phaseL) - 0.5f);
-        const float triangleR = 1.0f - 4.0f * std::fabs(phaseR - std::floor(phaseR) - 0.5f);
-        w.offsetL[k] = (triangleL * q.offsetModDepthDeg + q.offsetLeftDeg) * offsetScale;
-        w.offsetR[k] = (triangleR * q.offsetModDepthDeg + rightBase) * offsetScale;
+    const int k = b.first;
+    const __m256 a = magnitude(b.speed);
+    auto above = [&](float x) { return _mm256_castps_si256(_mm256_cmp_ps(a, _mm256_set1_ps(x), _CMP_GT_OQ)); };
+    // 3 above 5.5, 2 above 2.75, 1 above 1.35, else 0 (each true compare is -1)
+    _mm256_store_si256(reinterpret_cast<__m256i*>(w.row + k),
+                       _mm256_sub_epi32(_mm256_sub_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), above(5.5f)),
+                                                         above(2.75f)),
+                                        above(1.35f)));
+    auto triangle = [](__m256 phase) {
+        const __m256 d = _mm256_sub_ps(_mm256_sub_ps(phase, _mm256_floor_ps(phase)), _mm256_set1_ps(0.5f));
+        return _mm256_fnmadd_ps(_mm256_set1_ps(4.0f), magnitude(d), _mm256_set1_ps(1.0f));
+    };
+    const __m256 phaseL = _mm256_load_ps(v.offsetPhase + k);
+    const __m256 phaseR = _mm256_add_ps(phaseL, _mm256_set1_ps(vc.rightPhase));
+    const __m256 depth = _mm256_set1_ps(q.offsetModDepthDeg), scale = _mm256_set1_ps(vc.offsetScale);
+    const __m256 offsetL =
+        _mm256_mul_ps(_mm256_fmadd_ps(triangle(phaseL), depth, _mm256_set1_ps(q.offsetLeftDeg)), scale);
+    const __m256 offsetR = _mm256_mul_ps(_mm256_fmadd_ps(triangle(phaseR), depth, _mm256_set1_ps(vc.rightBase)), scale);
+    _mm256_store_ps(w.offsetL + k, offsetL);
+    _mm256_store_ps(w.offsetR + k, offsetR);
+    const __m256d nearest = _mm256_set1_pd(2.0), farthest = _mm256_set1_pd(static_cast<double>(historyL.size - 5));
+    for (int h = 0; h < 2; ++h) {
+        const __m256d delay = _mm256_load_pd(v.delay + k + 4 * h);
+        auto limited = [&](__m256d x) { return _mm256_min_pd(_mm256_max_pd(x, nearest), farthest); };
+        _mm256_store_pd(w.readL + k + 4 * h, limited(_mm256_add_pd(delay, toDouble(offsetL, h))));
+        _mm256_store_pd(w.readR + k + 4 * h, limited(_mm256_add_pd(delay, toDouble(offsetR, h))));
     }
-    const double nearest = 2.0, farthest = static_cast<double>(historyL.size - 5);
-    for (int k = 0; k < Slots; ++k) {
-        w.readL[k] = std::min(std::max(v.delay[k] + w.offsetL[k], nearest), farthest);
-        w.readR[k] = std::min(std::max(v.delay[k] + w.offsetR[k], nearest), farthest);
-        w.oldL[k] = std::min(std::max(v.prevDelay[k] + w.offsetL[k], nearest), farthest);
-        w.oldR[k] = std::min(std::max(v.prevDelay[k] + w.offsetR[k], nearest), farthest);
-    }
-    bool fading = false;
-    for (int k = 0; k < Slots; k += 8) {
-        const __m256 old = _mm256_cmp_ps(_mm256_load_ps(v.crossfade + k), _mm256_set1_ps(1.0f), _CMP_LT_OQ);
-        const __m256 sounds = _mm256_cmp_ps(_mm256_load_ps(w.amount + k), _mm256_setzero_ps(), _CMP_NEQ_OQ);
-        fading = fading || _mm256_movemask_ps(_mm256_and_ps(old, sounds)) != 0;
-    }
-    return fading;
 }
 
 // The modulation phases move on, for the voices that play.
 template <int Slots>
-[[gnu::always_inline]] inline void TimeScatterEngine::advancePhases(float cycleSamples) noexcept
+[[gnu::always_inline]] inline void TimeScatterEngine::advancePhases() noexcept
 {
     TimeScatterVoices& v = voices;
-    const TimeScatterParams& q = params;
-    const auto fs = static_cast<float>(sampleRate);
-    const float speedStep = q.rateTempoSync ? 1.0f / std::max(cycleSamples, 1.0f) : q.speedModRateHz / fs;
-    const float pitchStep = q.pitchModRateHz / fs, offsetStep = q.offsetModRateHz / fs;
-    const float wobbleStep = q.wobbleRateHz / fs, flutterStep = q.flutterRateHz / fs;
-    auto advance = [](float phase, float step) {
-        const float p = phase + step;
-        return p >= 1.0f ? p - std::floor(p) : p;
-    };
-    for (int k = 0; k < Slots; ++k) {
-        const bool moves = v.active[k] > 0.0f;
-        v.speedPhase[k] = moves ? advance(v.speedPhase[k], speedStep) : v.speedPhase[k];
-        v.pitchPhase[k] = moves ? advance(v.pitchPhase[k], pitchStep) : v.pitchPhase[k];
-        v.offsetPhase[k] = moves ? advance(v.offsetPhase[k], offsetStep) : v.offsetPhase[k];
-        v.wobblePhase[k] = moves ? advance(v.wobblePhase[k], wobbleStep) : v.wobblePhase[k];
-        v.flutterPhase[k] = moves ? advance(v.flutterPhase[k], flutterStep) : v.flutterPhase[k];
+    const VoiceControls& vc = voiceControls;
+    const __m256 one = _mm256_set1_ps(1.0f);
+    for (int k = 0; k < Slots; k += 8) {
+        const __m256 live = _mm256_cmp_ps(_mm256_load_ps(v.active + k), _mm256_setzero_ps(), _CMP_GT_OQ);
+        auto advance = [&](float* phases, float increment) {
+            const __m256 phase = _mm256_load_ps(phases + k);
+            const __m256 p = _mm256_add_ps(phase, _mm256_set1_ps(increment));
+            const __m256 wrapped = select(_mm256_cmp_ps(p, one, _CMP_GE_OQ), _mm256_sub_ps(p, _mm256_floor_ps(p)), p);
+            _mm256_store_ps(phases + k, select(live, wrapped, phase));
+        };
+        advance(v.speedPhase, vc.speedStep);
+        advance(v.pitchPhase, vc.pitchStep);
+        advance(v.offsetPhase, vc.offsetStep);
+        advance(v.wobblePhase, vc.wobbleStep);
+        advance(v.flutterPhase, vc.flutterStep);
     }
 }
 
-// The reads, eight voices at a time (a slot that does not play reads a place inside the
-// history and adds nothing); while a head crossfades, its old place too. Adds the voices'
-// output to wetL/wetR and returns the sum of their amounts.
+// The reads of the first readSlots slots (a slot that does not play reads a place inside
+// the history and adds nothing); while a sounding head crossfades (`fading`, one bit a
+// slot), its old place too. Adds the voices' output to wetL/wetR and returns the sum of
+// their amounts.
 template <int Slots>
-[[gnu::always_inline]] inline float TimeScatterEngine::readVoices(bool fading, float& wetL, float& wetR) noexcept
+[[gnu::always_inline]] inline float TimeScatterEngine::readVoices(unsigned fading, int readSlots, float& wetL,
+                                                                  float& wetR) noexcept
 {
     const TimeScatterVoices& v = voices;
     VoiceWork& w = work;
-    historyL.readMany(w.readL, w.row, w.valueL, Slots);
-    historyR.readMany(w.readR, w.row, w.valueR, Slots);
-    if (fading) {
-        historyL.readMany(w.oldL, w.row, w.oldValueL, Slots);
-        historyR.readMany(w.oldR, w.row, w.oldValueR, Slots);
-        for (int k = 0; k < Slots; ++k) {
+    TimeScatterHistory::readManyPair(historyL, historyR, w.readL, w.readR, w.row, w.valueL, w.valueR, readSlots);
+    if (fading != 0) {
+        // Only the fading heads' old places, gathered into the first lanes (the lanes up to
+        // the next group of four read the newest end and are not used).
+        const double nearest = 2.0, farthest = static_cast<double>(historyL.size - 5);
+        int n = 0;
+        for (unsigned f = fading; f != 0; f &= f - 1) {
+            const int k = __builtin_ctz(f);
+            w.fadingSlot[n] = k;
+            w.oldL[n] = std::min(std::max(v.prevDelay[k] + w.offsetL[k], nearest), farthest);
+            w.oldR[n] = std::min(std::max(v.prevDelay[k] + w.offsetR[k], nearest), farthest);
+            w.oldRow[n] = w.row[k];
+            ++n;
+        }
+        const int lanes = (n + 3) & ~3;
+        for (int j = n; j < lanes; ++j) {
+            w.oldL[j] = w.oldR[j] = nearest;
+            w.oldRow[j] = 0;
+        }
+        TimeScatterHistory::readManyPair(historyL, historyR, w.oldL, w.oldR, w.oldRow, w.oldValueL, w.oldValueR,
+                                         lanes);
+        for (int j = 0; j < n; ++j) {
+            const int k = w.fadingSlot[j];
             const float f = v.crossfade[k];
             const float blend = f * f * (3.0f - 2.0f * f);
-            const bool old = f < 1.0f;
-            w.valueL[k] = old ? w.oldValueL[k] + blend * (w.valueL[k] - w.oldValueL[k]) : w.valueL[k];
-            w.valueR[k] = old ? w.oldValueR[k] + blend * (w.valueR[k] - w.oldValueR[k]) : w.valueR[k];
+            w.valueL[k] = w.oldValueL[j] + blend * (w.valueL[k] - w.oldValueL[j]);
+            w.valueR[k] = w.oldValueR[j] + blend * (w.valueR[k] - w.oldValueR[j]);
         }
     }
     Float8 sumL = Float8::all(0.0f), sumR = Float8::all(0.0f), weight = Float8::all(0.0f);
@@ -549,22 +668,32 @@ template <int Slots>
     return weight.sum();
 }
 
-// One sample of the first `Slots` voices, step by step.
+// One sample of the first `Slots` voices, step by step, eight slots at a time; then the
+// phases and the reads of the first readSlots.
 template <int Slots>
-float TimeScatterEngine::moveVoices(int cap, double lo, double hi, float& wetL, float& wetR) noexcept
+float TimeScatterEngine::moveVoices(int cap, double lo, double hi, int readSlots, float& wetL, float& wetR) noexcept
 {
-    const TimeScatterParams& q = params;
-    const auto fs = static_cast<float>(sampleRate);
-    // The length of the modulation cycle in samples.
-    const float cycleSamples =
-        q.rateTempoSync ? 60.0f / std::max(tempo, 20.0f) * fs * q.rateBeats : fs / std::max(q.speedModRateHz, 0.01f);
-    fadeEnvelopes<Slots>(cap);
-    gateGrains<Slots>();
-    glideSpeeds<Slots>();
-    moveHeads<Slots>(lo, hi);
-    const bool fading = placeReads<Slots>(cycleSamples);
-    advancePhases<Slots>(cycleSamples);
-    return readVoices<Slots>(fading, wetL, wetR);
+    const float capSlots = static_cast<float>(cap);
+    bool changed = false;
+    unsigned fading = 0;
+    for (int k = 0; k < Slots; k += 8) {
+        VoiceBlock b;
+        b.first = k;
+        changed = fadeEnvelopes(b, capSlots) || changed;
+        gateGrains(b);
+        glideSpeeds(b);
+        moveHeads(b, lo, hi);
+        placeReads(b);
+        _mm256_store_ps(work.amount + k, b.amount);
+        // The sounding heads that still crossfade from their old places.
+        const __m256 old = _mm256_cmp_ps(_mm256_load_ps(voices.crossfade + k), _mm256_set1_ps(1.0f), _CMP_LT_OQ);
+        const __m256 sounds = _mm256_cmp_ps(b.amount, _mm256_setzero_ps(), _CMP_NEQ_OQ);
+        fading |= static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(old, sounds))) << k;
+    }
+    if (changed)
+        needsSpawn = true;
+    advancePhases<Slots>();
+    return readVoices<Slots>(fading, readSlots, wetL, wetR);
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

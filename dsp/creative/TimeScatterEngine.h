@@ -22,6 +22,8 @@
 #include "dsp/creative/TimeScatterParams.h"
 #include "dsp/creative/TimeScatterVoices.h"
 
+#include <immintrin.h>
+
 #include <cstdint>
 
 namespace radiruzadir::vadorudeda::vst3 {
@@ -55,6 +57,26 @@ struct TimeScatterEngine
 
     bool needsSpawn = true;
     TimeScatterParams params;
+    // What the voices' steps take from the record besides the coefficients above, worked
+    // out by apply (and again when the tempo they follow changes).
+    struct VoiceControls
+    {
+        float tempo = 0.0f;   // the tempo they were worked out for
+        float fadeInScale = 1.0f, fadeOutScale = 1.0f;
+        float wobble = 0.0f, flutter = 0.0f;   // speed modulation depths
+        float baseSpeed = 1.0f;
+        float baseOctaves = 0.0f;
+        bool bounce = false;
+        float toward = 0.0f, keep = 1.0f;   // the direction's sign: keep x c + toward x |c|
+        float offsetScale = 0.0f;           // samples per degree of the modulation cycle
+        float rightBase = 0.0f, rightPhase = 0.0f;
+        float speedStep = 0.0f, pitchStep = 0.0f, offsetStep = 0.0f, wobbleStep = 0.0f, flutterStep = 0.0f;
+        double perCycle = 1.0 / 16.0;   // 1 / grainSamples
+        float windowSamples = 0.0f;
+        float lo = 4.0f;                // the nearest a head reads
+        int cap = 1;
+    };
+    VoiceControls voiceControls;
     TimeScatterHistory historyL, historyR;
     TimeScatterVoices voices;
     XorShift32 rng{kInitialSeed};
@@ -96,19 +118,15 @@ private:
     struct VoiceWork
     {
         alignas(32) float amount[kMaxVoices];      // envelope x gate x level
-        alignas(32) float semitones[kMaxVoices];   // the transposition (octaves), then its ratio
-        alignas(32) float jumps[kMaxVoices];       // 1 where a slot started to release or was freed
-        alignas(32) float cyclePosition[kMaxVoices];   // 0..1 through the grain cycle
-        alignas(32) double moves[kMaxVoices];      // 1 for the voices that play, as the heads' mask
-        alignas(32) double step[kMaxVoices];       // how far each head moves away from the newest sample
-        alignas(32) double left[kMaxVoices];       // 1 where the head left the window
         alignas(32) float offsetL[kMaxVoices];     // read offsets in samples
         alignas(32) float offsetR[kMaxVoices];
-        alignas(32) double readL[kMaxVoices];      // read positions, new and (while crossfading) old
+        alignas(32) double readL[kMaxVoices];      // read positions
         alignas(32) double readR[kMaxVoices];
-        alignas(32) double oldL[kMaxVoices];
+        alignas(32) double oldL[kMaxVoices];       // the old read positions of the fading heads, in a row
         alignas(32) double oldR[kMaxVoices];
         alignas(32) std::int32_t row[kMaxVoices];
+        alignas(32) std::int32_t oldRow[kMaxVoices];
+        std::int32_t fadingSlot[kMaxVoices];       // the slots of the fading heads
         alignas(32) float valueL[kMaxVoices];
         alignas(32) float valueR[kMaxVoices];
         alignas(32) float oldValueL[kMaxVoices];
@@ -116,6 +134,7 @@ private:
     };
     VoiceWork work{};
 
+    void deriveVoiceControls() noexcept;
     // The engine's random step: 0 up to, never including, 1.
     float random() noexcept;
     float randomBipolar() noexcept { return 2.0f * random() - 1.0f; }
@@ -129,24 +148,29 @@ private:
     // One sample of the voices: every voice moved on by one sample and read; returns the sum of
     // their amounts (the weight) and adds their output to wetL/wetR.
     float processVoices(int cap, double lo, double hi, float& wetL, float& wetR) noexcept;
-    // processVoices over the first Slots slots (8 or 16); the others must stand free.
+    // processVoices over the first Slots slots (8 or 16), reading the first readSlots of
+    // them (a multiple of 4); the others must stand free.
     template <int Slots>
-    float moveVoices(int cap, double lo, double hi, float& wetL, float& wetR) noexcept;
-    // The steps of moveVoices, in order.
+    float moveVoices(int cap, double lo, double hi, int readSlots, float& wetL, float& wetR) noexcept;
+    // Eight voice slots from `first` on, as the steps of moveVoices hand them on.
+    struct VoiceBlock
+    {
+        int first = 0;
+        __m256 live;     // the slots that play
+        __m256 amount;   // envelope x gate x level
+        __m256 ratio;    // the transposition's speed ratio
+        __m256 speed;
+    };
+    // The steps of moveVoices, in order: the first five on a block of eight slots.
+    bool fadeEnvelopes(VoiceBlock& b, float capSlots) noexcept;
+    void gateGrains(VoiceBlock& b) noexcept;
+    void glideSpeeds(VoiceBlock& b) noexcept;
+    void moveHeads(VoiceBlock& b, double lo, double hi) noexcept;
+    void placeReads(const VoiceBlock& b) noexcept;
     template <int Slots>
-    void fadeEnvelopes(int cap) noexcept;
+    void advancePhases() noexcept;
     template <int Slots>
-    void gateGrains() noexcept;
-    template <int Slots>
-    void glideSpeeds() noexcept;
-    template <int Slots>
-    void moveHeads(double lo, double hi) noexcept;
-    template <int Slots>
-    bool placeReads(float cycleSamples) noexcept;
-    template <int Slots>
-    void advancePhases(float cycleSamples) noexcept;
-    template <int Slots>
-    float readVoices(bool fading, float& wetL, float& wetR) noexcept;
+    float readVoices(unsigned fading, int readSlots, float& wetL, float& wetR) noexcept;
     static constexpr int kLowerSlots = 8;
 };
 

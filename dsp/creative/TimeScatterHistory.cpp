@@ -115,4 +115,46 @@ void TimeScatterHistory::readMany(const double* delays, const std::int32_t* rows
         out[k] = read(delays[k], rows[k]);
 }
 
+void TimeScatterHistory::readManyPair(const TimeScatterHistory& left, const TimeScatterHistory& right,
+                                      const double* delaysL, const double* delaysR, const std::int32_t* rows,
+                                      float* outL, float* outR, std::int32_t count) noexcept
+{
+    const std::int32_t whole = count & ~7;
+    left.readMany(delaysL, rows, outL, whole);
+    right.readMany(delaysR, rows, outR, whole);
+    std::int32_t k = whole;
+    const std::int32_t size = left.size;
+    const bool inStep = size >= 8 && right.size == size && right.writeIndex == left.writeIndex &&
+                        right.filled == left.filled;
+    if (count - k == 4 && inStep) {
+        const __m256d nearest = _mm256_set1_pd(2.0);
+        const __m256d farthest = _mm256_set1_pd(static_cast<double>(size - 5));
+        auto limited = [&](const double* d) { return _mm256_max_pd(_mm256_min_pd(_mm256_loadu_pd(d), farthest), nearest); };
+        const cubicgather::Positions at =
+            cubicgather::locate(limited(delaysL + k), limited(delaysR + k), left.writeIndex, size);
+        const __m128i r4 = _mm_max_epi32(_mm_min_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + k)),
+                                                       _mm_set1_epi32(kRows - 1)),
+                                         _mm_setzero_si128());
+        const __m256i r = _mm256_set_m128i(r4, r4);
+        int seam = 0;
+        alignas(32) float out[8];
+        _mm256_store_ps(out, cubicgather::read(left.data.data(), right.data.data(),
+                                               _mm256_mullo_epi32(r, _mm256_set1_epi32(size)), at, left.writeIndex,
+                                               left.filled, size, seam));
+        for (; seam != 0; seam &= seam - 1) {
+            const int j = __builtin_ctz(static_cast<unsigned>(seam));
+            out[j] = j < 4 ? left.read(delaysL[k + j], rows[k + j]) : right.read(delaysR[k + j - 4], rows[k + j - 4]);
+        }
+        for (int j = 0; j < 4; ++j) {
+            outL[k + j] = out[j];
+            outR[k + j] = out[4 + j];
+        }
+        return;
+    }
+    for (; k < count; ++k) {
+        outL[k] = left.read(delaysL[k], rows[k]);
+        outR[k] = right.read(delaysR[k], rows[k]);
+    }
+}
+
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -40,6 +40,12 @@ struct TimeScatterHistory
     float read(double delay, std::int32_t row) const noexcept;
     // read of `count` delays (each in its row 0..3) into out, eight at a time.
     void readMany(const double* delays, const std::int32_t* rows, float* out, std::int32_t count) const noexcept;
+    // readMany of two histories written in step (the left and right channels), `count`
+    // reads of each with the same rows; four reads of each that are left over after the
+    // groups of eight are taken together as one group of eight.
+    static void readManyPair(const TimeScatterHistory& left, const TimeScatterHistory& right,
+                             const double* delaysL, const double* delaysR, const std::int32_t* rows, float* outL,
+                             float* outR, std::int32_t count) noexcept;
 
     const float* row(std::int32_t r) const noexcept { return data.data() + static_cast<std::size_t>(r) * size; }
 };
