@@ -193,7 +193,8 @@ void DspEngine::processLatePostComp(const BlockIo& io, float wetCompIn, bool pos
     }
     for (int j = 0; j < io.n; ++j) {
         lateCompInGain.advance(glideCoef);
-        const float g = postCompSwitch.process(postCompEnabled && wetOn ? 1.0f : 0.0f);
+        postCompSwitch.process(postCompEnabled && wetOn ? 1.0f : 0.0f);
+        const float g = postCompSwitch.gain();
         if (!postCompSwitch.isActive() || !wetOn)
             continue;
         float keyL, keyR;
@@ -298,8 +299,8 @@ bool DspEngine::stateIsFinite() const noexcept
     float probe = 0.0f;
     auto add = [&probe](float x) { probe += x * 0.0f; };
     for (float x : {wetGainSmoothed, wetGainInner, dryGainSmoothed, drySend, layersFx, aux2Source, morphPreFx,
-                    qualityFade, cloneSwitch.gain, scatterSwitch.gain, dryKeyMix, reverbAMix, wetBusEqFade,
-                    rackSwitch.gain, rackHeld[0], rackHeld[1], prevFastEnv, prevWetMid, triggerEnvelope,
+                    qualityFade, cloneSwitch.gain(), scatterSwitch.gain(), dryKeyMix, reverbAMix, wetBusEqFade,
+                    rackSwitch.gain(), rackHeld[0], rackHeld[1], prevFastEnv, prevWetMid, triggerEnvelope,
                     sidechain3D, rotationPhase, duckEnvelope, correlation.powerL, correlation.powerR,
                     correlation.cross, sideGuard.midPower, sideGuard.sidePower, sideGuard.gain,
                     alignment.finiteProbe()})
@@ -363,7 +364,7 @@ void DspEngine::guardOutput(const BlockIo& io) noexcept
         reverbB.clear();
         reverbAReturn.silence();
         reverbBReturn.silence();
-        rackSwitch.gain = 0.0f;
+        rackSwitch.stopAtOnce();
         rackHeld[0] = rackHeld[1] = 0.0f;
         sideGuard.gain = 0.0f;
     }

@@ -28,12 +28,16 @@ void setRateCoefficients(DspEngine& e, double r) noexcept
     for (int k = 0; k < 5; ++k)
         e.bandCoef[k] = lowPassCoefFromHz(r, std::min(0.45 * r, kBandFrequencies[k]));
 
-    for (ModuleSwitch* sw : {&e.doublerSwitch, &e.whisperSwitch, &e.ambienceSwitch, &e.vocalCompSwitch,
-                             &e.postCompSwitch, &e.spatialSwitch})
-        sw->init(r, 8.0f, 2.0f);
+    for (StageSwitch<RampFade>* sw : {&e.doublerSwitch, &e.whisperSwitch, &e.ambienceSwitch, &e.vocalCompSwitch,
+                                      &e.postCompSwitch, &e.spatialSwitch}) {
+        sw->fade.init(r, 8.0f, 2.0f);
+        sw->reset();
+    }
     // The voices fade out and in again under a new "Dead Space Mode" or "Low Latency Mode"
     // while a tone may play on them: without a corner.
-    e.doublerSwitch.smoothFades = e.whisperSwitch.smoothFades = true;
+    e.doublerSwitch.fade.smooth = e.whisperSwitch.fade.smooth = true;
+    for (StageSwitch<GlideFade>* sw : {&e.rackSwitch, &e.cloneSwitch, &e.scatterSwitch})
+        sw->fade.coef = e.smoothCoef;
 
     designHighPass(e.consonantHighPass, r, 2500.0f, kButterworthQ);
     e.transientShaper.prepare(r);
@@ -115,8 +119,8 @@ void DspEngine::clearProcessingState() noexcept
 {
     const EngineParams& s = settings;
 
-    for (ModuleSwitch* sw : {&doublerSwitch, &whisperSwitch, &ambienceSwitch, &vocalCompSwitch, &postCompSwitch,
-                             &spatialSwitch})
+    for (StageSwitch<RampFade>* sw : {&doublerSwitch, &whisperSwitch, &ambienceSwitch, &vocalCompSwitch,
+                                      &postCompSwitch, &spatialSwitch})
         sw->reset();
     postCompLatched = false;
 

@@ -30,9 +30,8 @@
 #include "dsp/FilterStrip.h"
 #include "dsp/FittedDesigns.h"
 #include "dsp/GainGlides.h"
-#include "dsp/GlideSwitch.h"
 #include "dsp/LaneMath.h"
-#include "dsp/ModuleSwitch.h"
+#include "dsp/StageSwitch.h"
 #include "dsp/MotionStage.h"
 #include "dsp/OversampledSaturator.h"
 #include "dsp/PeakingEqBank.h"
@@ -136,7 +135,7 @@ struct DspEngine
     bool lastBlockWasIdle() const noexcept { return lastBlockIdle; }
 
     // --- State, in the order of the engine record ---------------------------------
-    GlideSwitch rackSwitch;         // fade of the creative rack's output
+    StageSwitch<GlideFade> rackSwitch;     // fade of the creative rack's output
     float rackHeld[2] = {};         // the rack's last output, held while it is bypassed
     float qualityFade = 1.0f;       // 1 normally, fades to 0 under "Lo-CPU"
     float morphPreFx = 0.0f;        // smoothed "Morph Vox Pre FX" (0/1)
@@ -146,8 +145,8 @@ struct DspEngine
     float wetGainSmoothed = -1.0f;  // -1: unset, snaps to its target on first use
     float wetGainInner = -1.0f;     // the first of the wet gain's two one-poles
     float dryGainSmoothed = -1.0f;  // -1: unset
-    GlideSwitch cloneSwitch;        // "Clone Dry/Wet" as the clone doublers are mixed (0 while off)
-    GlideSwitch scatterSwitch;      // "Scatter Dry/Wet" as the scatter voices are mixed (0 while off)
+    StageSwitch<GlideFade> cloneSwitch;    // "Clone Dry/Wet" as the clone doublers are mixed (0 while off)
+    StageSwitch<GlideFade> scatterSwitch;  // "Scatter Dry/Wet" as the scatter voices are mixed (0 while off)
     float dryKeyMix = 0.0f;         // smoothed "Trigger Dry Key" (0/1)
     float triggerGainFade = -1.0f;  // smoothed "Audio Trigger On" (0/1) for its gain; -1: unset, snaps
     float wetBusEqFade = -1.0f;     // 0..1, the wet-bus EQ's share; -1: unset, snaps to its target
@@ -207,12 +206,12 @@ struct DspEngine
     EngineParams rawSettings;       // the last settings as received
     EngineParams settings;          // the effective copy every stage reads
     float positionMatrix[4] = {1.0f, 0.0f, 0.0f, 1.0f};   // L<-L, L<-R, R<-L, R<-R
-    ModuleSwitch doublerSwitch;
-    ModuleSwitch whisperSwitch;
-    ModuleSwitch ambienceSwitch;
-    ModuleSwitch vocalCompSwitch;
-    ModuleSwitch postCompSwitch;
-    ModuleSwitch spatialSwitch;
+    StageSwitch<RampFade> doublerSwitch;
+    StageSwitch<RampFade> whisperSwitch;
+    StageSwitch<RampFade> ambienceSwitch;
+    StageSwitch<RampFade> vocalCompSwitch;
+    StageSwitch<RampFade> postCompSwitch;
+    StageSwitch<RampFade> spatialSwitch;
     bool postCompLatched = false;     // the post compressor's position is latched
     bool postCompAfterReverb = false; // the latched position: after the finish reverb
     bool scopeActive = true;
@@ -421,8 +420,8 @@ private:
     // Whether none of the doubler, clone, scatter and whisper voices sounds or fades.
     bool voicesAtRest() const noexcept
     {
-        return !doublerSwitch.isActive() && !whisperSwitch.isActive() && cloneSwitch.gain <= GlideSwitch::kRunFloor &&
-               scatterSwitch.gain <= GlideSwitch::kRunFloor;
+        return !doublerSwitch.isActive() && !whisperSwitch.isActive() && cloneSwitch.gain() <= GlideFade::kRunFloor &&
+               scatterSwitch.gain() <= GlideFade::kRunFloor;
     }
 
     // Idle path (IdlePath.cpp).
@@ -544,8 +543,8 @@ private:
     // The three pairs mixed at their gains.
     Pair mixedVoices(const VoiceOutputs& o) const noexcept
     {
-        return {o.clone.l * cloneSwitch.gain + o.microGain * o.micro.l + o.scatter.l * scatterSwitch.gain,
-                o.clone.r * cloneSwitch.gain + o.microGain * o.micro.r + o.scatter.r * scatterSwitch.gain};
+        return {o.clone.l * cloneSwitch.gain() + o.microGain * o.micro.l + o.scatter.l * scatterSwitch.gain(),
+                o.clone.r * cloneSwitch.gain() + o.microGain * o.micro.r + o.scatter.r * scatterSwitch.gain()};
     }
     float cloneTarget() const noexcept
     {

@@ -29,7 +29,8 @@ void DspEngine::processIdle(const BlockIo& io) noexcept
     doublerSwitch.stopAtOnce();
     whisperSwitch.stopAtOnce();
     ambienceSwitch.stopAtOnce();
-    cloneSwitch.linesStale = scatterSwitch.linesStale = true;
+    cloneSwitch.linesMissed();
+    scatterSwitch.linesMissed();
     rack.skipSample();
     status.reverbALevel = 0.0f;
     status.reverbBLevel = 0.0f;

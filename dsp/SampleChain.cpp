@@ -171,8 +171,8 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
         s2L = readSample(io.sc2L, i);
         s2R = io.sc2R ? readSample(io.sc2R, i) : s2L;
     }
-    const float g2 = rests.vocalComp ? 0.0f : vocalCompSwitch.process(s.comp2VocalOn && io.sc2On ? s.comp2Mix : 0.0f);
-    if (!rests.vocalComp && vocalCompSwitch.isActive()) {
+    if (!rests.vocalComp && vocalCompSwitch.process(s.comp2VocalOn && io.sc2On ? s.comp2Mix : 0.0f) != vocalCompSwitch.Off) {
+        const float g2 = vocalCompSwitch.gain();
         const bool useSide = s.comp2SidechainEffect && io.sc2On;
         float cL = s2L, cR = s2R;
         vocalComp.process(s2L, s2R, s2L, s2R, useSide, s.comp2Model, s.comp2Threshold, s.comp2Ratio, s.comp2Attack,
@@ -461,23 +461,24 @@ void DspEngine::glideVoiceTimes(const BlockValues& v, float* microMs, float* clo
                                                           VoiceOutputs& out) noexcept
 {
     const EngineParams& s = settings;
-    out.microGain = doublerSwitch.process(v.microTarget);
-    if (doublerSwitch.takeActivated()) {
+    const auto microRun = doublerSwitch.process(v.microTarget);
+    if (microRun == doublerSwitch.Starts) {
         restartMicroVoices();
-        doublerSwitch.holdAtLeast(
+        doublerSwitch.holdFor(
             doublerReadSamples(0, std::min(timeScale * microMs[0] * v.doublerReach, kMaxVoiceDelayMs),
                                std::min(timeScale * microMs[1] * v.doublerReach, kMaxVoiceDelayMs)));
     }
-    const GlideSwitch::Run cloneRun = cloneSwitch.process(cloneTarget(), smoothCoef);
-    const bool cloneRuns = cloneRun != GlideSwitch::Off;
-    if (cloneRun == GlideSwitch::Starts) {
+    out.microGain = doublerSwitch.gain();
+    const auto cloneRun = cloneSwitch.process(cloneTarget());
+    if (cloneRun == cloneSwitch.Starts) {
         restartCloneVoices();
-        cloneSwitch.restartHeld(
+        cloneSwitch.holdFor(
             doublerReadSamples(2, std::min(timeScale * cloneMs[0] * v.doublerReach, kMaxVoiceDelayMs),
                                std::min(timeScale * cloneMs[1] * v.doublerReach, kMaxVoiceDelayMs)));
     }
 
-    const bool microRuns = doublerSwitch.isActive();
+    const bool microRuns = microRun != doublerSwitch.Off;
+    const bool cloneRuns = cloneRun != cloneSwitch.Off;
     if (!microRuns && !cloneRuns)
         return;
     DoublerBank::Input voicesIn;
@@ -521,16 +522,15 @@ void DspEngine::glideVoiceTimes(const BlockValues& v, float* microMs, float* clo
 {
     if (rests.scatter)
         return;
-    const GlideSwitch::Run scatterRun = scatterSwitch.process(scatterTarget(), smoothCoef);
-    const bool scatterRuns = scatterRun != GlideSwitch::Off;
+    const auto scatterRun = scatterSwitch.process(scatterTarget());
     const float timeL = std::min(timeScale * scatterMs[0], kMaxScatterDelayMs);
     const float timeR = std::min(timeScale * scatterMs[1], kMaxScatterDelayMs);
-    if (scatterRun == GlideSwitch::Starts) {
+    if (scatterRun == scatterSwitch.Starts) {
         restartScatterVoices();
-        scatterSwitch.restartHeld(scatterReadSamples(std::min(timeL * v.scatterReach, kMaxScatterDelayMs),
-                                                     std::min(timeR * v.scatterReach, kMaxScatterDelayMs)));
+        scatterSwitch.holdFor(scatterReadSamples(std::min(timeL * v.scatterReach, kMaxScatterDelayMs),
+                                                 std::min(timeR * v.scatterReach, kMaxScatterDelayMs)));
     }
-    if (!scatterRuns)
+    if (scatterRun == scatterSwitch.Off)
         return;
     const float w = 0.66f * consonant + 0.34f;
     float outL[4], outR[4];
@@ -559,22 +559,22 @@ void DspEngine::glideVoiceTimes(const BlockValues& v, float* microMs, float* clo
 {
     if (rests.whisper)
         return 0.0f;
-    const float gain = whisperSwitch.process(v.whisperTarget);
+    const auto run = whisperSwitch.process(v.whisperTarget);
     const float delayMs[2] = {std::min(timeScale * whisperMs[0], kMaxVoiceDelayMs),
                               std::min(timeScale * whisperMs[1], kMaxVoiceDelayMs)};
-    if (whisperSwitch.takeActivated()) {
+    if (run == whisperSwitch.Starts) {
         whisper.restart();
         float windowMs = 0.0f;
         for (const DelayPitchShifter& shifter : whisper.shifter)
             windowMs = std::max({windowMs, shifter.windowMs, shifter.windowTargetMs});
-        whisperSwitch.holdAtLeast(
+        whisperSwitch.holdFor(
             samplesOfMs(std::min(std::max(delayMs[0], delayMs[1]) * v.whisperReach, kMaxVoiceDelayMs) + windowMs));
     }
-    if (whisperSwitch.isActive()) {
+    if (run != whisperSwitch.Off) {
         whisper.process(wetIn.l, wetIn.r, {d.consonant, d.body, d.onset, d.fast}, delayMs, 1.0f - qualityFade,
                         settings, outL, outR);
     }
-    return gain;
+    return whisperSwitch.gain();
 }
 
 // The ambience stage on the wet input or the voices' sum ("Ambience Dry/Wet In"), which
@@ -590,14 +590,15 @@ template <class VoicesSum>
     const float target =
         s.ambienceOn ? clamp01(sidechain3D * 0.22f * s.trigger3dDepth + linkAmbience * 0.28f + s.ambienceAmount)
                      : 0.0f;
-    const float gain = ambienceSwitch.process(target);
+    const auto run = ambienceSwitch.process(target);
     const float inputMix = ambience.advanceInputMix(s, smoothCoef);
-    if (ambienceSwitch.takeActivated()) {
+    if (run == ambienceSwitch.Starts) {
         ambience.restart();
         const float longestTapMs = *std::max_element(std::begin(ambience.tapMs), std::end(ambience.tapMs));
-        ambienceSwitch.holdAtLeast(samplesOfMs(longestTapMs));
+        ambienceSwitch.holdFor(samplesOfMs(longestTapMs));
     }
-    if (ambienceSwitch.isActive()) {
+    const float gain = ambienceSwitch.gain();
+    if (run != ambienceSwitch.Off) {
         const Pair effect = voicesSum();
         ambience.process(lerp(wetIn.l, effect.l, inputMix), lerp(wetIn.r, effect.r, inputMix), 1.0f - qualityFade,
                          s, outL, outR);
@@ -627,7 +628,7 @@ template <class VoicesSum>
         extraBufR[i] = 0.0f;
         return;
     }
-    if (rackSwitch.glide(v.rackActive ? 1.0f : 0.0f, smoothCoef)) {
+    if (rackSwitch.fadeOnly(v.rackActive ? 1.0f : 0.0f)) {
         float layerL = 0.0f, layerR = 0.0f;
         const bool layersRun = s.forgeLayersOn || rack.layersFading();
         if (layersRun) {
@@ -661,9 +662,9 @@ template <class VoicesSum>
         extraBufL[i] = 0.0f;
         extraBufR[i] = 0.0f;
     }
-    rackL *= rackSwitch.gain;
-    rackR *= rackSwitch.gain;
-    if (rackSwitch.settleBelowFloor())
+    rackL *= rackSwitch.gain();
+    rackR *= rackSwitch.gain();
+    if (rackSwitch.fade.settleBelowFloor())
         rackHeld[0] = rackHeld[1] = 0.0f;
 }
 
@@ -673,11 +674,13 @@ template <class VoicesSum>
                                                           Pair wetIn, const BlockValues& v, float& outL,
                                                           float& outR) noexcept
 {
-    const float gain = rests.spatialSwitch ? rests.spatialGain : spatialSwitch.process(settings.spatialOn ? 1.0f : 0.0f);
+    const bool starts =
+        !rests.spatialSwitch && spatialSwitch.process(settings.spatialOn ? 1.0f : 0.0f) == spatialSwitch.Starts;
+    const float gain = rests.spatialSwitch ? rests.spatialGain : spatialSwitch.gain();
     const float whisperBoost = chainGains[kWhisperBoost], doublerBoost = chainGains[kDoublerBoost];
     const float baseL = whisperGain * whisperOut.l * whisperBoost + doublerBoost * doublers.l;
     const float baseR = whisperGain * whisperOut.r * whisperBoost + doublerBoost * doublers.r;
-    if (!rests.spatialSwitch && spatialSwitch.takeActivated())
+    if (starts)
         spatial.restart();
     outL = baseL;
     outR = baseR;
@@ -833,9 +836,9 @@ template <class VoicesSum>
     const EngineParams& s = settings;
     if (rests.postComp)
         return;
-    const float gC = postCompSwitch.process(v.postCompEnabled ? 1.0f : 0.0f);
-    if (!postCompSwitch.isActive())
+    if (postCompSwitch.process(v.postCompEnabled ? 1.0f : 0.0f) == postCompSwitch.Off)
         return;
+    const float gC = postCompSwitch.gain();
     float cL = L, cR = R;
     postComp.process(L * chainGains[kWetCompIn], R * chainGains[kWetCompIn], key.pair.l, key.pair.r, useSidechain, s.postCompModel,
                      s.postCompThreshold, s.postCompRatio, s.postCompAttack, s.postCompRelease, &cL, &cR);
@@ -1058,20 +1061,20 @@ void DspEngine::findRests(const BlockIo& io, const BlockValues& v, bool aux2Sele
     r.motion = r.triggers && motion.rests(s);
     r.motionPasses = r.motion && (!motion.moves.active || motion.moves.gain == 1.0f);
     r.doublerSwitch = doublerSwitch.restsAt(v.microTarget, active);
-    r.doublerGain = r.doublerSwitch ? std::clamp(doublerSwitch.gain, 0.0f, 1.0f) : 0.0f;
-    r.cloneSwitch = cloneSwitch.restsAt(cloneTarget());
+    r.doublerGain = r.doublerSwitch ? doublerSwitch.gain() : 0.0f;
+    r.cloneSwitch = cloneSwitch.restsAt(cloneTarget(), active);
     const float scatterGoal = scatterTarget();
-    r.scatter = scatterGoal == 0.0f && scatterSwitch.restsAt(scatterGoal);
+    r.scatter = scatterGoal == 0.0f && scatterSwitch.restsAt(scatterGoal, active);
     r.whisper = whisperSwitch.restsAt(v.whisperTarget, active) && !active;
     // Resting triggers leave the ambience's target at its setting.
     r.ambience = r.triggers && ambience.level == 0.0f &&
                  ambience.inputMix >= 0.0f && stepRests(ambience.inputMix, s.ambienceDryWetIn ? 1.0f : 0.0f, smoothCoef) &&
                  ambienceSwitch.restsAt(s.ambienceOn ? clamp01(s.ambienceAmount) : 0.0f, active) && !active;
-    r.rack = !v.rackActive && rackSwitch.gain == 0.0f && rackHeld[0] == 0.0f && rackHeld[1] == 0.0f;
+    r.rack = !v.rackActive && rackSwitch.gain() == 0.0f && rackHeld[0] == 0.0f && rackHeld[1] == 0.0f;
     if (r.rack)
         rack.skipSample();
     r.spatialSwitch = spatialSwitch.restsAt(settings.spatialOn ? 1.0f : 0.0f, active);
-    r.spatialGain = r.spatialSwitch ? std::clamp(spatialSwitch.gain, 0.0f, 1.0f) : 0.0f;
+    r.spatialGain = r.spatialSwitch ? spatialSwitch.gain() : 0.0f;
     r.spatialStraight = r.spatialSwitch && active && spatial.restsStraight();
     r.postComp = !postCompAfterReverb && postCompSwitch.restsAt(v.postCompEnabled ? 1.0f : 0.0f, active) && !active;
     r.duck = !s.selfDuckOn && duckEnvelope == 0.0f;
@@ -1093,8 +1096,9 @@ bool DspEngine::voicesSteady(const BlockValues& v, unsigned& running, bool& scat
     running = 0;
     scatterRuns = false;
     bool microRuns = false, cloneRuns = false;
-    if (!doublerSwitch.restsAt(v.microTarget, microRuns) || !cloneSwitch.restsRunning(cloneTarget(), cloneRuns) ||
-        !scatterSwitch.restsRunning(scatterTarget(), scatterRuns))
+    if (!doublerSwitch.answersSteadily(v.microTarget, microRuns) ||
+        !cloneSwitch.answersSteadily(cloneTarget(), cloneRuns) ||
+        !scatterSwitch.answersSteadily(scatterTarget(), scatterRuns))
         return false;
     running = (microRuns ? 0x3u : 0u) | (cloneRuns ? 0xCu : 0u);
     return true;
@@ -1182,9 +1186,11 @@ void DspEngine::runChunkHeadsFirst(const BlockIo& io, int from, int to, const Bl
         rotationPhase = h.t.rotationPhase;
         modulateMotion(io, h.d, h.key, h.t, totals);
         VoiceOutputs voices;
-        voices.microGain = rests.doublerSwitch ? rests.doublerGain : doublerSwitch.process(v.microTarget);
+        if (!rests.doublerSwitch)
+            doublerSwitch.process(v.microTarget);
+        voices.microGain = rests.doublerSwitch ? rests.doublerGain : doublerSwitch.gain();
         if (!rests.cloneSwitch)
-            cloneSwitch.process(cloneTarget(), smoothCoef);
+            cloneSwitch.process(cloneTarget());
         voiceModulation.readBlend = dc.readBlend[k];
         if (running & 0x3u) {
             voices.micro.l = dc.out[0][k] * chainGains[kMicroLevelL];

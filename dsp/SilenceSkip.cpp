@@ -33,13 +33,13 @@ bool DspEngine::chainRestsInSilence() const noexcept
 {
     const EngineParams& s = settings;
     const bool rackRuns = s.forgeLayersOn || s.voicesOn || rack.layersFading() || rack.voicesFade != 0.0f ||
-                          rackSwitch.gain != 0.0f ||
+                          rackSwitch.gain() != 0.0f ||
                           (s.dozizOvadaOn && (s.cloudEngineOn || s.sliceRepeatOn || s.timeSketcherOn ||
                                               s.timeScatterType2On));
     const bool scatterRuns = scatterSwitch.runsAt(scatterTarget());
     const bool ambienceRuns = ambienceSwitch.isActive() || (s.ambienceOn && s.ambienceAmount > 0.0f);
     const bool triggerRuns = (s.audioTriggerOn && !s.loCpu) || triggerEnvelope != 0.0f || sidechain3D != 0.0f;
-    const bool switchesMove = doublerSwitch.state == ModuleSwitch::Hold || doublerSwitch.state == ModuleSwitch::Ramp;
+    const bool switchesMove = doublerSwitch.moving();
     return !rackRuns && !scatterRuns && !whisperSwitch.isActive() && !ambienceRuns && !triggerRuns &&
            !s.alignVariationOn && !s.transientOn && !switchesMove && duckEnvelope == 0.0f;
 }

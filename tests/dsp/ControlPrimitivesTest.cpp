@@ -6,8 +6,7 @@
 #include "dsp/DspMath.h"
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/FastSine.h"
-#include "dsp/GlideSwitch.h"
-#include "dsp/ModuleSwitch.h"
+#include "dsp/StageSwitch.h"
 #include "dsp/PhaseJump.h"
 #include "dsp/SoftClip.h"
 #include "dsp/XorShift32.h"
@@ -134,7 +133,7 @@ TEST(ControlRateSine, FollowsTheLfoFrequencyAndPhaseInBothModes)
     }
 }
 
-TEST(ModuleSwitch, FadeAndHoldLengthsFollowTheSampleRate)
+TEST(StageSwitch, RampFadeAndHoldLengthsFollowTheSampleRate)
 {
     struct Case
     {
@@ -144,27 +143,29 @@ TEST(ModuleSwitch, FadeAndHoldLengthsFollowTheSampleRate)
     // 8 ms fade and 2 ms hold, as the engine's switches.
     for (const Case c : {Case{48000.0, 384, 96}, Case{44100.0, 353, 88}, Case{96000.0, 768, 192},
                          Case{8000.0, 64, 16}}) {
-        ModuleSwitch sw;
-        sw.init(c.rate, 8.0f, 2.0f);
-        EXPECT_EQ(sw.process(0.0f), 0.0f); // first call snaps to the target
+        StageSwitch<RampFade> sw;
+        sw.fade.init(c.rate, 8.0f, 2.0f);
+        EXPECT_EQ(sw.process(0.0f), sw.Off); // first call snaps to the target
+        EXPECT_EQ(sw.gain(), 0.0f);
         EXPECT_FALSE(sw.isActive());
 
-        // Switching on: muted for the hold (activation reported once), then a linear ramp.
+        // Switching on: muted for the hold (the start reported once), then a linear ramp.
         int muted = 0;
         int activations = 0;
-        float g = sw.process(1.0f);
-        activations += sw.takeActivated();
+        activations += sw.process(1.0f) == sw.Starts;
+        float g = sw.gain();
         while (g == 0.0f && muted < 100000) {
             ++muted;
-            g = sw.process(1.0f);
-            activations += sw.takeActivated();
+            activations += sw.process(1.0f) == sw.Starts;
+            g = sw.gain();
         }
         EXPECT_EQ(muted, c.hold);
         EXPECT_EQ(activations, 1);
         int ramp = 1;
         float previous = g;
         while (g < 1.0f && ramp < 100000) {
-            g = sw.process(1.0f);
+            sw.process(1.0f);
+            g = sw.gain();
             EXPECT_GT(g, previous);
             previous = g;
             ++ramp;
@@ -176,7 +177,8 @@ TEST(ModuleSwitch, FadeAndHoldLengthsFollowTheSampleRate)
         // Switching off: a ramp of the same length ending exactly at 0, then inactive.
         int down = 0;
         do {
-            g = sw.process(0.0f);
+            sw.process(0.0f);
+            g = sw.gain();
             ++down;
             if (down < c.fade) {
                 EXPECT_TRUE(sw.isActive());
@@ -184,7 +186,8 @@ TEST(ModuleSwitch, FadeAndHoldLengthsFollowTheSampleRate)
         } while (g > 0.0f && down < 100000);
         EXPECT_EQ(down, c.fade);
         EXPECT_FALSE(sw.isActive());
-        EXPECT_EQ(sw.process(0.0f), 0.0f);
+        EXPECT_EQ(sw.process(0.0f), sw.Off);
+        EXPECT_EQ(sw.gain(), 0.0f);
     }
 }
 
@@ -192,99 +195,107 @@ TEST(ModuleSwitch, FadeAndHoldLengthsFollowTheSampleRate)
 // that starts after a sample without running is reported once, and its restart holds the
 // gain at exactly 0 for the samples asked, counting the starting one; stopping lets the
 // gain glide below the floor, where the stage no longer runs.
-TEST(GlideSwitch, GlidesHoldsAfterAStartAndStopsBelowTheFloor)
+TEST(StageSwitch, GlideFadeGlidesHoldsAfterAStartAndStopsBelowTheFloor)
 {
     for (const double rate : {44100.0, 48000.0, 96000.0}) {
         SCOPED_TRACE(rate);
         const float coef = smootherCoefFromSeconds(rate, 0.008);
         const double timeConstant = 0.008 * rate;
         const int hold = 300;
-        GlideSwitch sw;
-        EXPECT_EQ(sw.process(0.0f, coef), GlideSwitch::Off);
+        StageSwitch<GlideFade> sw;
+        sw.fade.coef = coef;
+        EXPECT_EQ(sw.process(0.0f), sw.Off);
 
         // Switched on after a sample without running: one start, then the hold, then the glide.
         int starts = 0;
         int muted = 0;
         int toTimeConstant = 0;
         for (int n = 0; n < hold + 10 * static_cast<int>(timeConstant); ++n) {
-            const GlideSwitch::Run run = sw.process(0.6f, coef);
-            ASSERT_NE(run, GlideSwitch::Off);
-            if (run == GlideSwitch::Starts) {
+            const auto run = sw.process(0.6f);
+            ASSERT_NE(run, sw.Off);
+            if (run == sw.Starts) {
                 ++starts;
-                sw.restartHeld(hold);
+                sw.holdFor(hold);
             }
-            if (sw.gain == 0.0f)
+            if (sw.gain() == 0.0f)
                 ++muted;
-            else if (toTimeConstant == 0 && sw.gain >= 0.6f * (1.0f - std::exp(-1.0f)))
+            else if (toTimeConstant == 0 && sw.gain() >= 0.6f * (1.0f - std::exp(-1.0f)))
                 toTimeConstant = n + 1 - muted;
         }
         EXPECT_EQ(starts, 1);
         EXPECT_EQ(muted, hold);
         EXPECT_NEAR(toTimeConstant, timeConstant, 2.0);
-        EXPECT_NEAR(sw.gain, 0.6f, 1e-4f);
+        EXPECT_NEAR(sw.gain(), 0.6f, 1e-4f);
 
         // Switched off: it runs while the gain glides down, then stops below the floor,
         // and the next start is reported again.
         int running = 0;
-        while (sw.process(0.0f, coef) != GlideSwitch::Off && running < 100000)
+        while (sw.process(0.0f) != sw.Off && running < 100000)
             ++running;
-        EXPECT_LE(sw.gain, GlideSwitch::kRunFloor);
-        EXPECT_NEAR(running, timeConstant * std::log(0.6f / GlideSwitch::kRunFloor), 2.0);
-        EXPECT_EQ(sw.process(0.6f, coef), GlideSwitch::Starts);
+        EXPECT_LE(sw.gain(), GlideFade::kRunFloor);
+        EXPECT_NEAR(running, timeConstant * std::log(0.6f / GlideFade::kRunFloor), 2.0);
+        EXPECT_EQ(sw.process(0.6f), sw.Starts);
     }
 }
 
-TEST(ModuleSwitch, TargetChangesDuringHoldAndRampAndNonFiniteTargets)
+TEST(StageSwitch, RampTargetChangesDuringHoldAndRampAndNonFiniteTargets)
 {
-    ModuleSwitch sw;
-    sw.init(48000.0, 8.0f, 2.0f);
+    StageSwitch<RampFade> sw;
+    sw.fade.init(48000.0, 8.0f, 2.0f);
     sw.process(0.0f);
-    sw.process(1.0f);
-    EXPECT_TRUE(sw.takeActivated());
+    EXPECT_EQ(sw.process(1.0f), sw.Starts);
     EXPECT_TRUE(sw.isActive());
     // Off again during the hold: inactive at once.
-    EXPECT_EQ(sw.process(0.0f), 0.0f);
+    EXPECT_EQ(sw.process(0.0f), sw.Off);
+    EXPECT_EQ(sw.gain(), 0.0f);
     EXPECT_FALSE(sw.isActive());
 
     // A new target during a ramp restarts the ramp from the gain reached.
     sw.reset();
-    EXPECT_EQ(sw.process(1.0f), 1.0f); // after reset the first call jumps
+    sw.process(1.0f);
+    EXPECT_EQ(sw.gain(), 1.0f); // after reset the first call jumps
     for (int n = 0; n < 192; ++n)
         sw.process(0.0f);
-    EXPECT_NEAR(sw.gain, 0.5f, 1e-5f); // half way down
-    float g = sw.process(0.8f);
+    EXPECT_NEAR(sw.gain(), 0.5f, 1e-5f); // half way down
+    sw.process(0.8f);
+    float g = sw.gain();
     EXPECT_NEAR(g, 0.5f + 0.3f / 384.0f, 1e-5f);
     int steps = 1;
     while (g != 0.8f && steps < 1000) {
-        const float next = sw.process(0.8f);
+        sw.process(0.8f);
+        const float next = sw.gain();
         EXPECT_GT(next, g);
         g = next;
         ++steps;
     }
     EXPECT_EQ(steps, 384);
 
-    // Its owner lengthens the hold of a starting stage (1000 more samples muted after the
-    // activating one); once the stage ramps, a longer hold changes nothing.
+    // Its owner lengthens the hold of a starting stage to the lines' longest read (1000
+    // samples: 1000 more muted after the starting one, the ramp starting after them); a
+    // hold asked for later changes nothing.
     sw.reset();
     sw.process(0.0f);
-    EXPECT_EQ(sw.process(1.0f), 0.0f);
-    ASSERT_TRUE(sw.takeActivated());
-    sw.holdAtLeast(1000);
+    ASSERT_EQ(sw.process(1.0f), sw.Starts);
+    EXPECT_EQ(sw.gain(), 0.0f);
+    sw.holdFor(1000);
     int muted = 1;
-    while (sw.process(1.0f) == 0.0f && muted < 100000)
+    while ((sw.process(1.0f), sw.gain()) == 0.0f && muted < 100000)
         ++muted;
     EXPECT_EQ(muted, 1001);
-    sw.holdAtLeast(1000);
-    EXPECT_GT(sw.process(1.0f), 0.0f);
+    sw.holdFor(1000);
+    sw.process(1.0f);
+    EXPECT_GT(sw.gain(), 0.0f);
 
     // NaN and infinity count as 0; targets above 1 as 1.
     sw.reset();
-    EXPECT_EQ(sw.process(std::numeric_limits<float>::quiet_NaN()), 0.0f);
+    EXPECT_EQ(sw.process(std::numeric_limits<float>::quiet_NaN()), sw.Off);
     EXPECT_FALSE(sw.isActive());
     sw.reset();
-    EXPECT_EQ(sw.process(std::numeric_limits<float>::infinity()), 0.0f);
+    sw.process(std::numeric_limits<float>::infinity());
+    EXPECT_EQ(sw.gain(), 0.0f);
     sw.reset();
-    EXPECT_EQ(sw.process(7.0f), 1.0f);
+    sw.process(7.0f);
+    EXPECT_EQ(sw.gain(), 1.0f);
 }
 
 TEST(XorShift32, ProducesTheXorshiftSequenceAndUniformFloats)

@@ -6,7 +6,7 @@
 #include "dsp/ControlRateSine.h"
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/FastSine.h"
-#include "dsp/ModuleSwitch.h"
+#include "dsp/StageSwitch.h"
 #include "dsp/SoftClip.h"
 #include "dsp/XorShift32.h"
 
@@ -67,24 +67,26 @@ static void BM_ControlRateSine(benchmark::State& state)
 }
 BENCHMARK(BM_ControlRateSine)->ArgName("everyEighth")->Arg(0)->Arg(1);
 
-static void BM_ModuleSwitch(benchmark::State& state)
+static void BM_StageSwitchRamp(benchmark::State& state)
 {
     // Arg 0: steadily on; arg 1: toggled every block (hold and ramps).
     const bool toggling = state.range(0) != 0;
-    ModuleSwitch sw;
-    sw.init(kRate, 8.0f, 2.0f);
+    StageSwitch<RampFade> sw;
+    sw.fade.init(kRate, 8.0f, 2.0f);
     float target = 1.0f;
     for (auto _ : state) {
         if (toggling)
             target = target > 0.0f ? 0.0f : 1.0f;
         float acc = 0.0f;
-        for (int n = 0; n < kBlock; ++n)
-            acc += sw.process(target);
+        for (int n = 0; n < kBlock; ++n) {
+            sw.process(target);
+            acc += sw.gain();
+        }
         benchmark::DoNotOptimize(acc);
     }
     countSamples(state, kBlock);
 }
-BENCHMARK(BM_ModuleSwitch)->ArgName("toggling")->Arg(0)->Arg(1);
+BENCHMARK(BM_StageSwitchRamp)->ArgName("toggling")->Arg(0)->Arg(1);
 
 static void BM_XorShift32(benchmark::State& state)
 {
