@@ -533,6 +533,7 @@ void automateControls(const Rendering& r)
         {"Echo Level", with(kReverbA, {{kEchoFeedback, 50}}), kEchoLevel, 0.0, 60.0},
         {"Reverb Width", kReverbA, kReverbWidth, 0.0, 100.0},
         {"Transient Tone", {{kMicroShiftDryWet, 100}, {kTransientOn, 1}}, kTransientTone, 0.0, 6.0},
+        {"Forge Voice 1 Level", voices, kForgeVoice1Level, 0.0, 150.0},
         {"Forge Voice 1 Delay", voices, kForgeVoice1Delay, 0.0, 40.0},
         {"Voices Distortion Tone", distortion, kVoicesDistortionTone, -18.0, 18.0},
         {"Voices Distortion Override", distortion, kVoicesDistortionOverride, 0.0, 100.0},

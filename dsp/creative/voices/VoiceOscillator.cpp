@@ -141,9 +141,9 @@ float VoiceOscillator::shape(std::int32_t w, float p, float dt, Column s) noexce
     }
 }
 
-VoiceOscillator::Step VoiceOscillator::begin(float freqHz, std::int32_t waveIn, float phaseOffset) noexcept
+// Glide: steps beyond half a semitone with the slow coefficient, vibrato with the fast.
+void VoiceOscillator::glide(float freqHz) noexcept
 {
-    // Glide: steps beyond half a semitone with the slow coefficient, vibrato with the fast.
     const float target = std::clamp(std::isfinite(freqHz) ? freqHz : 0.0f, 0.0f, harmonicLimit);
     if (freq > 0.0f) {
         const bool far = target > 1.0293022f * freq || target < 0.9715323f * freq;
@@ -152,6 +152,17 @@ VoiceOscillator::Step VoiceOscillator::begin(float freqHz, std::int32_t waveIn, 
     } else {
         freq = target;
     }
+}
+
+void VoiceOscillator::advanceSilent(float freqHz) noexcept
+{
+    glide(freqHz);
+    phase = fraction(phase + std::max(freq * inverseRate, 0.0000001f));
+}
+
+VoiceOscillator::Step VoiceOscillator::begin(float freqHz, std::int32_t waveIn, float phaseOffset) noexcept
+{
+    glide(freqHz);
 
     const std::int32_t w = std::clamp(waveIn, 0, kWaveCount - 1);
     if (w != wave) {

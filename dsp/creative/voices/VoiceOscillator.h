@@ -39,6 +39,9 @@ struct VoiceOscillator
         alignas(16) float rows[kMaxHarmonic + 1][4];
     };
     Step begin(float freqHz, std::int32_t wave, float phaseOffset) noexcept;
+    // A sample that is not heard: the glide and the phase move on as begin and finish move
+    // them, so that the oscillator heard again plays in the phase it would have had.
+    void advanceSilent(float freqHz) noexcept;
     static void harmonics(const Step* steps, int count, HarmonicTable& table) noexcept;
     float finish(const Step& step, const HarmonicTable& table, int lane) noexcept;
 
@@ -59,6 +62,8 @@ struct VoiceOscillator
     float inverseRate = 1.0f / 48000.0f;
 
 private:
+    // The smoothed frequency one sample towards freqHz.
+    void glide(float freqHz) noexcept;
     // One lane of a harmonic table: s[h] is harmonic h.
     struct Column
     {

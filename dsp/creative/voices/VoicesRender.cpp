@@ -157,6 +157,10 @@ void VoicesSynth::render(float* outL, float* outR, float inL, float inR, float f
         if (env > 0.0f && voice.level > 0.000001f) {
             steps[count] = oscillators[k].begin(voiceFreq[k], p.voice[k].wave, 0.0f);
             sounding[count++] = k;
+        } else if (env > 0.0f) {
+            // A voice at level 0 keeps its phase moving: brought back in, it sums with the
+            // others as it does when its level was never taken away.
+            oscillators[k].advanceSilent(voiceFreq[k]);
         }
     }
     float v[kVoices] = {};
