@@ -17,6 +17,17 @@ constexpr double kTapGlideSeconds = 0.015;
 // Time constant of each of the two one-poles the levels glide through.
 constexpr double kLevelGlideSeconds = 0.004;
 
+// The taps each line reads, in the order they are read side by side.
+constexpr int kLeftTaps[4] = {0, 1, 2, 6};
+constexpr int kRightTaps[4] = {3, 4, 5, 7};
+
+// x as computed, kept from being fused into the sum that takes it.
+inline float rounded(float x) noexcept
+{
+    asm("" : "+x"(x));
+    return x;
+}
+
 inline float fraction(float x) noexcept
 {
     return std::fmod(x, 1.0f);
@@ -116,14 +127,20 @@ void AmbienceStage::process(float inL, float inR, float readBlend, const EngineP
         }
     }
     levels.advance(levelCoef);
-    const float a0 = line[0].read(t[0], readBlend);
-    const float a1 = line[0].read(t[1], readBlend);
-    const float a2 = line[0].read(t[2], readBlend);
-    const float a6 = line[0].read(t[6], readBlend);
-    const float a3 = line[1].read(t[3], readBlend);
-    const float a4 = line[1].read(t[4], readBlend);
-    const float a5 = line[1].read(t[5], readBlend);
-    const float a7 = line[1].read(t[7], readBlend);
+    // The taps, each line's four side by side with the other's where the reads are cubic.
+    alignas(32) float tap[8];
+    if (!(readBlend >= 0.0001f)) {
+        const float ms[8] = {t[kLeftTaps[0]], t[kLeftTaps[1]], t[kLeftTaps[2]], t[kLeftTaps[3]],
+                             t[kRightTaps[0]], t[kRightTaps[1]], t[kRightTaps[2]], t[kRightTaps[3]]};
+        DelayLine::readCubicFourEach(line[0], line[1], ms, tap);
+    } else {
+        for (int k = 0; k < 4; ++k) {
+            tap[k] = line[0].read(t[kLeftTaps[k]], readBlend);
+            tap[k + 4] = line[1].read(t[kRightTaps[k]], readBlend);
+        }
+    }
+    const float a0 = tap[0], a1 = tap[1], a2 = tap[2], a6 = tap[3];
+    const float a3 = tap[4], a4 = tap[5], a5 = tap[6], a7 = tap[7];
 
     const float deep = levels[kDeep];
     const float cf = levels[kCrossfeed];
@@ -133,14 +150,19 @@ void AmbienceStage::process(float inL, float inR, float readBlend, const EngineP
     const float spreadA = spread[0];
     const float spreadB = spread[1];
 
-    // Early reflections, each side with a little of the other.
-    const float eL = earlyGain * ((0.5f - 0.1f * spreadA) * a0 + 0.07f * cf * a3);
-    const float eR = earlyGain * ((0.5f - 0.1f * spreadB) * a3 + 0.07f * cf * a0);
-    // The deep group and the late sums.
-    const float dL = deep * (0.16f * a6 + 0.09f * cf * a7);
-    const float dR = deep * (0.16f * a7 + 0.09f * cf * a6);
-    float L = lateGain * (0.14f * a2 + (0.16f * spreadB + 0.22f) * cf * a4 + dL) + eL;
-    float R = lateGain * (0.14f * a5 + (0.16f * spreadA + 0.22f) * cf * a1 + dR) + eR;
+    // Early reflections, each side with a little of the other; the deep group and the
+    // late sums. Each product and fused step is spelled out (rounded() keeps a product
+    // from being fused into the sum it feeds), so that the mix rounds alike however the
+    // taps reach it.
+    const float crossEarly = rounded(0.07f * cf), crossDeep = rounded(0.09f * cf);
+    const float eL = std::fma(std::fma(-0.1f, spreadA, 0.5f), a0, rounded(crossEarly * a3));
+    const float eR = std::fma(std::fma(-0.1f, spreadB, 0.5f), a3, rounded(crossEarly * a0));
+    const float dL = std::fma(a6, 0.16f, rounded(crossDeep * a7));
+    const float dR = std::fma(a7, 0.16f, rounded(crossDeep * a6));
+    const float lateL = std::fma(rounded(std::fma(spreadB, 0.16f, 0.22f) * cf), a4, rounded(0.14f * a2));
+    const float lateR = std::fma(a5, 0.14f, rounded(rounded(std::fma(spreadA, 0.16f, 0.22f) * cf) * a1));
+    float L = std::fma(earlyGain, eL, rounded(lateGain * std::fma(deep, dL, lateL)));
+    float R = std::fma(earlyGain, eR, rounded(lateGain * std::fma(deep, dR, lateR)));
 
     // Damping: the one-pole states always run; "Ambience Damping" blends them in.
     dampL += (L - dampL) * levels[kDampCoef];

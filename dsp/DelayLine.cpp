@@ -127,6 +127,48 @@ void DelayLine::readCubicMany(const float* delayMs, float* out, int32_t count) c
         out[k] = readCubic(delayMs[k]);
 }
 
+void DelayLine::readCubicFourEach(const DelayLine& a, const DelayLine& b, const float* delayMs, float* out)
+{
+    using namespace lanes;
+    const int32_t n = a.size();
+    if (n == 0 || b.size() != n || b.writeIndex != a.writeIndex || b.written != a.written ||
+        b.sampleRate != a.sampleRate) {
+        for (int k = 0; k < 4; ++k) {
+            out[k] = a.readCubic(delayMs[k]);
+            out[k + 4] = b.readCubic(delayMs[k + 4]);
+        }
+        return;
+    }
+    // The positions as locate finds them.
+    const double maxD = static_cast<double>(n - 4);
+    const F8 ms = load(delayMs);
+    D4 dLow = lowHalf(ms) * a.sampleRate * 0.001, dHigh = highHalf(ms) * a.sampleRate * 0.001;
+    dLow = dLow < 0.0 ? D4{} : (dLow > maxD ? maxD + D4{} : dLow);
+    dHigh = dHigh < 0.0 ? D4{} : (dHigh > maxD ? maxD + D4{} : dHigh);
+    const D4 newest = lowDoubles(splatInt(a.writeIndex));
+    D4 posLow = newest - 1.0 - dLow, posHigh = newest - 1.0 - dHigh;
+    posLow = posLow < 0.0 ? posLow + static_cast<double>(n) : posLow;
+    posHigh = posHigh < 0.0 ? posHigh + static_cast<double>(n) : posHigh;
+    const I8 slot = truncate(posLow, posHigh);
+    const F8 t = joinFloats(posLow - lowDoubles(slot), posHigh - highDoubles(slot));
+    // Reads whose four points are written, inside the ring and at least two samples
+    // back (so that none is extrapolated) go side by side.
+    const double writtenCount = static_cast<double>(a.written);
+    const bool whole = a.written == n;
+    const auto inReach = [&](D4 d) { return (d >= 2.0) & (whole ? d == d : writtenCount > d + 3.0); };
+    const auto reachLow = inReach(dLow), reachHigh = inReach(dHigh);
+    const I8 reach =
+        __builtin_convertvector(__builtin_shufflevector(reachLow, reachHigh, 0, 1, 2, 3, 4, 5, 6, 7), I8);
+    const I8 fast = reach & finite(ms) & (slot >= 1) & (slot <= n - 3);
+    alignas(32) int32_t first[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(first), reinterpret_cast<__m256i>((slot - 1) & fast));
+    store(out, lanes::cubic(loadPoints(a.buffer.data(), b.buffer.data(), first), t));
+    for (int special = ~bits(fast) & 0xFF; special != 0; special &= special - 1) {
+        const int k = __builtin_ctz(static_cast<unsigned>(special));
+        out[k] = k < 4 ? a.readCubic(delayMs[k]) : b.readCubic(delayMs[k]);
+    }
+}
+
 void DelayLine::writeAndReadRun(const float* x, const float* delayMs, float blend, int32_t count, float* y)
 {
     using namespace lanes;

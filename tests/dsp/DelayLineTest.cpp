@@ -215,6 +215,56 @@ TEST(DelayLine, ManyReadsAtOnceMatchSingleReads)
     }
 }
 
+// Four cubic reads on each of two lines side by side give the single reads to the bit:
+// lines written together (fresh, partly written after a clear, wrapped, at 44.1 kHz), a
+// pair out of step, and delays of every kind (within two samples of the newest, beyond
+// what is written, at the ring's seam, beyond the line, negative, non-finite).
+TEST(DelayLine, FourReadsOnEachOfTwoLinesMatchSingleReads)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct State
+    {
+        const char* name;
+        double rate;
+        int writes;
+        bool clear;
+        int extraWritesOnB;
+    };
+    for (const State& st : {State{"prepared", 48000.0, 0, false, 0}, State{"partly written", 48000.0, 700, true, 0},
+                            State{"wrapped", 48000.0, 13500, false, 0}, State{"44.1 kHz", 44100.0, 30011, false, 0},
+                            State{"out of step", 48000.0, 900, true, 3}}) {
+        SCOPED_TRACE(st.name);
+        DelayLine a, b;
+        a.prepare(st.rate, 260.0f);
+        b.prepare(st.rate, 260.0f);
+        if (st.clear) {
+            a.clear();
+            b.clear();
+        }
+        for (int n = 0; n < st.writes; ++n) {
+            a.write(static_cast<float>(std::sin(0.037 * n) + 0.3 * std::sin(0.71 * n)));
+            b.write(static_cast<float>(0.8 * std::sin(0.023 * n) - 0.2 * std::sin(1.3 * n)));
+        }
+        for (int n = 0; n < st.extraWritesOnB; ++n)
+            b.write(0.5f);
+        // The seam lies (writes mod size) samples back.
+        const float seamMs = static_cast<float>((st.writes % a.size()) * 1000.0 / st.rate);
+        std::vector<float> delays = {0.0f, 0.02f, 0.041f, 0.05f, seamMs - 0.01f, seamMs, seamMs + 0.015f,
+                                     14.6f, 259.9f, 300.0f, -2.0f, nan, inf, -inf};
+        for (int k = 0; k < 120; ++k)
+            delays.push_back(0.0173f * static_cast<float>(k * k) + 0.31f);
+        for (std::size_t k = 0; k < delays.size(); ++k) {
+            float ms[8], out[8];
+            for (int j = 0; j < 8; ++j)
+                ms[j] = delays[(k + static_cast<std::size_t>(j) * 5) % delays.size()];
+            DelayLine::readCubicFourEach(a, b, ms, out);
+            for (int j = 0; j < 8; ++j)
+                EXPECT_EQ(out[j], (j < 4 ? a : b).readCubic(ms[j])) << "delay " << ms[j] << " ms, lane " << j;
+        }
+    }
+}
+
 TEST(DelayLine, BlockWritesLeaveWhatSampleWritesLeave)
 {
     // A 16-slot line (its smallest), from fresh, partly written and wrapped states, by
