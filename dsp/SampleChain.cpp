@@ -1057,17 +1057,24 @@ void DspEngine::findRests(const BlockIo& io, const BlockValues& v, bool aux2Sele
     r.vocalComp = vocalCompSwitch.restsAt(s.comp2VocalOn && io.sc2On ? s.comp2Mix : 0.0f, active) && !active;
     r.triggers = (!s.audioTriggerOn || s.loCpu) && trigger.restsOff() &&
                  stepRests(dryKeyMix, s.triggerDryKey ? 1.0f : 0.0f, smoothCoef) && !s.sidechain3dTriggerOn && sidechain3D == 0.0f;
-    // Resting triggers give the motion no envelope.
-    r.motion = r.triggers && motion.rests(s);
-    r.motionPasses = r.motion && (!motion.moves.active || motion.moves.gain == 1.0f);
+    // Resting triggers give the motion no envelope, nor does a running audio trigger
+    // while "Envelope Amount" rests at 0 (its envelope is the gate times 0) and the 3D
+    // trigger rests. A motion that passes makes its level only at the block's last
+    // sample, so not while the trigger hears it.
+    const bool envelopeSilent =
+        r.triggers || (s.envelopeAmount == 0.0f && !(chainGains.moving & (1u << kEnvelopeAmount)) &&
+                       !s.sidechain3dTriggerOn && sidechain3D == 0.0f);
+    const bool triggerHearsMotion = s.audioTriggerOn && !s.loCpu && s.triggerDetectMotion;
+    r.motion = envelopeSilent && motion.rests(s);
+    r.motionPasses = r.motion && !triggerHearsMotion && (!motion.moves.active || motion.moves.gain == 1.0f);
     r.doublerSwitch = doublerSwitch.restsAt(v.microTarget, active);
     r.doublerGain = r.doublerSwitch ? doublerSwitch.gain() : 0.0f;
     r.cloneSwitch = cloneSwitch.restsAt(cloneTarget(), active);
     const float scatterGoal = scatterTarget();
     r.scatter = scatterGoal == 0.0f && scatterSwitch.restsAt(scatterGoal, active);
     r.whisper = whisperSwitch.restsAt(v.whisperTarget, active) && !active;
-    // Resting triggers leave the ambience's target at its setting.
-    r.ambience = r.triggers && ambience.level == 0.0f &&
+    // Silent triggers leave the ambience's target at its setting.
+    r.ambience = envelopeSilent && ambience.level == 0.0f &&
                  ambience.inputMix >= 0.0f && stepRests(ambience.inputMix, s.ambienceDryWetIn ? 1.0f : 0.0f, smoothCoef) &&
                  ambienceSwitch.restsAt(s.ambienceOn ? clamp01(s.ambienceAmount) : 0.0f, active) && !active;
     r.rack = !v.rackActive && rackSwitch.gain() == 0.0f && rackHeld[0] == 0.0f && rackHeld[1] == 0.0f;
@@ -1079,7 +1086,7 @@ void DspEngine::findRests(const BlockIo& io, const BlockValues& v, bool aux2Sele
     r.postComp = !postCompAfterReverb && postCompSwitch.restsAt(v.postCompEnabled ? 1.0f : 0.0f, active) && !active;
     r.duck = !s.selfDuckOn && duckEnvelope == 0.0f;
     r.triggerGain = !s.audioTriggerOn && triggerGainFade == 0.0f;
-    r.detail = !r.triggers || !r.motion || !r.scatter || !r.whisper || !r.rack;
+    r.detail = !r.motion || !r.scatter || !r.whisper || !r.rack;
 }
 
 bool DspEngine::headsRunAhead() const noexcept

@@ -281,3 +281,23 @@ TEST(AudioTrigger, LoCpuReleasesTheTriggerInTheEngine)
     EXPECT_NEAR(rmsOf(out.left, 24000 + 4800, n) / rmsOf(tone.left, 24000 + 4800, n), 1.0, 0.01);
     EXPECT_EQ(e.engine->status.triggerEnvelope, 0.0f);
 }
+
+// With "Trigger Detect Motion" the trigger hears the motion stage's level at every
+// sample, also while the motion moves nothing (its defaults, "Envelope Amount" at 0): a
+// tone that starts early in a long block moves the trigger within that block (FOLLOW
+// reaches 0.075 there; a level heard once per block would leave it at 0).
+TEST(AudioTrigger, HearsTheMotionLevelWithinTheBlock)
+{
+    const int block = 4096;
+    const std::size_t n = 2 * block;
+    Stereo in(n);
+    const std::vector<float> tone = sine(300.0, kRate, n, 0.5);
+    for (std::size_t i = block + 100; i < n; ++i)
+        in.left[i] = in.right[i] = tone[i];
+    EngineRunner e(paramsWith({{kAudioTriggerOn, 1}, {kTriggerDryKey, 0}, {kTriggerDetectMotion, 1}}), kRate, block);
+    Stereo out(n);
+    e.runInto(in, out, 0, block, block);
+    EXPECT_EQ(e.engine->status.triggerEnvelope, 0.0f);
+    e.runInto(in, out, block, block, block);
+    EXPECT_GT(e.engine->status.triggerEnvelope, 0.02f);
+}
