@@ -110,10 +110,20 @@ inline __m256 read(const float* lowBase, const float* highBase, __m256i rowStart
     asm("" : : "r"(start) : "memory");
     FourPoints y = loadFourPoints(lowBase, highBase, start);
     if (written < size) {
-        y.ym1 = keepWritten(y.ym1, at.slot, -1, writeIndex, written, size);
-        y.y0 = keepWritten(y.y0, at.slot, 0, writeIndex, written, size);
-        y.y1 = keepWritten(y.y1, at.slot, 1, writeIndex, written, size);
-        y.y2 = keepWritten(y.y2, at.slot, 2, writeIndex, written, size);
+        // Every lane's oldest point (ym1) at least 3 and fewer than `written` slots behind
+        // the newest: all four points of every lane are written, and the masks would keep
+        // them all.
+        __m256i oldestAge = _mm256_sub_epi32(_mm256_set1_epi32(writeIndex), at.slot);
+        oldestAge =
+            _mm256_add_epi32(oldestAge, _mm256_and_si256(_mm256_srai_epi32(oldestAge, 31), _mm256_set1_epi32(size)));
+        const __m256i allWritten = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(written), oldestAge),
+                                                    _mm256_cmpgt_epi32(oldestAge, _mm256_set1_epi32(2)));
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(allWritten)) != 0xFF) {
+            y.ym1 = keepWritten(y.ym1, at.slot, -1, writeIndex, written, size);
+            y.y0 = keepWritten(y.y0, at.slot, 0, writeIndex, written, size);
+            y.y1 = keepWritten(y.y1, at.slot, 1, writeIndex, written, size);
+            y.y2 = keepWritten(y.y2, at.slot, 2, writeIndex, written, size);
+        }
     }
     return catmullRom(y, at.fraction);
 }
