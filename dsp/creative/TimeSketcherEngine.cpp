@@ -15,6 +15,14 @@ namespace {
 // x limited to lo..hi; NaN gives lo.
 inline float limit(float x, float lo, float hi) noexcept { return x >= lo ? (x <= hi ? x : hi) : lo; }
 
+// std::lround of an x of 0 or more (not NaN), without the library call: its whole part,
+// one up from a fraction of a half.
+inline int roundNonNegative(float x) noexcept
+{
+    const int whole = static_cast<int>(x);
+    return x - static_cast<float>(whole) >= 0.5f ? whole + 1 : whole;
+}
+
 inline void glide(float& value, float target, float fraction) noexcept { value += (target - value) * fraction; }
 
 // min(max(x, lo), hi): the form the grain loops are vectorised with (x is never NaN there).
@@ -124,7 +132,7 @@ void TimeSketcherEngine::process(float inL, float inR, float sizeArg, float dens
 
     // How many grains play.
     const float active = clamp01((0.38f * levelEnvelope + 0.62f) * density + 0.1f * onsetHold * follow);
-    const int playing = std::clamp(static_cast<int>(std::lround(active * static_cast<float>(count - 1))) + 1, 1, count);
+    const int playing = std::clamp(roundNonNegative(active * static_cast<float>(count - 1)) + 1, 1, count);
 
     // Read centre; a strong onset pulls the grains toward the recent past. Each grain
     // takes the centre when it starts or restarts and keeps it while it sounds.
