@@ -222,8 +222,9 @@ void MainReverb::configure(std::int32_t newType, float newPredelayMs, std::int32
         tailValid = false;
     if (first || predelayChanged || echoChanged || decorrelationChanged)
         tapsValid = false;
+    // The damping moves with the network's gains, along the crossfade.
     if (first || typeChanged || diffusionChanged || feedbackChanged || erSendChanged || echoSendChanged ||
-        buildUpChanged)
+        buildUpChanged || dampingChanged)
         mixValid = false;
 
     // What the network takes in: the reflections (left into every third line), the
@@ -261,6 +262,7 @@ void MainReverb::takeSettingsMix()
     mix.effDiffusion = effDiffusion;
     mix.type = type;
     mix.earlyOutput = earlyOutputGain(type);
+    mix.echoEarly = 0.28f * erToTail + 0.54f;
     mix.outputTailLevel = -1.0f;
     mixValid = true;
 }
@@ -839,6 +841,7 @@ MainReverb::gainsInUse(bool blending, float newWeight, float tailLevel, float (&
             blendLanes(fromMix.*lanes, mix.*lanes, blended.*lanes);
         blended.tailBlend = crossfaded(fromMix.tailBlend, mix.tailBlend, newWeight);
         blended.effEchoFeedback = crossfaded(fromMix.effEchoFeedback, mix.effEchoFeedback, newWeight);
+        blended.echoEarly = crossfaded(fromMix.echoEarly, mix.echoEarly, newWeight);
         blended.type = mix.type;
         blendLanes(fromGainLow, gainLow, scratch[0]);
         blendLanes(fromGainMid, gainMid, scratch[1]);
@@ -948,7 +951,8 @@ MainReverb::gainsInUse(bool blending, float newWeight, float tailLevel, float (&
 // The echo pair, fed by the reflections and the pre-delayed input, its feedback crossing
 // the channels; returns what the pair reads this sample.
 [[gnu::always_inline]] inline MainReverb::EchoReads MainReverb::runEcho(const EarlyReads& e, float effEchoFeedback,
-                                                                        TapBlend blend, bool fading, float newWeight)
+                                                                        float early, TapBlend blend, bool fading,
+                                                                        float newWeight)
 {
     if (echoAheadNext >= echoAheadCount && !fading) {
         echoAheadNext = 0;
@@ -962,7 +966,6 @@ MainReverb::gainsInUse(bool blending, float newWeight, float tailLevel, float (&
         o = readEchoNow(blend, fading, newWeight);
     }
     const float feedback = 0.54f * effEchoFeedback + 0.08f;
-    const float early = 0.28f * erToTail + 0.54f;
     // early x erL + 0.22 preL + feedback x o.r and feedback x o.l + early x erR + 0.22 preR,
     // with the products fused into the sums as they have always been rounded.
     float writeL = std::fma(feedback, o.r, std::fma(early, e.erL, 0.22f * e.preL));
@@ -1085,7 +1088,7 @@ template <bool write>
         return out;
     };
     const float feedback = 0.54f * m.effEchoFeedback + 0.08f;
-    const float early = 0.28f * erToTail + 0.54f;
+    const float early = m.echoEarly;
     const float c = m.earlyOutput;
     auto& levels = runOutputLevels;
     std::int32_t echoAt = runStart.echoWrite;
@@ -1374,7 +1377,7 @@ template <bool Settled>
     else
         y = readTailLines(blend, fading, newWeight);
     const EarlyReads early = readEarly(inL, inR, !Settled, blend, fading, newWeight);
-    const EchoReads echo = runEcho(early, m.effEchoFeedback, blend, fading, newWeight);
+    const EchoReads echo = runEcho(early, m.effEchoFeedback, m.echoEarly, blend, fading, newWeight);
 
     // Above 48 kHz, the loss the lines' reads have at 48 kHz, which compounds with every
     // pass as the damping does, so that the tail's top octave lasts as long at every rate.

@@ -192,6 +192,7 @@ struct MainReverb
         alignas(32) float outSignR[kLines] = {};
         float outputTailLevel = -1.0f;   // the tail level the output sign patterns were made for
         float earlyOutput = 0.0f;        // how much of the reflections the type sends to the output
+        float echoEarly = 0.0f;          // how much of the reflections the echo pair takes in ("ER -> Tail")
         float tailBlend = 0.0f;
         float effEchoFeedback = 0.0f;
         float effDiffusion = 0.0f;
@@ -438,7 +439,8 @@ private:
     EarlyReads readEarlyNow(TapBlend blend, bool fading, float newWeight);
     EchoReads readEchoNow(TapBlend blend, bool fading, float newWeight);
     EarlyReads readEarly(float inL, float inR, bool takesInput, TapBlend blend, bool fading, float newWeight);
-    EchoReads runEcho(const EarlyReads& early, float effEchoFeedback, TapBlend blend, bool fading, float newWeight);
+    EchoReads runEcho(const EarlyReads& early, float effEchoFeedback, float echoEarly, TapBlend blend, bool fading,
+                      float newWeight);
     void paceDecayGains(float tailSize, float tailSpace, float tailSeconds);
     struct MixedLines
     {

@@ -557,6 +557,8 @@ void automateControls(const Rendering& r)
         {"Layers Formant Vowel", {{kForgeLayersOn, 1}}, kLayersFormantVowel, -100.0, 100.0},
         {"Low Latency Mode", micro, kLowLatencyMode, 0.0, 1.0},
         {"Low Latency Mode, Forge layers", {{kForgeLayersOn, 1}}, kLowLatencyMode, 0.0, 1.0},
+        {"ER -> Tail", kReverbA, kERToTail, 0.0, 100.0},
+        {"Tail Damping", kReverbA, kTailDamping, 0.0, 100.0},
     };
     const double settleSeconds = 0.5, moveSeconds = 2.0, stepAtSeconds = 0.25, stepBackSeconds = 0.75;
     enum class Move { Held, Swept, Stepped };
