@@ -193,10 +193,9 @@ void DspEngine::processLatePostComp(const BlockIo& io, float wetCompIn, bool pos
     }
     for (int j = 0; j < io.n; ++j) {
         lateCompInGain.advance(glideCoef);
-        postCompSwitch.process(postCompEnabled && wetOn ? 1.0f : 0.0f);
-        const float g = postCompSwitch.gain();
-        if (!postCompSwitch.isActive() || !wetOn)
+        if (postCompSwitch.process(postCompEnabled && wetOn ? 1.0f : 0.0f) == postCompSwitch.Off || !wetOn)
             continue;
+        const float g = postCompSwitch.gain();
         float keyL, keyR;
         if (useSide) {
             keyL = readSample(io.sc1L, j);

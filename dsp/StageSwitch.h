@@ -204,12 +204,11 @@ struct StageSwitch
             return Runs;
         }
         const bool runs = fade.advance(target);
-        const bool stale = linesStale;
+        if (runs != linesStale)   // running on, or at rest off
+            return runs ? Runs : Off;
         linesStale = !runs;
         if (!runs)
             return Off;
-        if (!stale)
-            return Runs;
         fade.mute();
         holdRemaining = fade.leastHold;
         starting = true;
