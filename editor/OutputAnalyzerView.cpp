@@ -1,5 +1,6 @@
 #include "OutputAnalyzerView.h"
 
+#include "PolylineThinning.h"
 #include "ReadoutText.h"
 
 #include "../controller/Controller.h"
@@ -58,6 +59,12 @@ OutputAnalyzerView::OutputAnalyzerView(const CRect& size, Controller* controller
 }
 
 OutputAnalyzerView::~OutputAnalyzerView() = default;
+
+bool OutputAnalyzerView::removed(CView* parent)
+{
+    frameLayer.forget();
+    return DataView::removed(parent);
+}
 
 bool OutputAnalyzerView::loCpu() const
 {
@@ -190,9 +197,36 @@ void OutputAnalyzerView::draw(CDrawContext* context)
     const CRect& r = getViewSize();
     const CColor accent = side ? kSideAccent : kMidAccent;
     context->setDrawMode(kAntiAliasing);
-    context->setFrameColor(kOutline);
+    const CRect plot = plotRect();
+    const double ph = plot.getHeight();
+
+    // The outline, the grid and (for the envelope) the centre line do not move: they
+    // come from a cached layer. The title lies above the plot, clear of the grid, so that
+    // it may be drawn after them.
+    const auto paintFrame = [&](CDrawContext* c) {
+        c->setDrawMode(kAntiAliasing);
+        c->setFrameColor(kOutline);
+        c->setLineWidth(1.0);
+        c->drawRect(r, kDrawStroked);
+        c->setFrameColor(kGrid);
+        for (int i = 1; i <= 3; ++i) {
+            const double y = plot.top + ph * i / 4.0;
+            c->drawLine(CPoint(plot.left, y), CPoint(plot.right, y));
+        }
+        if (!spectrumMode) {
+            const double centre = (plot.bottom + plot.top) / 2.0;
+            c->setFrameColor(kCentreLine);
+            c->drawLine(CPoint(plot.left, centre), CPoint(plot.right, centre));
+        }
+    };
+    if (frameLayerSpectrum != spectrumMode) {
+        frameLayer.forget();
+        frameLayerSpectrum = spectrumMode;
+    }
+    // The outline's stroke reaches half a pixel beyond the view.
+    if (!frameLayer.draw(context, CRect(r).extend(1.0, 1.0), [&](CDrawContext& layer) { paintFrame(&layer); }))
+        paintFrame(context);
     context->setLineWidth(1.0);
-    context->drawRect(r, kDrawStroked);
 
     context->setFont(textFont());
     // A tick with new data redraws only the plot: the title, the caption and the buttons
@@ -201,14 +235,6 @@ void OutputAnalyzerView::draw(CDrawContext* context)
     if (reachesRedrawn(context, titleBox)) {
         context->setFontColor(accent);
         context->drawString(titleText().c_str(), titleBox, kLeftText, true);
-    }
-
-    const CRect plot = plotRect();
-    const double ph = plot.getHeight();
-    context->setFrameColor(kGrid);
-    for (int i = 1; i <= 3; ++i) {
-        const double y = plot.top + ph * i / 4.0;
-        context->drawLine(CPoint(plot.left, y), CPoint(plot.right, y));
     }
 
     if (spectrumMode) {
@@ -228,17 +254,17 @@ void OutputAnalyzerView::draw(CDrawContext* context)
         }
     } else {
         const double centre = (plot.bottom + plot.top) / 2.0;
-        context->setFrameColor(kCentreLine);
-        context->drawLine(CPoint(plot.left, centre), CPoint(plot.right, centre));
         if (auto line = owned(context->createGraphicsPath())) {
-            for (int i = 0; i < kEnvelopePoints; ++i) {
-                const CPoint p(plot.left + i * plot.getWidth() / (kEnvelopePoints - 1),
-                               centre - std::clamp(envelope[static_cast<std::size_t>(i)], -1.0f, 1.0f) * 0.45 * ph);
-                if (i == 0)
-                    line->beginSubpath(p);
-                else
-                    line->addLine(p);
-            }
+            std::array<CPoint, kEnvelopePoints> points;
+            for (int i = 0; i < kEnvelopePoints; ++i)
+                points[static_cast<std::size_t>(i)] =
+                    CPoint(plot.left + i * plot.getWidth() / (kEnvelopePoints - 1),
+                           centre - std::clamp(envelope[static_cast<std::size_t>(i)], -1.0f, 1.0f) * 0.45 * ph);
+            // Points that do not move the line by a visible amount are not stroked.
+            const std::size_t kept = thinPolyline(points, thinningTolerance(context));
+            line->beginSubpath(points[0]);
+            for (std::size_t i = 1; i < kept; ++i)
+                line->addLine(points[i]);
             context->setFrameColor(accent);
             context->setLineWidth(1.5);
             context->drawGraphicsPath(line, CDrawContext::kPathStroked);

@@ -25,6 +25,7 @@ public:
     ~OutputAnalyzerView() override;
 
     void draw(VSTGUI::CDrawContext* context) override;
+    bool removed(VSTGUI::CView* parent) override;
     VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
 
     bool isSide() const { return side; }
@@ -55,6 +56,9 @@ private:
     bool side = false;
     std::array<float, kEnvelopePoints> envelope{};
     std::array<float, kBands> spectrum{};
+    // The outline, the grid and the centre line, for the mode they were painted in.
+    CachedLayer frameLayer;
+    bool frameLayerSpectrum = false;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3
