@@ -329,19 +329,35 @@ bool OrbitScopeView::copyGlobeTexture()
 
 void OrbitScopeView::renderGlobeDisc(float spin)
 {
-    if (!disc || texels.empty() || textureWidth < 2 || textureHeight < 2)
+    if (!disc)
         return;
-    auto access = owned(CBitmapPixelAccess::create(disc, true));
+    renderedSpin = spin;
+    ++discRenders;
+    // Pixel (x, y) of the disc shows the point (x - 119.5, y - 119.5) from its centre.
+    discCurrent = renderGlobe(*disc, spin, -(kDiscSize - 1) / 2.0, -(kDiscSize - 1) / 2.0, 1.0);
+}
+
+VSTGUI::CBitmap* OrbitScopeView::getDisc() const
+{
+    if (disc && !discCurrent)
+        discCurrent = renderGlobe(*disc, renderedSpin, -(kDiscSize - 1) / 2.0, -(kDiscSize - 1) / 2.0, 1.0);
+    return disc;
+}
+
+bool OrbitScopeView::renderGlobe(CBitmap& target, float spin, double firstX, double firstY, double step) const
+{
+    if (texels.empty() || textureWidth < 2 || textureHeight < 2)
+        return false;
+    auto access = owned(CBitmapPixelAccess::create(&target, true));
     if (!access || !access->getPlatformBitmapPixelAccess())
-        return;
+        return false;
     IPlatformBitmapPixelAccess& pixels = *access->getPlatformBitmapPixelAccess();
     std::uint8_t* const rows = pixels.getAddress();
     const std::uint32_t bytesPerRow = pixels.getBytesPerRow();
-    if (!rows || bytesPerRow < 4u * kDiscSize)
-        return;
+    const int width = static_cast<int>(target.getWidth()), height = static_cast<int>(target.getHeight());
+    if (!rows || width < 1 || height < 1 || bytesPerRow < 4u * static_cast<std::uint32_t>(width))
+        return false;
 
-    renderedSpin = spin;
-    ++discRenders;
     const float a = spin * 2.0f * std::numbers::pi_v<float>;
     const float c = std::cos(a), s = std::sin(a);
     const float centreX = (textureWidth - 1) / 2.0f, centreY = (textureHeight - 1) / 2.0f;
@@ -349,24 +365,26 @@ void OrbitScopeView::renderGlobeDisc(float spin)
     const float lastU = static_cast<float>(textureWidth - 1), lastV = static_cast<float>(textureHeight - 1);
     const auto* texelBytes = reinterpret_cast<const std::uint8_t*>(texels.data());
     const std::size_t texelRow = static_cast<std::size_t>(textureWidth) * 4;
-    for (int y = 0; y < kDiscSize; ++y) {
+    const float x0 = static_cast<float>(firstX), y0 = static_cast<float>(firstY), pitch = static_cast<float>(step);
+    for (int y = 0; y < height; ++y) {
         std::uint8_t* out = rows + static_cast<std::size_t>(y) * bytesPerRow;
-        for (int x = 0; x < kDiscSize; ++x, out += 4) {
-            const float dx = x - 119.5f, dy = y - 119.5f;
+        for (int x = 0; x < width; ++x, out += 4) {
+            const float dx = x0 + x * pitch, dy = y0 + y * pitch;
             std::uint32_t value = 0;   // fully transparent
             if (dx * dx + dy * dy <= 14220.5625f) {   // inside a circle of radius 119.25
                 const float u = centreX + (c * dx + s * dy) * k;
                 const float v = centreY + (c * dy - s * dx) * k;
                 // (Inside these limits the texels right of and below (u, v) exist.)
                 if (u >= 0.0f && u < lastU && v >= 0.0f && v < lastV) {
-                    const int x0 = static_cast<int>(u), y0 = static_cast<int>(v);
-                    const std::uint8_t* above = texelBytes + static_cast<std::size_t>(y0) * texelRow + 4u * x0;
-                    value = mixTexels(above, above + texelRow, u - x0, v - y0);
+                    const int tx = static_cast<int>(u), ty = static_cast<int>(v);
+                    const std::uint8_t* above = texelBytes + static_cast<std::size_t>(ty) * texelRow + 4u * tx;
+                    value = mixTexels(above, above + texelRow, u - tx, v - ty);
                 }
             }
             std::memcpy(out, &value, 4);
         }
     }
+    return true;
 }
 
 OrbitScopeView::DotSprite& OrbitScopeView::dotSprite(const CColor& colour, CPoint size)
@@ -414,6 +432,34 @@ void OrbitScopeView::drawDot(CDrawContext* context, CPoint centre, double radius
     fillCircle(context, centre, radius, colour);
 }
 
+bool OrbitScopeView::drawGlobeOnPixels(CDrawContext* context, const CRect& discBox)
+{
+    // Only where the context maps the view onto its pixels by an even scale and a move.
+    const CGraphicsTransform& device = context->getCurrentTransform();
+    if (!CachedLayer::canCache(context) || device.m11 != device.m22)
+        return false;
+    const double scale = device.m11;
+    CRect onPixels = discBox;
+    device.transform(onPixels);
+    const CPoint at(std::floor(onPixels.left), std::floor(onPixels.top));
+    const CPoint size(std::ceil(onPixels.right) - at.x, std::ceil(onPixels.bottom) - at.y);
+    if (size.x < 1.0 || size.y < 1.0 || size.x > 4096.0 || size.y > 4096.0)
+        return false;
+    if (!globePixels || globePixels->getWidth() != size.x || globePixels->getHeight() != size.y)
+        globePixels = makeOwned<CBitmap>(size);
+    if (!globePixels->getPlatformBitmap())
+        return false;
+    // Pixel (x, y) shows the disc's point under its centre, in disc pixels from the
+    // disc's centre (the texture sampled once, at the device's own resolution).
+    const CPoint middle = onPixels.getCenter();
+    const double step = 1.0 / scale;
+    if (!renderGlobe(*globePixels, renderedSpin, (at.x + 0.5 - middle.x) * step, (at.y + 0.5 - middle.y) * step, step))
+        return false;
+    CDrawContext::Transform pixelForPixel(*context, device.inverse() * CGraphicsTransform().translate(at.x, at.y));
+    context->drawBitmap(globePixels, CRect(0, 0, size.x, size.y), CPoint(0, 0), 1.0f);
+    return true;
+}
+
 bool OrbitScopeView::removed(CView* parent)
 {
     wireLayer.forget();
@@ -444,8 +490,13 @@ void OrbitScopeView::onRefresh()
     const bool renderDisc =
         model.advance(read) && rimShiftPixels(renderedSpin, model.spin) >= kDiscRimStepPixels;
     model.follow(read, maxRadius());
-    if (renderDisc)
-        renderGlobeDisc(model.spin);
+    if (renderDisc && disc) {
+        // The globe is drawn from the texture at the device's own pixels (see draw); the
+        // disc bitmap follows the same turn when it is asked for.
+        renderedSpin = model.spin;
+        ++discRenders;
+        discCurrent = false;
+    }
 
     const Pieces now = pieces();
     if (!piecesShown) {
@@ -594,8 +645,10 @@ void OrbitScopeView::draw(CDrawContext* context)
         c->setDrawMode(kAntiAliasing);
         fillCircle(c, centre, OrbitScopeModel::kDiscRadius, CColor(2, 12, 18, 255));
         const CRect discBox(centre.x - 120.0, centre.y - 120.0, centre.x + 120.0, centre.y + 120.0);
+        if (disc && drawGlobeOnPixels(c, discBox))
+            return;
         if (disc)
-            c->drawBitmap(disc, discBox, CPoint(0, 0), 1.0f);
+            c->drawBitmap(getDisc(), discBox, CPoint(0, 0), 1.0f);
         else if (texture && texture->getWidth() == kDiscSize && texture->getHeight() == kDiscSize)
             c->drawBitmap(texture, discBox, CPoint(0, 0), 1.0f);
         else

@@ -42,7 +42,7 @@ public:
     // Whether the scope values are being published (see above).
     bool isLive() const { return live; }
     // The rendered globe (240 x 240), or null when there is no usable texture.
-    VSTGUI::CBitmap* getDisc() const { return disc; }
+    VSTGUI::CBitmap* getDisc() const;
     const OrbitScopeModel& getModel() const { return model; }
     // The outer limit of the satellites and markers in this view.
     float maxRadius() const;
@@ -77,6 +77,12 @@ private:
 
     ParamReader reader() const;
     bool copyGlobeTexture();
+    // Renders the globe, turned by spin turns, into a bitmap whose pixel (x, y) shows the
+    // point (firstX + x step, firstY + y step) of the disc, in disc pixels from its centre.
+    bool renderGlobe(VSTGUI::CBitmap& target, float spin, double firstX, double firstY, double step) const;
+    // The globe straight onto the context's pixels in the disc's square; false where the
+    // context does not map the view onto whole pixels by an even scale.
+    bool drawGlobeOnPixels(VSTGUI::CDrawContext* context, const VSTGUI::CRect& discBox);
     // Where each moving piece paints and how it looks with the model as it stands.
     Pieces pieces() const;
 
@@ -85,7 +91,10 @@ private:
     std::uint32_t textureWidth = 0, textureHeight = 0;
     std::vector<Texel> texels;
     OrbitScopeModel model;
-    float renderedSpin = 0.0f;   // the turn of the disc as last rendered
+    float renderedSpin = 0.0f;   // the turn of the globe as last decided by a tick
+    mutable bool discCurrent = false;   // the disc bitmap shows renderedSpin
+    // The globe at the device's pixel size, as last drawn into the globe layer.
+    VSTGUI::SharedPointer<VSTGUI::CBitmap> globePixels;
     std::uint32_t settingsSeen = 0;   // the controller's settings generation the model follows
     std::uint32_t discRenders = 0;
     // What stays from tick to tick: the wire globe below the band ticks, the disc
