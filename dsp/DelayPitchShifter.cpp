@@ -157,13 +157,9 @@ float DelayPitchShifter::readChecked(const DelayLine& l, float delayA, float del
     return weightA * l.read(delayA, readBlend) + weightB * l.read(delayB, readBlend);
 }
 
-void DelayPitchShifter::processPair(DelayPitchShifter& left, DelayPitchShifter& right, float& xL, float& xR)
+[[gnu::always_inline]] inline void DelayPitchShifter::processTogether(DelayPitchShifter& left,
+                                                                      DelayPitchShifter& right, float& xL, float& xR)
 {
-    if (!left.sameControl(right)) {
-        xL = left.process(xL);
-        xR = right.process(xR);
-        return;
-    }
     const bool shifting = left.advance();
     right.followControl(left);
     left.line.write(std::isfinite(xL) ? xL : 0.0f);
@@ -182,6 +178,21 @@ void DelayPitchShifter::processPair(DelayPitchShifter& left, DelayPitchShifter& 
         xL = left.mix(left.read(left.line, t), xL);
         xR = right.mix(right.read(right.line, t), xR);
     }
+}
+
+void DelayPitchShifter::processPair(DelayPitchShifter& left, DelayPitchShifter& right, float& xL, float& xR)
+{
+    if (!left.sameControl(right)) {
+        xL = left.process(xL);
+        xR = right.process(xR);
+        return;
+    }
+    processTogether(left, right, xL, xR);
+}
+
+void DelayPitchShifter::processLinked(DelayPitchShifter& left, DelayPitchShifter& right, float& xL, float& xR)
+{
+    processTogether(left, right, xL, xR);
 }
 
 // Everything process reads besides the line and the input.

@@ -109,6 +109,11 @@ struct DelayPitchShifter
     // pitch, window and taps; others are run one by one. Either way each output is what
     // its own process gives.
     static void processPair(DelayPitchShifter& left, DelayPitchShifter& right, float& xL, float& xR);
+    // processPair of a pair whose right shifter is prepared and reset with the left one and
+    // never set on its own: the right takes the left's controls every sample (the left's
+    // setters alone count), so nothing is compared. Each output is what its own process
+    // would give with the right set like the left.
+    static void processLinked(DelayPitchShifter& left, DelayPitchShifter& right, float& xL, float& xR);
 
     // Takes over the leader's pitch, window and read mode, set and smoothed, its dry share
     // and its tap phase. A shifter prepared like the leader, whose line was written with
@@ -151,6 +156,8 @@ private:
     float mix(float wet, float x) const { return mixAt(wet, x, dryMix); }
     static float mixAt(float wet, float x, float dry);
     bool sameControl(const DelayPitchShifter& other) const;
+    // The pair's sample once the right shifter runs on the left's controls.
+    static void processTogether(DelayPitchShifter& left, DelayPitchShifter& right, float& xL, float& xR);
 };
 
 

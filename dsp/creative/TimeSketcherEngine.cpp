@@ -146,10 +146,9 @@ void TimeSketcherEngine::process(float inL, float inR, float sizeArg, float dens
     // the grains' work instead of after it.
     const float semis = std::fabs(cents) * 0.01f;
     const float windowMs = shifterWindowMs(semis, lowLatency);
+    // The right shifter runs on the left's controls (processLinked).
     shifterL.setWindow(windowMs);
-    shifterR.setWindow(windowMs);
     shifterL.setPitch(cents);
-    shifterR.setPitch(cents);
     const float mix = std::clamp(semis / 18.0f + 0.22f, 0.22f, 1.0f) * 0.45f * pitchBlend;
     pulsePhase += pulseRateHz / fs;
     pulsePhase -= std::floor(pulsePhase);
@@ -170,7 +169,7 @@ void TimeSketcherEngine::process(float inL, float inR, float sizeArg, float dens
 
     // Pitch, blended with the unshifted grains; then the pulse and the dynamics.
     float pL = wetL, pR = wetR;
-    DelayPitchShifter::processPair(shifterL, shifterR, pL, pR);
+    DelayPitchShifter::processLinked(shifterL, shifterR, pL, pR);
     const float yL = (1.0f - mix) * pL + mix * wetL;
     const float yR = (1.0f - mix) * pR + mix * wetR;
     *outL = yL * dyn * pulse;

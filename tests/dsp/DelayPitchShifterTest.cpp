@@ -247,6 +247,40 @@ TEST(DelayPitchShifter, PairMatchesTwoShiftersRunAlone)
     EXPECT_LT(largest, 1e-6f);
 }
 
+// A linked pair, set through its left shifter alone, gives to the bit what two shifters
+// set alike give on their own, through pitch, window and read-mode changes (a small retune
+// deferred in linear mode among them) and a reset of both.
+TEST(DelayPitchShifter, LinkedPairMatchesTwoShiftersSetAlike)
+{
+    DelayPitchShifter linkedL, linkedR, aloneL, aloneR;
+    for (DelayPitchShifter* s : {&linkedL, &linkedR, &aloneL, &aloneR})
+        s->prepare(kRate, 30.0f);
+    const auto left = testsupport::makeSine(220.0, kRate, 24000, 0.5);
+    const auto right = testsupport::makeSine(331.0, kRate, 24000, 0.4);
+    int differing = 0;
+    for (size_t n = 0; n < left.size(); ++n) {
+        const int step = static_cast<int>(n / 4000);
+        // A pitch that moves a little every sample, on top of a step every 4000 samples.
+        const float cents = (step == 3 ? 0.0f : 350.0f * static_cast<float>(step) - 700.0f) +
+                            0.2f * static_cast<float>(n % 16);
+        const bool linear = step == 2;
+        const float window = 10.0f + 3.0f * static_cast<float>(step);
+        for (DelayPitchShifter* s : {&linkedL, &aloneL, &aloneR}) {
+            s->setPitch(cents);
+            s->setWindow(window);
+        }
+        for (DelayPitchShifter* s : {&linkedL, &linkedR, &aloneL, &aloneR}) {
+            s->setLinearInterpolation(linear);
+            if (n == 16000)
+                s->reset();
+        }
+        float l = left[n], r = right[n];
+        DelayPitchShifter::processLinked(linkedL, linkedR, l, r);
+        differing += l != aloneL.process(left[n]) || r != aloneR.process(right[n]) ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 namespace {
 
 // The shifter's per-sample algorithm written out plainly: every smoother stepped and both
