@@ -118,6 +118,7 @@ void MainReverb::prepare(double rate)
     std::fill(std::begin(gainLow), std::end(gainLow), 0.0f);
     std::fill(std::begin(gainMid), std::end(gainMid), 0.0f);
     std::fill(std::begin(gainHigh), std::end(gainHigh), 0.0f);
+    decayGlideSamples = std::max(1, static_cast<int>(std::lround(kDecayGlideSeconds * rate)));
     resetAll();
 }
 
@@ -133,6 +134,8 @@ void MainReverb::clearState(bool clearLines)
     gainCounter = 0;
     gainCountdown = 0;
     gainCacheValid = false;
+    decayGainsMade = false;
+    decayGlideLeft = 0;
     lfos.countdown = 0;
     for (DelayLine* line : {&preDelayL, &preDelayR, &earlyL, &earlyR, &echoL, &echoR}) {
         if (clearLines)
@@ -369,16 +372,44 @@ void MainReverb::buildTailLayout(float roomSize, float tailSpace, float tailModu
 
 // The three decay gains of one line from the cached inputs: the line loses 60 dB in the
 // band's decay time, from the delay it is really read at.
-void MainReverb::updateDecayGains(int i)
+void MainReverb::updateDecayGains(int i, float* low, float* mid, float* high)
 {
     const float delaySeconds = tailLineDelayMs(i, cachedTailSize, cachedEarlyTimeline, cachedTailSpace) * 0.001f;
     auto gainFor = [delaySeconds](float t60) {
         return std::min(std::exp(kLnThousandth * delaySeconds / std::max(t60, kShortestT60Seconds)),
                         kLargestDecayGain);
     };
-    gainMid[i] = gainFor(cachedTailSeconds);
-    gainLow[i] = gainFor(cachedTailSeconds * cachedLowDecay);
-    gainHigh[i] = gainFor(cachedTailSeconds * cachedHighDecay);
+    mid[i] = gainFor(cachedTailSeconds);
+    low[i] = gainFor(cachedTailSeconds * cachedLowDecay);
+    high[i] = gainFor(cachedTailSeconds * cachedHighDecay);
+}
+
+// Every line's new decay gains, glided to from the ones in use.
+[[gnu::noinline]] void MainReverb::startDecayGlide()
+{
+    for (int i = 0; i < kLines; ++i)
+        updateDecayGains(i, targetLow, targetMid, targetHigh);
+    const Float8 perSample = Float8::all(1.0f / static_cast<float>(decayGlideSamples));
+    ((Float8::load(targetLow) - Float8::load(gainLow)) * perSample).store(stepLow);
+    ((Float8::load(targetMid) - Float8::load(gainMid)) * perSample).store(stepMid);
+    ((Float8::load(targetHigh) - Float8::load(gainHigh)) * perSample).store(stepHigh);
+    decayGlideLeft = decayGlideSamples;
+    // Not settled until the glide ends.
+    settled = false;
+}
+
+// One sample of the decay gains' glide; the last takes the new gains exactly.
+[[gnu::noinline]] void MainReverb::glideDecayGains()
+{
+    if (--decayGlideLeft == 0) {
+        std::copy(std::begin(targetLow), std::end(targetLow), gainLow);
+        std::copy(std::begin(targetMid), std::end(targetMid), gainMid);
+        std::copy(std::begin(targetHigh), std::end(targetHigh), gainHigh);
+        return;
+    }
+    (Float8::load(gainLow) + Float8::load(stepLow)).store(gainLow);
+    (Float8::load(gainMid) + Float8::load(stepMid)).store(gainMid);
+    (Float8::load(gainHigh) + Float8::load(stepHigh)).store(gainHigh);
 }
 
 // Layouts made afresh where the settings or the block's room, space and modulation have
@@ -514,7 +545,8 @@ void MainReverb::silenceTail()
 bool MainReverb::restsInSilence() const
 {
     const float glided = interpolation + (interpolationTarget - interpolation) * interpolationGlide;
-    return !fade.running() && gainCacheValid && gainCountdown == 0 && glided == interpolation;
+    return !fade.running() && gainCacheValid && gainCountdown == 0 && decayGlideLeft == 0 &&
+           glided == interpolation;
 }
 
 void MainReverb::advanceSilent(int n)
@@ -990,13 +1022,18 @@ MainReverb::gainsInUse(bool blending, float newWeight, float tailLevel, float (&
         changed |= differs(cachedHighDecay, highDecay);
         if (changed) {
             gainCacheValid = true;
-            gainCountdown = 8;
+            if (decayGainsMade)
+                startDecayGlide();
+            else
+                gainCountdown = 8;
         }
     }
     if (gainCountdown >= 1 && gainCounter % 4 == 0) {
-        updateDecayGains(8 - gainCountdown);
-        --gainCountdown;
+        updateDecayGains(8 - gainCountdown, gainLow, gainMid, gainHigh);
+        decayGainsMade = --gainCountdown == 0;
     }
+    if (decayGlideLeft > 0) [[unlikely]]
+        glideDecayGains();
     gainCounter = (gainCounter + 1) & 31;
 }
 
@@ -1169,7 +1206,7 @@ template <bool write>
 // ahead can be made for at least eight samples and the decay gains stay put through it.
 bool MainReverb::startRun()
 {
-    if (!gainCacheValid || gainCountdown != 0 || cachedType != type || cachedTailSize != settledTailSize ||
+    if (!gainCacheValid || gainCountdown != 0 || decayGlideLeft != 0 || cachedType != type || cachedTailSize != settledTailSize ||
         cachedEarlyTimeline != earlyTimeline || cachedTailSpace != settledTailSpace ||
         cachedTailSeconds != settledTailSeconds || cachedLowDecay != lowDecay || cachedHighDecay != highDecay)
         return false;
@@ -1422,14 +1459,14 @@ template <bool Settled>
         fma(Float8::load(m.sendPreL), Float8::all(early.preL), Float8::load(m.sendPreR) * early.preR) +
         fma(Float8::load(m.sendEchoL), Float8::all(echo.l), Float8::load(m.sendEchoR) * echo.r);
 
-    if (!Settled || gainCounter == 0 || gainCountdown > 0)
+    if (!Settled || gainCounter == 0 || gainCountdown > 0 || decayGlideLeft > 0)
         paceDecayGains(tailSize, tailSpace, tailSeconds);
     else
         gainCounter = (gainCounter + 1) & 31;
     feedLines(mixed.u, sends, gains);
 
     if constexpr (!Settled) {
-        settled = !fade.running() && interpolation == interpolationTarget &&
+        settled = !fade.running() && decayGlideLeft == 0 && interpolation == interpolationTarget &&
                   (interpolationTarget == 0.0f || interpolationTarget == 1.0f) &&
                   !layoutsStale(roomSize, tailSpace, tailModulation) && tailLevel == mix.outputTailLevel;
         if (settled) {

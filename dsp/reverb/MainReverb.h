@@ -163,6 +163,20 @@ struct MainReverb
     // --- Decay-gain pacing ------------------------------------------------------------
     std::int32_t gainCounter = 0;     // 0..31
     std::int32_t gainCountdown = 0;   // 0..8
+    // Once every line has its decay gains after a reset, new ones do not step in (a step
+    // of a gain the tail passes through again and again steps its level: a click): all
+    // eight lines' gains move on straight lines to their new values over
+    // kDecayGlideSeconds.
+    static constexpr double kDecayGlideSeconds = 0.02;
+    bool decayGainsMade = false;
+    std::int32_t decayGlideSamples = 1;   // kDecayGlideSeconds at this rate
+    std::int32_t decayGlideLeft = 0;      // samples of the glide still to go (0: none)
+    alignas(32) float targetLow[kLines] = {};
+    alignas(32) float targetMid[kLines] = {};
+    alignas(32) float targetHigh[kLines] = {};
+    alignas(32) float stepLow[kLines] = {};
+    alignas(32) float stepMid[kLines] = {};
+    alignas(32) float stepHigh[kLines] = {};
     bool gainCacheValid = false;
     std::int32_t cachedType = 0;
     float cachedTailSize = 0.0f, cachedEarlyTimeline = 0.0f, cachedTailSpace = 0.0f, cachedTailSeconds = 0.0f,
@@ -271,10 +285,11 @@ struct MainReverb
     float tailAheadTarget = 0.0f;
 
     // --- Resting between changes ----------------------------------------------------------
-    // While no crossfade runs and the read mode rests, the layouts and output signs made for
-    // the arguments last seen hold as long as the arguments and the settings stay: the
-    // checks of process are left out then. Anything that moves the settings or the state
-    // (configure, the resets, the silence steps) ends it.
+    // While no crossfade or glide of the decay gains runs and the read mode rests, the
+    // layouts and output signs made for the arguments last seen hold as long as the
+    // arguments and the settings stay: the checks of process are left out then. Anything
+    // that moves the settings or the state (configure, the resets, the silence steps, a
+    // glide of the decay gains starting) ends it.
     static constexpr int kArguments = 5;   // tailSeconds, roomSize, tailModulation, tailLevel, tailSpace
     bool settled = false;
     float settledArguments[kArguments] = {};
@@ -398,7 +413,9 @@ private:
     void buildEarlyLayout(float roomSize);
     void buildTailLayout(float roomSize, float tailSpace, float tailModulation, float tailSize);
     void setTaps();
-    void updateDecayGains(int line);
+    void updateDecayGains(int line, float* low, float* mid, float* high);
+    void startDecayGlide();
+    void glideDecayGains();
 
     template <bool Settled>
     void step(float inL, float inR, const float (&arguments)[kArguments], float* outL, float* outR);

@@ -533,7 +533,6 @@ void automateControls(const Rendering& r)
         {"Echo Level", with(kReverbA, {{kEchoFeedback, 50}}), kEchoLevel, 0.0, 60.0},
         {"Reverb Width", kReverbA, kReverbWidth, 0.0, 100.0},
         {"Transient Tone", {{kMicroShiftDryWet, 100}, {kTransientOn, 1}}, kTransientTone, 0.0, 6.0},
-        {"Forge Voice 1 Level", voices, kForgeVoice1Level, 0.0, 150.0},
         {"Forge Voice 1 Delay", voices, kForgeVoice1Delay, 0.0, 40.0},
         {"Voices Distortion Tone", distortion, kVoicesDistortionTone, -18.0, 18.0},
         {"Voices Distortion Override", distortion, kVoicesDistortionOverride, 0.0, 100.0},
@@ -559,6 +558,9 @@ void automateControls(const Rendering& r)
         {"Low Latency Mode, Forge layers", {{kForgeLayersOn, 1}}, kLowLatencyMode, 0.0, 1.0},
         {"ER -> Tail", kReverbA, kERToTail, 0.0, 100.0},
         {"Tail Damping", kReverbA, kTailDamping, 0.0, 100.0},
+        {"Reverb Low Decay", kReverbA, kReverbLowDecay, 0.1, 2.0},
+        {"Late Tail Time", kReverbA, kLateTailTime, 0.5, 5.0},
+        {"Tail Space", kReverbA, kTailSpace, 20.0, 80.0},
     };
     const double settleSeconds = 0.5, moveSeconds = 2.0, stepAtSeconds = 0.25, stepBackSeconds = 0.75;
     enum class Move { Held, Swept, Stepped };
