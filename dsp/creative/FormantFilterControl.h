@@ -63,9 +63,9 @@ struct FormantSectionFilter : FormantFilterControl
     bool reached = false;              // the setting was reached since the last reset
     std::int32_t rampRemaining = 0;    // samples to the design aimed at; 0: at rest
     float mixWet = 0.0f;               // the crossfade applied: `wet`, or on its way there
-    float mixWetStep = 0.0f;
-    // Per sample: b0, b1, b2, a1, a2 of each section on their way to the design.
-    float coefficientSteps[Sections][5] = {};
+    float mixWetFrom = 0.0f;           // ... where its way started
+    // b0, b1, b2, a1, a2 of each section where the ramp to the design started.
+    float rampFrom[Sections][5] = {};
 
     // Clears everything, the target included, and designs the neutral setting.
     void prepare() noexcept
@@ -134,18 +134,15 @@ private:
     void startRamp() noexcept
     {
         static_cast<Filter*>(this)->designSections();
-        const float perSample = 1.0f / static_cast<float>(Filter::kRetunePeriod);
         for (int k = 0; k < Sections; ++k) {
             const auto& from = sections.sections[k];
-            const Biquad& to = designs[k];
-            const float target[5] = {to.b0, to.b1, to.b2, to.a1, to.a2};
             const float now[5] = {from.b0[0], from.b1[0], from.b2[0], from.a1[0], from.a2[0]};
             for (int c = 0; c < 5; ++c)
-                coefficientSteps[k][c] = (target[c] - now[c]) * perSample;
+                rampFrom[k][c] = now[c];
         }
         if (mixWet <= 0.0f)
             clearSections();
-        mixWetStep = (wet - mixWet) * perSample;
+        mixWetFrom = mixWet;
         rampRemaining = Filter::kRetunePeriod;
     }
 
@@ -160,14 +157,19 @@ private:
                 clearSections();
             return;
         }
+        // Each coefficient at its share of the way, worked out from the ends rather than
+        // added up step by step: a sum of steps drifts from the line by its rounding and
+        // would land off the design, which the last sample would then take at once.
+        const float t = 1.0f - static_cast<float>(rampRemaining) / static_cast<float>(Filter::kRetunePeriod);
         for (int k = 0; k < Sections; ++k) {
             auto& section = sections.sections[k];
+            const Biquad& to = designs[k];
+            const float target[5] = {to.b0, to.b1, to.b2, to.a1, to.a2};
             float* coefficients[5] = {section.b0, section.b1, section.b2, section.a1, section.a2};
             for (int c = 0; c < 5; ++c)
-                _mm_store_ps(coefficients[c],
-                             _mm_add_ps(_mm_load_ps(coefficients[c]), _mm_set1_ps(coefficientSteps[k][c])));
+                _mm_store_ps(coefficients[c], _mm_set1_ps(rampFrom[k][c] + (target[c] - rampFrom[k][c]) * t));
         }
-        mixWet += mixWetStep;
+        mixWet = mixWetFrom + (wet - mixWetFrom) * t;
     }
 };
 

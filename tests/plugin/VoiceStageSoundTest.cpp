@@ -183,7 +183,9 @@ TEST(VoiceStageSound, AutomatedDelayLengthsDoNotZip)
 // a click into the section's state at every change (a single step at 48 kHz as well), and
 // a fit made anew for every step could jump between two answers (above 17 kHz a high cut's
 // fitted cutoff and Q moved back and forth by up to a third); Reverb B's EQ stepped into
-// its return as soon as a cut or band left its rest.
+// its return as soon as a cut or band left its rest. The Forge layers' formant filters move
+// their coefficients on lines from one design to the next, one line per retune period: a
+// line that ends off its design by rounding steps there, which at 192 kHz lands above 3 kHz.
 struct FilterMove
 {
     const char* name;
@@ -267,6 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
         FilterMove{"PostEqMidFrequency4", k96kIn32, with(kMicro, {{kWetBusEQ8kHz, 12}}), kPostEQMidFrequency4,
                    2000.0, 20000.0},
         FilterMove{"SourceMidEqFrequency6", k96kIn32, kHighInputBand, kSourceMidEQFrequency6, 2000.0, 20000.0},
+        FilterMove{"LayersFormant192k", {192000.0, 1, 64}, {{kForgeLayersOn, 1}}, kLayersFormant, -12.0, 12.0},
         // Single steps.
         FilterMove{"MicroCloneHighCutStep", k96kIn32, kDoublers, kMicroCloneHighCut, 20000.0, 8000.0, true},
         FilterMove{"MicroCloneHighCutStep48k", k48kIn32, kDoublers, kMicroCloneHighCut, 20000.0, 8000.0, true},
