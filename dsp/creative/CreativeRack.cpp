@@ -102,6 +102,7 @@ void CreativeRack::reset() noexcept
     layersEnvelope = layersFadeIn = layersRamp = 0.0f;
     layersHold = 0;
     layersLinesStale = false;
+    layersAtRest = false;
     scatterHistoryStale = timeScatterHolding = false;
     cloudRamp = sliceRamp = timeScatterRamp = timeSketcherRamp = 0.0f;
     cloudMix = sketcherMix = -1.0f;

@@ -206,6 +206,9 @@ struct CreativeRack
     // the lines missed a sample since they last ran.
     std::int32_t layersHold = 0;
     bool layersLinesStale = false;
+    // The layers switched off and fully at rest (processLayers' fully-off step would leave
+    // everything as it stands): the rack does not call it.
+    bool layersAtRest = false;
     // The layers' shifter windows glide to a new length ("Low Latency Mode", a new pitch)
     // through two one-poles of layerWindowCoef ahead of the shifters' own smoothing: the
     // window moves the shifters' reads, and a move that starts or ends with a corner puts

@@ -126,7 +126,8 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
 
     // The Forge layers, into the sum or onto their sends.
     float accL = 0.0f, accR = 0.0f;
-    processLayers(layersInL, layersInR, p, accL, accR);
+    if (p.forgeLayersOn || !layersAtRest)
+        processLayers(layersInL, layersInR, p, accL, accR);
     if (sends) {
         *layersSendL = finiteClamp(layersSendGain * accL, 4.0f);
         *layersSendR = finiteClamp(layersSendGain * accR, 4.0f);
@@ -326,8 +327,10 @@ void CreativeRack::processLayers(float layersInL, float layersInR, const EngineP
         layersMonoRun = 0;
         layersHold = 0;
         layersLinesStale = true;
+        layersAtRest = true;
         return;
     }
+    layersAtRest = false;
     if (holding)
         --layersHold;
 
