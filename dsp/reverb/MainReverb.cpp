@@ -425,6 +425,8 @@ void MainReverb::updateLayouts(float roomSize, float tailSpace, float tailModula
     const bool mixStale = !mixValid;
     if (!tailStale && !earlyStale && !tapsStale && !mixStale)
         return;
+    // The LFOs where the samples played so far left them, for the old reads to go on from.
+    dropTailAhead();
     if (layoutsMade && mixStale) {
         fromMix = mix;
         fromDampCoef = dampCoef;
@@ -436,6 +438,8 @@ void MainReverb::updateLayouts(float roomSize, float tailSpace, float tailModula
     if (layoutsMade) {
         std::copy(std::begin(baseDelayMs), std::end(baseDelayMs), fromBaseDelayMs);
         fromModDepthMs = modDepthMs;
+        std::copy(std::begin(offset), std::end(offset), fromOffset);
+        fromLfos = lfos;
         if (earlyStale) {
             fromEarlyTapsL = earlyTapsL;
             fromEarlyTapsR = earlyTapsR;
@@ -465,7 +469,8 @@ void MainReverb::updateLayouts(float roomSize, float tailSpace, float tailModula
         takeSettingsMix();
 
     if (layoutsMade) {
-        fadeTail = modDepthMs != fromModDepthMs ||
+        fadeOffsets = !std::equal(std::begin(offset), std::end(offset), fromOffset);
+        fadeTail = modDepthMs != fromModDepthMs || fadeOffsets ||
                    !std::equal(std::begin(baseDelayMs), std::end(baseDelayMs), fromBaseDelayMs);
         fadeEarly = earlyStale;
         fadeTaps = tapsStale;
@@ -913,8 +918,12 @@ MainReverb::gainsInUse(bool blending, float newWeight, float tailLevel, float (&
     const Float8 lfo = lfos.next(phases, increments, Float8::load(offset), interpolation > 0.9999f);
     Float8 y = tail.read(max(fma(lfo, Float8::all(modDepthMs), Float8::load(baseDelayMs)), Float8::all(2.0f)), blend);
     if (fading && fadeTail) {
+        // With new offsets, the old reads follow the LFOs as they went on before.
+        const Float8 oldLfo = fadeOffsets ? fromLfos.next(phases, increments, Float8::load(fromOffset),
+                                                          interpolation > 0.9999f)
+                                          : lfo;
         const Float8 old = tail.read(
-            max(fma(lfo, Float8::all(fromModDepthMs), Float8::load(fromBaseDelayMs)), Float8::all(2.0f)), blend);
+            max(fma(oldLfo, Float8::all(fromModDepthMs), Float8::load(fromBaseDelayMs)), Float8::all(2.0f)), blend);
         y = fma(y - old, Float8::all(newWeight), old);
     }
     return y;

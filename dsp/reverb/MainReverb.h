@@ -236,6 +236,11 @@ struct MainReverb
     alignas(32) float fromGainHigh[kLines] = {};
     float fromBaseDelayMs[kLines] = {};
     float fromModDepthMs = 0.0f;
+    // The LFOs' offsets before a change of them (the decorrelation), and the LFOs as they
+    // were then: the old reads go on with them through the crossfade.
+    alignas(32) float fromOffset[kLines] = {};
+    ControlRateSine8 fromLfos;
+    bool fadeOffsets = false;
     DelayTapSet<kMaxEarlyPoints> fromEarlyTapsL, fromEarlyTapsR;
     std::int32_t fromEarlyCount = 0;
     DelayTap fromPreTapL, fromPreTapR, fromEchoTapL, fromEchoTapR;

@@ -564,6 +564,7 @@ void automateControls(const Rendering& r)
         {"Reverb Low Decay", kReverbA, kReverbLowDecay, 0.1, 2.0},
         {"Late Tail Time", kReverbA, kLateTailTime, 0.5, 5.0},
         {"Tail Space", kReverbA, kTailSpace, 20.0, 80.0},
+        {"Reverb Decorrelation", kReverbA, kReverbDecorrelation, 0.0, 100.0},
     };
     const double settleSeconds = 0.5, moveSeconds = 2.0, stepAtSeconds = 0.25, stepBackSeconds = 0.75;
     enum class Move { Held, Swept, Stepped };
