@@ -329,6 +329,31 @@ TEST(OrbitScopeView, GlobeDiscShowsTheTexturesMiddleTurnedClockwise)
     EXPECT_EQ(tiny->getDisc(), nullptr);
 }
 
+TEST(OrbitScopeView, GlobeDrawnAtEveryScaleShowsTheDiscTurnedAsTheTickDecided)
+{
+    // The globe is drawn from the texture at the device's own pixels: at each scale of
+    // the editor it shows the disc's halves, and after a quarter turn the left half on top.
+    auto square = stripedTexture(256, 256, 128, 128);
+    for (const double scale : {0.54, 1.0, 1.6}) {
+        auto view = makeOwned<OrbitScopeView>(CRect(0, 0, 520, 520), nullptr, square);
+        const auto drawScaled = [&](CDrawContext* context) {
+            CDrawContext::Transform zoom(*context, CGraphicsTransform().scale(scale, scale));
+            view->draw(context);
+        };
+        const int size = static_cast<int>(std::ceil(520 * scale));
+        const int middle = size / 2, off = static_cast<int>(60 * scale);
+        auto isRed = [](CColor c) { return c.red > 200 && c.blue < 50 && c.alpha == 255; };
+        auto isBlue = [](CColor c) { return c.blue > 200 && c.red < 50 && c.alpha == 255; };
+        const Canvas still(size, size, drawScaled);
+        EXPECT_TRUE(isRed(still.at(middle - off, middle))) << scale;
+        EXPECT_TRUE(isBlue(still.at(middle + off, middle))) << scale;
+        view->renderGlobeDisc(0.25f);
+        const Canvas turned(size, size, drawScaled);
+        EXPECT_TRUE(isRed(turned.at(middle, middle - off))) << scale;
+        EXPECT_TRUE(isBlue(turned.at(middle, middle + off))) << scale;
+    }
+}
+
 TEST(OrbitScopeView, DrawsAtEverySizeWithoutLeavingItsRect)
 {
     auto texture = stripedTexture(256, 256, 128, 128);
