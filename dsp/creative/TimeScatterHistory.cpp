@@ -26,26 +26,6 @@ void TimeScatterHistory::clear() noexcept
     filled = 0;
 }
 
-void TimeScatterHistory::write(float x) noexcept
-{
-    if (size == 0)
-        return;
-    float* const slot = data.data() + writeIndex;
-    const auto n = static_cast<std::size_t>(size);
-    slot[0] = x;
-    state[0] += (x - state[0]) * coef[0];
-    state[1] += (state[0] - state[1]) * coef[1];
-    slot[n] = state[1];
-    state[2] += (state[1] - state[2]) * coef[2];
-    slot[2 * n] = state[2];
-    state[3] += (state[2] - state[3]) * coef[3];
-    slot[3 * n] = state[3];
-    if (++writeIndex >= size)
-        writeIndex = 0;
-    if (filled < size)
-        ++filled;
-}
-
 float TimeScatterHistory::read(double delay, std::int32_t row) const noexcept
 {
     if (size < 8)

@@ -34,7 +34,26 @@ struct TimeScatterHistory
     // Nothing counts as written any more; the filters restart from 0 and writing from slot 0.
     void clear() noexcept;
     // Stores x in row 0 and the filtered versions in rows 1 to 3; nothing before prepare.
-    void write(float x) noexcept;
+    // Inline: the engine writes both channels every sample.
+    void write(float x) noexcept
+    {
+        if (size == 0)
+            return;
+        float* const slot = data.data() + writeIndex;
+        const auto n = static_cast<std::size_t>(size);
+        slot[0] = x;
+        state[0] += (x - state[0]) * coef[0];
+        state[1] += (state[0] - state[1]) * coef[1];
+        slot[n] = state[1];
+        state[2] += (state[1] - state[2]) * coef[2];
+        slot[2 * n] = state[2];
+        state[3] += (state[2] - state[3]) * coef[3];
+        slot[3 * n] = state[3];
+        if (++writeIndex >= size)
+            writeIndex = 0;
+        if (filled < size)
+            ++filled;
+    }
     // The sample `delay` slots behind the newest in row clamp(row, 0, 3); 0 for a history
     // of fewer than 8 slots and for slots not written since the last clear.
     float read(double delay, std::int32_t row) const noexcept;
