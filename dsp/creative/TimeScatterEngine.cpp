@@ -641,11 +641,11 @@ template <int Slots>
             w.oldRow[n] = w.row[k];
             ++n;
         }
+        // Four lanes past the last are set, whatever the count.
         const int lanes = (n + 3) & ~3;
-        for (int j = n; j < lanes; ++j) {
-            w.oldL[j] = w.oldR[j] = nearest;
-            w.oldRow[j] = 0;
-        }
+        _mm256_storeu_pd(w.oldL + n, _mm256_set1_pd(nearest));
+        _mm256_storeu_pd(w.oldR + n, _mm256_set1_pd(nearest));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w.oldRow + n), _mm_setzero_si128());
         TimeScatterHistory::readManyPair(historyL, historyR, w.oldL, w.oldR, w.oldRow, w.oldValueL, w.oldValueR,
                                          lanes);
         for (int j = 0; j < n; ++j) {

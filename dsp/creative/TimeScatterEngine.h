@@ -122,10 +122,12 @@ private:
         alignas(32) float offsetR[kMaxVoices];
         alignas(32) double readL[kMaxVoices];      // read positions
         alignas(32) double readR[kMaxVoices];
-        alignas(32) double oldL[kMaxVoices];       // the old read positions of the fading heads, in a row
-        alignas(32) double oldR[kMaxVoices];
+        // The old read positions of the fading heads, in a row, and four lanes beyond them
+        // that pad the reads to a group of four.
+        alignas(32) double oldL[kMaxVoices + 4];
+        alignas(32) double oldR[kMaxVoices + 4];
         alignas(32) std::int32_t row[kMaxVoices];
-        alignas(32) std::int32_t oldRow[kMaxVoices];
+        alignas(32) std::int32_t oldRow[kMaxVoices + 4];
         std::int32_t fadingSlot[kMaxVoices];       // the slots of the fading heads
         alignas(32) float valueL[kMaxVoices];
         alignas(32) float valueR[kMaxVoices];
