@@ -256,7 +256,9 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
         const float g = kSqrt2 * settingGlides[kSketcherLevel] * sketcherMix *
                         (1.0f + periodLfo * p.timeSketcherLevelVariation) * timeSketcherRamp;
         float tL = 0.0f, tR = 0.0f;
-        timeSketcher.process(gL + softClip(fbL), gR + softClip(fbR),
+        // Without feedback fbL and fbR are zeros, which the soft clip keeps as they are.
+        const bool fedBack = fb > 0.0f;
+        timeSketcher.process(gL + (fedBack ? softClip(fbL) : fbL), gR + (fedBack ? softClip(fbR) : fbR),
                              k.sizeMs, density, k.attackMs, 0.35f, sketcherDecay, position,
                              std::clamp(0.2f * texture + p.timeSketcherJitter, 0.0f, 1.0f),
                              std::clamp(0.18f * texture + p.timeSketcherJitter, 0.0f, 1.0f), pitch, direction,

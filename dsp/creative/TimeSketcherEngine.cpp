@@ -76,12 +76,6 @@ void TimeSketcherEngine::reset() noexcept
     pulsePhase = 0.0f;
 }
 
-void TimeSketcherEngine::setLinearInterpolation(bool linear) noexcept
-{
-    shifterL.setLinearInterpolation(linear);
-    shifterR.setLinearInterpolation(linear);
-}
-
 float TimeSketcherEngine::shifterWindowMs(float semitones, bool lowLatency) noexcept
 {
     const float semis = std::fabs(semitones);

@@ -74,7 +74,12 @@ struct TimeSketcherEngine
     // Clears the history and the shifters; grains restart at evenly spread phases.
     void reset() noexcept;
     // Sets the interpolation target of both pitch shifters (the rack passes "Lo-CPU").
-    void setLinearInterpolation(bool linear) noexcept;
+    // Inline: the rack sets it every sample the engine runs.
+    void setLinearInterpolation(bool linear) noexcept
+    {
+        shifterL.setLinearInterpolation(linear);
+        shifterR.setLinearInterpolation(linear);
+    }
     // One stereo sample. Every control is clamped here.
     void process(float inL, float inR, float sizeMs, float density, float attackMs, float hold, float decay,
                  float position, float scatter, float randomness, float pitchSemitones, float direction,
