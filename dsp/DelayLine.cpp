@@ -106,6 +106,19 @@ GatherLine gatherLine(const DelayLine& low, const DelayLine& high) noexcept
     return y;
 }
 
+// Eight reads of readCubicMany into out, the lanes readEight leaves to it read one by one.
+[[gnu::always_inline]] inline void readGroup(const DelayLine& line, const GatherLine& g, const float* delayMs,
+                                             float* out) noexcept
+{
+    const __m256 ms = _mm256_loadu_ps(delayMs);
+    int special = 0;
+    _mm256_storeu_ps(out, readEight(g, _mm256_castps256_ps128(ms), _mm256_extractf128_ps(ms, 1), special));
+    for (; special != 0; special &= special - 1) {
+        const int j = __builtin_ctz(static_cast<unsigned>(special));
+        out[j] = line.readCubic(delayMs[j]);
+    }
+}
+
 }   // namespace
 
 void DelayLine::readCubicMany(const float* delayMs, float* out, int32_t count) const
@@ -113,15 +126,8 @@ void DelayLine::readCubicMany(const float* delayMs, float* out, int32_t count) c
     int32_t k = 0;
     if (size() > 0) {
         const GatherLine g = gatherLine(*this, *this);
-        for (; k + 8 <= count; k += 8) {
-            const __m256 ms = _mm256_loadu_ps(delayMs + k);
-            int special = 0;
-            _mm256_storeu_ps(out + k, readEight(g, _mm256_castps256_ps128(ms), _mm256_extractf128_ps(ms, 1), special));
-            for (; special != 0; special &= special - 1) {
-                const int j = __builtin_ctz(static_cast<unsigned>(special));
-                out[k + j] = readCubic(delayMs[k + j]);
-            }
-        }
+        for (; k + 8 <= count; k += 8)
+            readGroup(*this, g, delayMs + k, out + k);
     }
     for (; k < count; ++k)
         out[k] = readCubic(delayMs[k]);
@@ -230,11 +236,19 @@ void DelayLine::readCubicManyPair(const DelayLine& a, const DelayLine& b, const 
                                   float* outA, float* outB, int32_t count)
 {
     const int32_t whole = count & ~7;
-    a.readCubicMany(delayMsA, outA, whole);
-    b.readCubicMany(delayMsB, outB, whole);
-    int32_t k = whole;
     const bool together = a.size() > 0 && b.size() == a.size() && b.writeIndex == a.writeIndex &&
                           b.written == a.written && b.sampleRate == a.sampleRate;
+    if (together) {   // the groups of both lines in one loop
+        const GatherLine ga = gatherLine(a, a), gb = gatherLine(b, b);
+        for (int32_t k = 0; k < whole; k += 8) {
+            readGroup(a, ga, delayMsA + k, outA + k);
+            readGroup(b, gb, delayMsB + k, outB + k);
+        }
+    } else {
+        a.readCubicMany(delayMsA, outA, whole);
+        b.readCubicMany(delayMsB, outB, whole);
+    }
+    int32_t k = whole;
     if (count - k == 4 && together) {
         int special = 0;
         alignas(32) float out[8];
