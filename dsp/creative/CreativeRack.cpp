@@ -31,6 +31,7 @@ bool same(float a, float b) { return a == b; }
 void CreativeRack::prepare(double rate)
 {
     rampCoef = smootherCoefFromSeconds(rate, 0.008);
+    sketcherRecordFadeStep = static_cast<float>(1000.0 / (kSketcherRecordFadeMs * rate));
     settingGlideCoef = smootherCoefFromSeconds(rate, 0.004);
     sampleRate = std::max(rate, 8000.0);
     layersAttackCoef = smootherCoefFromSeconds(sampleRate, 0.015);
@@ -103,7 +104,8 @@ void CreativeRack::reset() noexcept
     layersHold = 0;
     layersLinesStale = false;
     layersAtRest = false;
-    scatterHistoryStale = timeScatterHolding = false;
+    scatterHistoryStale = timeScatterHolding = sketcherHistoryStale = false;
+    sketcherRecordFade = 1.0f;
     cloudRamp = sliceRamp = timeScatterRamp = timeSketcherRamp = 0.0f;
     cloudMix = sketcherMix = -1.0f;
     layersSendGain = forgeOutputGain = -1.0f;

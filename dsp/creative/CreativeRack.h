@@ -62,9 +62,9 @@ struct CreativeRack
     // shifter window, the longest of the three, with one sample to spare. Starting after a
     // stretch in which their lines were not written, the layers wait this long.
     std::int32_t layersReadSamples() const noexcept;
-    // A sample passed without the rack: the Forge layers' lines and the Time Scatter
-    // history missed it.
-    void skipSample() noexcept { layersLinesStale = scatterHistoryStale = true; }
+    // A sample passed without the rack: the Forge layers' lines and the Time Scatter and
+    // Time Sketcher histories missed it.
+    void skipSample() noexcept { layersLinesStale = scatterHistoryStale = sketcherHistoryStale = true; }
 
     // One sample of the Voices path: the synth tracks and renders the input, with
     // sidechainL/R as the key of its ducker; its output fades in and out with "Voices On".
@@ -144,6 +144,14 @@ struct CreativeRack
     // ramp still waits for the voices to read only what was recorded since.
     bool scatterHistoryStale = false;
     bool timeScatterHolding = false;
+    // Whether a sample passed without the Time Sketcher recording it since the rack was
+    // last reset; and the share (0..1) of its input it records, which rises from 0 over
+    // kSketcherRecordFadeMs when it starts again after such a stretch: its grains replay
+    // the moment recording started, which would otherwise be a step from what the history
+    // held to the new input.
+    bool sketcherHistoryStale = false;
+    float sketcherRecordFade = 1.0f;
+    float sketcherRecordFadeStep = 0.0f;
     float scatterPeriodPhase = 0.0f;
     // A value of the per-sample chain worked out again only when what it follows changes
     // (it follows settings and ramps that rest most of the time).
@@ -189,6 +197,7 @@ struct CreativeRack
     float voicesFade = 0.0f;
     float voicesLast[2] = {};
     static constexpr float kVoicesStartGain = 0.5011872f;   // -6 dB, the default output
+    static constexpr double kSketcherRecordFadeMs = 10.0;
     float voicesGain = kVoicesStartGain;
     float voicesOutputGain = kVoicesStartGain;
     ForgeLayer layers[kLayers];

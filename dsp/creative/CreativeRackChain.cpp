@@ -73,7 +73,7 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
         *layersSendL = *layersSendR = 0.0f;
     if (!p.dozizOvadaOn && !p.forgeLayersOn && !voicesSounding(p) && cloudRamp < kRampFloor && sliceRamp < kRampFloor &&
         timeSketcherRamp < kRampFloor && timeScatterRamp < kRampFloor && layersRamp < kRampFloor) {
-        layersLinesStale = scatterHistoryStale = true;
+        layersLinesStale = scatterHistoryStale = sketcherHistoryStale = true;
         layersSendGain = layersSendTarget;
         forgeOutputGain = forgeOutputTarget;
         return;
@@ -122,7 +122,7 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
     if (modulesActive)
         processModules(inL, inR, inputLevel, onset, m, movementLfo, p, L, R);
     else
-        scatterHistoryStale = true;
+        scatterHistoryStale = sketcherHistoryStale = true;
 
     // The Forge layers, into the sum or onto their sends.
     float accL = 0.0f, accR = 0.0f;
@@ -239,6 +239,16 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
         const float fbL = std::clamp(fb * sketcherFeedback[0], -3.0f, 3.0f);
         const float fbR = std::clamp(fb * sketcherFeedback[1], -3.0f, 3.0f);
         timeSketcher.setLinearInterpolation(p.loCpu);
+        if (sketcherHistoryStale) {
+            sketcherHistoryStale = false;
+            sketcherRecordFade = 0.0f;
+        }
+        float record = 1.0f;
+        if (sketcherRecordFade < 1.0f) {
+            const float f = sketcherRecordFade;
+            record = f * f * (3.0f - 2.0f * f);
+            sketcherRecordFade = std::min(sketcherRecordFade + sketcherRecordFadeStep, 1.0f);
+        }
 
         const float density = std::clamp(0.65f * periodLfo * p.timeSketcherDensityMod + p.timeSketcherDensity, 0.0f, 1.0f) *
                               (0.9f * forgeDensity + 0.55f);
@@ -258,7 +268,8 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
         float tL = 0.0f, tR = 0.0f;
         // Without feedback fbL and fbR are zeros, which the soft clip keeps as they are.
         const bool fedBack = fb > 0.0f;
-        timeSketcher.process(gL + (fedBack ? softClip(fbL) : fbL), gR + (fedBack ? softClip(fbR) : fbR),
+        timeSketcher.process(record * (gL + (fedBack ? softClip(fbL) : fbL)),
+                             record * (gR + (fedBack ? softClip(fbR) : fbR)),
                              k.sizeMs, density, k.attackMs, 0.35f, sketcherDecay, position,
                              std::clamp(0.2f * texture + p.timeSketcherJitter, 0.0f, 1.0f),
                              std::clamp(0.18f * texture + p.timeSketcherJitter, 0.0f, 1.0f), pitch, direction,
@@ -270,6 +281,8 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
         sketcherFeedback[1] = finiteClamp(tR, 3.0f);
         sketchL = tL * toLeft * g;
         sketchR = tR * toRight * g;
+    } else {
+        sketcherHistoryStale = true;
     }
 
     // Time Scatter (type 2). Both Time Sketcher outputs, each already faded by its

@@ -35,6 +35,9 @@ constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 constexpr double kToneHz = 200.0;
 constexpr double kToneDbfs = -10.0;
+// The tone fades in (a smoothstep): a stage that replays the past (the Time Sketcher
+// reads up to 3.2 s back) would otherwise replay the tone's abrupt start as a click.
+constexpr double kToneFadeInSeconds = 0.02;
 constexpr int kSettleBlocks = 60;      // 0.64 s before the switch
 constexpr int kAfterBlocks = 110;      // 1.17 s after it
 // The Time Sketcher's grains replay the tone from 0.66 to 3.2 s back at its defaults, and
@@ -50,8 +53,6 @@ constexpr double kSteadyMarginDb = 6.0;
 // renders: a stage switched on starts its clock (the Slice Repeat trigger at 8 Hz) or its
 // record afresh at the switch.
 constexpr double kHeldNearSeconds = 0.15;
-// The switch itself: its fades and glides end within this time.
-constexpr double kSwitchSpanSeconds = 0.1;
 
 using Plain = std::vector<std::pair<const char*, double>>;
 
@@ -135,9 +136,6 @@ struct SwitchCase
     Plain before;   // the control's value before the switch
     Plain after;    // ... and from the switch on
     int settleBlocks = kSettleBlocks;   // before the switch
-    // The stage's own bursts start over at the switch (its record or its grains begin
-    // afresh), so after kSwitchSpanSeconds they are judged by its loudest held burst.
-    bool startsOver = false;
 };
 
 // Every case runs on the wet path alone at full "Wet Mix" (unless it moves "Wet Mix"); the
@@ -234,12 +232,11 @@ const std::vector<SwitchCase>& switchCases()
          {{"Comp3 Mix", 100}}, {{"Comp3 Mix", 0}}},
         {"BassOn", {{"Voices On", 1}}, {{"Voices 808 Bass On", 0}}, {{"Voices 808 Bass On", 1}}},
         {"BassOff", {{"Voices On", 1}}, {{"Voices 808 Bass On", 1}}, {{"Voices 808 Bass On", 0}}},
-        {"SketcherOn", {{"DOZIZ OVADA On", 1}}, {{"Time Sketcher On", 0}}, {{"Time Sketcher On", 1}}, kSettleBlocks,
-         true},
+        {"SketcherOn", {{"DOZIZ OVADA On", 1}}, {{"Time Sketcher On", 0}}, {{"Time Sketcher On", 1}}},
         {"SketcherOff", {{"DOZIZ OVADA On", 1}}, {{"Time Sketcher On", 1}}, {{"Time Sketcher On", 0}},
          kSketcherSettleBlocks},
         {"SketcherMixUp", {{"DOZIZ OVADA On", 1}, {"Time Sketcher On", 1}}, {{"Time Sketcher Mix", 0}},
-         {{"Time Sketcher Mix", 100}}, kSettleBlocks, true},
+         {{"Time Sketcher Mix", 100}}},
         {"DeadSpaceOnMicro", {{"MicroShift Dry/Wet", 100}}, {{"Dead Space Mode", 0}}, {{"Dead Space Mode", 1}}},
         {"DeadSpaceOffMicro", {{"MicroShift Dry/Wet", 100}}, {{"Dead Space Mode", 1}}, {{"Dead Space Mode", 0}}},
         {"DeadSpaceOnClone", {{"Clone Dry/Wet", 100}}, {{"Dead Space Mode", 0}}, {{"Dead Space Mode", 1}}},
@@ -278,9 +275,11 @@ std::vector<std::vector<double>> renderHighs(const SwitchCase& c, double phase, 
     const std::size_t total = static_cast<std::size_t>(c.settleBlocks + kAfterBlocks) * kBlock;
     const double amplitude = std::pow(10.0, kToneDbfs / 20.0);
     std::vector<float> tone(total), left(total), right(total);
-    for (std::size_t i = 0; i < total; ++i)
-        tone[i] = static_cast<float>(
-            amplitude * std::sin(2.0 * std::numbers::pi * kToneHz * static_cast<double>(i) / kRate + phase));
+    for (std::size_t i = 0; i < total; ++i) {
+        const double fade = std::min(1.0, static_cast<double>(i) / (kToneFadeInSeconds * kRate));
+        tone[i] = static_cast<float>(amplitude * fade * fade * (3.0 - 2.0 * fade) *
+                                     std::sin(2.0 * std::numbers::pi * kToneHz * static_cast<double>(i) / kRate + phase));
+    }
 
     for (int b = 0; b < c.settleBlocks + kAfterBlocks; ++b) {
         if (b == 0) {
@@ -300,15 +299,12 @@ std::vector<std::vector<double>> renderHighs(const SwitchCase& c, double phase, 
 
 // The switch, measured on both channels against the stage held: before the switch in the
 // second half of the time before it, after it around each moment in a render that holds
-// the setting after it from the start (or anywhere after the switch, past the switch
-// itself, for a stage that starts over).
+// the setting after it from the start.
 SwitchLevels measureSwitch(const SwitchCase& c, double phase)
 {
     SwitchLevels levels;
-    const std::size_t total = static_cast<std::size_t>(c.settleBlocks + kAfterBlocks) * kBlock;
     const std::size_t at = static_cast<std::size_t>(c.settleBlocks) * kBlock;
     const auto near = static_cast<std::size_t>(kHeldNearSeconds * kRate);
-    const auto span = static_cast<std::size_t>(kSwitchSpanSeconds * kRate);
     const std::vector<std::vector<double>> switched = renderHighs(c, phase, true);
     const std::vector<std::vector<double>> held = renderHighs(c, phase, false);
     if (switched.size() != 2 || held.size() != 2)
@@ -321,7 +317,6 @@ SwitchLevels measureSwitch(const SwitchCase& c, double phase)
         hd[k] = std::max(hd[k], hdRight[k]);
     }
     const double before = loudestDbfs(sw, at / 2, at - kWindow + 1);
-    const double heldAfter = loudestDbfs(hd, at, total);
     for (std::size_t k = at / (kWindow / 5); k < sw.size(); ++k) {
         const std::size_t start = k * (kWindow / 5);
         const double ms = 1000.0 * static_cast<double>(start - at) / kRate;
@@ -329,9 +324,7 @@ SwitchLevels measureSwitch(const SwitchCase& c, double phase)
             levels.burst = sw[k];
             levels.burstMs = ms;
         }
-        const double heldNear = c.startsOver && start >= at + span
-                                    ? heldAfter
-                                    : loudestDbfs(hd, std::max(start, at + near) - near, start + near + 1);
+        const double heldNear = loudestDbfs(hd, std::max(start, at + near) - near, start + near + 1);
         const double limit = std::max(kAbsoluteLimitDbfs, std::max(before, heldNear) + kSteadyMarginDb);
         if (sw[k] - limit > levels.over) {
             levels.over = sw[k] - limit;
