@@ -157,18 +157,25 @@ void DelayLine::readCubicFourEach(const DelayLine& a, const DelayLine& b, const 
     posHigh = posHigh < 0.0 ? posHigh + static_cast<double>(n) : posHigh;
     const I8 slot = truncate(posLow, posHigh);
     const F8 t = joinFloats(posLow - lowDoubles(slot), posHigh - highDoubles(slot));
-    // Reads whose four points are written, inside the ring and at least two samples
-    // back (so that none is extrapolated) go side by side.
-    const double writtenCount = static_cast<double>(a.written);
-    const bool whole = a.written == n;
-    const auto inReach = [&](D4 d) { return (d >= 2.0) & (whole ? d == d : writtenCount > d + 3.0); };
-    const auto reachLow = inReach(dLow), reachHigh = inReach(dHigh);
-    const I8 reach =
-        __builtin_convertvector(__builtin_shufflevector(reachLow, reachHigh, 0, 1, 2, 3, 4, 5, 6, 7), I8);
-    const I8 fast = reach & finite(ms) & (slot >= 1) & (slot <= n - 3);
+    // Reads whose four points lie inside the ring and at least two samples back (so that
+    // none is extrapolated) go side by side; points not written since the last clear
+    // count as 0, as in the single reads.
+    const auto twoBack = [](D4 d) { return d >= 2.0; };
+    const auto backLow = twoBack(dLow), backHigh = twoBack(dHigh);
+    const I8 back = __builtin_convertvector(__builtin_shufflevector(backLow, backHigh, 0, 1, 2, 3, 4, 5, 6, 7), I8);
+    const I8 fast = back & finite(ms) & (slot >= 1) & (slot <= n - 3);
     alignas(32) int32_t first[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(first), reinterpret_cast<__m256i>((slot - 1) & fast));
-    store(out, lanes::cubic(loadPoints(a.buffer.data(), b.buffer.data(), first), t));
+    Points p = loadPoints(a.buffer.data(), b.buffer.data(), first);
+    if (a.written < n) {
+        const __m256i at = reinterpret_cast<__m256i>(slot);
+        const auto written = [&](F8 y, int offset) {
+            return reinterpret_cast<F8>(cubicgather::keepWritten(reinterpret_cast<__m256>(y), at, offset, a.writeIndex,
+                                                                 a.written, n));
+        };
+        p = {written(p.ym1, -1), written(p.y0, 0), written(p.y1, 1), written(p.y2, 2)};
+    }
+    store(out, lanes::cubic(p, t));
     for (int special = ~bits(fast) & 0xFF; special != 0; special &= special - 1) {
         const int k = __builtin_ctz(static_cast<unsigned>(special));
         out[k] = k < 4 ? a.readCubic(delayMs[k]) : b.readCubic(delayMs[k]);

@@ -166,9 +166,9 @@ struct DelayLine
 
     // readCubic of four delays on each of two lines, a (delayMs[0..3] into out[0..3]) and
     // b (delayMs[4..7] into out[4..7]), the eight side by side: the same reads to the bit.
-    // Lines that are not prepared, cleared and written together, and reads that take an
-    // unwritten slot, cross the ring's seam or lie within two samples of the newest, are
-    // read one by one.
+    // Lines that are not prepared, cleared and written together, and reads that cross the
+    // ring's seam, lie within two samples of the newest or are not finite, are read one
+    // by one.
     static void readCubicFourEach(const DelayLine& a, const DelayLine& b, const float* delayMs, float* out);
 
     // write(x[i]) followed by y[i] = read(delayMs[i], blend), for i from 0 to count - 1:

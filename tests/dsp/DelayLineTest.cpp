@@ -216,7 +216,8 @@ TEST(DelayLine, ManyReadsAtOnceMatchSingleReads)
 }
 
 // Four cubic reads on each of two lines side by side give the single reads to the bit:
-// lines written together (fresh, partly written after a clear, wrapped, at 44.1 kHz), a
+// lines written together (fresh, cleared, partly written after a clear, so that a read's
+// points are partly unwritten, wrapped, at 44.1 kHz), a
 // pair out of step, and delays of every kind (within two samples of the newest, beyond
 // what is written, at the ring's seam, beyond the line, negative, non-finite).
 TEST(DelayLine, FourReadsOnEachOfTwoLinesMatchSingleReads)
@@ -231,7 +232,8 @@ TEST(DelayLine, FourReadsOnEachOfTwoLinesMatchSingleReads)
         bool clear;
         int extraWritesOnB;
     };
-    for (const State& st : {State{"prepared", 48000.0, 0, false, 0}, State{"partly written", 48000.0, 700, true, 0},
+    for (const State& st : {State{"prepared", 48000.0, 0, false, 0}, State{"just cleared", 48000.0, 0, true, 0},
+                            State{"five written", 48000.0, 5, true, 0}, State{"partly written", 48000.0, 700, true, 0},
                             State{"wrapped", 48000.0, 13500, false, 0}, State{"44.1 kHz", 44100.0, 30011, false, 0},
                             State{"out of step", 48000.0, 900, true, 3}}) {
         SCOPED_TRACE(st.name);
@@ -239,6 +241,11 @@ TEST(DelayLine, FourReadsOnEachOfTwoLinesMatchSingleReads)
         a.prepare(st.rate, 260.0f);
         b.prepare(st.rate, 260.0f);
         if (st.clear) {
+            // What the lines held before the clear must not be heard.
+            for (int n = 0; n < 3000; ++n) {
+                a.write(0.9f);
+                b.write(-0.7f);
+            }
             a.clear();
             b.clear();
         }
