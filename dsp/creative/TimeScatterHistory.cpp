@@ -65,32 +65,40 @@ float TimeScatterHistory::read(double delay, std::int32_t row) const noexcept
     return ((c3 * t + c2) * t + c1) * t + y0;
 }
 
+namespace {
+
+// Eight reads of readMany (delays and rows from k on) into out; the lanes across the
+// ring's seam read one by one.
+[[gnu::always_inline]] inline void readGroup(const TimeScatterHistory& h, const double* delays,
+                                             const std::int32_t* rows, float* out) noexcept
+{
+    const std::int32_t size = h.size;
+    const __m256d nearest = _mm256_set1_pd(2.0);
+    const __m256d farthest = _mm256_set1_pd(static_cast<double>(size - 5));
+    const __m256i lastRow = _mm256_set1_epi32(TimeScatterHistory::kRows - 1);
+    auto limited = [&](const double* d) { return _mm256_max_pd(_mm256_min_pd(_mm256_loadu_pd(d), farthest), nearest); };
+    const cubicgather::Positions at =
+        cubicgather::locate(limited(delays), limited(delays + 4), h.writeIndex, size);
+    const __m256i r = _mm256_max_epi32(
+        _mm256_min_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows)), lastRow), _mm256_setzero_si256());
+    int seam = 0;
+    _mm256_storeu_ps(out, cubicgather::read(h.data.data(), _mm256_mullo_epi32(r, _mm256_set1_epi32(size)), at,
+                                            h.writeIndex, h.filled, size, seam));
+    for (; seam != 0; seam &= seam - 1) {
+        const int j = __builtin_ctz(static_cast<unsigned>(seam));
+        out[j] = h.read(delays[j], rows[j]);
+    }
+}
+
+}   // namespace
+
 void TimeScatterHistory::readMany(const double* delays, const std::int32_t* rows, float* out,
                                   std::int32_t count) const noexcept
 {
     std::int32_t k = 0;
-    if (size >= 8) {
-        const __m256d nearest = _mm256_set1_pd(2.0);
-        const __m256d farthest = _mm256_set1_pd(static_cast<double>(size - 5));
-        const __m256i lastRow = _mm256_set1_epi32(kRows - 1);
-        for (; k + 8 <= count; k += 8) {
-            auto limited = [&](const double* d) {
-                return _mm256_max_pd(_mm256_min_pd(_mm256_loadu_pd(d), farthest), nearest);
-            };
-            const cubicgather::Positions at = cubicgather::locate(limited(delays + k), limited(delays + k + 4),
-                                                                  writeIndex, size);
-            const __m256i r = _mm256_max_epi32(
-                _mm256_min_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + k)), lastRow),
-                _mm256_setzero_si256());
-            int seam = 0;
-            _mm256_storeu_ps(out + k, cubicgather::read(data.data(), _mm256_mullo_epi32(r, _mm256_set1_epi32(size)),
-                                                        at, writeIndex, filled, size, seam));
-            for (; seam != 0; seam &= seam - 1) {
-                const int j = __builtin_ctz(static_cast<unsigned>(seam));
-                out[k + j] = read(delays[k + j], rows[k + j]);
-            }
-        }
-    }
+    if (size >= 8)
+        for (; k + 8 <= count; k += 8)
+            readGroup(*this, delays + k, rows + k, out + k);
     for (; k < count; ++k)
         out[k] = read(delays[k], rows[k]);
 }
@@ -100,12 +108,19 @@ void TimeScatterHistory::readManyPair(const TimeScatterHistory& left, const Time
                                       float* outL, float* outR, std::int32_t count) noexcept
 {
     const std::int32_t whole = count & ~7;
-    left.readMany(delaysL, rows, outL, whole);
-    right.readMany(delaysR, rows, outR, whole);
-    std::int32_t k = whole;
     const std::int32_t size = left.size;
     const bool inStep = size >= 8 && right.size == size && right.writeIndex == left.writeIndex &&
                         right.filled == left.filled;
+    if (inStep) {   // the groups of both channels in one loop
+        for (std::int32_t k = 0; k < whole; k += 8) {
+            readGroup(left, delaysL + k, rows + k, outL + k);
+            readGroup(right, delaysR + k, rows + k, outR + k);
+        }
+    } else {
+        left.readMany(delaysL, rows, outL, whole);
+        right.readMany(delaysR, rows, outR, whole);
+    }
+    std::int32_t k = whole;
     if (count - k == 4 && inStep) {
         const __m256d nearest = _mm256_set1_pd(2.0);
         const __m256d farthest = _mm256_set1_pd(static_cast<double>(size - 5));
