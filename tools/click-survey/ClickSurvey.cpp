@@ -7,7 +7,11 @@
 // 0.5 s settling time on.
 //
 //   dovidar-click-survey [--plugin BUNDLE] [--rate HZ] [--block N] [--only SUBSTRING]
-//                        [--jobs N] [--list]
+//                        [--jobs N] [--fade-in MS] [--dump DIR] [--list]
+//
+// The tone starts at once (its abrupt start rings in a long reverb tail and shows what a
+// control moved there does to a broadband tail) or, with --fade-in, fades in over MS
+// milliseconds (a stage that replays the past then replays no click of the tone's start).
 //
 // A sweep passes when it stays below -85 dBFS or within 6 dB of the louder held render;
 // a step when it stays below -70 dBFS or within 6 dB of that held level.
@@ -55,6 +59,7 @@ struct Options
     int jobs = 4;
     bool list = false;
     std::string dump;   // a folder to write each render into (raw stereo float32)
+    double fadeInMs = 0.0;   // the tone's fade-in (a smoothstep); 0 starts it at once
 };
 
 Vst::ParamID idOf(const std::string& title)
@@ -143,7 +148,8 @@ Levels render(PluginModule& module, const Options& o, const survey::Case& c, Mot
     std::vector<float> inL(total), inR(total), outL(total), outR(total);
     for (std::size_t i = 0; i < total; ++i) {
         const double phase = 2.0 * std::numbers::pi * c.toneHz * static_cast<double>(i) / o.rate;
-        inL[i] = static_cast<float>(kToneAmplitude * std::sin(phase));
+        const double fade = o.fadeInMs > 0.0 ? std::min(1.0, static_cast<double>(i) / (0.001 * o.fadeInMs * o.rate)) : 1.0;
+        inL[i] = static_cast<float>(kToneAmplitude * fade * fade * (3.0 - 2.0 * fade) * std::sin(phase));
         inR[i] = c.opposite ? -inL[i] : inL[i];
     }
     const std::size_t block = static_cast<std::size_t>(o.block);
@@ -225,12 +231,14 @@ Options parse(int argc, char** argv)
             o.jobs = std::max(1, std::stoi(next()));
         else if (a == "--dump")
             o.dump = next();
+        else if (a == "--fade-in")
+            o.fadeInMs = std::max(0.0, std::stod(next()));
         else if (a == "--list")
             o.list = true;
         else {
             std::fprintf(stderr,
                          "usage: dovidar-click-survey [--plugin BUNDLE] [--rate HZ] [--block N] [--only SUBSTRING] "
-                         "[--jobs N] [--list]\n");
+                         "[--jobs N] [--fade-in MS] [--dump DIR] [--list]\n");
             std::exit(2);
         }
     }
