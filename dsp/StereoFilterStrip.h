@@ -114,6 +114,68 @@ struct StereoFilterStrip
         }
     }
 
+    // n samples while steady (see steady), as n calls of process give them: the low-pass
+    // steps each sample one behind the high-pass, both in one vector (the high-pass in
+    // lanes 0 and 1, the low-pass in lanes 2 and 3), their states held in registers.
+    void processSteadyRun(const float* inL, const float* inR, float* outL, float* outR, int n)
+    {
+        if (n <= 0)
+            return;
+        if (lowPassWarped || n < 2) {
+            for (int k = 0; k < n; ++k) {
+                float l = inL[k], r = inR[k];
+                process(l, r);
+                outL[k] = l;
+                outR[k] = r;
+            }
+            return;
+        }
+        // The first sample through the high-pass alone.
+        __m128 high = highPass.run(_mm_setr_ps(inL[0], inR[0], 0.0f, 0.0f));
+        auto pair = [](const float* a, const float* b) {
+            return _mm_movelh_ps(_mm_load_ps(a), _mm_load_ps(b));   // lanes 0, 1 of a, then of b
+        };
+        const __m128 b0 = pair(highPass.b0, lowPass.b0), b1 = pair(highPass.b1, lowPass.b1),
+                     b2 = pair(highPass.b2, lowPass.b2), a1 = pair(highPass.a1, lowPass.a1),
+                     a2 = pair(highPass.a2, lowPass.a2);
+        __m128 s1 = pair(highPass.s1, lowPass.s1), s2 = pair(highPass.s2, lowPass.s2);
+        for (int k = 1; k < n; ++k) {
+            // Sample k into the high-pass beside sample k - 1's high-pass output into the
+            // low-pass.
+            const __m128 x = _mm_movelh_ps(_mm_setr_ps(inL[k], inR[k], 0.0f, 0.0f), high);
+            __m128 y = _mm_fmadd_ps(b0, x, s1);
+            __m128 n1 = _mm_fnmadd_ps(a1, y, _mm_fmadd_ps(b1, x, s2));
+            __m128 n2 = _mm_fnmadd_ps(a2, y, _mm_mul_ps(b2, x));
+            const __m128 finite = _mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(n1, n1), _mm_setzero_ps()),
+                                             _mm_cmpeq_ps(_mm_sub_ps(n2, n2), _mm_setzero_ps()));
+            if (_mm_movemask_ps(finite) != 0xF) [[unlikely]] {
+                n1 = _mm_and_ps(n1, finite);
+                n2 = _mm_and_ps(n2, finite);
+                y = _mm_and_ps(y, finite);
+            }
+            s1 = n1;
+            s2 = n2;
+            outL[k - 1] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 2));
+            outR[k - 1] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 3));
+            high = y;   // lanes 0 and 1: sample k's high-pass output
+        }
+        alignas(16) float lanes1[4], lanes2[4];
+        _mm_store_ps(lanes1, s1);
+        _mm_store_ps(lanes2, s2);
+        highPass.s1[0] = lanes1[0];
+        highPass.s1[1] = lanes1[1];
+        highPass.s2[0] = lanes2[0];
+        highPass.s2[1] = lanes2[1];
+        lowPass.s1[0] = lanes1[2];
+        lowPass.s1[1] = lanes1[3];
+        lowPass.s2[0] = lanes2[2];
+        lowPass.s2[1] = lanes2[3];
+        // The last sample through the low-pass alone.
+        const __m128 y = lowPass.run(_mm_movelh_ps(high, _mm_setzero_ps()));
+        outL[n - 1] = _mm_cvtss_f32(y);
+        outR[n - 1] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 1));
+    }
+
     void process(float& l, float& r)
     {
         if (left.gliding) [[unlikely]] {

@@ -1251,12 +1251,7 @@ bool MainReverb::startRun()
     runStripped = outputStrips.steady();
     if (runStripped) {
         runStripsStart = outputStrips.sectionStates();
-        for (std::int32_t k = 0; k < count; ++k) {
-            float l = runOutL[k], r = runOutR[k];
-            outputStrips.process(l, r);
-            runStrippedL[k] = l;
-            runStrippedR[k] = r;
-        }
+        outputStrips.processSteadyRun(runOutL, runOutR, runStrippedL, runStrippedR, count);
     }
     runLength = count;
     runNext = 0;
@@ -1328,10 +1323,7 @@ void MainReverb::endRun()
             outputLevels.advance(outputLevelCoef);
         if (runStripped) {
             outputStrips.setSectionStates(runStripsStart);
-            for (std::int32_t k = 0; k < n; ++k) {
-                float l = runOutL[k], r = runOutR[k];
-                outputStrips.process(l, r);
-            }
+            outputStrips.processSteadyRun(runOutL, runOutR, runStrippedL, runStrippedR, n);
         }
     }
     aheadNext = echoAheadNext = tailAheadNext = n;

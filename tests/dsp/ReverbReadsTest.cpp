@@ -218,3 +218,46 @@ TEST(StereoFilterStrip, FiltersLikeTwoFilterStrips)
         }
     }
 }
+
+// While steady (cuts only, nothing gliding), a run of samples through the pair gives what
+// as many calls of process give, to the bit, the states after it included: runs of one,
+// two and more samples, with a non-finite input in one of them (which restarts the
+// sections it reaches), at 48 kHz and at 96 kHz with a high cut near 20 kHz (where the
+// low-pass takes a second section).
+TEST(StereoFilterStrip, SteadyRunsFilterLikeSampleBySample)
+{
+    const std::array<float, 4> flat = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (const double rate : {48000.0, 96000.0}) {
+        StereoFilterStrip byRun, bySample;
+        byRun.prepare(rate);
+        byRun.set(90.0f, 19000.0f, flat, FilterStrip::kDefaultFreqsHz);
+        int n = 0;
+        for (; !byRun.steady() && n < 48000; ++n) {
+            float l = signalAt(n, 0), r = signalAt(n, 1);
+            byRun.process(l, r);
+        }
+        ASSERT_TRUE(byRun.steady());
+        EXPECT_EQ(byRun.lowPassWarped, rate > 48000.0);
+        bySample = byRun;
+        for (const int length : {1, 2, 7, 32, 3, 32, 17}) {
+            float inL[32], inR[32], outL[32], outR[32];
+            for (int k = 0; k < length; ++k, ++n) {
+                inL[k] = signalAt(n, 0);
+                inR[k] = signalAt(n, 1);
+            }
+            if (length == 3)
+                inR[1] = INFINITY;
+            byRun.processSteadyRun(inL, inR, outL, outR, length);
+            for (int k = 0; k < length; ++k) {
+                float l = inL[k], r = inR[k];
+                bySample.process(l, r);
+                ASSERT_EQ(outL[k], l) << rate << " Hz, run of " << length << ", sample " << k;
+                ASSERT_EQ(outR[k], r) << rate << " Hz, run of " << length << ", sample " << k;
+            }
+        }
+        const StereoFilterStrip::SectionStates a = byRun.sectionStates(), b = bySample.sectionStates();
+        for (int i = 0; i < 6; ++i)
+            for (int lane = 0; lane < 4; ++lane)
+                EXPECT_EQ(a.s[i][lane], b.s[i][lane]) << rate << " Hz, state " << i << ", lane " << lane;
+    }
+}
