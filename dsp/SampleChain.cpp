@@ -1093,8 +1093,12 @@ bool DspEngine::headsRunAhead() const noexcept
 {
     const EngineParams& s = settings;
     const bool transientHearsWet = s.transientOn && s.transientDetector == 1;
-    const bool triggerHearsStages = s.audioTriggerOn && !s.loCpu &&
-                                    (s.triggerDetectMotion || s.triggerDetectAmbience || s.triggerDetectReverb);
+    // A motion switched off and faded out keeps its level at 0 through the block: a
+    // trigger that hears only it need not wait for the end of each sample.
+    const bool motionSilent = !s.motionOn && motion.onFade == 0.0f && motion.level == 0.0f;
+    const bool triggerHearsStages =
+        s.audioTriggerOn && !s.loCpu &&
+        ((s.triggerDetectMotion && !motionSilent) || s.triggerDetectAmbience || s.triggerDetectReverb);
     return !transientHearsWet && !triggerHearsStages;
 }
 
