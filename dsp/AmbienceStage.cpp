@@ -5,6 +5,8 @@
 
 #include "dsp/DspMath.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -130,8 +132,12 @@ void AmbienceStage::process(float inL, float inR, float readBlend, const EngineP
     // The taps, each line's four side by side with the other's where the reads are cubic.
     alignas(32) float tap[8];
     if (!(readBlend >= 0.0001f)) {
-        const float ms[8] = {t[kLeftTaps[0]], t[kLeftTaps[1]], t[kLeftTaps[2]], t[kLeftTaps[3]],
-                             t[kRightTaps[0]], t[kRightTaps[1]], t[kRightTaps[2]], t[kRightTaps[3]]};
+        // Gathered in a register and stored whole, so that the reads load them at once.
+        alignas(32) float ms[8];
+        _mm256_store_ps(ms, _mm256_permutevar8x32_ps(
+                                _mm256_loadu_ps(t), _mm256_setr_epi32(kLeftTaps[0], kLeftTaps[1], kLeftTaps[2], kLeftTaps[3],
+                                                                      kRightTaps[0], kRightTaps[1], kRightTaps[2],
+                                                                      kRightTaps[3])));
         DelayLine::readCubicFourEach(line[0], line[1], ms, tap);
     } else {
         for (int k = 0; k < 4; ++k) {
