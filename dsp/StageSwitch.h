@@ -3,23 +3,28 @@
 // when it starts afresh. One rule for every such stage:
 //
 // - The stage runs while its target asks for it or its gain has not faded out yet.
-// - A sample on which it runs after one on which it did not is a start: its lines missed
-//   what passed meanwhile. process returns Starts and the gain is 0; the owner clears the
-//   stage and calls holdFor with the age in samples of the oldest signal the stage reads.
-//   The gain stays at 0 until the cleared lines hold signal that old (a read reaching past
-//   it would bring the signal in as a step), then fades to the target. A stage that stops
-//   asking to run during its hold stops at once.
+// - After a stretch without running its lines hold stale signal. The sample it runs again
+//   is a start (process returns Starts): the owner clears the stage and calls holdFor with
+//   the age in samples of the oldest signal the stage reads. The gain stays at 0 until the
+//   cleared lines hold signal that old (a read reaching past it would bring the signal in
+//   as a step), then fades to the target. A stage that stops running during its hold
+//   stops at once.
 // - An owner that passes samples by without the switch tells it: linesMissed (the next
 //   run is a start) or stopAtOnce (silent at once, as a stage that has faded out).
 //
-// How the gain fades is the Fade policy, chosen per stage (no virtual call):
-//   RampFade   a straight ramp of a fixed length from the gain reached to the target, a
-//              smoothstep from and to silence where asked; targets held to 0..1; every start
-//              holds for a least length; the first call after a reset takes its target at
-//              once (the stage starts with its lines empty, nothing is stale).
-//   GlideFade  a one-pole glide at a fixed coefficient, which also smooths a target that
-//              moves (a dry/wet amount); the stage runs while its target or its gain lies
-//              above the floor.
+// What differs from stage to stage is the Fade policy (no virtual call):
+//   RampFade    a straight ramp of a fixed length from the gain reached to the target, a
+//               smoothstep from and to silence where asked; targets held to 0..1; every
+//               start holds for a least length; the first call after a reset takes its
+//               target at once (the stage starts with its lines empty, nothing is stale).
+//   GlideFade   a one-pole glide at a fixed coefficient, which also smooths a target that
+//               moves (a dry/wet amount); the stage runs while its target or its gain lies
+//               above the floor.
+//   GlideOutFade  the glide for a stage that keeps sounding from stale lines rather than
+//               stop in one step: only a sample that asks to run after a stretch without
+//               running is a start (one that only fades out fades on), the gain glides
+//               down through the hold instead of dropping to 0, and it settles at exact 0
+//               when the stage stops.
 
 #include <cmath>
 #include <cstdint>
@@ -33,6 +38,8 @@ struct RampFade
     static constexpr std::int32_t kHoldSpare = 1;
     // Its answer follows the ramp: it is steady only at rest.
     static constexpr bool kRunsWhileAsked = false;
+    static constexpr bool kStartsWhenAsked = false;
+    static constexpr bool kSettlesOnStop = false;
 
     bool initialised = false;
     bool smooth = false;        // the owner's choice: fades from and to silence as smoothsteps
@@ -79,6 +86,9 @@ struct RampFade
         shaped = smooth && (gain == 0.0f || t == 0.0f);
         target = t;
     }
+    // In a hold the gain rests at 0, a new target sets the ramp up from there.
+    void holdStep(float t) noexcept { aim(t); }
+    bool runsHeld(float t) const noexcept { return asks(t); }
     // One sample outside a hold; returns whether the stage runs.
     bool advance(float t) noexcept
     {
@@ -131,31 +141,32 @@ struct GlideFade
     static constexpr std::int32_t leastHold = 0;
     // It runs for as long as its target asks, wherever its gain stands.
     static constexpr bool kRunsWhileAsked = true;
+    static constexpr bool kStartsWhenAsked = false;
+    static constexpr bool kSettlesOnStop = false;
 
     float coef = 1.0f;
+    float floor = kRunFloor;
     float gain = 0.0f;
 
     void reset() noexcept { gain = 0.0f; }
     static float admit(float t) noexcept { return t; }
-    static bool asks(float t) noexcept { return t > kRunFloor; }
+    bool asks(float t) const noexcept { return t > floor; }
     // Whether the stage runs with this target at the gain it has now.
-    bool runsAt(float t) const noexcept { return t > kRunFloor || gain > kRunFloor; }
+    bool runsAt(float t) const noexcept { return t > floor || gain > floor; }
+    bool runsHeld(float t) const noexcept { return runsAt(t); }
     float output() const noexcept { return gain; }
 
-    // In a hold the gain rests at 0 (a glide from 0 to 0).
-    static void aim(float) noexcept {}
     bool advance(float t) noexcept
     {
         gain += (t - gain) * coef;
         return runsAt(t);
     }
+    // In a hold the gain glides toward 0 (from 0 after a start that muted it).
+    void holdStep(float) noexcept { gain += (0.0f - gain) * coef; }
     void mute() noexcept { gain = 0.0f; }
     void stop() noexcept { gain = 0.0f; }
     // process(t) leaves the gain as it is: on the target.
     bool restsAt(float t) const noexcept { return gain == t; }
-    // process(t) gives the same answer on every coming sample: running from now on, or
-    // with both target and gain at or below the floor.
-    bool answersSteadily(float t) const noexcept { return t > kRunFloor || !(gain > kRunFloor); }
     bool moving() const noexcept { return false; }
 
     // A gain below the floor becomes exact 0; returns whether it did. For an owner that
@@ -163,17 +174,26 @@ struct GlideFade
     // silence.
     bool settleBelowFloor() noexcept
     {
-        if (!(gain < kRunFloor))
+        if (!(gain < floor))
             return false;
         gain = 0.0f;
         return true;
     }
 };
 
+// The glide for a stage whose own fade-out may run on stale lines (see the top).
+struct GlideOutFade : GlideFade
+{
+    static constexpr bool kStartsWhenAsked = true;
+    static constexpr bool kSettlesOnStop = true;
+};
+
 template <class Fade>
 struct StageSwitch
 {
-    enum Run { Off, Runs, Starts };
+    // What the stage does at a sample: nothing; run; run through a hold (its gain at 0, or
+    // gliding down to it); run after a stretch without running (the hold begins).
+    enum Run { Off, Runs, Held, Starts };
 
     Fade fade;
     std::int32_t holdRemaining = 0;   // samples still muted after the current one
@@ -192,27 +212,49 @@ struct StageSwitch
     {
         target = Fade::admit(target);
         starting = false;
-        if (holdRemaining > 0) {
-            fade.aim(target);
-            if (!fade.asks(target)) {
-                fade.stop();
-                holdRemaining = 0;
-                linesStale = true;
+        if (!linesStale) {
+            if (holdRemaining > 0) {
+                fade.holdStep(target);
+                if (!fade.runsHeld(target)) {
+                    fade.stop();
+                    stopRunning();
+                    return Off;
+                }
+                --holdRemaining;
+                return Held;
+            }
+            if (fade.advance(target))
+                return Runs;
+            stopRunning();
+            return Off;
+        }
+        if constexpr (Fade::kStartsWhenAsked) {
+            if (fade.asks(target)) {
+                // The gain glides down through the hold.
+                linesStale = false;
+                starting = true;
+                holdRemaining = fade.leastHold;
+                fade.holdStep(target);
+                return Starts;
+            }
+            if (!fade.advance(target)) {
+                stopRunning();
                 return Off;
             }
+            // Fading out on stale lines; a hold left from before counts on.
+            if (holdRemaining == 0)
+                return Runs;
             --holdRemaining;
-            return Runs;
+            return Held;
+        } else {
+            if (!fade.advance(target))
+                return Off;
+            linesStale = false;
+            fade.mute();
+            holdRemaining = fade.leastHold;
+            starting = true;
+            return Starts;
         }
-        const bool runs = fade.advance(target);
-        if (runs != linesStale)   // running on, or at rest off
-            return runs ? Runs : Off;
-        linesStale = !runs;
-        if (!runs)
-            return Off;
-        fade.mute();
-        holdRemaining = fade.leastHold;
-        starting = true;
-        return Starts;
     }
 
     // On the sample of a start: the gain stays at 0 until the stage's cleared lines hold
@@ -228,12 +270,17 @@ struct StageSwitch
     // (no start, no hold); returns whether the stage runs.
     bool fadeOnly(float target) noexcept { return fade.advance(Fade::admit(target)); }
 
-    // The stage's lines missed samples: its next run is a start.
-    void linesMissed() noexcept
+    // The stage stops running: its lines go stale.
+    void stopRunning() noexcept
     {
-        holdRemaining = 0;
         linesStale = true;
+        holdRemaining = 0;
+        if constexpr (Fade::kSettlesOnStop)
+            fade.stop();
     }
+
+    // The stage's lines missed samples: its next run is a start.
+    void linesMissed() noexcept { linesStale = true; }
     // Silent at once, as a stage that has faded out: asked to run again, it starts afresh.
     void stopAtOnce() noexcept
     {

@@ -37,6 +37,9 @@ void CreativeRack::prepare(double rate)
     layersAttackCoef = smootherCoefFromSeconds(sampleRate, 0.015);
     layersReleaseCoef = smootherCoefFromSeconds(sampleRate, 0.18);
     layersRampCoef = inputGainCoef = smootherCoefFromSeconds(sampleRate, 0.012);
+    layersSwitch.fade.coef = layersRampCoef;
+    // The layers run while their fade is at kRampFloor or more.
+    layersSwitch.fade.floor = std::nextafter(kRampFloor, 0.0f);
     layerWindowCoef = smootherCoefFromSeconds(sampleRate, 0.02);
 
     cloud.prepare(sampleRate, kCloudHistoryMs);
@@ -100,9 +103,8 @@ void CreativeRack::reset() noexcept
     layersRetune = true;
     layerWindows.reset();
     std::fill(std::begin(layerLevelSmoothed), std::end(layerLevelSmoothed), 0.0f);
-    layersEnvelope = layersFadeIn = layersRamp = 0.0f;
-    layersHold = 0;
-    layersLinesStale = false;
+    layersEnvelope = layersFadeIn = 0.0f;
+    layersSwitch.reset();
     layersAtRest = false;
     scatterHistoryStale = timeScatterHolding = sketcherHistoryStale = false;
     sketcherRecordFade = 1.0f;
@@ -184,7 +186,7 @@ bool CreativeRack::layerSettingsChanged(const EngineParams& p) const noexcept
 
 void CreativeRack::updateBlock(const EngineParams& p) noexcept
 {
-    if ((p.forgeLayersOn || layersRamp * (1.0f - layersRampCoef) > 0.0001f) &&
+    if ((p.forgeLayersOn || layersSwitch.gain() * (1.0f - layersRampCoef) > 0.0001f) &&
         (!layersConfigured || layerSettingsChanged(p)))
         setupForgeLayers(p);
 

@@ -15,6 +15,7 @@
 
 #include "core/EngineParams.h"
 #include "dsp/GainGlides.h"
+#include "dsp/StageSwitch.h"
 #include "dsp/creative/CloudEngine.h"
 #include "dsp/creative/ForgeLayer.h"
 #include "dsp/creative/FormantShifter.h"
@@ -36,6 +37,7 @@ struct CreativeRack
     static constexpr int kChannels = 16;
     static constexpr int kKeys = 128;
     static constexpr int kLayers = 3;
+    static constexpr float kRampFloor = 0.0001f;   // a module whose ramp is below this is not run
 
     // Sizes every module's buffers for the engine rate, then resets. Message thread.
     void prepare(double sampleRate);
@@ -52,7 +54,7 @@ struct CreativeRack
     void updateBlock(const EngineParams& settings) noexcept;
     // Whether the Forge layers' fade is still at 1e-4 or more (they also run whenever
     // "Forge Layers On" is on).
-    bool layersFading() const noexcept { return layersRamp >= 0.0001f; }
+    bool layersFading() const noexcept { return layersSwitch.gain() >= kRampFloor; }
     // Whether the Voices output is on or still fading out (its input keeps running then).
     bool voicesSounding(const EngineParams& settings) const noexcept
     {
@@ -64,7 +66,11 @@ struct CreativeRack
     std::int32_t layersReadSamples() const noexcept;
     // A sample passed without the rack: the Forge layers' lines and the Time Scatter and
     // Time Sketcher histories missed it.
-    void skipSample() noexcept { layersLinesStale = scatterHistoryStale = sketcherHistoryStale = true; }
+    void skipSample() noexcept
+    {
+        layersSwitch.linesMissed();
+        scatterHistoryStale = sketcherHistoryStale = true;
+    }
 
     // One sample of the Voices path: the synth tracks and renders the input, with
     // sidechainL/R as the key of its ducker; its output fades in and out with "Voices On".
@@ -210,11 +216,10 @@ struct CreativeRack
     float layersAttackCoef = 0.0f;   // 15 ms
     float layersReleaseCoef = 0.0f;  // 180 ms
     float layersRampCoef = 0.0f;     // 12 ms
-    float layersRamp = 0.0f;
-    // Samples the layers' ramp still waits at 0 after a start from stale lines, and whether
-    // the lines missed a sample since they last ran.
-    std::int32_t layersHold = 0;
-    bool layersLinesStale = false;
+    // The layers' fade ("Forge Layers On"), with their start from stale lines and the hold
+    // until the lines hold the layers' longest read; the layers run while it is at 1e-4 or
+    // more, and fade out on stale lines rather than stop in one step.
+    StageSwitch<GlideOutFade> layersSwitch;
     // The layers switched off and fully at rest (processLayers' fully-off step would leave
     // everything as it stands): the rack does not call it.
     bool layersAtRest = false;

@@ -18,7 +18,6 @@ namespace radiruzadir::vadorudeda::vst3 {
 namespace {
 
 constexpr float kSqrt2 = 1.4142135f;
-constexpr float kRampFloor = 0.0001f;   // a module whose ramp is below this is not run
 // Pitch limit of the Time Sketcher's shifters (plus or minus 24 semitones).
 constexpr float kMaxSketcherSemitones = DelayPitchShifter::kMaxCents / 100.0f;
 
@@ -72,8 +71,8 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
     if (sends)
         *layersSendL = *layersSendR = 0.0f;
     if (!p.dozizOvadaOn && !p.forgeLayersOn && !voicesSounding(p) && cloudRamp < kRampFloor && sliceRamp < kRampFloor &&
-        timeSketcherRamp < kRampFloor && timeScatterRamp < kRampFloor && layersRamp < kRampFloor) {
-        layersLinesStale = scatterHistoryStale = sketcherHistoryStale = true;
+        timeSketcherRamp < kRampFloor && timeScatterRamp < kRampFloor && layersSwitch.gain() < kRampFloor) {
+        skipSample();
         layersSendGain = layersSendTarget;
         forgeOutputGain = forgeOutputTarget;
         return;
@@ -329,25 +328,19 @@ void CreativeRack::processLayers(float layersInL, float layersInR, const EngineP
                                  float& accR) noexcept
 {
     // Starting again after a stretch without running, the layers would read lines that
-    // missed that stretch: the ramp waits until they hold the layers' longest read.
-    if (p.forgeLayersOn && layersLinesStale) {
-        layersLinesStale = false;
-        layersHold = layersReadSamples();
-    }
-    const bool holding = layersHold > 0;
-    rampStep(layersRamp, p.forgeLayersOn && !holding ? 1.0f : 0.0f, layersRampCoef);
-    if (!p.forgeLayersOn && layersRamp < kRampFloor) {
+    // missed that stretch: their fade waits until the lines hold the layers' longest read.
+    const auto run = layersSwitch.process(p.forgeLayersOn ? 1.0f : 0.0f);
+    if (run == layersSwitch.Off) {
         // Fully off: the next start fades in from silence.
-        layersRamp = layersEnvelope = layersFadeIn = 0.0f;
+        layersEnvelope = layersFadeIn = 0.0f;
         layersMonoRun = 0;
-        layersHold = 0;
-        layersLinesStale = true;
         layersAtRest = true;
         return;
     }
     layersAtRest = false;
-    if (holding)
-        --layersHold;
+    if (run == layersSwitch.Starts)
+        layersSwitch.holdFor(layersReadSamples());
+    const bool holding = run >= layersSwitch.Held;
 
     // The drive can carry a finite input beyond the float range: such a sample is silence.
     const float aL = finiteOr(layersDrive * layersInL, 0.0f);
@@ -427,7 +420,7 @@ void CreativeRack::processLayers(float layersInL, float layersInR, const EngineP
         levelSum += layerLevelSmoothed[i];
     }
     const float norm = levelSum > 0.0001f ? 1.0f / std::max(levelSum * 0.5f, 1.0f) : 1.0f;
-    const float gain = norm * layersRamp * 1.25f;
+    const float gain = norm * layersSwitch.gain() * 1.25f;
     accL *= gain;
     accR *= gain;
 

@@ -242,7 +242,7 @@ TEST(CreativeRackLayers, FadeInOutAndRestartFromSilence)
         EXPECT_NEAR(windowRms(fading.left, 576 - 48, 96) / steady, std::exp(-1.0), 0.05);
         EXPECT_LT(windowRms(fading.left, 9600 - 480, 480) / steady, 1e-3);
         EXPECT_FALSE(run.rack->layersFading());
-        EXPECT_EQ(run.rack->layersRamp, 0.0f);
+        EXPECT_EQ(run.rack->layersSwitch.gain(), 0.0f);
 
         // Everything off: the rack does nothing, not even its Movement oscillator.
         const float phase = run.rack->movementPhase;
