@@ -1008,7 +1008,7 @@ MainReverb::gainsInUse(bool blending, float newWeight, float tailLevel, float (&
     }
     const float feedback = 0.54f * effEchoFeedback + 0.08f;
     // early x erL + 0.22 preL + feedback x o.r and feedback x o.l + early x erR + 0.22 preR,
-    // with the products fused into the sums as they have always been rounded.
+    // with the products fused into the sums in this order: the renders depend on this rounding.
     float writeL = std::fma(feedback, o.r, std::fma(early, e.erL, 0.22f * e.preL));
     float writeR = std::fma(0.22f, e.preR, std::fma(feedback, o.l, early * e.erR));
     finiteClampTwo(writeL, writeR, 8.0f);
