@@ -31,6 +31,10 @@ bool same(float a, float b) { return a == b; }
 void CreativeRack::prepare(double rate)
 {
     rampCoef = smootherCoefFromSeconds(rate, 0.008);
+    for (StageSwitch<GlideFade>* sw : {&cloudSwitch, &sliceSwitch, &timeScatterSwitch, &timeSketcherSwitch}) {
+        sw->fade.coef = rampCoef;
+        sw->fade.floor = kRampFloor;
+    }
     sketcherRecordFadeStep = static_cast<float>(1000.0 / (kSketcherRecordFadeMs * rate));
     settingGlideCoef = smootherCoefFromSeconds(rate, 0.004);
     sampleRate = std::max(rate, 8000.0);
@@ -108,7 +112,8 @@ void CreativeRack::reset() noexcept
     layersAtRest = false;
     scatterHistoryStale = timeScatterHolding = sketcherHistoryStale = false;
     sketcherRecordFade = 1.0f;
-    cloudRamp = sliceRamp = timeScatterRamp = timeSketcherRamp = 0.0f;
+    for (StageSwitch<GlideFade>* sw : {&cloudSwitch, &sliceSwitch, &timeScatterSwitch, &timeSketcherSwitch})
+        sw->reset();
     cloudMix = sketcherMix = -1.0f;
     layersSendGain = forgeOutputGain = -1.0f;
     settingGlides.reset();
@@ -191,8 +196,8 @@ void CreativeRack::updateBlock(const EngineParams& p) noexcept
         setupForgeLayers(p);
 
     const bool engineOn = p.cloudEngineOn || p.sliceRepeatOn || p.timeSketcherOn || p.timeScatterType2On;
-    modulesActive = (p.dozizOvadaOn && engineOn) || cloudRamp != 0.0f || sliceRamp != 0.0f ||
-                    timeScatterRamp != 0.0f || timeSketcherRamp != 0.0f;
+    modulesActive = (p.dozizOvadaOn && engineOn) || cloudSwitch.gain() != 0.0f || sliceSwitch.gain() != 0.0f ||
+                    timeScatterSwitch.gain() != 0.0f || timeSketcherSwitch.gain() != 0.0f;
     layersDrive = p.unisonV117SignalPath ? 3.0f : 3.8f;
     layersSendTarget = std::clamp(p.dozizOvadaMix * 1.65f, 0.0f, 1.25f);
     settingGlides.set(kTone, std::clamp(p.dozizOvadaTone, 0.0f, 1.0f));

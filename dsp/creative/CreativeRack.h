@@ -183,10 +183,12 @@ struct CreativeRack
     float inputGain = 1.0f;          // smoothed gain at the input of the four engines
     float inputGainTarget = 1.0f;
     float inputGainCoef = 0.002f;    // 12 ms
-    float cloudRamp = 0.0f;          // enable ramps 0..1
-    float sliceRamp = 0.0f;
-    float timeScatterRamp = 0.0f;
-    float timeSketcherRamp = 0.0f;
+    // The four engines' enable fades (0..1, 8 ms glides); an engine runs while it is on or
+    // its fade lies above kRampFloor. Their starts are the rising enables (applySettings).
+    StageSwitch<GlideFade> cloudSwitch;
+    StageSwitch<GlideFade> sliceSwitch;
+    StageSwitch<GlideFade> timeScatterSwitch;
+    StageSwitch<GlideFade> timeSketcherSwitch;
     float cloudMix = -1.0f;          // smoothed "Cloud Mix"; -1: unset, snaps to its setting
     float sketcherMix = -1.0f;       // smoothed "Time Sketcher Mix"; -1: unset, snaps to its setting
     // Note table, indexed [channel][key].

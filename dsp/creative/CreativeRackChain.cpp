@@ -70,8 +70,9 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
     const bool sends = layersSendL != nullptr && layersSendR != nullptr;
     if (sends)
         *layersSendL = *layersSendR = 0.0f;
-    if (!p.dozizOvadaOn && !p.forgeLayersOn && !voicesSounding(p) && cloudRamp < kRampFloor && sliceRamp < kRampFloor &&
-        timeSketcherRamp < kRampFloor && timeScatterRamp < kRampFloor && layersSwitch.gain() < kRampFloor) {
+    if (!p.dozizOvadaOn && !p.forgeLayersOn && !voicesSounding(p) && cloudSwitch.gain() < kRampFloor &&
+        sliceSwitch.gain() < kRampFloor && timeSketcherSwitch.gain() < kRampFloor &&
+        timeScatterSwitch.gain() < kRampFloor && layersSwitch.gain() < kRampFloor) {
         skipSample();
         layersSendGain = layersSendTarget;
         forgeOutputGain = forgeOutputTarget;
@@ -187,10 +188,14 @@ void CreativeRack::processModules(float inL, float inR, float inputLevel, float 
     // enable ramps (8 ms).
     const float gL = finiteOr(inputGain * inL, 0.0f);
     const float gR = finiteOr(inputGain * inR, 0.0f);
-    rampStep(cloudRamp, cloudOn ? 1.0f : 0.0f, rampCoef);
-    rampStep(sliceRamp, sliceOn ? 1.0f : 0.0f, rampCoef);
-    rampStep(timeScatterRamp, scatterOn && !timeScatterHolding ? 1.0f : 0.0f, rampCoef);
-    rampStep(timeSketcherRamp, sketcherOn ? 1.0f : 0.0f, rampCoef);
+    cloudSwitch.fadeOnly(cloudOn ? 1.0f : 0.0f);
+    sliceSwitch.fadeOnly(sliceOn ? 1.0f : 0.0f);
+    timeScatterSwitch.fadeOnly(scatterOn && !timeScatterHolding ? 1.0f : 0.0f);
+    timeSketcherSwitch.fadeOnly(sketcherOn ? 1.0f : 0.0f);
+    const float cloudRamp = cloudSwitch.gain();
+    const float sliceRamp = sliceSwitch.gain();
+    const float timeScatterRamp = timeScatterSwitch.gain();
+    const float timeSketcherRamp = timeSketcherSwitch.gain();
 
     // Cloud: panned, widened and levelled. "Cloud Mix" glides with the enable ramps (a step
     // of it steps the grains' sum); it sits at its setting while the Cloud is silent.

@@ -271,13 +271,13 @@ TEST(CreativeRackModules, EnableRampsFollowTheSwitches)
     {
         const char* name;
         bool EngineParams::*on;
-        float CreativeRack::*ramp;
+        StageSwitch<GlideFade> CreativeRack::*ramp;
     };
     const Case cases[] = {
-        {"Cloud", &EngineParams::cloudEngineOn, &CreativeRack::cloudRamp},
-        {"Slice Repeat", &EngineParams::sliceRepeatOn, &CreativeRack::sliceRamp},
-        {"Time Sketcher", &EngineParams::timeSketcherOn, &CreativeRack::timeSketcherRamp},
-        {"Time Scatter", &EngineParams::timeScatterType2On, &CreativeRack::timeScatterRamp},
+        {"Cloud", &EngineParams::cloudEngineOn, &CreativeRack::cloudSwitch},
+        {"Slice Repeat", &EngineParams::sliceRepeatOn, &CreativeRack::sliceSwitch},
+        {"Time Sketcher", &EngineParams::timeSketcherOn, &CreativeRack::timeSketcherSwitch},
+        {"Time Scatter", &EngineParams::timeScatterType2On, &CreativeRack::timeScatterSwitch},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,27 +285,27 @@ TEST(CreativeRackModules, EnableRampsFollowTheSwitches)
         p.*c.on = true;   // without "DOZIZ OVADA On": nothing moves
         RackRun run(p);
         run.run(384, tone(500.0, 0.2), nullptr);
-        EXPECT_EQ((*run.rack).*c.ramp, 0.0f);
+        EXPECT_EQ(((*run.rack).*c.ramp).gain(), 0.0f);
 
         p.dozizOvadaOn = true;
         run.apply(p);
-        EXPECT_EQ(run.rack->timeScatterHolding, c.ramp == &CreativeRack::timeScatterRamp);
+        EXPECT_EQ(run.rack->timeScatterHolding, c.ramp == &CreativeRack::timeScatterSwitch);
         for (int waited = 0; run.rack->timeScatterHolding && waited < 48000; ++waited) {
             run.run(1, tone(500.0, 0.2), nullptr);
-            ASSERT_EQ((*run.rack).*c.ramp, 0.0f);
+            ASSERT_EQ(((*run.rack).*c.ramp).gain(), 0.0f);
         }
         EXPECT_FALSE(run.rack->timeScatterHolding);
         run.run(384, tone(500.0, 0.2), nullptr);
-        EXPECT_NEAR((*run.rack).*c.ramp, 1.0 - std::exp(-1.0), 0.01);
+        EXPECT_NEAR(((*run.rack).*c.ramp).gain(), 1.0 - std::exp(-1.0), 0.01);
         run.run(4800, tone(500.0, 0.2), nullptr);
-        EXPECT_NEAR((*run.rack).*c.ramp, 1.0, 1e-4);
+        EXPECT_NEAR(((*run.rack).*c.ramp).gain(), 1.0, 1e-4);
 
         p.dozizOvadaOn = false;
         run.apply(p);
         run.run(384, tone(500.0, 0.2), nullptr);
-        EXPECT_NEAR((*run.rack).*c.ramp, std::exp(-1.0), 0.01);
+        EXPECT_NEAR(((*run.rack).*c.ramp).gain(), std::exp(-1.0), 0.01);
         run.run(4800, tone(500.0, 0.2), nullptr);
-        EXPECT_LT((*run.rack).*c.ramp, 0.0001f);
+        EXPECT_LT(((*run.rack).*c.ramp).gain(), 0.0001f);
         const float phase = run.rack->movementPhase;
         run.run(480, tone(500.0, 0.2), nullptr);
         EXPECT_EQ(run.rack->movementPhase, phase);
