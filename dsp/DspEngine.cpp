@@ -128,6 +128,8 @@ void DspEngine::clearProcessingState() noexcept
     dryGainSmoothed = -1.0f;
     chainGains.reset();
     voiceDelays.reset();
+    delayDriftDepth.reset();
+    voiceModulation.delayDriftMs = delayDriftDepth[0];
     reverbBGains.reset();
     lateCompInGain.reset();
     sourceEqMid.clear();

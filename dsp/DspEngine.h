@@ -196,6 +196,10 @@ struct DspEngine
         kWhisperDelayL, kWhisperDelayR, kVoiceDelayCount
     };
     GainGlides<kVoiceDelayCount> voiceDelays;
+    // "Delay Drift", the depth of the voices' delay LFO (ms), gliding to a new setting:
+    // a step of the depth moves every voice's read without a corner. While it moves the
+    // voices run sample by sample, each sample at the depth of that sample.
+    GainGlides<1> delayDriftDepth;
     bool deadSpaceInEffect = false;
     bool lowLatencyInEffect = false;
     bool voiceModesKnown = false;
@@ -630,6 +634,7 @@ private:
     {
         GainGlides<kChainGainCount> chainGains;
         GainGlides<kVoiceDelayCount> voiceDelays;
+        GainGlides<1> delayDriftDepth;
         VoiceTimes times;
         float qualityFade, drySend, layersFx, aux2Source, morphPreFx;
     };

@@ -59,8 +59,11 @@ void DspEngine::prepareBlock(const BlockIo& io, BlockValues& v) noexcept
     const float delaySettings[kVoiceDelayCount] = {s.microDelayL,   s.microDelayR,   s.cloneDelayL,   s.cloneDelayR,
                                               s.scatterDelayL, s.scatterDelayR, s.whisperDelayL, s.whisperDelayR};
     // Voices that do not sound start at their delays (they restart on cleared lines).
-    if (voicesAtRest())
+    if (voicesAtRest()) {
         voiceDelays.reset();
+        delayDriftDepth.reset();
+        voiceModulation.delayDriftMs = delayDriftDepth[0];
+    }
     for (int k = 0; k < kVoiceDelayCount; ++k)
         voiceDelays.set(k, delaySettings[k]);
     glideVoiceTimes(v, v.microMs, v.cloneMs, v.scatterMs, v.whisperMs);
@@ -896,13 +899,15 @@ template <class VoicesSum>
 
 DspEngine::ChainControls DspEngine::saveControls(const VoiceTimes& times) const noexcept
 {
-    return {chainGains, voiceDelays, times, qualityFade, drySend, layersFx, aux2Source, morphPreFx};
+    return {chainGains, voiceDelays, delayDriftDepth, times, qualityFade, drySend, layersFx, aux2Source, morphPreFx};
 }
 
 void DspEngine::restoreControls(const ChainControls& c, VoiceTimes& times) noexcept
 {
     chainGains = c.chainGains;
     voiceDelays = c.voiceDelays;
+    delayDriftDepth = c.delayDriftDepth;
+    voiceModulation.delayDriftMs = delayDriftDepth[0];
     times = c.times;
     qualityFade = c.qualityFade;
     drySend = c.drySend;
@@ -919,6 +924,10 @@ void DspEngine::restoreControls(const ChainControls& c, VoiceTimes& times) noexc
     if (voiceDelays.anyMoving()) {
         voiceDelays.advance(glideCoef);
         glideVoiceTimes(v, times.microMs, times.cloneMs, times.scatterMs, times.whisperMs);
+    }
+    if (delayDriftDepth.anyMoving()) {
+        delayDriftDepth.advance(glideCoef);
+        voiceModulation.delayDriftMs = delayDriftDepth[0];
     }
     if (rests.controls)
         return;
@@ -1236,6 +1245,7 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
 
     // The voices' delays, moving while their settings glide.
     voiceDelays.markLive();
+    delayDriftDepth.markLive();
     VoiceTimes times;
     std::copy(v.microMs, v.microMs + 2, times.microMs);
     std::copy(v.cloneMs, v.cloneMs + 2, times.cloneMs);
@@ -1243,14 +1253,15 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
     std::copy(v.whisperMs, v.whisperMs + 2, times.whisperMs);
 
     // While the head of a sample does not listen to the end of the one before, and the
-    // doublers run steadily, a chunk's heads run first and the doublers take the whole
-    // chunk at once; else each sample runs whole before the next.
+    // doublers run steadily at a resting drift depth, a chunk's heads run first and the
+    // doublers take the whole chunk at once; else each sample runs whole before the next.
     const bool ahead = headsRunAhead();
     for (int from = 0; from < io.n; from += kHeadChunk) {
         const int to = std::min(io.n, from + kHeadChunk);
         unsigned running = 0;
         bool scatterRuns = false;
-        if (ahead && voicesSteady(v, running, scatterRuns) && (running != 0 || scatterRuns))
+        if (ahead && !delayDriftDepth.anyMoving() && voicesSteady(v, running, scatterRuns) &&
+            (running != 0 || scatterRuns))
             runChunkHeadsFirst(io, from, to, v, hs, times, reverbAAtRest, comp1UsesSidechain, totals);
         else
             runSamples(io, from, to, v, hs, times, reverbAAtRest, comp1UsesSidechain, totals);

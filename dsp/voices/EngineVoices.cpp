@@ -82,7 +82,7 @@ void DspEngine::resetVoices() noexcept
 
 // From the effective settings: linear reads under "Lo-CPU", the short windows of "Low
 // Latency Mode", the doublers' tone strip (moving to new designs over glideSamples) and
-// the drift depths.
+// the drift depths (the delay's gliding to its setting).
 void DspEngine::configureVoices(int glideSamples) noexcept
 {
     const EngineParams& s = settings;
@@ -109,7 +109,8 @@ void DspEngine::configureVoices(int glideSamples) noexcept
 
     // Kept within their ranges here: the voices' lines are sized for the deepest drift.
     voiceModulation.smoothCoef = smoothCoef;
-    voiceModulation.delayDriftMs = std::clamp(finiteOr(s.delayDrift, 0.0f), 0.0f, kMaxDelayDriftMs);
+    delayDriftDepth.set(0, std::clamp(finiteOr(s.delayDrift, 0.0f), 0.0f, kMaxDelayDriftMs));
+    voiceModulation.delayDriftMs = delayDriftDepth[0];
     voiceModulation.pitchDriftCents = finiteOr(s.pitchDrift, 0.0f);
 }
 

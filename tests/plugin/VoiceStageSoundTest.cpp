@@ -485,6 +485,9 @@ void automateControls(const Rendering& r)
         Plain stage;
         Vst::ParamID control;
         double from, to;
+        // The tone fades in over 20 ms (a smoothstep): a stage whose delays wander
+        // ("Dead Space Mode") would otherwise replay its abrupt start as a click.
+        bool fadedIn = false;
     };
     const Plain micro = {{kMicroShiftDryWet, 100}};
     const Plain scatter = {{kScatterDryWet, 100}};
@@ -509,6 +512,7 @@ void automateControls(const Rendering& r)
         {"Finish Reverb Mix", {{kFinishReverbOn, 1}, {kMicroShiftDryWet, 100}}, kFinishReverbMix, 24.0, 60.0},
         {"Rev Out B", reverbBWet, kRevOutB, 0.0, 6.0},
         {"Micro Delay L", micro, kMicroDelayL, 5.0, 40.0},
+        {"Delay Drift", with(micro, {{kDeadSpaceMode, 1}}), kDelayDrift, 0.0, 15.0, true},
         {"Clone Delay R", {{kCloneDryWet, 100}}, kCloneDelayR, 10.0, 45.0},
         {"Scatter Delay L", scatter, kScatterDelayL, 8.0, 40.0},
         {"Forge Layer 1 Delay", {{kForgeLayersOn, 1}}, kForgeLayer1Delay, 0.0, 20.0},
@@ -576,7 +580,16 @@ void automateControls(const Rendering& r)
             EXPECT_TRUE(instance.runner);
             if (!instance.runner)
                 return 0.0;
-            const StereoSignal in = tone(200.0, settleSeconds + moveSeconds, r.rate);
+            StereoSignal in = tone(200.0, settleSeconds + moveSeconds, r.rate);
+            if (c.fadedIn) {
+                const auto fadeSamples = static_cast<std::size_t>(0.02 * r.rate);
+                for (std::size_t i = 0; i < std::min(in.size(), fadeSamples); ++i) {
+                    const double f = static_cast<double>(i) / static_cast<double>(fadeSamples);
+                    const auto g = static_cast<float>(f * f * (3.0 - 2.0 * f));
+                    in.left[i] *= g;
+                    in.right[i] *= g;
+                }
+            }
             StereoSignal out{std::vector<float>(in.size()), std::vector<float>(in.size())};
             const auto settle = static_cast<std::size_t>(settleSeconds * r.rate);
             const auto block = static_cast<std::size_t>(r.block);
