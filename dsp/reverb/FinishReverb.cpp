@@ -358,39 +358,34 @@ void FinishReverb::advanceSilent(int n)
     lfos.skip(n, interpolation > 0.9999f);
 }
 
-void FinishReverb::process(float inL, float inR, float* outL, float* outR)
+// The delays' and gains' two one-poles toward their targets, one sample; once a step no
+// longer moves them (single precision ran out) they are set to their targets and stay there.
+[[gnu::always_inline]] inline void FinishReverb::glideDelaysAndGains(Float8& delays, Float8& gains)
 {
-    // A new algorithm that waited for a crossfade starts its own.
-    if (algorithmWaiting && !algorithmFade.running()) [[unlikely]]
-        applySettings(tapsRead);
+    delays = Float8::load(delayMs);
+    gains = Float8::load(gain);
+    if (!gliding)
+        return;
+    const Float8 k = Float8::all(smoothCoef);
+    const Float8 innerDelays = Float8::load(delayInnerMs), innerGains = Float8::load(gainInner);
+    const Float8 nextInnerDelays = fma(Float8::load(delayTargetMs) - innerDelays, k, innerDelays);
+    const Float8 nextInnerGains = fma(Float8::load(gainTarget) - innerGains, k, innerGains);
+    const Float8 nextDelays = fma(nextInnerDelays - delays, k, delays);
+    const Float8 nextGains = fma(nextInnerGains - gains, k, gains);
+    gliding = !(equal(nextDelays, delays) && equal(nextGains, gains) && equal(nextInnerDelays, innerDelays) &&
+                equal(nextInnerGains, innerGains));
+    delays = gliding ? nextDelays : Float8::load(delayTargetMs);
+    gains = gliding ? nextGains : Float8::load(gainTarget);
+    (gliding ? nextInnerDelays : Float8::load(delayTargetMs)).store(delayInnerMs);
+    (gliding ? nextInnerGains : Float8::load(gainTarget)).store(gainInner);
+    delays.store(delayMs);
+    gains.store(gain);
+}
 
-    // The read mode glides toward its target.
-    interpolation += (interpolationTarget - interpolation) * interpolationGlide;
-    const TapBlend blend = TapBlend::of(interpolation);
-
-    // Gliding delays and gains, modulated reads. Nothing else of this sample changes
-    // what the lines give, so they are read first and their memory accesses overlap the
-    // work below.
-    Float8 delays = Float8::load(delayMs);
-    Float8 gains = Float8::load(gain);
-    if (gliding) {
-        // Once a step no longer moves them (single precision ran out) they are set to
-        // their targets and stay there.
-        const Float8 k = Float8::all(smoothCoef);
-        const Float8 innerDelays = Float8::load(delayInnerMs), innerGains = Float8::load(gainInner);
-        const Float8 nextInnerDelays = fma(Float8::load(delayTargetMs) - innerDelays, k, innerDelays);
-        const Float8 nextInnerGains = fma(Float8::load(gainTarget) - innerGains, k, innerGains);
-        const Float8 nextDelays = fma(nextInnerDelays - delays, k, delays);
-        const Float8 nextGains = fma(nextInnerGains - gains, k, gains);
-        gliding = !(equal(nextDelays, delays) && equal(nextGains, gains) && equal(nextInnerDelays, innerDelays) &&
-                    equal(nextInnerGains, innerGains));
-        delays = gliding ? nextDelays : Float8::load(delayTargetMs);
-        gains = gliding ? nextGains : Float8::load(gainTarget);
-        (gliding ? nextInnerDelays : Float8::load(delayTargetMs)).store(delayInnerMs);
-        (gliding ? nextInnerGains : Float8::load(gainTarget)).store(gainInner);
-        delays.store(delayMs);
-        gains.store(gain);
-    }
+// The LFOs one sample on, and the modulation depth and feedback gliding to their settings;
+// returns the LFOs.
+[[gnu::always_inline]] inline Float8 FinishReverb::advanceModulation()
+{
     const Float8 increments = Float8::load(lfoIncrement);
     Float8 phases = Float8::load(phase) + increments;
     phases = phases - floor(phases);
@@ -405,23 +400,14 @@ void FinishReverb::process(float inL, float inR, float* outL, float* outR)
         if (std::fabs(feedbackCoef - feedbackNow) <= kSettleCoef)
             feedbackNow = feedbackCoef;
     }
-    Float8 y = lines.read(max(fma(lfo, Float8::all(modDepthNowMs), delays), Float8::all(0.2f)), blend);
-    const bool newAlgorithm = algorithmFade.running();
-    const float newWeight = newAlgorithm ? algorithmFade.next() : 1.0f;
-    Float8 weightsL = Float8::load(inputL), weightsR = Float8::load(inputR);
-    float damping = feedbackNow;
-    if (newAlgorithm) {
-        const Float8 w = Float8::all(newWeight);
-        const Float8 old =
-            lines.read(max(fma(lfo, Float8::all(fromModDepthMs), Float8::load(fromDelayMs)), Float8::all(0.2f)), blend);
-        y = fma(y - old, w, old);
-        const Float8 oldL = Float8::load(fromInputL), oldR = Float8::load(fromInputR);
-        weightsL = fma(weightsL - oldL, w, oldL);
-        weightsR = fma(weightsR - oldR, w, oldR);
-        damping = crossfaded(fromFeedbackCoef, feedbackNow, newWeight);
-    }
+    return lfo;
+}
 
-    // Bounded inputs without their DC through the pre-delay, band-limited.
+// One sample of the input: bounded, without its DC, through the pre-delay (crossfading to
+// new taps) and the band limit (gliding to a new design).
+[[gnu::always_inline]] inline void FinishReverb::takeInput(float inL, float inR, const TapBlend& blend, float& xL,
+                                                           float& xR)
+{
     if (!tapsValid && !preDelayFade.running()) {
         if (tapsRead) {
             fromPreTapL = preTapL;
@@ -448,14 +434,17 @@ void FinishReverb::process(float inL, float inR, float* outL, float* outR)
             copyCoefficients(bandLimitTo, bandLimitL);
         copyCoefficients(bandLimitL, bandLimitR);
     }
-    float xL = bandLimitL.process(preL);
-    float xR = bandLimitR.process(preR);
+    xL = bandLimitL.process(preL);
+    xR = bandLimitR.process(preR);
     if (bandLimitWarped) {
         xL = bandLimitWarpL.process(xL);
         xR = bandLimitWarpR.process(xR);
     }
+}
 
-    // The output weightings on their way to a new width.
+// The output weightings one sample on their way to a new width.
+[[gnu::always_inline]] inline void FinishReverb::glideWidth()
+{
     if (widthGlide.running()) {
         const Float8 w = Float8::all(widthGlide.next());
         const Float8 fromL = Float8::load(fromOutWeightL), fromR = Float8::load(fromOutWeightR);
@@ -466,6 +455,45 @@ void FinishReverb::process(float inL, float inR, float* outL, float* outR)
             std::copy(toOutWeightR, toOutWeightR + kLines, outWeightR);
         }
     }
+}
+
+void FinishReverb::process(float inL, float inR, float* outL, float* outR)
+{
+    // A new algorithm that waited for a crossfade starts its own.
+    if (algorithmWaiting && !algorithmFade.running()) [[unlikely]]
+        applySettings(tapsRead);
+
+    // The read mode glides toward its target.
+    interpolation += (interpolationTarget - interpolation) * interpolationGlide;
+    const TapBlend blend = TapBlend::of(interpolation);
+
+    // Gliding delays and gains, modulated reads. Nothing else of this sample changes
+    // what the lines give, so they are read first and their memory accesses overlap the
+    // work below.
+    Float8 delays, gains;
+    glideDelaysAndGains(delays, gains);
+    const Float8 lfo = advanceModulation();
+    Float8 y = lines.read(max(fma(lfo, Float8::all(modDepthNowMs), delays), Float8::all(0.2f)), blend);
+    const bool newAlgorithm = algorithmFade.running();
+    const float newWeight = newAlgorithm ? algorithmFade.next() : 1.0f;
+    Float8 weightsL = Float8::load(inputL), weightsR = Float8::load(inputR);
+    float damping = feedbackNow;
+    if (newAlgorithm) {
+        const Float8 w = Float8::all(newWeight);
+        const Float8 old =
+            lines.read(max(fma(lfo, Float8::all(fromModDepthMs), Float8::load(fromDelayMs)), Float8::all(0.2f)), blend);
+        y = fma(y - old, w, old);
+        const Float8 oldL = Float8::load(fromInputL), oldR = Float8::load(fromInputR);
+        weightsL = fma(weightsL - oldL, w, oldL);
+        weightsR = fma(weightsR - oldR, w, oldR);
+        damping = crossfaded(fromFeedbackCoef, feedbackNow, newWeight);
+    }
+
+    // The input through the pre-delay and the band limit; the output weightings.
+    float xL, xR;
+    takeInput(inL, inR, blend, xL, xR);
+    glideWidth();
+
     // The output (it needs only the lines): L = (y0 - y1 + y2 + y3 - y4 + y5 - y6 + y7) x 0.2,
     // R = (y0 + y1 - y2 + y3 + y4 - y5 - y6 - y7) x 0.2, mid = (L + R) / 2 and
     // side = (L - R) / 2 x 2 width, outL = mid + side, outR = mid - side: two weightings

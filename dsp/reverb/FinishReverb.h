@@ -202,6 +202,11 @@ private:
     // While settled: how many samples to take one by one before runs of processSettled
     // can start (0: at once).
     int samplesBeforeRuns() const;
+    // The steps of process (FinishReverb.cpp).
+    void glideDelaysAndGains(Float8& delays, Float8& gains);
+    Float8 advanceModulation();
+    void takeInput(float inL, float inR, const TapBlend& blend, float& xL, float& xR);
+    void glideWidth();
     // process of n samples (a run) while settled; returns n.
     int processSettled(const float* inL, const float* inR, float* outL, float* outR, int n);
     // The values of the settings last configured; `sounding`: the reverb has been heard
