@@ -689,8 +689,12 @@ std::int32_t MainReverb::earlyAheadLimit(TapBlend blend) const
         earlyWrite + 1 < earlyBack)
         return 0;
     // The pre-delay's reads must lie in what it holds now; the early lines are written
-    // in one piece.
-    std::int32_t count = std::min({kAheadSamples, std::min(preTapL.back, preTapR.back) - 3, earlySize - earlyWrite});
+    // in one piece. The sample written into the lines' last slot is left to the read of
+    // one sample: its write moves the write position back to the start, where
+    // DelayTapSet::sum takes its reads as wrapping, with products rounded on their own, and
+    // a read ahead gives it the fused sum of the reads in one piece.
+    std::int32_t count =
+        std::min({kAheadSamples, std::min(preTapL.back, preTapR.back) - 3, earlySize - 1 - earlyWrite});
     count -= count % 8;
     return count < 8 ? 0 : count;
 }

@@ -378,3 +378,46 @@ TEST(MainReverb, LinearReadsKeepTheFirstEightReflections)
             EXPECT_LT(heardLinear, 0.05f * heardCubic) << "tap " << tap;
     }
 }
+
+// The early reflections are the same to the bit whether they were read ahead or one
+// sample at a time, the sample whose write reaches the early lines' last slot included.
+// One reverb holds its settings (it runs its network ahead while settled); the other's
+// "Late Tail Time" moves all along (the tail's decay glides, so it steps sample by
+// sample and reads ahead on another grid). With the tail and the echo silent the
+// outputs are the early reflections alone, through the first wrap of the early lines;
+// the reads ahead start again where the pre-delay's read is back in one piece after its
+// own wrap, so each pre-delay (a sample longer than the last) puts the grid elsewhere.
+TEST(MainReverb, EarlyReflectionsReadAheadEqualThoseReadOneByOne)
+{
+    Settings s;
+    s.erPoints = 32;
+    s.tailLevel = s.echoLevel = 0.0f;
+    s.erLevel = 1.0f;
+    std::minstd_rand noise(7);
+    std::uniform_real_distribution<float> u(-0.5f, 0.5f);
+    std::vector<float> input(static_cast<size_t>(MainReverb::kEarlyLineMs * 0.001 * kRate) + 2000);
+    for (float& x : input)
+        x = u(noise);
+    for (int k = 0; k < 8; ++k) {
+        s.predelayMs = static_cast<float>((480 + k) / kRate * 1000.0);
+        auto held = made(s);
+        auto moved = made(s);
+        const Stereo a = run(*held, s, input.size(), [&](size_t n) { return input[n]; });
+        Stereo b{std::vector<float>(input.size()), std::vector<float>(input.size())};
+        {
+            testsupport::ScopedFlushToZero ftz;
+            for (size_t n = 0; n < input.size(); ++n) {
+                const float seconds = (n / 64) % 2 == 0 ? s.tailSeconds : s.tailSeconds + 0.5f;
+                moved->process(input[n], input[n], seconds, s.roomSize, s.tailModulation, s.tailLevel, s.tailSpace,
+                               &b.left[n], &b.right[n]);
+            }
+        }
+        ASSERT_GT(input.size(), static_cast<size_t>(held->earlyL.size()) + 1000) << "the early lines do not wrap";
+        size_t differ = 0, first = 0;
+        for (size_t n = 0; n < input.size(); ++n)
+            if (a.left[n] != b.left[n] || a.right[n] != b.right[n])
+                first = differ++ == 0 ? n : first;
+        EXPECT_EQ(differ, 0u) << "pre-delay " << s.predelayMs << " ms: first at sample " << first << " of an early line of "
+                              << held->earlyL.size();
+    }
+}
