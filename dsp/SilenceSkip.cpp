@@ -32,8 +32,8 @@ bool DspEngine::canSkipSilence() const noexcept
 bool DspEngine::chainRestsInSilence() const noexcept
 {
     const EngineParams& s = settings;
-    const bool rackRuns = s.forgeLayersOn || s.voicesOn || rack.layersFading() || rack.voicesFade != 0.0f ||
-                          rackSwitch.gain() != 0.0f ||
+    const bool rackRuns = s.forgeLayersOn || s.voicesOn || rack.layersFading() ||
+                          rack.voicesSwitch.gain() != 0.0f || rackSwitch.gain() != 0.0f ||
                           (s.dozizOvadaOn && (s.cloudEngineOn || s.sliceRepeatOn || s.timeSketcherOn ||
                                               s.timeScatterType2On));
     const bool scatterRuns = scatterSwitch.runsAt(scatterTarget());

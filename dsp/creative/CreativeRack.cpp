@@ -45,6 +45,8 @@ void CreativeRack::prepare(double rate)
     // The layers run while their fade is at kRampFloor or more.
     layersSwitch.fade.floor = std::nextafter(kRampFloor, 0.0f);
     layerWindowCoef = smootherCoefFromSeconds(sampleRate, 0.02);
+    voicesSwitch.fade.coef = rampCoef;
+    voicesSwitch.fade.floor = std::nextafter(kVoicesFadeFloor, 0.0f);
 
     cloud.prepare(sampleRate, kCloudHistoryMs);
     sliceRepeat.prepare(sampleRate, kSliceHistoryMs);
@@ -78,7 +80,7 @@ void CreativeRack::reset() noexcept
     inputGain = 1.0f;
     voicesGain = kVoicesStartGain;
     voicesFxSend = 1.0f;
-    voicesFade = 0.0f;
+    voicesSwitch.reset();
     voicesLast[0] = voicesLast[1] = 0.0f;
 
     cloud.reset();
@@ -240,10 +242,10 @@ void CreativeRack::followToneGlide() noexcept
 void CreativeRack::runVoices(float inL, float inR, const EngineParams& p, float& outL, float& outR, float sidechainL,
                              float sidechainR) noexcept
 {
-    voicesFade += ((p.voicesOn ? 1.0f : 0.0f) - voicesFade) * rampCoef;
+    const bool runs = voicesSwitch.fadeOnly(p.voicesOn ? 1.0f : 0.0f);
     voicesFxSend += (std::clamp(p.voiceSynthFx, 0.0f, 1.0f) - voicesFxSend) * rampCoef;
     voicesGain += (voicesOutputGain - voicesGain) * rampCoef;
-    if (p.voicesOn || voicesFade >= 1e-6f) {
+    if (runs) {
         // Switched off, the synth plays on under its fade: holding its last sample instead
         // would stop the waveform with a kink.
         float left = 0.0f, right = 0.0f;
@@ -253,11 +255,12 @@ void CreativeRack::runVoices(float inL, float inR, const EngineParams& p, float&
         voicesLast[1] = voicesGain * right;
     } else {
         // Switched off and faded out: silence from here on.
-        voicesFade = 0.0f;
+        voicesSwitch.stopAtOnce();
         voicesLast[0] = voicesLast[1] = 0.0f;
     }
-    outL = voicesLast[0] * voicesFade;
-    outR = voicesLast[1] * voicesFade;
+    const float fade = voicesSwitch.gain();
+    outL = voicesLast[0] * fade;
+    outR = voicesLast[1] * fade;
 }
 
 // --- Note table -----------------------------------------------------------------------

@@ -58,7 +58,7 @@ struct CreativeRack
     // Whether the Voices output is on or still fading out (its input keeps running then).
     bool voicesSounding(const EngineParams& settings) const noexcept
     {
-        return settings.voicesOn || voicesFade != 0.0f;
+        return settings.voicesOn || voicesSwitch.gain() != 0.0f;
     }
     // The age in samples of the oldest signal the layers read: each layer's delay and
     // shifter window, the longest of the three, with one sample to spare. Starting after a
@@ -202,7 +202,11 @@ struct CreativeRack
     bool voicesWasOn = false;
     float rampCoef = 0.002f;         // 8 ms: the enable ramps, layer levels and Voices fades
     float voicesFxSend = 1.0f;
-    float voicesFade = 0.0f;
+    // The Voices output's fade (an 8 ms glide, gliding only: the synth keeps no lines that
+    // go stale). The synth runs while "Voices On" is on or the fade is at kVoicesFadeFloor
+    // or more; below it the fade settles at exact 0 and the output is silent.
+    static constexpr float kVoicesFadeFloor = 1e-6f;
+    StageSwitch<GlideFade> voicesSwitch;
     float voicesLast[2] = {};
     static constexpr float kVoicesStartGain = 0.5011872f;   // -6 dB, the default output
     static constexpr double kSketcherRecordFadeMs = 10.0;
