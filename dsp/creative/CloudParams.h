@@ -21,6 +21,8 @@ struct CloudLayerParams
     float drift = 0.08f;                  // 0..1
     std::uint8_t direction = 0;           // at most 5: 0 "FORWARD", 1 "REVERSE", 2 "PING PONG",
                                           // 3 "ALTERNATE", 4 "RANDOM", 5 "STATIONARY"
+
+    bool operator==(const CloudLayerParams&) const = default;
 };
 
 struct CloudParams
@@ -59,6 +61,8 @@ struct CloudParams
         {true, 0.62f, 0.78f, 1.45f, 1.65f, -0.1f, 0.0f, 0.88f, 0.16f, 1},
         {true, 0.48f, 0.56f, 2.1f, 2.4f, 0.14f, 7.0f, 1.0f, 0.24f, 2},
     };
+
+    bool operator==(const CloudParams&) const = default;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -82,6 +82,8 @@ void CreativeRack::reset() noexcept
     voicesFxSend = 1.0f;
     voicesSwitch.reset();
     voicesLast[0] = voicesLast[1] = 0.0f;
+    // The modules' reset state is not what an application gives them: the next one runs.
+    appliedSettingsHold = false;
 
     cloud.reset();
     sliceRepeat.reset();

@@ -48,6 +48,15 @@ struct CreativeRack
     // Translates the engine's effective settings into every module (restarting a module
     // that was switched on) and sets the Forge layers up.
     void applySettings(const EngineParams& settings) noexcept;
+    // Whether a sample of processSample under these settings runs no module and moves no
+    // ramp: nothing switched on and every module's fade below kRampFloor.
+    bool idleWith(const EngineParams& settings) const noexcept
+    {
+        return !settings.dozizOvadaOn && !settings.forgeLayersOn && !voicesSounding(settings) &&
+               cloudSwitch.gain() < kRampFloor && sliceSwitch.gain() < kRampFloor &&
+               timeSketcherSwitch.gain() < kRampFloor && timeScatterSwitch.gain() < kRampFloor &&
+               layersSwitch.gain() < kRampFloor;
+    }
     // Configures the three Forge layers from their settings.
     void setupForgeLayers(const EngineParams& settings) noexcept;
     // Once per block before the per-sample loop.
@@ -200,6 +209,27 @@ struct CreativeRack
     bool cloudWasOn = false;
     VoicesSynth voices;
     bool voicesWasOn = false;
+    // What the last settings application gave the modules, and whether it still holds
+    // (prepare and reset clear it): an application that would give them the same while
+    // the rack is idle changes nothing and is skipped.
+    struct AppliedSettings
+    {
+        CloudParams cloud;
+        SliceRepeatParams slice;
+        TimeScatterParams scatter;
+        VoicesSynthParams voices;
+        float formant = 0.0f;
+        float formantThroat = 0.0f;
+        float formantVowel = 0.0f;
+        float inputGain = 0.0f;
+        float tempo = 0.0f;
+        float voicesOutput = 0.0f;
+        bool voicesOn = false;
+
+        bool operator==(const AppliedSettings&) const = default;
+    };
+    AppliedSettings appliedSettings;
+    bool appliedSettingsHold = false;
     float rampCoef = 0.002f;         // 8 ms: the enable ramps, layer levels and Voices fades
     float voicesFxSend = 1.0f;
     // The Voices output's fade (an 8 ms glide, gliding only: the synth keeps no lines that

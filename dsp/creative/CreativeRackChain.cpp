@@ -70,9 +70,7 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
     const bool sends = layersSendL != nullptr && layersSendR != nullptr;
     if (sends)
         *layersSendL = *layersSendR = 0.0f;
-    if (!p.dozizOvadaOn && !p.forgeLayersOn && !voicesSounding(p) && cloudSwitch.gain() < kRampFloor &&
-        sliceSwitch.gain() < kRampFloor && timeSketcherSwitch.gain() < kRampFloor &&
-        timeScatterSwitch.gain() < kRampFloor && layersSwitch.gain() < kRampFloor) {
+    if (idleWith(p)) {
         skipSample();
         layersSendGain = layersSendTarget;
         forgeOutputGain = forgeOutputTarget;

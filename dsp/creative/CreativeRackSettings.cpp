@@ -272,20 +272,41 @@ VoicesSynthParams voicesBlock(const EngineParams& p)
 
 void CreativeRack::applySettings(const EngineParams& p) noexcept
 {
+    AppliedSettings next;
+    next.cloud = cloudBlock(p);
+    next.slice = sliceBlock(p);
+    next.scatter = scatterBlock(p);
+    next.voices = voicesBlock(p);
+    next.voices.voicesOn = voicesSounding(p);
+    next.formant = p.layersFormant;
+    next.formantThroat = p.layersFormantThroat;
+    next.formantVowel = p.layersFormantVowel;
+    next.inputGain = p.dozizOvadaInputGain;
+    next.tempo = p.hostTempo;
+    next.voicesOutput = p.voicesOutput;
+    next.voicesOn = p.voicesOn;
+    // Idle, no module runs between applications, and one that gives every module what the
+    // last gave it leaves each as it stands: the same targets, designs and switches.
+    if (appliedSettingsHold && idleWith(p) && layersConfigured && !layerSettingsChanged(p) &&
+        next == appliedSettings)
+        return;
+    appliedSettings = next;
+    appliedSettingsHold = true;
+
     // Formant filters: only their targets; they glide there on their own.
     formantShifter.target = std::clamp(p.layersFormant, -12.0f, 12.0f);
     throatFilter.target = std::clamp(p.layersFormantThroat, -1.0f, 1.0f);
     vowelFilter.target = std::clamp(p.layersFormantVowel, -1.0f, 1.0f);
 
     // Cloud.
-    const CloudParams cloudParams = cloudBlock(p);
+    const CloudParams& cloudParams = next.cloud;
     cloud.apply(cloudParams);
     if (cloudParams.enabled && !cloudWasOn)
         cloud.reset();
     cloudWasOn = cloudParams.enabled;
 
     // Slice Repeat.
-    const SliceRepeatParams sliceParams = sliceBlock(p);
+    const SliceRepeatParams& sliceParams = next.slice;
     sliceRepeat.apply(sliceParams);
     if (sliceParams.enabled && !sliceWasOn)
         sliceRepeat.reset();
@@ -295,7 +316,7 @@ void CreativeRack::applySettings(const EngineParams& p) noexcept
     inputGainTarget = 2.0f * dbToGain(std::clamp(p.dozizOvadaInputGain, -24.0f, 12.0f));
 
     // Time Scatter, with the host tempo.
-    const TimeScatterParams scatterParams = scatterBlock(p);
+    const TimeScatterParams& scatterParams = next.scatter;
     timeScatter.apply(scatterParams);
     timeScatter.tempo = std::clamp(p.hostTempo, 20.0f, 400.0f);
     const bool scatterOn = scatterParams.enabled != 0;
@@ -311,9 +332,7 @@ void CreativeRack::applySettings(const EngineParams& p) noexcept
     // Voices: restarted when "Voices On" turns on (switched off, they play on under
     // their fade).
     voicesOutputGain = dbToGain(p.voicesOutput);
-    VoicesSynthParams voicesParams = voicesBlock(p);
-    voicesParams.voicesOn = voicesSounding(p);
-    voices.apply(voicesParams);
+    voices.apply(next.voices);
     if (p.voicesOn && !voicesWasOn)
         voices.reset();
     voicesWasOn = p.voicesOn;

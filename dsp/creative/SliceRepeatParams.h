@@ -60,6 +60,8 @@ struct SliceRepeatParams
     float softInMs = 3.0f;            // 0..250
     float softOutMs = 4.0f;           // 0..250
     std::uint32_t seed = 0x511CE5EDu; // 0 is used as 1
+
+    bool operator==(const SliceRepeatParams&) const = default;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -71,6 +71,8 @@ struct TimeScatterParams
     float scanSpeed = 0.32f;             // 0..2
     float pan = 0.0f;                    // -1..1
     std::uint32_t seed = 0x0057A6E5u;    // 0 counts as 1
+
+    bool operator==(const TimeScatterParams&) const = default;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

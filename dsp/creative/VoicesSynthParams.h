@@ -17,6 +17,8 @@ struct VoicesSynthParams
         float level = 0.0f;      // 0..1.5
         float pan = 0.0f;        // -1..1
         float delayMs = 0.0f;    // 0..80
+
+        bool operator==(const Voice&) const = default;
     };
 
     bool voicesOn = false;
@@ -56,6 +58,8 @@ struct VoicesSynthParams
     float sustain = 1.0f;                // 0..1
     float bodyFreqHz = 100.0f;           // 40..300, then 80..120 in the bass stage
     Voice voice[3];
+
+    bool operator==(const VoicesSynthParams&) const = default;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3
