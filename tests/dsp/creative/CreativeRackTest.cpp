@@ -561,3 +561,43 @@ TEST(CreativeRackSettings, TranslationEdgeCases)
     EXPECT_EQ(rack->throatFilter.target, -1.0f);
     EXPECT_EQ(rack->vowelFilter.target, 0.5f);
 }
+
+// The work of a settings application: an idle rack given settings that change nothing it
+// reads leaves its modules as they stand; one that changes what it reads, a rack that
+// runs and a rack just reset take the application (counted by Slice Repeat's count of
+// applications).
+TEST(CreativeRackSettings, AnIdleRackSkipsApplicationsThatChangeNothingItReads)
+{
+    struct Row
+    {
+        const char* what;
+        std::function<void(EngineParams&)> start;
+        std::function<void(EngineParams&)> change;
+        bool resetBefore;
+        bool applied;
+    };
+    const auto none = [](EngineParams&) {};
+    const auto running = [](EngineParams& p) { p.dozizOvadaOn = p.sliceRepeatOn = true; };
+    const Row rows[] = {
+        {"idle, a setting outside the rack", none, [](EngineParams& p) { p.roomSize = 0.7f; }, false, false},
+        {"idle, a Slice Repeat setting", none, [](EngineParams& p) { p.sliceLength = 0.5f; }, false, true},
+        {"idle, the host tempo", none, [](EngineParams& p) { p.hostTempo = 91.0f; }, false, true},
+        {"idle, Voices On", none, [](EngineParams& p) { p.voicesOn = true; }, false, true},
+        {"idle after a reset", none, [](EngineParams& p) { p.roomSize = 0.7f; }, true, true},
+        {"running, a setting outside the rack", running, [](EngineParams& p) { p.roomSize = 0.7f; }, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EngineParams p;
+        row.start(p);
+        RackRun run(p);
+        run.apply(p);
+        run.run(4800, [](std::size_t i) { return 0.3f * std::sin(0.05f * static_cast<float>(i)); }, nullptr);
+        if (row.resetBefore)
+            run.rack->reset();
+        const std::uint32_t before = run.rack->sliceRepeat.settingsCount;
+        row.change(p);
+        run.apply(p);
+        EXPECT_EQ(run.rack->sliceRepeat.settingsCount != before, row.applied);
+    }
+}
