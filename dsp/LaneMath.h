@@ -72,22 +72,8 @@ struct Points
     F8 ym1, y0, y1, y2;
 };
 
-// The four samples from base + first[k] on, for each lane k.
-inline Points loadPoints(const float* base, const std::int32_t* first)
-{
-    auto pair = [&](int k) {
-        return _mm256_set_m128(_mm_loadu_ps(base + first[k + 4]), _mm_loadu_ps(base + first[k]));
-    };
-    const __m256 p0 = pair(0), p1 = pair(1), p2 = pair(2), p3 = pair(3);
-    const __m256 lo01 = _mm256_unpacklo_ps(p0, p1), hi01 = _mm256_unpackhi_ps(p0, p1);
-    const __m256 lo23 = _mm256_unpacklo_ps(p2, p3), hi23 = _mm256_unpackhi_ps(p2, p3);
-    return {reinterpret_cast<F8>(_mm256_shuffle_ps(lo01, lo23, 0x44)),
-            reinterpret_cast<F8>(_mm256_shuffle_ps(lo01, lo23, 0xEE)),
-            reinterpret_cast<F8>(_mm256_shuffle_ps(hi01, hi23, 0x44)),
-            reinterpret_cast<F8>(_mm256_shuffle_ps(hi01, hi23, 0xEE))};
-}
-
-// loadPoints of two rings: lanes 0..3 from low + first[k], lanes 4..7 from high + first[k].
+// The four samples from low + first[k] on for lanes 0..3 and from high + first[k] on for
+// lanes 4..7.
 inline Points loadPoints(const float* low, const float* high, const std::int32_t* first)
 {
     auto pair = [&](int k) {
@@ -101,6 +87,9 @@ inline Points loadPoints(const float* low, const float* high, const std::int32_t
             reinterpret_cast<F8>(_mm256_shuffle_ps(hi01, hi23, 0x44)),
             reinterpret_cast<F8>(_mm256_shuffle_ps(hi01, hi23, 0xEE))};
 }
+
+// The four samples from base + first[k] on, for each lane k.
+inline Points loadPoints(const float* base, const std::int32_t* first) { return loadPoints(base, base, first); }
 
 // The 4-point Catmull-Rom read of DelayLine, rounded step by step as the one-sample read
 // is: the half and one-and-a-half multiples rounded on their own (the barrier keeps them

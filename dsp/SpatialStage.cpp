@@ -70,15 +70,7 @@ void SpatialStage::process(float baseL, float baseR, float wetInL, float wetInR,
     offsetMs += (offsetTargetMs - offsetMs) * smoothCoef;
     const float l = offsetMs < 0.0f ? line[0].readCubic(-offsetMs) : writeL;
     const float r = offsetMs > 0.0f ? line[1].readCubic(offsetMs) : writeR;
-    const float rL = l * rotationCos - r * rotationSin;
-    const float rR = r * rotationCos + l * rotationSin;
-    if (mix >= 1.0f) {
-        outL = rL;
-        outR = rR;
-        return;
-    }
-    outL = lerp(baseL, rL, mix);
-    outR = lerp(baseR, rR, mix);
+    rotateAndMix(l, r, baseL, baseR, mix, outL, outR);
 }
 
 bool SpatialStage::stateIsFinite() const noexcept

@@ -54,8 +54,17 @@ struct SpatialStage
     {
         writeL = baseL + bleed * wetInL;
         writeR = baseR + bleed * wetInR;
-        const float rL = writeL * rotationCos - writeR * rotationSin;
-        const float rR = writeR * rotationCos + writeL * rotationSin;
+        rotateAndMix(writeL, writeR, baseL, baseR, mix, outL, outR);
+    }
+
+    bool stateIsFinite() const noexcept;
+
+private:
+    // The pair (l, r) turned by the rotation, mixed with the base pair at mix.
+    void rotateAndMix(float l, float r, float baseL, float baseR, float mix, float& outL, float& outR) const noexcept
+    {
+        const float rL = l * rotationCos - r * rotationSin;
+        const float rR = r * rotationCos + l * rotationSin;
         if (mix >= 1.0f) {
             outL = rL;
             outR = rR;
@@ -65,9 +74,6 @@ struct SpatialStage
         outR = lerp(baseR, rR, mix);
     }
 
-    bool stateIsFinite() const noexcept;
-
-private:
     // Sets the rotation the stage turns with, and its gains and bleed.
     void turnTo(float rotation) noexcept;
 };
