@@ -582,8 +582,8 @@ private:
         spatial.line[1].writeBlock(spatialWrites[1], to - from);
     }
     void placeInSpace(float& L, float& R, const Triggers& t, float spatialGain) noexcept;
-    // placeInSpace while the triggers rest.
-    void placeRestingInSpace(float& L, float& R, float spatialGain) noexcept;
+    // The position, the stereo width and the depth, at the width and depth amounts given.
+    void placeSources(float& L, float& R, float spatialGain, float width, float depth) noexcept;
     float processReverbA(float& L, float& R, float wetInL, float wetInR, float linkReverb, const BlockIo& io, int i,
                          const BlockValues& v, BlockTotals& totals) noexcept;
     void compressEarly(float& L, float& R, const Key& key, bool useSidechain, const BlockValues& v) noexcept;

@@ -707,7 +707,7 @@ template <class VoicesSum>
     if (rests.triggers) {
         // No trigger envelope, 3D depth or rotation: the triggers' width and balance
         // leave the pair as it is, and their shares of the width and depth are 0.
-        placeRestingInSpace(L, R, spatialGain);
+        placeSources(L, R, spatialGain, chainGains[kStereoWidth], chainGains[kDepthGain]);
         return;
     }
     if (s.trueDualLR && (std::fabs(t.envelope) > 1e-5f || t.sidechain3D > 1e-5f)) {
@@ -727,37 +727,17 @@ template <class VoicesSum>
             R *= std::sqrt(std::max(0.0f, 1.0f + bal));
     }
 
-    if (!s.trueDualLR || (chainGains.moving & kPositionBits) != 0) {
-        const float pL = chainGains[kPositionLL] * L + chainGains[kPositionLR] * R;
-        const float pR = chainGains[kPositionRL] * L + chainGains[kPositionRR] * R;
-        L = pL;
-        R = pR;
-    }
-
-    if (spatialGain > 0.0f) {
-        float k = 2.0f * clamp01(t.sidechain3D * 0.32f * s.trigger3dWidth + t.linkSpatial * 0.24f +
-                                 chainGains[kStereoWidth]);
-        if (spatialGain < 1.0f)
-            k = lerp(1.0f, k, spatialGain);
-        const float mm = (L + R) / 2.0f;
-        const float ss = (L - R) / 2.0f * k;
-        L = mm + ss;
-        R = mm - ss;
-    }
-
-    {
-        const float depth =
-            clamp01(t.sidechain3D * 0.44f * s.trigger3dDepth + t.linkSpatial * 0.24f + chainGains[kDepthGain]);
-        const float g = 1.0f - 0.18f * depth;
-        L *= g;
-        R *= g;
-    }
+    placeSources(L, R, spatialGain,
+                 t.sidechain3D * 0.32f * s.trigger3dWidth + t.linkSpatial * 0.24f + chainGains[kStereoWidth],
+                 t.sidechain3D * 0.44f * s.trigger3dDepth + t.linkSpatial * 0.24f + chainGains[kDepthGain]);
 }
 
-[[gnu::always_inline]] inline void DspEngine::placeRestingInSpace(float& L, float& R, float spatialGain) noexcept
+// The sources' position, then the stereo width and the depth at the amounts given (each
+// held in 0..1 here): the end of placeInSpace, with or without the triggers' shares.
+[[gnu::always_inline]] inline void DspEngine::placeSources(float& L, float& R, float spatialGain, float width,
+                                                           float depth) noexcept
 {
-    const EngineParams& s = settings;
-    if (!s.trueDualLR || (chainGains.moving & kPositionBits) != 0) {
+    if (!settings.trueDualLR || (chainGains.moving & kPositionBits) != 0) {
         const float pL = chainGains[kPositionLL] * L + chainGains[kPositionLR] * R;
         const float pR = chainGains[kPositionRL] * L + chainGains[kPositionRR] * R;
         L = pL;
@@ -765,7 +745,7 @@ template <class VoicesSum>
     }
 
     if (spatialGain > 0.0f) {
-        float k = 2.0f * clamp01(chainGains[kStereoWidth]);
+        float k = 2.0f * clamp01(width);
         if (spatialGain < 1.0f)
             k = lerp(1.0f, k, spatialGain);
         const float mm = (L + R) / 2.0f;
@@ -774,12 +754,9 @@ template <class VoicesSum>
         R = mm - ss;
     }
 
-    {
-        const float depth = clamp01(chainGains[kDepthGain]);
-        const float g = 1.0f - 0.18f * depth;
-        L *= g;
-        R *= g;
-    }
+    const float g = 1.0f - 0.18f * clamp01(depth);
+    L *= g;
+    R *= g;
 }
 
 // Reverb A with its return compressor ("Comp3", keyed by "Comp3 Reverb SC") and safety
