@@ -15,11 +15,10 @@
 using namespace radiruzadir::vadorudeda::vst3;
 using namespace dspbench;
 
-static void BM_MainReverb(benchmark::State& state)
+// Reverb A prepared at the bench rate and configured for the arguments type, ER points
+// and low-CPU, its output strips flat between 90 Hz and 14.5 kHz.
+static std::unique_ptr<MainReverb> preparedMainReverb(const benchmark::State& state)
 {
-    // Args: type, ER points, low-CPU.
-    FlushToZero ftz;
-    const auto in = testSignal();
     auto reverb = std::make_unique<MainReverb>();
     reverb->interpolationTarget = state.range(2) != 0 ? 1.0f : 0.0f;
     reverb->prepare(kRate);
@@ -27,6 +26,15 @@ static void BM_MainReverb(benchmark::State& state)
                       0.72f, 0.22f, 0.9f, 0.42f, 0.46f, 1.1f, 0.58f, 0.0f, 260.0f, 0.32f, 0.14f, 0.68f, 0.34f);
     const std::array<float, 4> gains = {0.0f, 0.0f, 0.0f, 0.0f};
     reverb->outputStrips.set(90.0f, 14500.0f, gains, FilterStrip::kDefaultFreqsHz);
+    return reverb;
+}
+
+static void BM_MainReverb(benchmark::State& state)
+{
+    // Args: type, ER points, low-CPU.
+    FlushToZero ftz;
+    const auto in = testSignal();
+    auto reverb = preparedMainReverb(state);
     for (auto _ : state) {
         float acc = 0.0f;
         for (const float x : in) {
@@ -45,13 +53,7 @@ static void BM_MainReverbFilled(benchmark::State& state)
     // Args: type, ER points, low-CPU.
     FlushToZero ftz;
     const auto in = testSignal();
-    auto reverb = std::make_unique<MainReverb>();
-    reverb->interpolationTarget = state.range(2) != 0 ? 1.0f : 0.0f;
-    reverb->prepare(kRate);
-    reverb->configure(static_cast<int>(state.range(0)), 18.0f, static_cast<int>(state.range(1)), 0.52f, 0.28f, 0.68f,
-                      0.72f, 0.22f, 0.9f, 0.42f, 0.46f, 1.1f, 0.58f, 0.0f, 260.0f, 0.32f, 0.14f, 0.68f, 0.34f);
-    const std::array<float, 4> gains = {0.0f, 0.0f, 0.0f, 0.0f};
-    reverb->outputStrips.set(90.0f, 14500.0f, gains, FilterStrip::kDefaultFreqsHz);
+    auto reverb = preparedMainReverb(state);
     float acc = 0.0f;
     auto block = [&] {
         for (const float x : in) {
