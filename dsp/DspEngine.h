@@ -532,6 +532,7 @@ private:
     Triggers runTriggers(const BlockIo& io, Pair dry, const Detection& d, const Key& key, PreviousLevels previous,
                          float rotationStep, const BlockValues& v, BlockTotals& totals) noexcept;
     Triggers restingTriggers(float rotationStep) noexcept;
+    void linkTriggerEnvelope(Triggers& out) noexcept;
     void modulateMotion(const BlockIo& io, const Detection& d, const Key& key, const Triggers& t,
                         BlockTotals& totals) noexcept;
     // The voices' delays of this sample while their settings glide, from the block's drift.

@@ -343,6 +343,19 @@ void DspEngine::returnFollowers(const FollowerLanes& lanes) noexcept
     return transient;
 }
 
+// The audio trigger's envelope from its gate ("Envelope Amount", the "Lo-CPU" fade), and
+// what of it the linked stages take.
+[[gnu::always_inline]] inline void DspEngine::linkTriggerEnvelope(Triggers& out) noexcept
+{
+    const EngineParams& s = settings;
+    triggerEnvelope = std::clamp(out.gate * chainGains[kEnvelopeAmount] * qualityFade, -1.0f, 1.0f);
+    out.envelope = triggerEnvelope;
+    out.linkSpatial = s.triggerLinkSpatial ? triggerEnvelope : 0.0f;
+    out.linkGranular = s.triggerLinkGranular ? triggerEnvelope : 0.0f;
+    out.linkAmbience = s.triggerLinkAmbience ? triggerEnvelope : 0.0f;
+    out.linkReverb = s.triggerLinkReverb ? triggerEnvelope : 0.0f;
+}
+
 // The audio trigger, on the dry key and the stages' levels of the previous sample, with
 // its links; then the 3D trigger on the key (or the wet input) and its rotation.
 [[gnu::always_inline]] inline DspEngine::Triggers DspEngine::runTriggers(const BlockIo& io, Pair dry,
@@ -378,12 +391,7 @@ void DspEngine::returnFollowers(const FollowerLanes& lanes) noexcept
 
     out.gate = trigger.detect(t, key.mono, io.sc1On, s);
     totals.triggerPeak = std::max(totals.triggerPeak, out.gate);
-    triggerEnvelope = std::clamp(out.gate * chainGains[kEnvelopeAmount] * qualityFade, -1.0f, 1.0f);
-    out.envelope = triggerEnvelope;
-    out.linkSpatial = s.triggerLinkSpatial ? triggerEnvelope : 0.0f;
-    out.linkGranular = s.triggerLinkGranular ? triggerEnvelope : 0.0f;
-    out.linkAmbience = s.triggerLinkAmbience ? triggerEnvelope : 0.0f;
-    out.linkReverb = s.triggerLinkReverb ? triggerEnvelope : 0.0f;
+    linkTriggerEnvelope(out);
 
     const float src = io.sc1On ? key.envelope : clamp01(0.35f * d.slow + 0.65f * d.fast);
     const float target = s.sidechain3dTriggerOn ? clamp01((s.trigger3dResponse * 6.8f + 2.2f) * src) : 0.0f;
@@ -404,15 +412,9 @@ void DspEngine::returnFollowers(const FollowerLanes& lanes) noexcept
 // trigger's envelope stays at 0; only the rotation's phase moves.
 [[gnu::always_inline]] inline DspEngine::Triggers DspEngine::restingTriggers(float rotationStep) noexcept
 {
-    const EngineParams& s = settings;
     Triggers out;
     out.gate = 0.0f;
-    triggerEnvelope = std::clamp(out.gate * chainGains[kEnvelopeAmount] * qualityFade, -1.0f, 1.0f);
-    out.envelope = triggerEnvelope;
-    out.linkSpatial = s.triggerLinkSpatial ? triggerEnvelope : 0.0f;
-    out.linkGranular = s.triggerLinkGranular ? triggerEnvelope : 0.0f;
-    out.linkAmbience = s.triggerLinkAmbience ? triggerEnvelope : 0.0f;
-    out.linkReverb = s.triggerLinkReverb ? triggerEnvelope : 0.0f;
+    linkTriggerEnvelope(out);
     rotationPhase += rotationStep;
     rotationPhase -= std::floor(rotationPhase);
     out.rotationPhase = rotationPhase;
