@@ -131,16 +131,16 @@ bool paramByTitle(Vst::IEditController& controller, const std::string& title, Vs
 }
 
 // One turn of the editor's event loop with the outputs of the audio played since the
-// last: what a callgrind run collects (--toggle-collect=editorTurn). Not inlined, so that
-// it keeps its name.
-[[gnu::noinline]] void editorTurn(EditorWindow& window, LiveAudio& audio)
+// last: what a callgrind run collects (--toggle-collect=editorTurn). Not inlined and not
+// folded into settlingTurn (the same code), so that it keeps its name and its address.
+[[gnu::noipa]] void editorTurn(EditorWindow& window, LiveAudio& audio)
 {
     audio.deliverOutputs();
     window.runPending();
 }
 
 // The same before the measurement (the page's first paint among them): not collected.
-[[gnu::noinline]] void settlingTurn(EditorWindow& window, LiveAudio& audio)
+[[gnu::noipa]] void settlingTurn(EditorWindow& window, LiveAudio& audio)
 {
     audio.deliverOutputs();
     window.runPending();
