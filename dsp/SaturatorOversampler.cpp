@@ -38,24 +38,16 @@ float horizontalSum(__m256 v)
 }
 #endif
 
+#if !(defined(__AVX2__) && defined(__FMA__))
 // sum over j = 0..63 of a[j] * b[j]
 float dot64(const float* a, const float* b)
 {
-#if defined(__AVX2__) && defined(__FMA__)
-    __m256 acc0 = _mm256_setzero_ps();
-    __m256 acc1 = _mm256_setzero_ps();
-    for (int j = 0; j < 64; j += 16) {
-        acc0 = _mm256_fmadd_ps(_mm256_loadu_ps(a + j), _mm256_loadu_ps(b + j), acc0);
-        acc1 = _mm256_fmadd_ps(_mm256_loadu_ps(a + j + 8), _mm256_loadu_ps(b + j + 8), acc1);
-    }
-    return horizontalSum(_mm256_add_ps(acc0, acc1));
-#else
     float acc = 0.0f;
     for (int j = 0; j < 64; ++j)
         acc += a[j] * b[j];
     return acc;
-#endif
 }
+#endif
 
 // taps[m] s[m] + sum over j < m of taps[j] (s[j] + s[2m - j]), with s[0] taken as `s0`
 // instead of from memory (it is stored only afterwards); m is a multiple of 16.
@@ -84,6 +76,49 @@ float symmetricDot(const float* taps, const float* s, float s0, int m)
     return acc;
 #endif
 }
+
+#if defined(__AVX2__) && defined(__FMA__)
+// The four sums a + b + c + d of the lanes of four vectors, each summed as
+// horizontalSum sums one: (lane 0 + lane 2) + (lane 1 + lane 3) of its two halves added.
+__m128 horizontalSums(__m256 a, __m256 b, __m256 c, __m256 d)
+{
+    const auto halves = [](__m256 v) { return _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1)); };
+    const __m128 ha = halves(a), hb = halves(b), hc = halves(c), hd = halves(d);
+    // lanes: a0+a2 b0+b2 a1+a3 b1+b3, and the same of c and d
+    const __m128 ab = _mm_add_ps(_mm_unpacklo_ps(ha, hb), _mm_unpackhi_ps(ha, hb));
+    const __m128 cd = _mm_add_ps(_mm_unpacklo_ps(hc, hd), _mm_unpackhi_ps(hc, hd));
+    return _mm_add_ps(_mm_movelh_ps(ab, cd), _mm_movehl_ps(cd, ab));
+}
+
+// Four consecutive phases of the interpolator at once, each clipped: per lane the
+// arithmetic of phases[p][0] x + dot64(phases[p] + 1, older) and softClip(drive u) / drive
+// in the same order, so each lane equals the phase worked out alone. Rows past the
+// factor hold zeros and give lanes nobody reads.
+__m128 clipFour(const float (*rows)[SaturatorOversampler::kBranchTaps], const float* older, float x, float drive)
+{
+    __m256 sums[4];
+    for (int q = 0; q < 4; ++q) {
+        const float* a = rows[q] + 1;
+        __m256 acc0 = _mm256_setzero_ps();
+        __m256 acc1 = _mm256_setzero_ps();
+        for (int j = 0; j < 64; j += 16) {
+            acc0 = _mm256_fmadd_ps(_mm256_loadu_ps(a + j), _mm256_loadu_ps(older + j), acc0);
+            acc1 = _mm256_fmadd_ps(_mm256_loadu_ps(a + j + 8), _mm256_loadu_ps(older + j + 8), acc1);
+        }
+        sums[q] = _mm256_add_ps(acc0, acc1);
+    }
+    const __m128 first = _mm_setr_ps(rows[0][0], rows[1][0], rows[2][0], rows[3][0]);
+    const __m128 u = _mm_fmadd_ps(first, _mm_set1_ps(x), horizontalSums(sums[0], sums[1], sums[2], sums[3]));
+    const __m128 d = _mm_set1_ps(drive);
+    // softClip lane by lane; a NaN stays NaN through the clamp as it does in std::clamp.
+    __m128 v = _mm_mul_ps(d, u);
+    v = _mm_min_ps(_mm_set1_ps(3.0f), _mm_max_ps(_mm_set1_ps(-3.0f), v));
+    const __m128 v2 = _mm_mul_ps(v, v);
+    const __m128 numerator = _mm_mul_ps(_mm_add_ps(v2, _mm_set1_ps(27.0f)), v);
+    const __m128 denominator = _mm_fmadd_ps(v2, _mm_set1_ps(9.0f), _mm_set1_ps(27.0f));
+    return _mm_div_ps(_mm_div_ps(numerator, denominator), d);
+}
+#endif
 
 } // namespace
 
@@ -129,8 +164,39 @@ void SaturatorOversampler::clearHistories()
 
 float SaturatorOversampler::process(float x, float drive)
 {
+#if defined(__AVX2__) && defined(__FMA__)
     // The newest input and this period's first clipped sub-sample are used from
     // registers: reading them back right after storing them would stall the vector loads.
+    const float* older = upHistory + upIndex; // older[j] = input j + 1 samples ago
+    alignas(16) float clipped[kMaxFactor];
+    for (int p = 0; p < factor; p += 4)
+        _mm_store_ps(clipped + p, clipFour(phases + p, older, x, drive));
+
+    const int32_t base = (downIndex - factor) & (kDownSize - 1);
+    const float* s = downHistory + base + factor - 1;
+    const float y = symmetricDot(taps, s, clipped[0], 32 * factor);
+
+    upIndex = (upIndex + kUpSize - 1) & (kUpSize - 1);
+    upHistory[upIndex] = x;
+    upHistory[upIndex + kUpSize] = x;
+    // downIndex stays a multiple of the factor, so the period's sub-samples fill the F
+    // slots below it, newest lowest, without a wrap.
+    downIndex = base;
+    if (factor == 2) {
+        for (int32_t k : {base, base + kDownSize}) {
+            downHistory[k] = clipped[1];
+            downHistory[k + 1] = clipped[0];
+        }
+    } else {
+        for (int p = 0; p < factor; p += 4) {
+            const __m128 reversed = _mm_shuffle_ps(_mm_load_ps(clipped + p), _mm_load_ps(clipped + p),
+                                                   _MM_SHUFFLE(0, 1, 2, 3));
+            _mm_storeu_ps(downHistory + base + factor - 4 - p, reversed);
+            _mm_storeu_ps(downHistory + base + factor - 4 - p + kDownSize, reversed);
+        }
+    }
+    return y;
+#else
     const float* older = upHistory + upIndex; // older[j] = input j + 1 samples ago
     float clipped[kMaxFactor];
     for (int p = 0; p < factor; ++p) {
@@ -153,6 +219,7 @@ float SaturatorOversampler::process(float x, float drive)
         downHistory[downIndex + kDownSize] = clipped[p];
     }
     return y;
+#endif
 }
 
 } // namespace radiruzadir::vadorudeda::vst3
