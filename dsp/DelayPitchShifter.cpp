@@ -247,17 +247,62 @@ int DelayPitchShifter::nextRetune(const float* asked, int from, int length) cons
     return length;
 }
 
+void DelayPitchShifter::planEach(const float* asked, int length, Plan& plan)
+{
+    plan.shifting = 0;
+    for (int i = 0; i < length;) {
+        if (settled && !pending) {
+            // Settled: until the pitch asked for moves from the one in force (setPitch
+            // then retunes), only the phase moves, by its step, while the shifter is
+            // heard.
+            const int next = nextRetune(asked, i, length);
+            const bool heard = dryMix < 0.9995f;
+            float p = phase;
+            for (int k = i; k < next; ++k) {
+                if (heard) {
+                    p += phaseStep;
+                    if (p >= 1.0f)
+                        p -= 1.0f;
+                    else if (p < 0.0f)
+                        p += 1.0f;
+                }
+                plan.phases[k] = p;
+                plan.windows[k] = windowMs;
+                plan.dries[k] = dryMix;
+            }
+            phase = p;
+            if (heard && next > i)
+                plan.shifting |= (next - i == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (next - i)) - 1) << i;
+            i = next;
+            if (i == length)
+                break;
+        }
+        // One sample as setPitch and process take it.
+        setPitch(asked[i]);
+        if (advance())
+            plan.shifting |= std::uint64_t{1} << i;
+        plan.phases[i] = phase;
+        plan.windows[i] = windowMs;
+        plan.dries[i] = dryMix;
+        ++i;
+    }
+}
+
+bool DelayPitchShifter::planControls(const float* requestedCents, int count, Plan& plan)
+{
+    if (!plannable())
+        return false;
+    planEach(requestedCents, count, plan);
+    return true;
+}
+
 void DelayPitchShifter::processRun(float* x, const float* requestedCents, int count)
 {
     using namespace lanes;
     constexpr int kGroup = 8;
-    constexpr int kMostPerPass = 64;
+    constexpr int kMostPerPass = Plan::kMostSamples;
     const int32_t n = line.size();
-    // The read weights stay as they are while the read mode rests at plain cubic or
-    // linear reads (smooth() then leaves them).
-    const bool weightsRest =
-        readBlend == interpolation && interpolation == interpolationTarget && (readBlend == 0.0f || readBlend == 1.0f);
-    if (n == 0 || !weightsRest) {
+    if (!plannable()) {
         for (int i = 0; i < count; ++i) {
             setPitch(requestedCents[i]);
             x[i] = process(x[i]);
@@ -268,45 +313,12 @@ void DelayPitchShifter::processRun(float* x, const float* requestedCents, int co
         const int length = std::min(kMostPerPass, count - start);
         float* io = x + start;
         // The controls of each sample, in turn.
-        alignas(32) float phases[kMostPerPass], windows[kMostPerPass], dries[kMostPerPass];
-        std::uint64_t shifting = 0;
-        const float* asked = requestedCents + start;
-        for (int i = 0; i < length;) {
-            if (settled && !pending) {
-                // Settled: until the pitch asked for moves from the one in force (setPitch
-                // then retunes), only the phase moves, by its step, while the shifter is
-                // heard.
-                const int next = nextRetune(asked, i, length);
-                const bool heard = dryMix < 0.9995f;
-                float p = phase;
-                for (int k = i; k < next; ++k) {
-                    if (heard) {
-                        p += phaseStep;
-                        if (p >= 1.0f)
-                            p -= 1.0f;
-                        else if (p < 0.0f)
-                            p += 1.0f;
-                    }
-                    phases[k] = p;
-                    windows[k] = windowMs;
-                    dries[k] = dryMix;
-                }
-                phase = p;
-                if (heard && next > i)
-                    shifting |= (next - i == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (next - i)) - 1) << i;
-                i = next;
-                if (i == length)
-                    break;
-            }
-            // One sample as setPitch and process take it.
-            setPitch(asked[i]);
-            if (advance())
-                shifting |= std::uint64_t{1} << i;
-            phases[i] = phase;
-            windows[i] = windowMs;
-            dries[i] = dryMix;
-            ++i;
-        }
+        Plan plan;
+        planEach(requestedCents + start, length, plan);
+        const float* phases = plan.phases;
+        const float* windows = plan.windows;
+        const float* dries = plan.dries;
+        const std::uint64_t shifting = plan.shifting;
         // The line takes each sample and the taps read it, eight samples at a time.
         const I8 ahead = I8{1, 2, 3, 4, 5, 6, 7, 8};
         const bool linear = readBlend == 1.0f;

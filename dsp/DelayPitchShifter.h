@@ -95,6 +95,29 @@ struct DelayPitchShifter
     // sample by sample and the taps of eight samples at a time whose reads all lie inside
     // the full line are read side by side.
     void processRun(float* x, const float* requestedCents, int count);
+    // The controls of up to Plan::kMostSamples samples, worked out ahead of their input:
+    // whether each shifts, its tap phase, window and dry share.
+    struct Plan
+    {
+        static constexpr int kMostSamples = 64;
+        alignas(32) float phases[kMostSamples];
+        alignas(32) float windows[kMostSamples];
+        alignas(32) float dries[kMostSamples];
+        std::uint64_t shifting = 0;   // bit i: sample i is shifted (not passed through)
+    };
+    // Whether the read weights stay as they are over a run of samples: the read mode
+    // rests at plain cubic or linear reads (smooth() then leaves them), on a prepared line.
+    bool plannable() const
+    {
+        return line.size() != 0 && readBlend == interpolation && interpolation == interpolationTarget &&
+               (readBlend == 0.0f || readBlend == 1.0f);
+    }
+    // setPitch(requestedCents[i]) and the controls that process(x[i]) moves on, for i from
+    // 0 to count - 1 (at most Plan::kMostSamples), into plan; then processPlanned(plan, i,
+    // x[i]) in turn gives what those process calls give. False, with nothing moved, unless
+    // plannable() (the reads would change with the sample).
+    bool planControls(const float* requestedCents, int count, Plan& plan);
+    float processPlanned(const Plan& plan, int i, float x);
     // One sample of silence on a line that holds nothing but silence: the controls, the
     // phase and the write position move exactly as process(0) moves them; nothing is
     // read (it would read zeros).
@@ -136,6 +159,8 @@ private:
         __m128 fractions;
     };
 
+    // planControls once plannable.
+    void planEach(const float* asked, int length, Plan& plan);
     void applyPitch(float c);
     // The first sample from `from` on whose pitch asked for moves setPitch to retune (more
     // than 0.00001 cents from the one in force), or `length`.
@@ -279,6 +304,14 @@ inline float DelayPitchShifter::process(float x)
     const Taps t = taps();
     line.write(std::isfinite(x) ? x : 0.0f);
     return mix(read(line, t), x);
+}
+
+[[gnu::always_inline]] inline float DelayPitchShifter::processPlanned(const Plan& plan, int i, float x)
+{
+    line.write(std::isfinite(x) ? x : 0.0f);
+    if (!((plan.shifting >> i) & 1u))
+        return x;
+    return mixAt(read(line, tapsAt(plan.phases[i], plan.windows[i])), x, plan.dries[i]);
 }
 
 } // namespace radiruzadir::vadorudeda::vst3

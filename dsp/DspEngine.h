@@ -306,6 +306,9 @@ struct DspEngine
         alignas(32) float scatterOut[2][4][kHeadChunk];   // each side's three voices
     };
     VoiceChunk voiceChunk;
+    // The doublers' controls over a chunk that runs sample by sample (planDoublers).
+    DoublerBank::Plan doublerPlan;
+    static_assert(kHeadChunk <= DelayPitchShifter::Plan::kMostSamples);
     SideGuard sideGuard;             // "Mono Safe" / "Phase Guard"
     bool lastBlockIdle = false;
 
@@ -559,8 +562,9 @@ private:
     {
         return settings.spatialOn && settings.scatterOn && !voiceModePending ? settings.scatterDryWet : 0.0f;
     }
+    // With planIndex at 0 or more, the doublers take that sample of doublerPlan.
     void runDoublers(Pair wetIn, float timeScale, const float* microMs, const float* cloneMs, const BlockValues& v,
-                     VoiceOutputs& out) noexcept;
+                     VoiceOutputs& out, int planIndex = -1) noexcept;
     // With chunkIndex at 0 or more, the voices' outputs come from voiceChunk.
     void runScatter(Pair wetIn, float timeScale, const float* scatterMs, float consonant, const BlockValues& v,
                     VoiceOutputs& out, int chunkIndex = -1) noexcept;
@@ -674,6 +678,9 @@ private:
     // without a switch starting, stopping or restarting them: the doublers then in
     // `running` run, and the scatter voices where `scatterRuns`.
     bool voicesSteady(const BlockValues& v, unsigned& running, bool& scatterRuns) const noexcept;
+    // Whether the doublers' controls over the coming n samples, run sample by sample,
+    // were worked out ahead into doublerPlan: while they run steadily one by one.
+    bool planDoublers(const BlockValues& v, int n) noexcept;
 
     // Block stages (BlockStages.cpp).
     void runBlockStages(const BlockIo& io, const BlockValues& v, const BlockTotals& totals) noexcept;

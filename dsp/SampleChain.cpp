@@ -463,7 +463,7 @@ void DspEngine::glideVoiceTimes(const BlockValues& v, float* microMs, float* clo
 // lines: they start afresh and their gain waits until the lines hold their longest read.
 [[gnu::always_inline]] inline void DspEngine::runDoublers(Pair wetIn, float timeScale, const float* microMs,
                                                           const float* cloneMs, const BlockValues& v,
-                                                          VoiceOutputs& out) noexcept
+                                                          VoiceOutputs& out, int planIndex) noexcept
 {
     const EngineParams& s = settings;
     const auto microRun = doublerSwitch.process(v.microTarget);
@@ -507,7 +507,11 @@ void DspEngine::glideVoiceTimes(const BlockValues& v, float* microMs, float* clo
     }
     float voiceOut[4];
     voiceModulation.readBlend = 1.0f - qualityFade;
-    doublers.process((microRuns ? 0x3u : 0u) | (cloneRuns ? 0xCu : 0u), voicesIn, voiceModulation, voiceOut);
+    const unsigned running = (microRuns ? 0x3u : 0u) | (cloneRuns ? 0xCu : 0u);
+    if (planIndex >= 0)
+        doublers.processPlanned(running, doublerPlan, planIndex, voicesIn, voiceModulation, voiceOut);
+    else
+        doublers.process(running, voicesIn, voiceModulation, voiceOut);
     if (microRuns) {
         out.micro.l = voiceOut[0] * chainGains[kMicroLevelL];
         out.micro.r = voiceOut[1] * chainGains[kMicroLevelR];
@@ -1014,6 +1018,7 @@ void DspEngine::runSamples(const BlockIo& io, int from, int to, const BlockValue
                            VoiceTimes& times, bool reverbAAtRest, bool comp1UsesSidechain,
                            BlockTotals& totals) noexcept
 {
+    const bool planned = planDoublers(v, to - from);
     FollowerLanes followers = takeFollowers();
     for (int i = from; i < to; ++i) {
         // Events due at this sample.
@@ -1026,7 +1031,7 @@ void DspEngine::runSamples(const BlockIo& io, int from, int to, const BlockValue
         // sum once that is made, in the tail.
         modulateMotion(io, h.d, h.key, h.t, totals);
         VoiceOutputs voices;
-        runDoublers(h.in.wetIn, h.t.timeScale, times.microMs, times.cloneMs, v, voices);
+        runDoublers(h.in.wetIn, h.t.timeScale, times.microMs, times.cloneMs, v, voices, planned ? i - from : -1);
         runTail(io, i, v, hs, times, reverbAAtRest, comp1UsesSidechain, h, voices, totals);
     }
     returnFollowers(followers);
@@ -1101,6 +1106,18 @@ bool DspEngine::voicesSteady(const BlockValues& v, unsigned& running, bool& scat
         return false;
     running = (microRuns ? 0x3u : 0u) | (cloneRuns ? 0xCu : 0u);
     return true;
+}
+
+bool DspEngine::planDoublers(const BlockValues& v, int n) noexcept
+{
+    const EngineParams& s = settings;
+    unsigned running = 0;
+    bool scatterRuns = false;
+    if (!voicesSteady(v, running, scatterRuns) || running == 0)
+        return false;
+    const float pitchCents[4] = {s.microPitchL, s.microPitchR, s.clonePitchL, s.clonePitchR};
+    const float humanize[4] = {s.humanize, s.humanize, 0.55f * s.humanize, 0.55f * s.humanize};
+    return doublers.planRun(running, n, pitchCents, humanize, voiceModulation, doublerPlan);
 }
 
 void DspEngine::runChunkHeadsFirst(const BlockIo& io, int from, int to, const BlockValues& v,

@@ -47,12 +47,16 @@ inline float DoublerVoice::modulate(float delayMs, float humanize, const VoiceMo
     if (lfoPhase >= 1.0)
         lfoPhase -= 1.0;
     const float lfo = fastSin(static_cast<float>(lfoPhase));
+    glide(lfo, delayMs, humanize, m);
+    return lfo;
+}
 
+inline void DoublerVoice::glide(float lfo, float delayMs, float humanize, const VoiceModulation& m)
+{
     const float target = std::max(0.1f, delayMs + lfo * m.delayDriftMs * (0.65f * humanize + 0.35f));
     if (smoothedDelayMs < 0.0f)
         smoothedDelayMs = target;
     smoothedDelayMs += (target - smoothedDelayMs) * m.smoothCoef;
-    return lfo;
 }
 
 float DoublerVoice::process(float x, float delayMs, float pitchCents, float humanize, const VoiceModulation& m)
@@ -63,6 +67,37 @@ float DoublerVoice::process(float x, float delayMs, float pitchCents, float huma
 
     shifter.setPitch(lfo * m.pitchDriftCents * humanize * direction + pitchCents);
     return strip.process(shifter.process(y));
+}
+
+void DoublerVoice::plan(int count, float pitchCents, float humanize, const VoiceModulation& m, Plan& p)
+{
+    using namespace lanes;
+    constexpr int kMost = DelayPitchShifter::Plan::kMostSamples;
+    count = std::min(count, kMost);
+    alignas(32) float phases[kMost] = {}, cents[kMost];
+    double phase = lfoPhase;
+    for (int i = 0; i < count; ++i) {
+        phase += lfoStep;
+        if (phase >= 1.0)
+            phase -= 1.0;
+        phases[i] = static_cast<float>(phase);
+    }
+    lfoPhase = phase;
+    for (int i = 0; i < count; i += 8) {
+        const F8 lfo = fastSin(load(phases + i));
+        store(p.lfo + i, lfo);
+        store(cents + i, lfo * m.pitchDriftCents * humanize * direction + pitchCents);
+    }
+    shifter.planControls(cents, count, p.shifter);
+}
+
+float DoublerVoice::processPlanned(const Plan& p, int i, float x, float delayMs, float humanize,
+                                   const VoiceModulation& m)
+{
+    line.write(x);
+    glide(p.lfo[i], delayMs, humanize, m);
+    const float y = line.read(smoothedDelayMs, m.readBlend);
+    return strip.process(shifter.processPlanned(p.shifter, i, y));
 }
 
 void DoublerVoice::processRun(const float* x, const float* delayMs, int count, float pitchCents, float humanize,

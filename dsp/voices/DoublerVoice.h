@@ -32,6 +32,22 @@ struct DoublerVoice
     void processRun(const float* x, const float* delayMs, int count, float pitchCents, float humanize,
                     const VoiceModulation& m, float* out);
 
+    // What process takes from the LFO and the shifter's controls over up to
+    // DelayPitchShifter::Plan::kMostSamples samples, worked out ahead of the input and
+    // the delay: for a chain that gives the voice its delay only sample by sample.
+    struct Plan
+    {
+        alignas(32) float lfo[DelayPitchShifter::Plan::kMostSamples];
+        DelayPitchShifter::Plan shifter;
+    };
+    // Whether plan can work the controls out ahead now (the shifter's read mode rests).
+    bool plannable() const { return shifter.plannable(); }
+    // The LFO and the shifter's controls of count samples at pitchCents and humanize into
+    // p; then processPlanned(p, i, x[i], delayMs[i], humanize, m) in turn gives what
+    // process(x[i], delayMs[i], pitchCents, humanize, m) would. Only while plannable().
+    void plan(int count, float pitchCents, float humanize, const VoiceModulation& m, Plan& p);
+    float processPlanned(const Plan& p, int i, float x, float delayMs, float humanize, const VoiceModulation& m);
+
     // What a voice is given on every sample of a silent stretch.
     struct SilentControls
     {
@@ -51,6 +67,8 @@ struct DoublerVoice
 
 private:
     float modulate(float delayMs, float humanize, const VoiceModulation& m);
+    // The delay glide by one sample towards the delay drifted by the LFO's value.
+    void glide(float lfo, float delayMs, float humanize, const VoiceModulation& m);
     // One sample of silence the way process(0) takes it.
     void stepSilent(float delayMs, float pitchCents, float humanize, const VoiceModulation& m);
     // Whether the shifter rests in the state that the side-by-side silent advance

@@ -75,6 +75,41 @@ struct VoiceBank
         }
     }
 
+    // The running doubler voices' controls worked out ahead over up to
+    // DelayPitchShifter::Plan::kMostSamples samples, for a chain that gives them their
+    // inputs and delays only sample by sample (see DoublerVoice::plan).
+    struct Plan
+    {
+        DoublerVoice::Plan voice[kLanes];
+    };
+    // Plans the next n samples of the running voices, which run one by one (fewer than
+    // kLaneRunMinimum); false, with nothing moved, when they would run in lanes or a
+    // voice's shifter cannot plan. Then processPlanned(running, plan, i, in[i], m, out)
+    // for i from 0 to n - 1 gives what process would.
+    bool planRun(unsigned running, int n, const float* pitchCents, const float* humanize, const VoiceModulation& m,
+                 Plan& plan) noexcept
+    {
+        static_assert(kDoubler);
+        running &= (1u << kLanes) - 1u;
+        if (__builtin_popcount(running) >= kLaneRunMinimum || n > DelayPitchShifter::Plan::kMostSamples)
+            return false;
+        for (int k = 0; k < kLanes; ++k)
+            if ((running & (1u << k)) && !voices[k].plannable())
+                return false;
+        releaseLanes();
+        for (int k = 0; k < kLanes; ++k)
+            if (running & (1u << k))
+                voices[k].plan(n, pitchCents[k], humanize[k], m, plan.voice[k]);
+        return true;
+    }
+    void processPlanned(unsigned running, const Plan& plan, int i, const Input& in, const VoiceModulation& m,
+                        float* out) noexcept
+    {
+        for (int k = 0; k < kLanes; ++k)
+            if (running & (1u << k))
+                out[k] = voices[k].processPlanned(plan.voice[k], i, in.x[k], in.delayMs[k], in.humanize[k], m);
+    }
+
     // Each voice's inputs and output over a run of samples; only the running voices'
     // entries are read.
     struct Run

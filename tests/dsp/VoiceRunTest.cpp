@@ -89,32 +89,71 @@ void expectRunsAsSamples(const Row& row, Make make, One one, Many many)
 
 } // namespace
 
+namespace {
+
+const Row kDoublerRows[] = {
+    {"defaults: slight drift", 48000.0, 64, -2.0f, 0.25f, 0.15f, 0.04f, 4.5f, false, 8.0f, 2.0},
+    {"deep drift through zero cents, runs of 61", 48000.0, 61, 0.0f, 30.0f, 15.0f, 1.0f, 12.0f, false, 9.0f, 2.0},
+    {"linear reads", 44100.0, 64, 3.0f, 10.0f, 2.0f, 0.5f, 7.5f, true, 8.0f, 1.0},
+    {"no pitch and no drift: the input passes through", 48000.0, 64, 0.0f, 0.0f, 0.0f, 0.0f, 4.5f, false, 8.0f, 0.5},
+    {"short windows, large shift", 96000.0, 37, 700.0f, 5.0f, 0.5f, 0.3f, 1.0f, false, 0.6f, 1.0},
+    {"lowest rate: reads within two samples", 8000.0, 64, -40.0f, 2.0f, 0.1f, 0.2f, 0.1f, false, 8.0f, 1.0},
+    {"8x, long runs", 384000.0, 200, 25.0f, 1.0f, 1.0f, 0.5f, 17.0f, false, 9.0f, 0.5},
+    {"delays at the end of the line", 48000.0, 64, 5.0f, 1.0f, 15.0f, 1.0f, 8000.0f, false, 8.0f, 9.0},
+};
+
+void makeDoubler(DoublerVoice& v, const Row& r)
+{
+    v.prepare(r.rate, 0.071, false);
+    v.strip.set(160.0f, 12000.0f, std::array<float, 4>{0.0f, 3.0f, 0.0f, 0.0f}, FilterStrip::kDefaultFreqsHz);
+}
+
+float processDoubler(DoublerVoice& v, float x, float delay, const Row& r, const VoiceModulation& m)
+{
+    return v.process(x, delay, r.pitchCents, r.humanize, m);
+}
+
+} // namespace
+
 TEST(DoublerVoices, RunOfSamplesGivesWhatEachSampleGives)
 {
-    const Row rows[] = {
-        {"defaults: slight drift", 48000.0, 64, -2.0f, 0.25f, 0.15f, 0.04f, 4.5f, false, 8.0f, 2.0},
-        {"deep drift through zero cents, runs of 61", 48000.0, 61, 0.0f, 30.0f, 15.0f, 1.0f, 12.0f, false, 9.0f, 2.0},
-        {"linear reads", 44100.0, 64, 3.0f, 10.0f, 2.0f, 0.5f, 7.5f, true, 8.0f, 1.0},
-        {"no pitch and no drift: the input passes through", 48000.0, 64, 0.0f, 0.0f, 0.0f, 0.0f, 4.5f, false, 8.0f, 0.5},
-        {"short windows, large shift", 96000.0, 37, 700.0f, 5.0f, 0.5f, 0.3f, 1.0f, false, 0.6f, 1.0},
-        {"lowest rate: reads within two samples", 8000.0, 64, -40.0f, 2.0f, 0.1f, 0.2f, 0.1f, false, 8.0f, 1.0},
-        {"8x, long runs", 384000.0, 200, 25.0f, 1.0f, 1.0f, 0.5f, 17.0f, false, 9.0f, 0.5},
-        {"delays at the end of the line", 48000.0, 64, 5.0f, 1.0f, 15.0f, 1.0f, 8000.0f, false, 8.0f, 9.0},
-    };
-    for (const Row& row : rows) {
+    for (const Row& row : kDoublerRows) {
         expectRunsAsSamples<DoublerVoice>(
-            row,
-            [](DoublerVoice& v, const Row& r) {
-                v.prepare(r.rate, 0.071, false);
-                v.strip.set(160.0f, 12000.0f, std::array<float, 4>{0.0f, 3.0f, 0.0f, 0.0f},
-                            FilterStrip::kDefaultFreqsHz);
-            },
-            [](DoublerVoice& v, float x, float delay, const Row& r, const VoiceModulation& m) {
-                return v.process(x, delay, r.pitchCents, r.humanize, m);
-            },
+            row, makeDoubler, processDoubler,
             [](DoublerVoice& v, const float* x, const float* delays, int n, const Row& r, const VoiceModulation& m,
                float* out) { v.processRun(x, delays, n, r.pitchCents, r.humanize, m, out); });
     }
+}
+
+// The LFO and the shifter's controls worked out ahead of each stretch, then each sample
+// given its input and delay in turn (as the chain does while the voices' delays follow
+// the audio trigger, which listens to the end of the sample before).
+TEST(DoublerVoices, ControlsPlannedAheadGiveWhatEachSampleGives)
+{
+    int planned = 0;
+    for (const Row& row : kDoublerRows) {
+        expectRunsAsSamples<DoublerVoice>(
+            row, makeDoubler, processDoubler,
+            [&](DoublerVoice& v, const float* x, const float* delays, int n, const Row& r, const VoiceModulation& m,
+                float* out) {
+                constexpr int kMost = DelayPitchShifter::Plan::kMostSamples;
+                for (int start = 0; start < n; start += kMost) {
+                    const int count = std::min(kMost, n - start);
+                    if (!v.plannable()) {
+                        for (int i = start; i < start + count; ++i)
+                            out[i] = v.process(x[i], delays[i], r.pitchCents, r.humanize, m);
+                        continue;
+                    }
+                    ++planned;
+                    DoublerVoice::Plan plan;
+                    v.plan(count, r.pitchCents, r.humanize, m, plan);
+                    for (int i = 0; i < count; ++i)
+                        out[start + i] =
+                            v.processPlanned(plan, i, x[start + i], delays[start + i], r.humanize, m);
+                }
+            });
+    }
+    EXPECT_GT(planned, 1000);
 }
 
 TEST(ScatterVoices, RunOfSamplesGivesWhatEachSampleGives)
