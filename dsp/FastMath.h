@@ -3,7 +3,8 @@
 // sample (grain windows, gate shapes, driven feedback): sin(pi x) on one half period,
 // base-2 logarithm and exponential, a power of a value in 0..1, and tanh. Errors stay
 // below 1e-6, far below what an envelope or a saturation curve needs. Each comes for one value and (but tanh)
-// for eight values at once (AVX2), with the same polynomials.
+// for eight values at once (AVX2), with the same polynomials; tanh for four at once (SSE),
+// equal to the single values to the bit.
 
 #include <immintrin.h>
 
@@ -104,6 +105,21 @@ inline float fastTanh(float x) noexcept
     }
     const float t = std::min(a * num / den, 1.0f);
     return x < 0.0f ? -t : t;
+}
+
+// fastTanh of four values at once, each step as the single value takes it.
+inline __m128 fastTanh(__m128 x) noexcept
+{
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 a = _mm_min_ps(_mm_andnot_ps(sign, x), _mm_set1_ps(9.0f));   // 9 for a NaN, as above
+    const __m128 y = _mm_mul_ps(a, a);
+    __m128 num = _mm_set1_ps(fastmath::kTanhNumerator[0]), den = _mm_set1_ps(fastmath::kTanhDenominator[0]);
+    for (int k = 1; k < 6; ++k) {
+        num = _mm_add_ps(_mm_mul_ps(num, y), _mm_set1_ps(fastmath::kTanhNumerator[k]));
+        den = _mm_add_ps(_mm_mul_ps(den, y), _mm_set1_ps(fastmath::kTanhDenominator[k]));
+    }
+    const __m128 t = _mm_min_ps(_mm_div_ps(_mm_mul_ps(a, num), den), _mm_set1_ps(1.0f));   // never a NaN
+    return _mm_blendv_ps(t, _mm_xor_ps(t, sign), _mm_cmplt_ps(x, _mm_setzero_ps()));
 }
 
 // The same for eight values at once.

@@ -57,6 +57,13 @@ struct CreativeRack
                timeSketcherSwitch.gain() < kRampFloor && timeScatterSwitch.gain() < kRampFloor &&
                layersSwitch.gain() < kRampFloor;
     }
+    // Whether processSample may read its onset during a block under these settings: only
+    // the Time Sketcher hears it, and it runs while switched on or while its fade, which
+    // only falls while it is off, lies above kRampFloor.
+    bool hearsOnset(const EngineParams& settings) const noexcept
+    {
+        return (settings.dozizOvadaOn && settings.timeSketcherOn) || timeSketcherSwitch.gain() > kRampFloor;
+    }
     // Configures the three Forge layers from their settings.
     void setupForgeLayers(const EngineParams& settings) noexcept;
     // Once per block before the per-sample loop.

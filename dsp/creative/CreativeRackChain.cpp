@@ -172,8 +172,10 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
     }
 }
 
-void CreativeRack::processModules(float inL, float inR, float inputLevel, float onset, float m, float movementLfo,
-                                  const EngineParams& p, float& sumL, float& sumR) noexcept
+// Inline: processSample calls it on every sample the engines run.
+[[gnu::always_inline]] inline void CreativeRack::processModules(float inL, float inR, float inputLevel, float onset,
+                                                                float m, float movementLfo, const EngineParams& p,
+                                                                float& sumL, float& sumR) noexcept
 {
     const float fs = static_cast<float>(sampleRate);
     const bool of = p.dozizOvadaOn;

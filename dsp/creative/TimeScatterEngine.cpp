@@ -315,8 +315,9 @@ void TimeScatterEngine::process(const float* inL, const float* inR, float* outL,
         feedbackSmoothR += (feedbackR - feedbackSmoothR) * feedbackToneCoef;
         float wL = xL, wR = xR;
         if (q.feedback > 0.0f) {
-            wL += fastTanh(feedbackSmoothL) * q.feedback;
-            wR += fastTanh(feedbackSmoothR) * q.feedback;
+            const __m128 limited = fastTanh(_mm_setr_ps(feedbackSmoothL, feedbackSmoothR, 0.0f, 0.0f));
+            wL += _mm_cvtss_f32(limited) * q.feedback;
+            wR += _mm_cvtss_f32(_mm_movehdup_ps(limited)) * q.feedback;
         }
         if (!q.freezeHistory) {
             historyL.write(std::clamp(wL, -2.0f, 2.0f));
@@ -594,7 +595,9 @@ inline __m256 smoothed(__m256 g, __m256 x) noexcept
     }
 }
 
-// The modulation phases move on, for the voices that play.
+// The modulation phases move on, for the voices that play. The wobble and flutter phases
+// move only while either depth is above 0: at depth 0 glideSpeeds does not read them, and
+// each voice's phases start at random anyway.
 template <int Slots>
 [[gnu::always_inline]] inline void TimeScatterEngine::advancePhases() noexcept
 {
@@ -612,8 +615,10 @@ template <int Slots>
         advance(v.speedPhase, vc.speedStep);
         advance(v.pitchPhase, vc.pitchStep);
         advance(v.offsetPhase, vc.offsetStep);
-        advance(v.wobblePhase, vc.wobbleStep);
-        advance(v.flutterPhase, vc.flutterStep);
+        if (vc.wobble != 0.0f || vc.flutter != 0.0f) {
+            advance(v.wobblePhase, vc.wobbleStep);
+            advance(v.flutterPhase, vc.flutterStep);
+        }
     }
 }
 

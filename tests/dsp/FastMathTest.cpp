@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -80,4 +82,24 @@ TEST(FastMath, TanhOverTheWholeLine)
     EXPECT_EQ(fastTanh(std::numeric_limits<float>::infinity()), 1.0f);
     EXPECT_EQ(fastTanh(-std::numeric_limits<float>::infinity()), -1.0f);
     EXPECT_EQ(fastTanh(std::nanf("")), 1.0f);
+}
+
+// Four at once give what each value gives alone, to the bit, over the line and at its
+// special values (the engines that take two channels at once stay equal to one at a time).
+TEST(FastMath, TanhOfFourEqualsEachAlone)
+{
+    auto expectSame = [](float a, float b, float c, float d) {
+        alignas(16) float in[4] = {a, b, c, d}, out[4];
+        _mm_store_ps(out, fastTanh(_mm_load_ps(in)));
+        for (int k = 0; k < 4; ++k) {
+            const float alone = fastTanh(in[k]);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(out[k]), std::bit_cast<std::uint32_t>(alone)) << in[k];
+        }
+    };
+    for (float x = -20.0f; x <= 20.0f; x += 0.0013f)
+        expectSame(x, -x, 0.37f * x, x * x);
+    const float inf = std::numeric_limits<float>::infinity();
+    expectSame(0.0f, -0.0f, inf, -inf);
+    expectSame(std::nanf(""), -1e-20f, 9.0f, -9.0f);
+    expectSame(1e-38f, -1e-38f, 8.9999f, -1e30f);
 }
