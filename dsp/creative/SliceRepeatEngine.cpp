@@ -17,6 +17,19 @@ constexpr float kSqrt2 = 1.4142135f;
 constexpr std::int32_t kBurstVoices[2] = {6, 12};   // per burst, low and normal quality
 constexpr double kEdgeFadeSamples = 64.0;
 
+// ModuleHistory::cubicWeights of the fractions in lanes 0 and 1, in the low and the high
+// half, each worked out in the same steps.
+inline __m256 cubicWeightsPair(__m128 fractions) noexcept
+{
+    const __m256 f = _mm256_permutevar8x32_ps(_mm256_castps128_ps256(fractions), _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
+    const __m256 v = _mm256_sub_ps(f, _mm256_setr_ps(-1.0f, 0.0f, 1.0f, 2.0f, -1.0f, 0.0f, 1.0f, 2.0f));
+    const __m256 swapped = _mm256_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1));
+    const __m256 pairs = _mm256_mul_ps(v, swapped);
+    const __m256 others = _mm256_mul_ps(swapped, _mm256_shuffle_ps(pairs, pairs, _MM_SHUFFLE(0, 0, 2, 2)));
+    return _mm256_mul_ps(others, _mm256_setr_ps(-1.0f / 6.0f, 0.5f, -0.5f, 1.0f / 6.0f, -1.0f / 6.0f, 0.5f, -0.5f,
+                                                 1.0f / 6.0f));
+}
+
 }   // namespace
 
 void SliceRepeatEngine::prepare(double rate, float capacityMs)
@@ -322,6 +335,9 @@ void SliceRepeatEngine::playVoices(float& accL, float& accR) noexcept
     const bool gliding = p.pitchGlideSemitones != 0.0f;   // the ratio changes on every sample
     int sounding = 0;
     __m128 sumL = _mm_setzero_ps(), sumR = _mm_setzero_ps();
+    const __m128d lowest = _mm_set1_pd(2.0), highest = _mm_set1_pd(last);
+    const __m128d writeAt = _mm_set1_pd(writeIndex), wrapBy = _mm_set1_pd(size);
+    const __m256i kLeftThenRight = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
     for (SliceVoice& v : voices) {
         if (!v.active)
             continue;
@@ -344,38 +360,45 @@ void SliceRepeatEngine::playVoices(float& accL, float& accR) noexcept
             }
         }
 
-        // Read positions: the slice stays where it was in the recording while time moves.
+        // Read positions, left and right side by side: the slice stays where it was in the
+        // recording while time moves.
         const double travel = v.direction < 0 ? v.lengthSamples - v.lengthSamples * v.phase : v.lengthSamples * v.phase;
         const double base = static_cast<double>(v.elapsed) + v.baseDelay - travel;
-        const double dL = base + v.offsetL, dR = base + v.offsetR;
-        if (dL < 2.0 || dR < 2.0 || dL > last || dR > last) {
+        const __m128d d = _mm_add_pd(_mm_set1_pd(base), _mm_setr_pd(v.offsetL, v.offsetR));
+        if (_mm_movemask_pd(_mm_or_pd(_mm_cmplt_pd(d, lowest), _mm_cmpgt_pd(d, highest))) != 0) {
             v.active = false;
             continue;
         }
-        // Reads within 64 samples of either end of the history fade out smoothly.
-        float g1 = env;
-        const double edge = std::min(std::min(dL, dR) - 2.0, last - std::max(dL, dR));
-        if (edge < kEdgeFadeSamples) {
-            const auto s = static_cast<float>(edge / kEdgeFadeSamples);
-            g1 *= s * s * (3.0f - 2.0f * s);
-        }
-        sounding += g1 > 0.00001f ? 1 : 0;
+        // A closed gate neither sounds nor reads.
+        if (env != 0.0f) {
+            // Reads within 64 samples of either end of the history fade out smoothly.
+            const double dL = _mm_cvtsd_f64(d), dR = _mm_cvtsd_f64(_mm_unpackhi_pd(d, d));
+            float g1 = env;
+            const double edge = std::min(std::min(dL, dR) - 2.0, last - std::max(dL, dR));
+            if (edge < kEdgeFadeSamples) {
+                const auto s = static_cast<float>(edge / kEdgeFadeSamples);
+                g1 *= s * s * (3.0f - 2.0f * s);
+            }
+            sounding += g1 > 0.00001f ? 1 : 0;
 
-        const float g = g1 * v.gain;
-        if (g != 0.0f) {
-            // dL and dR lie within 2 .. size - 3: their slots need no clamping.
-            double posL = writeIndex - dL, posR = writeIndex - dR;
-            posL += posL < 0.0 ? size : 0.0;
-            posR += posR < 0.0 ? size : 0.0;
-            const auto iL = static_cast<std::int32_t>(posL), iR = static_cast<std::int32_t>(posR);
-            // The memory a few samples on in the voice's direction.
-            const std::int32_t ahead = v.direction < 0 ? -ModuleHistory::kFetchAhead : ModuleHistory::kFetchAhead;
-            historyL.prefetch(iL + ahead, v.row);
-            historyR.prefetch(iR + ahead, v.row);
-            const __m128 wL = _mm_mul_ps(ModuleHistory::cubicWeights(static_cast<float>(posL - iL)), _mm_set1_ps(v.gainL * g));
-            const __m128 wR = _mm_mul_ps(ModuleHistory::cubicWeights(static_cast<float>(posR - iR)), _mm_set1_ps(v.gainR * g));
-            sumL = _mm_fmadd_ps(historyL.tapsAt(iL, v.row), wL, sumL);
-            sumR = _mm_fmadd_ps(historyR.tapsAt(iR, v.row), wR, sumR);
+            const float g = g1 * v.gain;
+            if (g != 0.0f) {
+                // d lies within 2 .. size - 3: its slots need no clamping.
+                const __m128d place = _mm_sub_pd(writeAt, d);
+                const __m128d pos = _mm_add_pd(place, _mm_and_pd(_mm_cmplt_pd(place, _mm_setzero_pd()), wrapBy));
+                const __m128i slots = _mm_cvttpd_epi32(pos);
+                const __m128 fractions = _mm_cvtpd_ps(_mm_sub_pd(pos, _mm_cvtepi32_pd(slots)));
+                const std::int32_t iL = _mm_cvtsi128_si32(slots), iR = _mm_extract_epi32(slots, 1);
+                // The memory a few samples on in the voice's direction.
+                const std::int32_t ahead = v.direction < 0 ? -ModuleHistory::kFetchAhead : ModuleHistory::kFetchAhead;
+                historyL.prefetch(iL + ahead, v.row);
+                historyR.prefetch(iR + ahead, v.row);
+                const __m128 gains = _mm_mul_ps(_mm_setr_ps(v.gainL, v.gainR, 0.0f, 0.0f), _mm_set1_ps(g));
+                const __m256 w = _mm256_mul_ps(cubicWeightsPair(fractions),
+                                               _mm256_permutevar8x32_ps(_mm256_castps128_ps256(gains), kLeftThenRight));
+                sumL = _mm_fmadd_ps(historyL.tapsAt(iL, v.row), _mm256_castps256_ps128(w), sumL);
+                sumR = _mm_fmadd_ps(historyR.tapsAt(iR, v.row), _mm256_extractf128_ps(w, 1), sumR);
+            }
         }
 
         // Progress; at the end of a repeat the next one starts, or the voice ends.
