@@ -293,7 +293,61 @@ bool DelayPitchShifter::planControls(const float* requestedCents, int count, Pla
     if (!plannable())
         return false;
     planEach(requestedCents, count, plan);
+    planTaps(count, plan);
     return true;
+}
+
+void DelayPitchShifter::planTaps(int length, Plan& plan) const
+{
+    using namespace lanes;
+    const int32_t n = line.size();
+    // The write position and the count of written slots once sample i is written.
+    const I8 ahead = I8{1, 2, 3, 4, 5, 6, 7, 8};
+    plan.located = 0;
+    for (int k = length; k < (length + 7) / 8 * 8; ++k)
+        plan.phases[k] = plan.windows[k] = 0.0f;
+    for (int i = 0; i < length; i += 8) {
+        // The taps as taps() makes them.
+        const F8 phaseV = load(plan.phases + i), windowV = load(plan.windows + i);
+        F8 phase2 = phaseV + 0.5f;
+        phase2 = phase2 >= 1.0f ? phase2 - 1.0f : phase2;
+        const F8 weightA = 0.5f - 0.5f * fastCosOfPhase(phaseV);
+        store(plan.weightA + i, weightA);
+        store(plan.weightB + i, 1.0f - weightA);
+        const F8 delayA = (1.0f - phaseV) * windowV;
+        const F8 delayB = (1.0f - phase2) * windowV;
+        store(plan.delayA + i, delayA);
+        store(plan.delayB + i, delayB);
+        // Where they read (locate): inside the full line and away from the slot about to
+        // be written.
+        const I8 written = splatInt(line.written) + splatInt(i) + ahead;
+        I8 position = splatInt(line.writeIndex) + splatInt(i % n) + ahead;
+        position = position >= n ? position - n : position;
+        position = position >= n ? position - n : position;
+        auto locateTap = [&](F8 delay, int32_t* slots, float* fractions) {
+            auto place = [&](__m128 half) {
+                return _mm256_fnmadd_pd(_mm256_cvtps_pd(half), _mm256_set1_pd(samplesPerMs), _mm256_set1_pd(lastSlot));
+            };
+            const __m256d low = place(_mm256_castps256_ps128(reinterpret_cast<__m256>(delay)));
+            const __m256d high = place(_mm256_extractf128_ps(reinterpret_cast<__m256>(delay), 1));
+            const auto fractionOf = [](__m256d p) {
+                return _mm256_cvtpd_ps(_mm256_sub_pd(p, _mm256_round_pd(p, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)));
+            };
+            store(fractions + i, reinterpret_cast<F8>(_mm256_set_m128(fractionOf(high), fractionOf(low))));
+            const I8 steps =
+                reinterpret_cast<I8>(_mm256_set_m128i(_mm256_cvttpd_epi32(high), _mm256_cvttpd_epi32(low)));
+            I8 slot = position + steps;
+            slot = slot >= n ? slot - n : slot;
+            _mm256_store_si256(reinterpret_cast<__m256i*>(slots + i), reinterpret_cast<__m256i>(slot));
+            return (slot >= 1) & (slot <= n - 3) & (slot + 2 != position);
+        };
+        const I8 insideA = locateTap(delayA, plan.slotA, plan.fractionA);
+        const I8 insideB = locateTap(delayB, plan.slotB, plan.fractionB);
+        const unsigned found = static_cast<unsigned>(bits((written >= n) & insideA & insideB));
+        plan.located |= static_cast<std::uint64_t>(found) << i;
+    }
+    if (length < 64)
+        plan.located &= (std::uint64_t{1} << length) - 1;
 }
 
 void DelayPitchShifter::processRun(float* x, const float* requestedCents, int count)

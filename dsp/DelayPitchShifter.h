@@ -104,6 +104,18 @@ struct DelayPitchShifter
         alignas(32) float windows[kMostSamples];
         alignas(32) float dries[kMostSamples];
         std::uint64_t shifting = 0;   // bit i: sample i is shifted (not passed through)
+        // The taps of each shifted sample as taps() makes them, and where they read once
+        // the sample is written: the slots and fractions locate finds, for the samples of
+        // bit i of `located`; the others are read as read() reads them when locate fails.
+        alignas(32) float delayA[kMostSamples];
+        alignas(32) float delayB[kMostSamples];
+        alignas(32) float weightA[kMostSamples];
+        alignas(32) float weightB[kMostSamples];
+        alignas(32) float fractionA[kMostSamples];
+        alignas(32) float fractionB[kMostSamples];
+        alignas(32) std::int32_t slotA[kMostSamples];
+        alignas(32) std::int32_t slotB[kMostSamples];
+        std::uint64_t located = 0;
     };
     // Whether the read weights stay as they are over a run of samples: the read mode
     // rests at plain cubic or linear reads (smooth() then leaves them), on a prepared line.
@@ -161,6 +173,8 @@ private:
 
     // planControls once plannable.
     void planEach(const float* asked, int length, Plan& plan);
+    // The taps of the plan's samples and where they read, eight samples at a time.
+    void planTaps(int length, Plan& plan) const;
     void applyPitch(float c);
     // The first sample from `from` on whose pitch asked for moves setPitch to retune (more
     // than 0.00001 cents from the one in force), or `length`.
@@ -311,7 +325,16 @@ inline float DelayPitchShifter::process(float x)
     line.write(std::isfinite(x) ? x : 0.0f);
     if (!((plan.shifting >> i) & 1u))
         return x;
-    return mixAt(read(line, tapsAt(plan.phases[i], plan.windows[i])), x, plan.dries[i]);
+    const float weightA = plan.weightA[i], weightB = plan.weightB[i];
+    float wet;
+    if ((plan.located >> i) & 1u) {
+        const Taps t{_mm_setzero_ps(), weightA, weightB};
+        const Located at{plan.slotA[i], plan.slotB[i], _mm_setr_ps(plan.fractionA[i], plan.fractionB[i], 0.0f, 0.0f)};
+        wet = readLocated(line, at, t);
+    } else {
+        wet = readChecked(line, plan.delayA[i], plan.delayB[i], weightA, weightB);
+    }
+    return mixAt(wet, x, plan.dries[i]);
 }
 
 } // namespace radiruzadir::vadorudeda::vst3
