@@ -110,6 +110,13 @@ void DspEngine::reset() noexcept
     clearProcessingState();
     status = EngineStatus{};
     rack.reset();
+    // An idle rack takes the settings again here, off the audio thread: its reset leaves
+    // the modules in a state no application gives them, so otherwise the first
+    // application in a block would run every module's in full, even one that changes
+    // nothing the rack reads. An idle rack runs no module until then, so it plays the
+    // same either way.
+    if (rack.idleWith(settings))
+        rack.applySettings(settings);
 }
 
 // Everything that carries signal or follows it, back to its starting point: the
