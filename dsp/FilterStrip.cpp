@@ -28,11 +28,16 @@ void FilterStrip::prepare(double rate)
     clear();
 }
 
+bool FilterStrip::holds(float hp, float lp, std::span<const float, 4> gains, std::span<const float, 4> freqs) const
+{
+    return hp == highPassHz && lp == lowPassHz && std::equal(gains.begin(), gains.end(), gainsDb) &&
+           std::equal(freqs.begin(), freqs.end(), freqsHz);
+}
+
 void FilterStrip::set(float hp, float lp, std::span<const float, 4> gains, std::span<const float, 4> freqs,
                       int glideSamples)
 {
-    if (hp == highPassHz && lp == lowPassHz && std::equal(gains.begin(), gains.end(), gainsDb) &&
-        std::equal(freqs.begin(), freqs.end(), freqsHz))
+    if (holds(hp, lp, gains, freqs))
         return;
     const bool lowPassChanged = !(lp == lowPassHz);
     highPassHz = hp;

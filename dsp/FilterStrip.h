@@ -54,6 +54,9 @@ struct FilterStrip
     // samples, at once for 0 (a strip that has not sounded since it was cleared).
     void set(float highPassHz, float lowPassHz, std::span<const float, 4> gainsDb,
              std::span<const float, 4> freqsHz, int glideSamples = 0);
+    // Whether set would keep the strip as it is: the ten values are the ones it holds.
+    bool holds(float highPassHz, float lowPassHz, std::span<const float, 4> gainsDb,
+               std::span<const float, 4> freqsHz) const;
     // The state back to silence; a running glide ends at its design.
     void clear();
     // One sample's step of the cut sections' glides.

@@ -7,6 +7,7 @@
 #include "dsp/reverb/TailFloor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace radiruzadir::vadorudeda::vst3 {
@@ -182,6 +183,22 @@ void MainReverb::configure(std::int32_t newType, float newPredelayMs, std::int32
                            float newHighDecay, float newEchoFeedback, float newEchoTimeMs, float newErLevel,
                            float newEchoLevel, float newErToTail, float newEchoToTail)
 {
+    // The arguments of the last configure, bit for bit, leave the reverb as it stands: its
+    // run and its settled path go on instead of starting over.
+    const std::uint32_t given[kConfigureArguments] = {
+        std::bit_cast<std::uint32_t>(newType),         std::bit_cast<std::uint32_t>(newPredelayMs),
+        std::bit_cast<std::uint32_t>(newErPoints),     std::bit_cast<std::uint32_t>(newEarlyTimeline),
+        std::bit_cast<std::uint32_t>(newTailBuildUp),  std::bit_cast<std::uint32_t>(newDensity),
+        std::bit_cast<std::uint32_t>(newDiffusion),    std::bit_cast<std::uint32_t>(newModRateHz),
+        std::bit_cast<std::uint32_t>(newWidth),        std::bit_cast<std::uint32_t>(newDecorrelation),
+        std::bit_cast<std::uint32_t>(newDamping),      std::bit_cast<std::uint32_t>(newLowDecay),
+        std::bit_cast<std::uint32_t>(newHighDecay),    std::bit_cast<std::uint32_t>(newEchoFeedback),
+        std::bit_cast<std::uint32_t>(newEchoTimeMs),   std::bit_cast<std::uint32_t>(newErLevel),
+        std::bit_cast<std::uint32_t>(newEchoLevel),    std::bit_cast<std::uint32_t>(newErToTail),
+        std::bit_cast<std::uint32_t>(newEchoToTail)};
+    if (configured && std::equal(std::begin(given), std::end(given), configuredWith))
+        return;
+    std::copy(std::begin(given), std::end(given), configuredWith);
     const bool first = !configured;
     configured = true;
     endRun();
@@ -273,6 +290,12 @@ void MainReverb::takeSettingsMix()
 void MainReverb::setOutputStrips(float lowCutHz, float highCutHz, std::span<const float, 4> gainsDb,
                                  std::span<const float, 4> freqsHz, int glideSamples)
 {
+    // Strips at rest that keep their settings leave the run as it is: the samples it made
+    // ahead went through these very strips.
+    const bool kept = !outputStrips.left.gliding && outputStrips.left.holds(lowCutHz, highCutHz, gainsDb, freqsHz) &&
+                      outputStrips.right.holds(lowCutHz, highCutHz, gainsDb, freqsHz);
+    if (kept)
+        return;
     endRun();
     outputStrips.set(lowCutHz, highCutHz, gainsDb, freqsHz, glideSamples);
 }

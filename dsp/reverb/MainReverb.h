@@ -102,6 +102,9 @@ struct MainReverb
     float erToTail = 0.0f;
     float echoToTail = 0.0f;
     bool configured = false;
+    // The arguments of the last configure, bit for bit.
+    static constexpr int kConfigureArguments = 19;
+    std::uint32_t configuredWith[kConfigureArguments] = {};
     // Derived at configure.
     float effDensity = 0.0f;
     float effDiffusion = 0.0f;
