@@ -498,6 +498,7 @@ void automateControls(const Rendering& r)
     const Plain cloud = {{kDozizOvadaOn, 1}, {kCloudEngineOn, 1}};
     const Plain sketcher = {{kDozizOvadaOn, 1}, {kTimeSketcherOn, 1}};
     const Plain timeScatter = {{kDozizOvadaOn, 1}, {kTimeScatterType2On, 1}};
+    const Plain slice = {{kDozizOvadaOn, 1}, {kSliceRepeatOn, 1}};
     const Case cases[] = {
         {"Wet Output", micro, kWetOutput, -18.0, 6.0},
         {"Micro Level L", micro, kMicroLevelL, 0.0, 150.0},
@@ -558,6 +559,7 @@ void automateControls(const Rendering& r)
         {"Time Sketcher Level", sketcher, kTimeSketcherLevel, 0.0, 150.0},
         {"Time Sketcher Pan", sketcher, kTimeSketcherPan, -100.0, 100.0},
         {"Time Scatter Level", timeScatter, kTimeSketcherLevel, 0.0, 150.0},
+        {"Slice Delay", slice, kSliceDelay, 0.0, 100.0},
         {"Layers Formant", {{kForgeLayersOn, 1}}, kLayersFormant, -12.0, 12.0},
         {"Layers Formant Throat", {{kForgeLayersOn, 1}}, kLayersFormantThroat, -100.0, 100.0},
         {"Layers Formant Vowel", {{kForgeLayersOn, 1}}, kLayersFormantVowel, -100.0, 100.0},
