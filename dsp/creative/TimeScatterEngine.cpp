@@ -280,81 +280,6 @@ void TimeScatterEngine::upkeep() noexcept
 
 // --- Processing ---------------------------------------------------------------------
 
-void TimeScatterEngine::process(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count,
-                                bool monoInput) noexcept
-{
-    if (outL == nullptr || outR == nullptr || count <= 0)
-        return;
-    if (needsSpawn)
-        upkeep();
-
-    const TimeScatterParams& q = params;
-    if (q.rateTempoSync && tempo != voiceControls.tempo)   // the rack writes the tempo after apply
-        deriveVoiceControls();
-    const float windowSamples = voiceControls.windowSamples;
-    const double lo = voiceControls.lo;
-    const float mixTarget = q.enabled ? q.mix : 0.0f;
-    float wetGain = (1.0f - q.oscillatorMix) * q.level;
-    const int cap = voiceControls.cap;
-
-    for (std::int32_t n = 0; n < count; ++n) {
-        if (levelGlide.anyMoving()) {
-            levelGlide.advance(levelGlideCoef);
-            params.level = levelGlide[0];
-            wetGain = (1.0f - q.oscillatorMix) * q.level;
-        } else {
-            levelGlide.markLive();
-        }
-
-        // Inputs; anything non-finite is silence.
-        const float xL = inL != nullptr ? finiteOr(inL[n], 0.0f) : 0.0f;
-        const float xR = monoInput || inR == nullptr ? xL : finiteOr(inR[n], 0.0f);
-
-        // The history, fed back through a low-pass and a soft limit, bounded to +-2.
-        feedbackSmoothL += (feedbackL - feedbackSmoothL) * feedbackToneCoef;
-        feedbackSmoothR += (feedbackR - feedbackSmoothR) * feedbackToneCoef;
-        float wL = xL, wR = xR;
-        if (q.feedback > 0.0f) {
-            const __m128 limited = fastTanh(_mm_setr_ps(feedbackSmoothL, feedbackSmoothR, 0.0f, 0.0f));
-            wL += _mm_cvtss_f32(limited) * q.feedback;
-            wR += _mm_cvtss_f32(_mm_movehdup_ps(limited)) * q.feedback;
-        }
-        if (!q.freezeHistory) {
-            historyL.write(std::clamp(wL, -2.0f, 2.0f));
-            historyR.write(std::clamp(wR, -2.0f, 2.0f));
-            ++samplesWritten;
-        }
-        const double hi =
-            std::max(std::min(static_cast<double>(windowSamples), static_cast<double>(samplesWritten)) - 6.0, lo + 16.0);
-
-        // The voices, normalised by their weight; the wet output also feeds back.
-        float wetL = 0.0f, wetR = 0.0f;
-        const float weight = processVoices(cap, lo, hi, wetL, wetR);
-        if (weight > 1.0f) {
-            const float g = 1.0f / std::sqrt(weight);
-            wetL *= g;
-            wetR *= g;
-        }
-        feedbackL = wetL * wetGain;
-        feedbackR = wetR * wetGain;
-
-        // DC blocker, equal-power mix with the dry input, output gain.
-        const float yL = dcL.process(feedbackL);
-        const float yR = dcR.process(feedbackR);
-        mixSmoothed += (mixTarget - mixSmoothed) * mixCoef;
-        gainSmoothed += (outputGain - gainSmoothed) * gainCoef;
-        if (mixSmoothed != mixAngleFor) {   // the equal-power gains, again only when the mix moved
-            const float phi = mixSmoothed * (std::numbers::pi_v<float> * 0.5f);
-            mixAngleFor = mixSmoothed;
-            wetShare = std::sin(phi);
-            dryShare = std::cos(phi);
-        }
-        const float dry = q.wetOnly ? 0.0f : dryShare;
-        outL[n] = (yL * wetShare + dry * xL) * gainSmoothed;
-        outR[n] = (yR * wetShare + dry * xR) * gainSmoothed;
-    }
-}
-
 // While the upper eight slots all stand free (as they do while no more than eight voices
 // play), only the lower eight move: a free slot's state does not change and it adds
 // nothing. Likewise only the slots up to the last group of four with a voice in it are
@@ -479,7 +404,7 @@ inline __m256 smoothed(__m256 g, __m256 x) noexcept
 // alternative speed, the transposition, the slow wobble and the fast flutter. Without
 // wobble and flutter (their depths 0, as the rack sets them) their factors are exactly 1
 // and their sines are not worked out.
-[[gnu::always_inline]] inline void TimeScatterEngine::glideSpeeds(VoiceBlock& b) noexcept
+[[gnu::always_inline]] inline void TimeScatterEngine::glideSpeeds(VoiceBlock& b, bool wobbles) noexcept
 {
     TimeScatterVoices& v = voices;
     const VoiceControls& vc = voiceControls;
@@ -491,7 +416,7 @@ inline __m256 smoothed(__m256 g, __m256 x) noexcept
     // The direction's sign: keep x c + toward x |c| (forward |c|, backward -|c|, both ways c).
     c = _mm256_fmadd_ps(_mm256_set1_ps(vc.keep), c, _mm256_mul_ps(_mm256_set1_ps(vc.toward), magnitude(c)));
     __m256 raw;
-    if (vc.wobble != 0.0f || vc.flutter != 0.0f) {
+    if (wobbles) {
         const __m256 wobble = _mm256_mul_ps(
             _mm256_fmadd_ps(_mm256_set1_ps(vc.wobble), fastSin8(_mm256_load_ps(v.wobblePhase + k)), one),
             _mm256_set1_ps(vc.baseSpeed));
@@ -599,7 +524,7 @@ inline __m256 smoothed(__m256 g, __m256 x) noexcept
 // move only while either depth is above 0: at depth 0 glideSpeeds does not read them, and
 // each voice's phases start at random anyway.
 template <int Slots>
-[[gnu::always_inline]] inline void TimeScatterEngine::advancePhases() noexcept
+[[gnu::always_inline]] inline void TimeScatterEngine::advancePhases(bool wobbles) noexcept
 {
     TimeScatterVoices& v = voices;
     const VoiceControls& vc = voiceControls;
@@ -615,7 +540,7 @@ template <int Slots>
         advance(v.speedPhase, vc.speedStep);
         advance(v.pitchPhase, vc.pitchStep);
         advance(v.offsetPhase, vc.offsetStep);
-        if (vc.wobble != 0.0f || vc.flutter != 0.0f) {
+        if (wobbles) {
             advance(v.wobblePhase, vc.wobbleStep);
             advance(v.flutterPhase, vc.flutterStep);
         }
@@ -681,12 +606,13 @@ float TimeScatterEngine::moveVoices(int cap, double lo, double hi, int readSlots
     const float capSlots = static_cast<float>(cap);
     bool changed = false;
     unsigned fading = 0;
+    const bool wobbles = voiceControls.wobble != 0.0f || voiceControls.flutter != 0.0f;
     for (int k = 0; k < Slots; k += 8) {
         VoiceBlock b;
         b.first = k;
         changed = fadeEnvelopes(b, capSlots) || changed;
         gateGrains(b);
-        glideSpeeds(b);
+        glideSpeeds(b, wobbles);
         moveHeads(b, lo, hi);
         placeReads(b);
         _mm256_store_ps(work.amount + k, b.amount);
@@ -697,7 +623,7 @@ float TimeScatterEngine::moveVoices(int cap, double lo, double hi, int readSlots
     }
     if (changed)
         needsSpawn = true;
-    advancePhases<Slots>();
+    advancePhases<Slots>(wobbles);
     return readVoices<Slots>(fading, readSlots, wetL, wetR);
 }
 

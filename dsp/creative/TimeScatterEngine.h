@@ -15,6 +15,8 @@
 // else on the audio thread, without allocating. A reset costs next to nothing (the
 // history is invalidated, not zeroed), so switching the engine on never stalls a block.
 
+#include "dsp/DspMath.h"
+#include "dsp/FastMath.h"
 #include "dsp/GainGlides.h"
 #include "dsp/XorShift32.h"
 #include "dsp/creative/ModuleFunctions.h"
@@ -24,7 +26,10 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 
 namespace radiruzadir::vadorudeda::vst3 {
 
@@ -101,7 +106,8 @@ struct TimeScatterEngine
     // coefficients; never resets, and leaves the voices to the next upkeep.
     void apply(const TimeScatterParams& record) noexcept;
     // count samples; nothing for null outputs or count <= 0. A null input reads as
-    // silence; monoInput feeds the left input to both channels.
+    // silence; monoInput feeds the left input to both channels. Inline (below): the rack
+    // calls it for one sample at a time, every sample.
     void process(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count,
                  bool monoInput = false) noexcept;
 
@@ -166,14 +172,90 @@ private:
     // The steps of moveVoices, in order: the first five on a block of eight slots.
     bool fadeEnvelopes(VoiceBlock& b, float capSlots) noexcept;
     void gateGrains(VoiceBlock& b) noexcept;
-    void glideSpeeds(VoiceBlock& b) noexcept;
+    // wobbles: the wobble or flutter depth is above 0.
+    void glideSpeeds(VoiceBlock& b, bool wobbles) noexcept;
     void moveHeads(VoiceBlock& b, double lo, double hi) noexcept;
     void placeReads(const VoiceBlock& b) noexcept;
     template <int Slots>
-    void advancePhases() noexcept;
+    void advancePhases(bool wobbles) noexcept;
     template <int Slots>
     float readVoices(unsigned fading, int readSlots, float& wetL, float& wetR) noexcept;
     static constexpr int kLowerSlots = 8;
 };
+
+[[gnu::always_inline]] inline void TimeScatterEngine::process(const float* inL, const float* inR, float* outL,
+                                                             float* outR, std::int32_t count, bool monoInput) noexcept
+{
+    if (outL == nullptr || outR == nullptr || count <= 0)
+        return;
+    if (needsSpawn)
+        upkeep();
+
+    const TimeScatterParams& q = params;
+    if (q.rateTempoSync && tempo != voiceControls.tempo)   // the rack writes the tempo after apply
+        deriveVoiceControls();
+    const float windowSamples = voiceControls.windowSamples;
+    const double lo = voiceControls.lo;
+    const float mixTarget = q.enabled ? q.mix : 0.0f;
+    float wetGain = (1.0f - q.oscillatorMix) * q.level;
+    const int cap = voiceControls.cap;
+
+    for (std::int32_t n = 0; n < count; ++n) {
+        if (levelGlide.anyMoving()) {
+            levelGlide.advance(levelGlideCoef);
+            params.level = levelGlide[0];
+            wetGain = (1.0f - q.oscillatorMix) * q.level;
+        } else {
+            levelGlide.markLive();
+        }
+
+        // Inputs; anything non-finite is silence.
+        const float xL = inL != nullptr ? finiteOr(inL[n], 0.0f) : 0.0f;
+        const float xR = monoInput || inR == nullptr ? xL : finiteOr(inR[n], 0.0f);
+
+        // The history, fed back through a low-pass and a soft limit, bounded to +-2.
+        feedbackSmoothL += (feedbackL - feedbackSmoothL) * feedbackToneCoef;
+        feedbackSmoothR += (feedbackR - feedbackSmoothR) * feedbackToneCoef;
+        float wL = xL, wR = xR;
+        if (q.feedback > 0.0f) {
+            const __m128 limited = fastTanh(_mm_setr_ps(feedbackSmoothL, feedbackSmoothR, 0.0f, 0.0f));
+            wL += _mm_cvtss_f32(limited) * q.feedback;
+            wR += _mm_cvtss_f32(_mm_movehdup_ps(limited)) * q.feedback;
+        }
+        if (!q.freezeHistory) {
+            historyL.write(std::clamp(wL, -2.0f, 2.0f));
+            historyR.write(std::clamp(wR, -2.0f, 2.0f));
+            ++samplesWritten;
+        }
+        const double hi =
+            std::max(std::min(static_cast<double>(windowSamples), static_cast<double>(samplesWritten)) - 6.0, lo + 16.0);
+
+        // The voices, normalised by their weight; the wet output also feeds back.
+        float wetL = 0.0f, wetR = 0.0f;
+        const float weight = processVoices(cap, lo, hi, wetL, wetR);
+        if (weight > 1.0f) {
+            const float g = 1.0f / std::sqrt(weight);
+            wetL *= g;
+            wetR *= g;
+        }
+        feedbackL = wetL * wetGain;
+        feedbackR = wetR * wetGain;
+
+        // DC blocker, equal-power mix with the dry input, output gain.
+        const float yL = dcL.process(feedbackL);
+        const float yR = dcR.process(feedbackR);
+        mixSmoothed += (mixTarget - mixSmoothed) * mixCoef;
+        gainSmoothed += (outputGain - gainSmoothed) * gainCoef;
+        if (mixSmoothed != mixAngleFor) {   // the equal-power gains, again only when the mix moved
+            const float phi = mixSmoothed * (std::numbers::pi_v<float> * 0.5f);
+            mixAngleFor = mixSmoothed;
+            wetShare = std::sin(phi);
+            dryShare = std::cos(phi);
+        }
+        const float dry = q.wetOnly ? 0.0f : dryShare;
+        outL[n] = (yL * wetShare + dry * xL) * gainSmoothed;
+        outR[n] = (yR * wetShare + dry * xR) * gainSmoothed;
+    }
+}
 
 }   // namespace radiruzadir::vadorudeda::vst3
