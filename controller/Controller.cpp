@@ -2,6 +2,7 @@
 
 #include "ParamDisplayText.h"
 #include "EditorThreadParameter.h"
+#include "PolledDisplayParameter.h"
 
 #include "core/DisplayLaws.h"
 #include "core/DisplayParamIds.h"
@@ -325,8 +326,10 @@ void Controller::registerDisplayParameters()
     for (const NumberedDisplayParams& group : kNumberedDisplayParams)
         for (int i = 0; i < group.count; ++i) {
             const std::string title = std::string(group.title) + " " + std::to_string(i);
-            add(group.first + static_cast<Vst::ParamID>(i), title.c_str(), 0, kReadOnly | kHidden,
-                group.defaultValue);
+            parameters.addParameter(new PolledDisplayParameter(UString128(title.c_str()),
+                                                               group.first + static_cast<Vst::ParamID>(i), STR16(""),
+                                                               group.defaultValue, 0, kReadOnly | kHidden,
+                                                               Vst::kRootUnitId));
         }
     for (const DisplayParam& p : kTrailingDisplayParams)
         add(p.id, p.title, p.steps, p.flags, p.defaultValue);
