@@ -705,42 +705,51 @@ void OrbitScopeView::draw(CDrawContext* context)
         drawDot(context, toView(k.chordB), k.chordDotRadius, chordDot);
     }
 
-    // Waveform ribbons to the left and the right.
+    // Waveform ribbons to the left and the right: one wave, scaled on each side by its
+    // panorama gain. The two sides lie far apart, so that each stroke takes both at once.
     const double spanEnd = ribbonEnd(halfW);
     if (spanEnd > OrbitScopeModel::kRibbonStart) {
         const double tolerance = thinningTolerance(context);
         const double glowTolerance = thinningTolerance(context, kGlowThinningTolerancePixels);
+        auto glow = owned(context->createGraphicsPath());
+        auto path = owned(context->createGraphicsPath());
+        std::array<double, kRibbonSegments + 1> swing{};
+        bool waveDone = false, anySide = false;
         for (const double direction : {-1.0, 1.0}) {
-            if (!reaches(ribbonBox(direction, localCentre)))
+            if (!glow || !path || !reaches(ribbonBox(direction, localCentre)))
                 continue;
-            auto path = owned(context->createGraphicsPath());
-            if (!path)
-                break;
+            if (!waveDone) {
+                for (int step = 0; step <= kRibbonSegments; ++step) {
+                    const double t = static_cast<double>(step) / kRibbonSegments;
+                    double wave = 0.6 * std::sin(6.0 * kPi * t - 15.0 * m.phase);
+                    for (int b = 0; b < OrbitScopeModel::kBands; ++b)
+                        wave += 0.17 * m.bands[b] * std::sin((2.0 * b + 4.0) * kPi * t - (b + 10.0) * m.phase);
+                    swing[static_cast<std::size_t>(step)] = (24.0 * a + 2.0) * wave * std::sin(kPi * t);
+                }
+                waveDone = true;
+            }
             const double g = std::clamp(1.0 + direction * 0.45 * m.panorama, 0.55, 1.45);
             std::array<CPoint, kRibbonSegments + 1> points;
             for (int step = 0; step <= kRibbonSegments; ++step) {
                 const double t = static_cast<double>(step) / kRibbonSegments;
-                double wave = 0.6 * std::sin(6.0 * kPi * t - 15.0 * m.phase);
-                for (int b = 0; b < OrbitScopeModel::kBands; ++b)
-                    wave += 0.17 * m.bands[b] * std::sin((2.0 * b + 4.0) * kPi * t - (b + 10.0) * m.phase);
                 points[static_cast<std::size_t>(step)] =
                     CPoint(centre.x + direction * (OrbitScopeModel::kRibbonStart +
                                                    t * (spanEnd - OrbitScopeModel::kRibbonStart)),
-                           centre.y + (24.0 * a + 2.0) * wave * std::sin(kPi * t) * g);
+                           centre.y + swing[static_cast<std::size_t>(step)] * g);
             }
             // The two wide glows from fewer points than the lines over them.
             std::array<CPoint, kRibbonSegments + 1> glowPoints = points;
             const std::size_t glowKept = thinPolyline(glowPoints, glowTolerance);
             const std::size_t kept = thinPolyline(points, tolerance);
-            auto glow = owned(context->createGraphicsPath());
-            if (!glow)
-                break;
             glow->beginSubpath(glowPoints[0]);
             for (std::size_t i = 1; i < glowKept; ++i)
                 glow->addLine(glowPoints[i]);
             path->beginSubpath(points[0]);
             for (std::size_t i = 1; i < kept; ++i)
                 path->addLine(points[i]);
+            anySide = true;
+        }
+        if (anySide) {
             const std::pair<double, double> strokes[] = {{8.0, 10.0}, {15.0, 6.0}, {30.0, 3.2}, {180.0, 1.3}};
             for (const auto& [strength, width] : strokes) {
                 context->setFrameColor(rgba(65, 232, 239, strength * (0.65 * a + 0.35)));
