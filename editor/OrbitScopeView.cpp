@@ -706,18 +706,20 @@ void OrbitScopeView::draw(CDrawContext* context)
     }
 
     // Waveform ribbons to the left and the right: one wave, scaled on each side by its
-    // panorama gain. The two sides lie far apart, so that each stroke takes both at once.
+    // panorama gain.
     const double spanEnd = ribbonEnd(halfW);
     if (spanEnd > OrbitScopeModel::kRibbonStart) {
         const double tolerance = thinningTolerance(context);
         const double glowTolerance = thinningTolerance(context, kGlowThinningTolerancePixels);
-        auto glow = owned(context->createGraphicsPath());
-        auto path = owned(context->createGraphicsPath());
         std::array<double, kRibbonSegments + 1> swing{};
-        bool waveDone = false, anySide = false;
+        bool waveDone = false;
         for (const double direction : {-1.0, 1.0}) {
-            if (!glow || !path || !reaches(ribbonBox(direction, localCentre)))
+            if (!reaches(ribbonBox(direction, localCentre)))
                 continue;
+            auto path = owned(context->createGraphicsPath());
+            auto glow = owned(context->createGraphicsPath());
+            if (!path || !glow)
+                break;
             if (!waveDone) {
                 for (int step = 0; step <= kRibbonSegments; ++step) {
                     const double t = static_cast<double>(step) / kRibbonSegments;
@@ -747,9 +749,6 @@ void OrbitScopeView::draw(CDrawContext* context)
             path->beginSubpath(points[0]);
             for (std::size_t i = 1; i < kept; ++i)
                 path->addLine(points[i]);
-            anySide = true;
-        }
-        if (anySide) {
             const std::pair<double, double> strokes[] = {{8.0, 10.0}, {15.0, 6.0}, {30.0, 3.2}, {180.0, 1.3}};
             for (const auto& [strength, width] : strokes) {
                 context->setFrameColor(rgba(65, 232, 239, strength * (0.65 * a + 0.35)));
