@@ -8,7 +8,14 @@
 // it acts on what Reverb A adds back later. Every switch and parameter is smoothed.
 
 #include "core/EngineParams.h"
+#include "dsp/DspMath.h"
+#include "dsp/FastSine.h"
 #include "dsp/VariationWaves.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace radiruzadir::vadorudeda::vst3 {
 
@@ -50,6 +57,9 @@ struct MotionStage
     alignas(32) float smoothed[16] = {};
     alignas(32) float targets[16] = {};
     alignas(32) float coefs[16] = {};   // per smoother; 0 for the two spare lanes
+    // Every smoother rests on its target (a step leaves it where it is): it rests there
+    // until the targets change with the next block's settings.
+    bool smoothersRest = false;
     float onFade = 0.0f;                // "Motion On", 20 ms
     float gain = 1.0f;         // linear motion gain
     float gainDb = 0.0f;       // the gain target in dB, cached
@@ -113,6 +123,135 @@ struct MotionStage
     // phases move, and they are moved in one jump each.
     void advanceSilent(int n, const Inputs& in, const EngineParams& s) noexcept;
     bool stateIsFinite() const noexcept;
+
+private:
+    // One step of the smoothers; whether it left every one where it was.
+    bool stepSmoothers() noexcept;
+    // Advances a phase in cycles, wrapping on reaching 1.
+    static void advancePhase(float& phase, float step) noexcept
+    {
+        phase += step;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+    }
 };
+
+// Inline, so that the engine's per-sample chain takes the modulation into its loop (its
+// steps run beside the stages before the sum, without a call's saves and restores).
+[[gnu::always_inline]] inline bool MotionStage::modulate(const Inputs& in, const EngineParams& s, float& pan) noexcept
+{
+    Moves& mv = moves;
+    // The stage's own fade; once it has faded out the sum passes and nothing moves.
+    onFade += ((s.motionOn ? 1.0f : 0.0f) - onFade) * switchCoef;
+    if (!s.motionOn && onFade <= 1e-5f) {
+        level = 0.0f;
+        mv.active = false;
+        return false;
+    }
+    mv.active = true;
+    mv.onFade = onFade;
+
+    // How active the input is.
+    const float activity = clamp01(std::sqrt(std::max(0.0f, in.scopeOut) * 7.5f));
+    const float drive = clamp01(0.46f * in.onset + 0.72f * activity);
+
+    // Switch fades and parameters, all sixteen lanes at once.
+    if (!smoothersRest)
+        smoothersRest = stepSmoothers();
+    const float triggerFade = smoothed[kTriggerToMotion];
+    const float tremoloDryWet = smoothed[kTremoloDryWet];
+    const float tremoloDepth = smoothed[kTremoloDepth];
+    const float tremoloRate = smoothed[kTremoloRate];
+    const float tremoloStereoPhase = smoothed[kTremoloStereoPhase];
+    const float panDryWet = smoothed[kPanDryWet];
+    const float panDepth = smoothed[kPanDepth];
+    const float panRate = smoothed[kPanRate];
+    const float response = smoothed[kResponse];
+    const float panSelfDuck = smoothed[kPanSelfDuck];
+    const float panSidechain = smoothed[kPanSidechain];
+    const float panVariationFrequency = smoothed[kPanVariationFrequency];
+    const float panVariationDepth = smoothed[kPanVariationDepth];
+    mv.dryWetInFade = smoothed[kDryWetIn];
+    mv.tremoloDryWet = tremoloDryWet;
+    mv.panDryWet = panDryWet;
+
+    // (The stage input is taken in apply.)
+    const float resp = 0.82f * response + 0.18f;
+
+    // The phases of this sample; the four sines they need, and the pan variation's
+    // partials, are evaluated together.
+    const bool tremolo = tremoloDryWet > 1e-6f;
+    const bool panning = panDryWet > 1e-6f;
+    if (tremolo)
+        advancePhase(tremoloPhase, (resp * 1.1f * drive + 0.72f) * tremoloRate * inverseRate);
+    if (panning) {
+        advancePhase(panPhase, (1.55f * resp * drive + 0.62f) * panRate * inverseRate);
+        advancePhase(panVariationPhase, (1.25f * drive + 0.7f) * panVariationFrequency * inverseRate);
+    }
+    const bool variation = panning && s.panVariationOn;
+    alignas(32) float sines[8];
+    if (tremolo || panning) {
+        float right = tremoloPhase + tremoloStereoPhase;
+        if (right >= 1.0f)
+            right -= 1.0f;
+        const __m128 motionPhases = _mm_setr_ps(tremoloPhase, right, panPhase, 0.5f * panPhase + 0.125f);
+        const __m128 partialPhases = variation && panVariationWave.family != 1
+                                         ? variationPartialPhases(panVariationWave, panVariationPhase, 0)
+                                         : _mm_setzero_ps();
+        _mm256_store_ps(sines, fastSin8(_mm256_set_m128(partialPhases, motionPhases)));
+    }
+
+    // Tremolo gains, the right channel ahead by the stereo phase.
+    mv.tremolo = tremolo;
+    if (tremolo) {
+        const float gL = 0.5f + 0.5f * sines[0];
+        const float gR = 0.5f + 0.5f * sines[1];
+        const float depth = clamp01((0.72f * drive + 0.48f) * tremoloDepth);
+        mv.tremoloDepth = depth;
+        mv.tremoloScaleL = depth * gL;
+        mv.tremoloScaleR = depth * gR;
+    }
+
+    // Pan position and its gains.
+    mv.panned = panning;
+    if (panning) {
+        const float span = clamp01((0.72f * drive + 0.45f) * panDepth + 0.3f * in.triggerEnvelope * triggerFade +
+                                   0.38f * in.sidechain3D * s.trigger3dWidth);
+        const float duck = std::clamp(1.0f - drive * panSelfDuck * resp, 0.08f, 1.0f);
+        const float lfo = sines[2] * span * duck;
+        const float wobble = sines[3] * span * drive * resp * 0.42f;
+        const float variationTarget =
+            variation ? variationWaveOfPartials(panVariationWave, panVariationPhase, 0, sines[4], sines[5], sines[6]) *
+                            panVariationDepth * span
+                      : 0.0f;
+        panVariation += (variationTarget - panVariation) * panVariationCoef;
+        float sidechainPan = 0.0f;
+        if (in.sc1On) {
+            const float key = clamp01(std::sqrt(std::max(0.0f, in.keyEnvOut) * 7.5f));
+            sidechainPan = (2.0f * key - 1.0f) * panSidechain * span * resp;
+        }
+        const float position = std::clamp(wobble + lfo + panVariation + sidechainPan +
+                                              (0.75f * s.trigger3dDepth + 0.25f) * in.rotVal,
+                                          -1.0f, 1.0f);
+        pan = position;
+        const float angle = (position + 1.0f) * 0.125f;
+        alignas(16) float gains[4];
+        _mm_store_ps(gains, fastSin4(_mm_setr_ps(angle + 0.25f, angle, 0.0f, 0.0f)));
+        mv.panGainL = gains[0];
+        mv.panGainR = gains[1];
+    } else {
+        panVariation += (0.0f - panVariation) * panVariationCoef;
+    }
+
+    // Motion gain, pushed by the trigger envelope.
+    const float db = std::clamp(6.0f * triggerFade * in.triggerEnvelope + s.motionGain, -18.0f, 18.0f);
+    if (db != gainDb) {
+        gainDb = db;
+        gainTarget = dbToGain(db);
+    }
+    gain += (gainTarget - gain) * paramCoef;
+    mv.gain = gain;
+    return panning;
+}
 
 }   // namespace radiruzadir::vadorudeda::vst3
