@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace radiruzadir::vadorudeda::vst3 {
@@ -40,6 +41,7 @@ inline float fraction(float x) noexcept
 void AmbienceStage::prepare(double rate)
 {
     sampleRate = rate;
+    configured = false;   // the damping corner follows the rate
     glideCoef = static_cast<float>(1.0 - std::exp(-1.0 / (rate * kTapGlideSeconds)));
     levelCoef = static_cast<float>(1.0 - std::exp(-1.0 / (rate * kLevelGlideSeconds)));
     for (DelayLine& l : line)
@@ -62,16 +64,33 @@ void AmbienceStage::restart() noexcept
     levels.reset();
 }
 
-void AmbienceStage::configure(const EngineParams& s) noexcept
+void AmbienceStage::configure(const EngineParams& settings) noexcept
 {
+    Settings s;
+    s.preDelay = settings.ambiencePreDelay;
+    s.delay = settings.ambienceDelay;
+    s.algorithm = settings.ambienceAlgorithm;
+    s.deep = settings.ambienceDeep;
+    s.damping = settings.ambienceDamping;
+    s.crossfeed = settings.ambienceCrossfeed;
+    s.erBalance = settings.ambienceErBalance;
+    s.width = settings.ambienceWidth;
+    s.levelL = settings.ambienceL;
+    s.levelR = settings.ambienceR;
+    static_assert(sizeof(Settings) == 10 * 4, "compared bit for bit: no padding");
+    if (configured && std::memcmp(&s, &taken, sizeof s) == 0)
+        return;
+    taken = s;
+    configured = true;
+
     // Taps: each algorithm spreads its eight taps by two golden-ratio-like fractions; the
     // deep pair moves out with "Ambience Deep".
-    const float pre = std::clamp(s.ambiencePreDelay, 0.0f, 60.0f);
-    const float del = std::clamp(s.ambienceDelay, 1.0f, 120.0f);
-    const float a = static_cast<float>(std::clamp(s.ambienceAlgorithm, 1, 20));
+    const float pre = std::clamp(s.preDelay, 0.0f, 60.0f);
+    const float del = std::clamp(s.delay, 1.0f, 120.0f);
+    const float a = static_cast<float>(std::clamp(s.algorithm, 1, 20));
     const float g = fraction(a * 0.618034f);
     const float h = fraction(a * 0.41421357f);
-    const float deep = std::clamp(s.ambienceDeep, 0.0f, 1.0f);
+    const float deep = std::clamp(s.deep, 0.0f, 1.0f);
     spread[0] = g;
     spread[1] = h;
     const float taps[8] = {
@@ -88,18 +107,18 @@ void AmbienceStage::configure(const EngineParams& s) noexcept
         tapMs[k] = std::min(taps[k], kLongestTapMs);
 
     // Damping corner: 20 kHz at 0 down to 400 Hz at 1.
-    const float d = std::clamp(s.ambienceDamping, 0.0f, 1.0f);
+    const float d = std::clamp(s.damping, 0.0f, 1.0f);
     const double cutoff = 20000.0 * std::pow(0.02, static_cast<double>(d));
     dampCoef = static_cast<float>(1.0 - std::exp(-2.0 * M_PI * cutoff / sampleRate));
 
     levels.set(kDeep, deep);
-    levels.set(kCrossfeed, clamp01(s.ambienceCrossfeed));
-    levels.set(kErBalance, clamp01(s.ambienceErBalance));
-    levels.set(kDampAmount, clamp01(s.ambienceDamping));
+    levels.set(kCrossfeed, clamp01(s.crossfeed));
+    levels.set(kErBalance, clamp01(s.erBalance));
+    levels.set(kDampAmount, clamp01(s.damping));
     levels.set(kDampCoef, dampCoef);
-    levels.set(kWidth, s.ambienceWidth);
-    levels.set(kLevelL, s.ambienceL);
-    levels.set(kLevelR, s.ambienceR);
+    levels.set(kWidth, s.width);
+    levels.set(kLevelL, s.levelL);
+    levels.set(kLevelR, s.levelR);
 }
 
 float AmbienceStage::advanceInputMix(const EngineParams& s, float smoothCoef) noexcept

@@ -7,6 +7,8 @@
 #include "dsp/DelayLine.h"
 #include "dsp/GainGlides.h"
 
+#include <cstdint>
+
 namespace radiruzadir::vadorudeda::vst3 {
 
 struct AmbienceStage
@@ -43,7 +45,18 @@ struct AmbienceStage
     void reset() noexcept;
     // On switching on: lines and damping start afresh, the tap times at their settings.
     void restart() noexcept;
-    // Tap times, spreads and the damping corner from the settings.
+    // The settings configure reads, as it last took them; prepare forgets them.
+    struct Settings
+    {
+        float preDelay = 0.0f, delay = 0.0f;
+        std::int32_t algorithm = 0;
+        float deep = 0.0f, damping = 0.0f, crossfeed = 0.0f, erBalance = 0.0f, width = 0.0f, levelL = 0.0f,
+              levelR = 0.0f;
+    };
+    Settings taken;
+    bool configured = false;
+    // Tap times, spreads and the damping corner from the settings; the settings last taken,
+    // bit for bit, leave the stage as it stands.
     void configure(const EngineParams& s) noexcept;
     // The input blend of this sample, moving towards the voices' sum (1) or the wet input
     // (0) by "Ambience Dry/Wet In" with the given smoother coefficient.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace radiruzadir::vadorudeda::vst3 {
 namespace {
@@ -14,6 +15,7 @@ constexpr float kFocusHz[4] = {200.0f, 500.0f, 1500.0f, 4000.0f};
 
 void TransientShaper::prepare(double sampleRate) noexcept
 {
+    configured = false;
     attackEnv.prepare(sampleRate, 1.5f, 30.0f);
     releaseEnv.prepare(sampleRate, 18.0f, 140.0f);
     gateEnv.prepare(sampleRate, 1.5f, 140.0f);
@@ -26,21 +28,33 @@ void TransientShaper::prepare(double sampleRate) noexcept
     designLowPass(focusLowPassR, sampleRate, 2800.0f, 0.707f);
 }
 
-void TransientShaper::configure(double sampleRate, const EngineParams& s, int glideSamples) noexcept
+void TransientShaper::configure(double sampleRate, const EngineParams& settings, int glideSamples) noexcept
 {
-    gateEnv.setTimes(sampleRate, s.transientAttack, s.transientDuration);
-    toneGateEnv.setTimes(sampleRate, s.transientAttack, s.transientDuration);
-    const float f = kFocusHz[std::clamp(s.transientFocus, 1, 4) - 1];
+    Settings s;
+    s.sampleRate = sampleRate;
+    s.attack = settings.transientAttack;
+    s.duration = settings.transientDuration;
+    s.focus = settings.transientFocus;
+    s.tone = settings.transientTone;
+    static_assert(sizeof(Settings) == 8 + 4 * 4, "compared bit for bit: no padding");
+    if (glideSamples > 0 && configured && std::memcmp(&s, &taken, sizeof s) == 0)
+        return;
+    taken = s;
+    configured = true;
+
+    gateEnv.setTimes(sampleRate, s.attack, s.duration);
+    toneGateEnv.setTimes(sampleRate, s.attack, s.duration);
+    const float f = kFocusHz[std::clamp(s.focus, 1, 4) - 1];
     if (glideSamples > 0) {
         Biquad design = toneFilterL;
-        designPeaking(design, sampleRate, f, 0.9f, s.transientTone);
+        designPeaking(design, sampleRate, f, 0.9f, s.tone);
         toneGlideL.moveTo(toneFilterL, design, glideSamples);
         toneGlideR.moveTo(toneFilterR, design, glideSamples);
     } else {
         toneGlideL.stop(toneFilterL);
         toneGlideR.stop(toneFilterR);
-        designPeaking(toneFilterL, sampleRate, f, 0.9f, s.transientTone);
-        designPeaking(toneFilterR, sampleRate, f, 0.9f, s.transientTone);
+        designPeaking(toneFilterL, sampleRate, f, 0.9f, s.tone);
+        designPeaking(toneFilterR, sampleRate, f, 0.9f, s.tone);
     }
     const float highPass = std::max(f / 1.85f, 35.0f);
     const float lowPass = std::min(f * 1.85f, static_cast<float>(0.45 * sampleRate));

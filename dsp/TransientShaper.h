@@ -11,6 +11,8 @@
 #include "dsp/CoefficientGlide.h"
 #include "dsp/EnvelopeFollower.h"
 
+#include <cstdint>
+
 namespace radiruzadir::vadorudeda::vst3 {
 
 struct TransientShaper
@@ -39,8 +41,21 @@ struct TransientShaper
     // Followers at their fixed and default times (states cleared), filters at their
     // default designs.
     void prepare(double sampleRate) noexcept;
+    // The rate and settings configure reads, as it last took them; prepare forgets them.
+    struct Settings
+    {
+        double sampleRate = 0.0;
+        float attack = 0.0f, duration = 0.0f;
+        std::int32_t focus = 0;
+        float tone = 0.0f;
+    };
+    Settings taken;
+    bool configured = false;
+
     // Gate times, tone and focus filters from the settings; states stay.
-    // glideSamples: how long the tone filters take to a new design (0: at once).
+    // glideSamples: how long the tone filters take to a new design (0: at once). With a
+    // glide, the rate and settings last taken, bit for bit, leave everything as it stands
+    // (the tone filters already are at their design or on their way there).
     void configure(double sampleRate, const EngineParams& s, int glideSamples = 0) noexcept;
     // Clears every follower and filter state.
     void reset() noexcept;

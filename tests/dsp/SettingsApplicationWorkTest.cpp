@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
+#include <vector>
 
 using namespace enginetest;
 namespace vst3 = radiruzadir::vadorudeda::vst3;
@@ -69,5 +71,79 @@ TEST(SettingsApplicationWork, OneChangeReachesOnlyTheStagesThatReadIt)
         const bool kept =
             engine.reverbA.settled && engine.reverbA.runLength == runLength && engine.reverbA.runNext == runNext;
         EXPECT_EQ(kept, row.reverbRunKept);
+    }
+}
+
+namespace {
+
+// What the ambience and the transient shaper derive from their settings.
+std::vector<float> ambienceDerived(const DspEngine& e)
+{
+    const auto& a = e.ambience;
+    std::vector<float> v(std::begin(a.tapMs), std::end(a.tapMs));
+    v.insert(v.end(), std::begin(a.levels.target), std::end(a.levels.target));
+    v.push_back(a.dampCoef);
+    return v;
+}
+
+std::vector<float> transientDerived(const DspEngine& e)
+{
+    const auto& t = e.transientShaper;
+    std::vector<float> v = {t.gateEnv.attackCoef, t.gateEnv.releaseCoef, t.focusHighPassL.b0, t.focusHighPassL.a1,
+                            t.focusLowPassL.b0,   t.focusLowPassL.a1};
+    // The tone filter's design: where its glide goes, or where it stands.
+    if (t.toneGlideL.running())
+        v.insert(v.end(), std::begin(t.toneGlideL.to), std::end(t.toneGlideL.to));
+    else
+        v.insert(v.end(), {t.toneFilterL.b0, t.toneFilterL.b1, t.toneFilterL.b2, t.toneFilterL.a1, t.toneFilterL.a2});
+    return v;
+}
+
+}   // namespace
+
+// Stages that leave a repeated application alone still take every change of what they
+// read, also in an engine that has played, and a new rate: what they derive equals what
+// an engine prepared at that rate and then given those settings derives.
+TEST(SettingsApplicationWork, StagesKeepingTheirSettingsStillTakeEveryChange)
+{
+    struct Row
+    {
+        const char* what;
+        Setting change;
+        double rate;   // the engine prepared again at this rate before the change
+        std::vector<float> (*derived)(const DspEngine&);
+    };
+    const Row rows[] = {
+        {"Ambience Damping", {kAmbienceDamping, 80.0f}, 48000.0, ambienceDerived},
+        {"Ambience Delay", {kAmbienceDelay, 90.0f}, 48000.0, ambienceDerived},
+        {"Transient Attack", {kTransientAttack, 12.0f}, 48000.0, transientDerived},
+        {"Transient Tone", {kTransientTone, 6.0f}, 48000.0, transientDerived},
+        {"Transient Focus", {kTransientFocus, 1.0f}, 48000.0, transientDerived},
+        {"ambience at a new rate", {kWetMix, 80.0f}, 96000.0, ambienceDerived},
+        {"transient shaper at a new rate", {kWetMix, 80.0f}, 96000.0, transientDerived},
+    };
+    const Settings base = {{kAmbienceOn, 1.0f}, {kAmbienceDamping, 60.0f}, {kTransientDepth, 50.0f},
+                           {kTransientFocus, 2.0f}};
+    const Stereo in = noise(4800);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const EngineParams changed = paramsWith(base, {row.change});
+        // Prepared at the rate first, then given the settings.
+        auto fresh = std::make_unique<DspEngine>();
+        fresh->prepare(row.rate, 64);
+        fresh->applySettings(&changed);
+
+        EngineRunner played(paramsWith(base), 48000.0, 64);
+        played.run(in, 64);
+        const std::vector<float> before = row.derived(*played.engine);
+        if (row.rate != 48000.0) {
+            played.engine->prepare(row.rate, 64);
+            played.run(in, 64);
+        }
+        played.apply(changed);
+        const std::vector<float> after = row.derived(*played.engine);
+        if (row.rate == 48000.0)
+            EXPECT_NE(after, before) << "the change moves nothing";
+        EXPECT_EQ(after, row.derived(*fresh));
     }
 }
