@@ -65,6 +65,15 @@ void PeakingEqBank::recompute(int glideSamples)
     }
     // The states may still ring out: the next sample finds out.
     passThrough = false;
+    refreshRunMask();
+}
+
+void PeakingEqBank::refreshRunMask()
+{
+    runMask = 0;
+    for (int k = 0; k < (sixBand ? 6 : 4); ++k)
+        if (!bandIsIdentity[k] || bands[k].s1 != 0.0f || bands[k].s2 != 0.0f)
+            runMask |= 1u << k;
 }
 
 void PeakingEqBank::stepGlides()
@@ -79,6 +88,7 @@ void PeakingEqBank::stepGlides()
         else
             bandIsIdentity[k] = isIdentityBand(bands[k]);
     }
+    refreshRunMask();
 }
 
 void PeakingEqBank::setSixBand(std::span<const float, 6> gains, std::span<const float, 6> freqs, int glideSamples)
@@ -121,6 +131,7 @@ void PeakingEqBank::clear()
     for (Biquad& b : bands)
         b.clear();
     passThrough = false;
+    refreshRunMask();
 }
 
 } // namespace radiruzadir::vadorudeda::vst3

@@ -9,6 +9,7 @@
 #include "dsp/CoefficientGlide.h"
 #include "dsp/FittedDesigns.h"
 
+#include <bit>
 #include <span>
 
 namespace radiruzadir::vadorudeda::vst3 {
@@ -56,6 +57,10 @@ struct PeakingEqBank
     // Every band of the layout is an identity section whose state has drained to zero:
     // the bank passes its input through without looking at the bands.
     bool passThrough = true;
+    // Bit k: band k of the layout is not an identity section at rest, so process runs it.
+    // A band outside the mask stays at rest until a redesign, a glide or a clear, which
+    // work the mask out again.
+    unsigned runMask = 0;
 
     float process(float x)
     {
@@ -63,17 +68,21 @@ struct PeakingEqBank
             return x;
         if (gliding) [[unlikely]]
             stepGlides();
-        const int count = sixBand ? 6 : 4;
-        bool drained = true;
-        for (int k = 0; k < count; ++k) {
+        unsigned next = 0;
+        for (unsigned m = runMask; m != 0; m &= m - 1) {
+            const int k = std::countr_zero(m);
             Biquad& band = bands[k];
+            x = band.process(x);
             if (!bandIsIdentity[k] || band.s1 != 0.0f || band.s2 != 0.0f)
-                x = band.process(x);
-            drained = drained && bandIsIdentity[k] && band.s1 == 0.0f && band.s2 == 0.0f;
+                next |= 1u << k;
         }
-        passThrough = drained;
+        runMask = next;
+        passThrough = next == 0;
         return x;
     }
+
+private:
+    void refreshRunMask();
 };
 
 } // namespace radiruzadir::vadorudeda::vst3
