@@ -1079,7 +1079,7 @@ void DspEngine::findRests(const BlockIo& io, const BlockValues& v, bool aux2Sele
     r.postComp = !postCompAfterReverb && postCompSwitch.restsAt(v.postCompEnabled ? 1.0f : 0.0f, active) && !active;
     r.duck = !s.selfDuckOn && duckEnvelope == 0.0f;
     r.triggerGain = !s.audioTriggerOn && triggerGainFade == 0.0f;
-    r.detail = !r.motion || !r.scatter || !r.whisper || (!r.rack && rack.hearsOnset(s));
+    r.detail = !r.motion || !r.scatter || !r.whisper || (!r.rack && rack.sketcherMayRun(s));
 }
 
 bool DspEngine::headsRunAhead() const noexcept

@@ -57,10 +57,10 @@ struct CreativeRack
                timeSketcherSwitch.gain() < kRampFloor && timeScatterSwitch.gain() < kRampFloor &&
                layersSwitch.gain() < kRampFloor;
     }
-    // Whether processSample may read its onset during a block under these settings: only
-    // the Time Sketcher hears it, and it runs while switched on or while its fade, which
-    // only falls while it is off, lies above kRampFloor.
-    bool hearsOnset(const EngineParams& settings) const noexcept
+    // Whether the Time Sketcher may run during a block under these settings: it runs while
+    // switched on or while its fade, which only falls while it is off, lies above
+    // kRampFloor. It alone reads processSample's onset.
+    bool sketcherMayRun(const EngineParams& settings) const noexcept
     {
         return (settings.dozizOvadaOn && settings.timeSketcherOn) || timeSketcherSwitch.gain() > kRampFloor;
     }

@@ -90,8 +90,6 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
     // good: it enters as silence.
     inL = finiteOr(inL, 0.0f);
     inR = finiteOr(inR, 0.0f);
-    layersInL = finiteOr(layersInL, 0.0f);
-    layersInR = finiteOr(layersInR, 0.0f);
     voicesL = finiteOr(voicesL, 0.0f);
     voicesR = finiteOr(voicesR, 0.0f);
 
@@ -113,7 +111,9 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
     const float m = std::isnan(modulation) ? 0.0f : std::clamp(modulation, -1.0f, 1.0f);
     const float movementAmount = std::clamp(0.15f * std::fabs(m) + p.dozizOvadaMovement, 0.0f, 1.0f);
     advancePhase(movementPhase, movementStep.of(movementAmount, [&] { return (0.72f * movementAmount + 0.025f) / fs; }));
-    const float movementLfo = fastSin(movementPhase);
+    // Its wave moves the width when the amount is above 0, and the Time Sketcher's period
+    // while that can run; otherwise it would be multiplied by 0, and it is not worked out.
+    const float movementLfo = movementAmount != 0.0f || sketcherMayRun(p) ? fastSin(movementPhase) : 0.0f;
 
     // The four engines.
     float L = 0.0f, R = 0.0f;
@@ -125,7 +125,7 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
     // The Forge layers, into the sum or onto their sends.
     float accL = 0.0f, accR = 0.0f;
     if (p.forgeLayersOn || !layersAtRest)
-        processLayers(layersInL, layersInR, p, accL, accR);
+        processLayers(finiteOr(layersInL, 0.0f), finiteOr(layersInR, 0.0f), p, accL, accR);
     if (sends) {
         *layersSendL = finiteClamp(layersSendGain * accL, 4.0f);
         *layersSendR = finiteClamp(layersSendGain * accR, 4.0f);
