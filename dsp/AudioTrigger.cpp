@@ -20,6 +20,7 @@ void AudioTrigger::reset() noexcept
     level = 1.0f;
     chaosIndex = 1;
     chaos = variationAlgorithm(chaosIndex);
+    chaosAheadNext = chaosAheadCount = 0;
     stage = kIdle;
 }
 
@@ -32,7 +33,32 @@ void AudioTrigger::updateCoefficients(const EngineParams& s) noexcept
     holdSamples = s.triggerHold * 0.001f * static_cast<float>(sampleRate);
     const float noteMs =
         std::max(s.envelopeAttack + s.envelopeDecay + s.triggerHold + 0.35f * s.envelopeRelease, 80.0f);
-    chaosStep = static_cast<float>(1000.0 / (static_cast<double>(noteMs) * sampleRate));
+    const float step = static_cast<float>(1000.0 / (static_cast<double>(noteMs) * sampleRate));
+    if (step != chaosStep)
+        chaosAheadNext = chaosAheadCount = 0;
+    chaosStep = step;
+}
+
+float AudioTrigger::chaosWave() noexcept
+{
+    // The step family takes each phase as it comes.
+    if (chaos.family == 1)
+        return variationWave(chaos, chaosPhase, 7);
+    if (chaosAheadNext >= chaosAheadCount) {
+        alignas(32) float phases[kChaosAhead];
+        float p = chaosPhase;
+        phases[0] = p;
+        for (int i = 1; i < kChaosAhead; ++i) {
+            p += chaosStep;
+            p -= std::floor(p);
+            phases[i] = p;
+        }
+        for (int i = 0; i < kChaosAhead; i += 8)
+            variationWave8(chaos, phases + i, 7, chaosAhead + i);
+        chaosAheadNext = 0;
+        chaosAheadCount = kChaosAhead;
+    }
+    return chaosAhead[chaosAheadNext];
 }
 
 float AudioTrigger::detect(float t, float key, bool sc1On, const EngineParams& s) noexcept
@@ -83,6 +109,7 @@ float AudioTrigger::detect(float t, float key, bool sc1On, const EngineParams& s
             chaos = variationAlgorithm(chaosIndex);
             level = std::max(0.55f, std::min(1.0f, 0.72f + 0.28f * std::fabs(r2)));
             chaosPhase = 0.0f;
+            chaosAheadNext = chaosAheadCount = 0;
         } else {
             level = 1.0f;
         }
@@ -132,7 +159,10 @@ float AudioTrigger::detect(float t, float key, bool sc1On, const EngineParams& s
         chaosPhase += chaosStep;
         chaosPhase -= std::floor(chaosPhase);
         if (output > 0.0f)
-            shape = 0.62f + 0.38f * std::fabs(variationWave(chaos, chaosPhase, 7));
+            shape = 0.62f + 0.38f * std::fabs(chaosWave());
+        // The entry of the next phase.
+        if (chaosAheadNext < chaosAheadCount)
+            ++chaosAheadNext;
     }
 
     // The note's level, shaped.

@@ -30,6 +30,14 @@ struct AudioTrigger
     std::int32_t chaosIndex = 1;   // the note's chaos algorithm, 1..50
     VariationAlgorithm chaos;      // what its wave takes from chaosIndex
     float chaosPhase = 0.0f;
+    // The note's chaos wave worked out ahead, eight phases at a time, for an algorithm with
+    // partials: chaosAhead[i] is the wave at the i-th phase from the one it was worked out
+    // at; chaosAheadNext the entry of the current phase, chaosAheadCount the entries made
+    // (0: none). A new note, a new phase step and reset make it afresh.
+    static constexpr int kChaosAhead = 32;
+    alignas(32) float chaosAhead[kChaosAhead] = {};
+    int chaosAheadNext = 0;
+    int chaosAheadCount = 0;
     std::int32_t stage = kIdle;
     XorShift32 random{0x2200A11Du};
     // Per block: fast attack/release 1.2/28 ms, slow 10/135 ms, off release 30 ms,
@@ -54,6 +62,10 @@ struct AudioTrigger
     // to exact rest.
     bool restsOff() const noexcept { return output == 0.0f && stage == kIdle && gate == 0.0f; }
     bool stateIsFinite() const noexcept;
+
+private:
+    // The chaos wave at the current phase, for "Trigger Mode" RANDOM TRIGGER.
+    float chaosWave() noexcept;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

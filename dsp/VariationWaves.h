@@ -7,6 +7,7 @@
 
 #include "dsp/DspMath.h"
 #include "dsp/FastSine.h"
+#include "dsp/LaneMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -198,6 +199,68 @@ inline float variationWave(const VariationAlgorithm& al, float phase, int channe
         s3 = partials[2];
     }
     return variationWaveOfPartials(al, phase, channel, s1, s2, s3);
+}
+
+// variationWave of eight phases at once for an algorithm of a family with partials (not
+// the step family), lane by lane the same arithmetic, equal to the bit:
+// out[j] = variationWave(al, phases[j], channel).
+inline void variationWave8(const VariationAlgorithm& al, const float* phases, int channel, float* out) noexcept
+{
+    using namespace lanes;
+    const auto fma8 = [](F8 a, F8 b, F8 c) {
+        return reinterpret_cast<F8>(
+            _mm256_fmadd_ps(reinterpret_cast<__m256>(a), reinterpret_cast<__m256>(b), reinterpret_cast<__m256>(c)));
+    };
+    const auto trunc8 = [](F8 x) {
+        return reinterpret_cast<F8>(_mm256_round_ps(reinterpret_cast<__m256>(x), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+    };
+    // variation::quantise and variation::clamp1, lane by lane.
+    const auto quantise8 = [&](F8 x, float k) {
+        const F8 y = x * k;
+        F8 r = trunc8(y);
+        const F8 away = y < 0.0f ? splat(-1.0f) : splat(1.0f);
+        r = abs(y - r) >= 0.5f ? r + away : r;
+        return r / k;
+    };
+    const auto clamp8 = [](F8 x) {
+        x = x > 1.0f ? splat(1.0f) : x;
+        return x > -1.0f ? x : splat(-1.0f);
+    };
+    const int v = al.v;
+    const float vf = al.vf;
+    const float k = static_cast<float>(channel);
+    const F8 phase = load(phases);
+    const F8 p = phase - floor(phase);
+    const F8 f = fma8(splat(vf), splat(0.021f), fma8(splat(k), splat(0.073f), p));
+    const F8 s1 = fastSin(fma8(splat(al.partialScale[0]), f, splat(al.partialOffset)));
+    const F8 s2 = fastSin(fma8(splat(k), splat(0.013f), fma8(splat(al.partialScale[1]), f, splat(0.19f))));
+    const F8 s3 = fastSin(fma8(splat(al.partialScale[2]), f, splat(0.41f)));
+    F8 wave;
+    switch (al.family) {
+    case 0: wave = clamp8(fma8(s3, splat(0.1f), fma8(splat(al.blend[0]), s1, al.blend[1] * s2))); break;
+    case 2: {
+        const float duty = std::clamp(al.blend[0], 0.12f, 0.78f);
+        const F8 square = f - floor(f) < duty ? splat(1.0f) : splat(-1.0f);
+        wave = clamp8(fma8(square, splat(al.blend[1]), 0.22f * s2));
+        break;
+    }
+    case 3: {
+        const F8 triangle = fma8(-abs(f - floor(f) - 0.5f), splat(4.0f), splat(1.0f));
+        const F8 folded = fma8(splat(2.0f), abs(s1), splat(-1.0f));
+        wave = clamp8(fma8(s3, splat(0.11f), fma8(triangle, splat(al.blend[0]), folded * al.blend[1])));
+        break;
+    }
+    default: {
+        const F8 m = fma8(s3, splat(0.14f), fma8(s1, splat(0.57f), 0.29f * s2));
+        F8 r = fastSin(fma8(splat(vf), splat(0.11f),
+                            fma8(fma8(splat(k), splat(0.071f), p), splat(std::fma(vf, 0.37f, 5.0f)), 0.19f * m)));
+        if (v % 2 == 1)
+            r = quantise8(r, 8.0f);
+        wave = clamp8(0.42f * r + 0.58f * m);
+        break;
+    }
+    }
+    store(out, wave);
 }
 
 inline float variationWave(int algorithm, float phase, int channel) noexcept

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -270,4 +272,29 @@ TEST(VariationWaves, PartialsEvaluatedBesideOtherSinesGiveTheSameWave)
                 for (int k = 0; k < 4; ++k)
                     ASSERT_EQ(sines[k], four[k]) << phase;
             }
+}
+
+// Eight phases at once (the audio trigger works its chaos wave out ahead that way) give
+// what each phase gives alone, to the bit, for every algorithm of the families with
+// partials and every channel, phases across several cycles and on both sides of zero
+// included.
+TEST(VariationWaves, EightPhasesAtOnceGiveWhatEachGivesAlone)
+{
+    int differing = 0;
+    for (int a = 1; a <= 50; ++a) {
+        const VariationAlgorithm al = variationAlgorithm(a);
+        if (al.family == 1)
+            continue;
+        for (int channel = 0; channel < 8; ++channel)
+            for (int i = -kCycle; i < 3 * kCycle; i += 8) {
+                alignas(32) float phases[8], waves[8];
+                for (int j = 0; j < 8; ++j)
+                    phases[j] = phaseAt(i + j) + 0.37f * static_cast<float>(j % 3);
+                variationWave8(al, phases, channel, waves);
+                for (int j = 0; j < 8; ++j)
+                    differing += std::bit_cast<std::uint32_t>(waves[j]) !=
+                                 std::bit_cast<std::uint32_t>(variationWave(al, phases[j], channel));
+            }
+    }
+    EXPECT_EQ(differing, 0);
 }
