@@ -60,10 +60,13 @@ void EngineHost::reset() noexcept
 
 void EngineHost::updateParams(const EngineParams& params) noexcept
 {
-    snapshot_ = params;
-    snapshot_.osGlobal = 1;
-    snapshot_.osSat = saturationFactor_;
-    engine_.applySettings(&snapshot_);
+    // Written straight into the engine's raw copy, which it keeps as it is: one copy of the
+    // record per application, not two.
+    EngineParams& raw = engine_.rawSettings;
+    raw = params;
+    raw.osGlobal = 1;
+    raw.osSat = saturationFactor_;
+    engine_.applySettings(&raw);
     silentOutput_ = 0;   // new settings may start what silence skipping does not move
 }
 

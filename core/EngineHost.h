@@ -127,7 +127,6 @@ private:
     std::uint64_t clock_ = 0;   // engine samples since the last reset
     EventCallback hostEventCallback_ = nullptr;
     void* hostEventContext_ = nullptr;
-    EngineParams snapshot_;   // the copy handed to the engine
     std::int64_t silentInput_ = 0;    // host samples of silent input in a row
     std::int64_t silentOutput_ = 0;   // host samples of exactly zero output in a row, since the last settings
     std::int64_t sleepAfter_ = 0;     // kSleepAfterSeconds in host samples
