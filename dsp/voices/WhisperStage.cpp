@@ -56,9 +56,13 @@ void WhisperStage::setRate(double rate) noexcept
     gainCoef = static_cast<float>(1.0 - std::exp(-1.0 / std::max(1.0, rate * 0.0006)));
     glideCoef = static_cast<float>(1.0 - std::exp(-1.0 / (rate * kDelayGlideSeconds)));
     noiseGain = static_cast<float>(std::sqrt(rate / kNoiseReferenceRate));
+    Biquad highPass, lowPass, lowPassWarp;
+    designHighPass(highPass, rate, 550.0f, kButterworthQ);
+    designLowPassAsAt48kHz(lowPass, lowPassWarp, rate, 12500.0f, kButterworthQ);
+    breathBand.take(0, highPass);
+    breathBand.take(1, lowPass);
+    breathBand.take(2, lowPassWarp);
     for (int c = 0; c < 2; ++c) {
-        designHighPass(breathHighPass[c], rate, 550.0f, kButterworthQ);
-        designLowPassAsAt48kHz(breathLowPass[c], breathLowPassWarp[c], rate, 12500.0f, kButterworthQ);
         compressorEnv[c].prepare(rate, 1.4f, 72.0f);
         designCubicReadLossAsAt48kHz(readLoss[c], rate, kWhisperCubicReads);
         readLoss[c].clear();
@@ -80,12 +84,10 @@ void WhisperStage::reset() noexcept
     for (int c = 0; c < 2; ++c) {
         line[c].clear();
         shifter[c].resetToZeroPitch();
-        breathHighPass[c].clear();
-        breathLowPass[c].clear();
-        breathLowPassWarp[c].clear();
         compressorEnv[c].state = 0.0f;
         readLoss[c].clear();
     }
+    breathBand.clear();
     modulator = Modulator{};
     glidedDelayMs[0] = glidedDelayMs[1] = -1.0f;
     modulatorRandom.state = kModulatorSeed;
@@ -98,12 +100,10 @@ void WhisperStage::restart() noexcept
     for (int c = 0; c < 2; ++c) {
         line[c].clear();
         shifter[c].reset();
-        breathHighPass[c].clear();
-        breathLowPass[c].clear();
-        breathLowPassWarp[c].clear();
         glidedDelayMs[c] = -1.0f;
         readLoss[c].clear();
     }
+    breathBand.clear();
 }
 
 void WhisperStage::configure(const EngineParams& s) noexcept
@@ -125,10 +125,8 @@ void WhisperStage::beginBlock(const EngineParams& s) noexcept
 
 // The breath of one channel: the input between 550 Hz and 12.5 kHz plus noise shaped by
 // the body envelope, both following the consonant/tail balance.
-float WhisperStage::breath(int channel, float x, float consonant, float body, const EngineParams& s) noexcept
+float WhisperStage::breath(int channel, float band, float consonant, float body, const EngineParams& s) noexcept
 {
-    const float band =
-        breathLowPassWarp[channel].process(breathLowPass[channel].process(breathHighPass[channel].process(x)));
     const float noise = breathRandom[channel].nextFloat() * noiseGain;
     const float follow = std::clamp((1.0f - consonant) * s.tailFollow + consonant * s.consonants + 0.35f, 0.0f, 1.6f);
     return ((0.34f * s.whisperBreath + 0.08f) * noise * body + (0.68f - 0.28f * s.whisperBreath) * band) * follow;
@@ -215,8 +213,9 @@ void WhisperStage::process(float wetInL, float wetInR, const Detectors& d, const
     Modulator& w = modulator;
 
     // The breath pair, modulated, into the lines.
-    float bL = breath(0, wetInL, d.consonant, d.body, s);
-    float bR = breath(1, wetInR, d.consonant, d.body, s);
+    const __m128 band = breathBand.process(_mm_setr_ps(wetInL, wetInR, 0.0f, 0.0f));
+    float bL = breath(0, _mm_cvtss_f32(band), d.consonant, d.body, s);
+    float bR = breath(1, _mm_cvtss_f32(_mm_movehdup_ps(band)), d.consonant, d.body, s);
     modulate(bL, bR, d.consonant, d.onset, s);
     line[0].write(finiteOr(bL, 0.0f));
     line[1].write(finiteOr(bR, 0.0f));

@@ -8,6 +8,7 @@
 #include "dsp/DelayLine.h"
 #include "dsp/DelayPitchShifter.h"
 #include "dsp/EnvelopeFollower.h"
+#include "dsp/StereoBiquadSeries.h"
 #include "dsp/XorShift32.h"
 
 #include <cstdint>
@@ -44,9 +45,9 @@ struct WhisperStage
     static constexpr std::uint32_t kBreathSeedR = 0x1BADC0DEu;
 
     double sampleRate = 48000.0;
-    Biquad breathHighPass[2];   // 550 Hz
-    Biquad breathLowPass[2];    // 12.5 kHz, as at 48 kHz: this section, then the next
-    Biquad breathLowPassWarp[2];
+    // The breath band of both sides: a 550 Hz high-pass, then a 12.5 kHz low-pass as at
+    // 48 kHz (two sections).
+    StereoBiquadSeries<3> breathBand;
     DelayLine line[2];          // up to 8.2 s
     DelayPitchShifter shifter[2];
     // Above 48 kHz, what the reads between samples lose at 48 kHz beyond what they lose
@@ -98,7 +99,7 @@ struct WhisperStage
     bool stateIsFinite() const noexcept;
 
 private:
-    float breath(int channel, float x, float consonant, float body, const EngineParams& s) noexcept;
+    float breath(int channel, float band, float consonant, float body, const EngineParams& s) noexcept;
     void modulate(float& left, float& right, float consonant, float onset, const EngineParams& s) noexcept;
 };
 
