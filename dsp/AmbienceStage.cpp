@@ -121,15 +121,6 @@ void AmbienceStage::configure(const EngineParams& settings) noexcept
     levels.set(kLevelR, s.levelR);
 }
 
-float AmbienceStage::advanceInputMix(const EngineParams& s, float smoothCoef) noexcept
-{
-    const float target = s.ambienceDryWetIn ? 1.0f : 0.0f;
-    if (inputMix < 0.0f)
-        inputMix = target;
-    inputMix += (target - inputMix) * smoothCoef;
-    return inputMix;
-}
-
 void AmbienceStage::process(float inL, float inR, float readBlend, const EngineParams& s, float& outL,
                             float& outR) noexcept
 {

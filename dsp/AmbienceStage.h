@@ -60,7 +60,14 @@ struct AmbienceStage
     void configure(const EngineParams& s) noexcept;
     // The input blend of this sample, moving towards the voices' sum (1) or the wet input
     // (0) by "Ambience Dry/Wet In" with the given smoother coefficient.
-    float advanceInputMix(const EngineParams& s, float smoothCoef) noexcept;
+    float advanceInputMix(const EngineParams& s, float smoothCoef) noexcept
+    {
+        const float target = s.ambienceDryWetIn ? 1.0f : 0.0f;
+        if (inputMix < 0.0f)
+            inputMix = target;
+        inputMix += (target - inputMix) * smoothCoef;
+        return inputMix;
+    }
 
     // One sample; readBlend: 0 cubic .. 1 linear tap reads.
     void process(float inL, float inR, float readBlend, const EngineParams& s, float& outL, float& outR) noexcept;

@@ -82,38 +82,6 @@ bool MotionStage::rests(const EngineParams& s) const noexcept
            moves.panDryWet == smoothed[kPanDryWet];
 }
 
-void MotionStage::apply(float& sumL, float& sumR, float wetInL, float wetInR) noexcept
-{
-    const Moves& mv = moves;
-    if (!mv.active)
-        return;
-
-    // The stage input: the sum, or the wet input beside it.
-    const float mL = lerp(wetInL, sumL, mv.dryWetInFade);
-    const float mR = lerp(wetInR, sumR, mv.dryWetInFade);
-    float oL = mL, oR = mR;
-
-    // Tremolo.
-    if (mv.tremolo) {
-        const float depth = mv.tremoloDepth;
-        oL = lerp(oL, (mv.tremoloScaleL + 1.0f - depth) * oL, mv.tremoloDryWet);
-        oR = lerp(oR, (mv.tremoloScaleR + 1.0f - depth) * oR, mv.tremoloDryWet);
-    }
-
-    // Pan of the mono signal to one position.
-    if (mv.panned) {
-        const float mono = (oL + oR) / 2.0f * 1.4142135f;
-        oL = lerp(oL, mv.panGainL * mono, mv.panDryWet);
-        oR = lerp(oR, mv.panGainR * mono, mv.panDryWet);
-    }
-
-    // The stage's gain and on-fade: its level for the trigger and what it adds to the sum.
-    const float gain = mv.gain, onFade = mv.onFade;
-    level = gain * (oL + oR) / 2.0f * onFade;
-    sumL += (gain * oL - mL) * onFade;
-    sumR += (gain * oR - mR) * onFade;
-}
-
 void MotionStage::advanceSilent(int n, const Inputs& in, const EngineParams& s) noexcept
 {
     float pan = 0.0f;
