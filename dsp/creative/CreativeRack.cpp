@@ -120,6 +120,7 @@ void CreativeRack::reset() noexcept
         sw->reset();
     cloudMix = sketcherMix = -1.0f;
     layersSendGain = forgeOutputGain = -1.0f;
+    rampsRest = false;
     settingGlides.reset();
     followToneGlide();
     sketcherFeedback[0] = sketcherFeedback[1] = 0.0f;
@@ -231,6 +232,7 @@ void CreativeRack::updateBlock(const EngineParams& p) noexcept
     k.positionBase = (p.timeSketcherDelayTime + p.timeSketcherDelay) / 12000.0f;
     k.directionBase = p.timeSketcherForward - p.timeSketcherBackward + p.timeSketcherDirection;
     k.directionSwing = 0.55f * p.timeSketcherScatterDirection;
+    rampsRest = rampsRestUnder(p);
 }
 
 void CreativeRack::followToneGlide() noexcept

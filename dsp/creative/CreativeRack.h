@@ -134,6 +134,11 @@ struct CreativeRack
 
     // --- State, in record order -----------------------------------------------------
     bool modulesActive = true;
+    // Whether the four engines' enable fades and the rack's input and output gains stand
+    // where their next step would leave them under this block's settings: processSample
+    // then takes none of those steps. updateBlock works it out; whatever else moves them
+    // clears it.
+    bool rampsRest = false;
     float layersDrive = 3.8f;
     // "DOZIZ OVADA Mix" as the layers' send gain and the rack's output gain: the block's
     // targets, and the gains that glide to them with the enable ramps (-1: unset, snaps).
@@ -302,6 +307,9 @@ private:
     // The Voices path while it sounds or fades.
     void runVoices(float inL, float inR, const EngineParams& settings, float& outL, float& outR, float sidechainL,
                    float sidechainR) noexcept;
+    // Whether a step of the enable fades and of the input and output gains would leave
+    // every one of them as it stands under these settings.
+    bool rampsRestUnder(const EngineParams& settings) const noexcept;
     // forgeTone and its coefficient from where the tone's glide is.
     void followToneGlide() noexcept;
     // Finds the newest held key again after any note change.

@@ -74,16 +74,19 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
         skipSample();
         layersSendGain = layersSendTarget;
         forgeOutputGain = forgeOutputTarget;
+        rampsRest = false;
         return;
     }
 
     // "DOZIZ OVADA Mix" glides (a step of it would step the rack's whole output).
-    if (forgeOutputGain < 0.0f) {
-        layersSendGain = layersSendTarget;
-        forgeOutputGain = forgeOutputTarget;
-    } else {
-        rampStep(layersSendGain, layersSendTarget, rampCoef);
-        rampStep(forgeOutputGain, forgeOutputTarget, rampCoef);
+    if (!rampsRest) {
+        if (forgeOutputGain < 0.0f) {
+            layersSendGain = layersSendTarget;
+            forgeOutputGain = forgeOutputTarget;
+        } else {
+            rampStep(layersSendGain, layersSendTarget, rampCoef);
+            rampStep(forgeOutputGain, forgeOutputTarget, rampCoef);
+        }
     }
 
     // A non-finite input sample would stay in the modules' histories and followers for
@@ -94,7 +97,8 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
     voicesR = finiteOr(voicesR, 0.0f);
 
     // Input gain of the engines.
-    rampStep(inputGain, inputGainTarget, inputGainCoef);
+    if (!rampsRest)
+        rampStep(inputGain, inputGainTarget, inputGainCoef);
 
     // The settings that glide instead of stepping.
     if (settingGlides.anyMoving()) {
@@ -188,10 +192,12 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
     // enable ramps (8 ms).
     const float gL = finiteOr(inputGain * inL, 0.0f);
     const float gR = finiteOr(inputGain * inR, 0.0f);
-    cloudSwitch.fadeOnly(cloudOn ? 1.0f : 0.0f);
-    sliceSwitch.fadeOnly(sliceOn ? 1.0f : 0.0f);
-    timeScatterSwitch.fadeOnly(scatterOn && !timeScatterHolding ? 1.0f : 0.0f);
-    timeSketcherSwitch.fadeOnly(sketcherOn ? 1.0f : 0.0f);
+    if (!rampsRest) {
+        cloudSwitch.fadeOnly(cloudOn ? 1.0f : 0.0f);
+        sliceSwitch.fadeOnly(sliceOn ? 1.0f : 0.0f);
+        timeScatterSwitch.fadeOnly(scatterOn && !timeScatterHolding ? 1.0f : 0.0f);
+        timeSketcherSwitch.fadeOnly(sketcherOn ? 1.0f : 0.0f);
+    }
     const float cloudRamp = cloudSwitch.gain();
     const float sliceRamp = sliceSwitch.gain();
     const float timeScatterRamp = timeScatterSwitch.gain();
@@ -318,6 +324,29 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
         sumL *= g;
         sumR *= g;
     }
+}
+
+// A one-pole step at a fixed point leaves it there at every later sample: the check takes
+// the very steps processSample takes. The Time Scatter fade's target can change within
+// a block while its start holds.
+bool CreativeRack::rampsRestUnder(const EngineParams& p) const noexcept
+{
+    auto stays = [](float value, float target, float coef) {
+        float next = value;
+        rampStep(next, target, coef);
+        return next == value;
+    };
+    auto fadeStays = [](StageSwitch<GlideFade> sw, bool on) {
+        const float was = sw.gain();
+        sw.fadeOnly(on ? 1.0f : 0.0f);
+        return sw.gain() == was;
+    };
+    const bool of = p.dozizOvadaOn;
+    return !timeScatterHolding && forgeOutputGain >= 0.0f && stays(layersSendGain, layersSendTarget, rampCoef) &&
+           stays(forgeOutputGain, forgeOutputTarget, rampCoef) && stays(inputGain, inputGainTarget, inputGainCoef) &&
+           fadeStays(cloudSwitch, of && p.cloudEngineOn) && fadeStays(sliceSwitch, of && p.sliceRepeatOn) &&
+           fadeStays(timeScatterSwitch, of && p.timeScatterType2On) &&
+           fadeStays(timeSketcherSwitch, of && p.timeSketcherOn);
 }
 
 std::int32_t CreativeRack::layersReadSamples() const noexcept

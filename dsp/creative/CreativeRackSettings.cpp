@@ -272,6 +272,7 @@ VoicesSynthParams voicesBlock(const EngineParams& p)
 
 void CreativeRack::applySettings(const EngineParams& p) noexcept
 {
+    rampsRest = false;
     AppliedSettings next;
     next.cloud = cloudBlock(p);
     next.slice = sliceBlock(p);
