@@ -200,6 +200,15 @@ struct DspEngine
     // a step of the depth moves every voice's read without a corner. While it moves the
     // voices run sample by sample, each sample at the depth of that sample.
     GainGlides<1> delayDriftDepth;
+    // The effective settings configureVoices reads, as it last took them.
+    struct VoiceSettings
+    {
+        std::int32_t loCpu = 0, lowLatency = 0;
+        float eqGains[4] = {};
+        float lowCut = 0.0f, highCut = 0.0f, delayDrift = 0.0f, pitchDrift = 0.0f;
+    };
+    VoiceSettings voicesTaken;
+    bool voicesConfigured = false;
     bool deadSpaceInEffect = false;
     bool lowLatencyInEffect = false;
     bool voiceModesKnown = false;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace radiruzadir::vadorudeda::vst3 {
@@ -83,29 +84,51 @@ void DspEngine::resetVoices() noexcept
 // From the effective settings: linear reads under "Lo-CPU", the short windows of "Low
 // Latency Mode", the doublers' tone strip (moving to new designs over glideSamples) and
 // the drift depths (the delay's gliding to its setting).
+//
+// Once the engine has run since its reset (a glide), the settings last taken, bit for
+// bit, leave the voices as they stand: the shifters hold those windows and read modes,
+// the strips those designs and the drift glide that target (nothing else sets them
+// between applications).
 void DspEngine::configureVoices(int glideSamples) noexcept
 {
-    const EngineParams& s = settings;
-    const bool lowLatency = s.lowLatencyMode;
+    const EngineParams& e = settings;
+    VoiceSettings s;
+    s.loCpu = e.loCpu ? 1 : 0;
+    s.lowLatency = e.lowLatencyMode ? 1 : 0;
+    s.eqGains[0] = e.microCloneEq250;
+    s.eqGains[1] = e.microCloneEq1000;
+    s.eqGains[2] = e.microCloneEq3500;
+    s.eqGains[3] = e.microCloneEq8000;
+    s.lowCut = e.microCloneLowCut;
+    s.highCut = e.microCloneHighCut;
+    s.delayDrift = e.delayDrift;
+    s.pitchDrift = e.pitchDrift;
+    static_assert(sizeof(VoiceSettings) == 10 * 4, "compared bit for bit: no padding");
+    if (glideSamples > 0 && voicesConfigured && std::memcmp(&s, &voicesTaken, sizeof s) == 0)
+        return;
+    voicesTaken = s;
+    voicesConfigured = true;
+
+    const bool lowLatency = s.lowLatency != 0;
+    const bool loCpu = s.loCpu != 0;
     for (int k = 0; k < 4; ++k) {
         const bool micro = k == kMicroL || k == kMicroR;
         DoublerVoice& voice = doublers.voice(k);
-        voice.shifter.setLinearInterpolation(s.loCpu);
+        voice.shifter.setLinearInterpolation(loCpu);
         voice.shifter.setWindow(micro ? (lowLatency ? 0.6f : 8.0f) : (lowLatency ? 0.65f : 9.0f));
     }
     for (ScatterBank& side : scatter) {
         for (int k = 0; k < 3; ++k) {
             ScatterVoice& voice = side.voice(k);
-            voice.shifter.setLinearInterpolation(s.loCpu);
+            voice.shifter.setLinearInterpolation(loCpu);
             voice.shifter.setWindow(lowLatency ? 0.6f : 8.0f);
         }
     }
-    const std::array<float, 4> gains = {s.microCloneEq250, s.microCloneEq1000, s.microCloneEq3500,
-                                        s.microCloneEq8000};
+    const std::array<float, 4> gains = {s.eqGains[0], s.eqGains[1], s.eqGains[2], s.eqGains[3]};
     const std::array<float, 4> freqs = {FilterStrip::kDefaultFreqsHz[0], FilterStrip::kDefaultFreqsHz[1],
                                         FilterStrip::kDefaultFreqsHz[2], FilterStrip::kDefaultFreqsHz[3]};
     for (int k = 0; k < 4; ++k)
-        doublers.voice(k).strip.set(s.microCloneLowCut, s.microCloneHighCut, gains, freqs, glideSamples);
+        doublers.voice(k).strip.set(s.lowCut, s.highCut, gains, freqs, glideSamples);
 
     // Kept within their ranges here: the voices' lines are sized for the deepest drift.
     voiceModulation.smoothCoef = smoothCoef;

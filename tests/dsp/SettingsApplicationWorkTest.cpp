@@ -99,10 +99,28 @@ std::vector<float> transientDerived(const DspEngine& e)
     return v;
 }
 
+// What the doubler and scatter voices take from their settings.
+std::vector<float> voicesDerived(const DspEngine& e)
+{
+    std::vector<float> v;
+    for (int k = 0; k < 4; ++k) {
+        const auto& voice = const_cast<DspEngine&>(e).doublers.voice(k);
+        v.insert(v.end(), {voice.shifter.windowTargetMs, voice.shifter.interpolationTarget, voice.strip.highPassHz,
+                           voice.strip.lowPassHz, voice.strip.gainsDb[3]});
+    }
+    for (int k = 0; k < 3; ++k) {
+        const auto& voice = const_cast<DspEngine&>(e).scatter[1].voice(k);
+        v.insert(v.end(), {voice.shifter.windowTargetMs, voice.shifter.interpolationTarget});
+    }
+    v.insert(v.end(), {e.delayDriftDepth.target[0], e.voiceModulation.pitchDriftCents});
+    return v;
+}
+
 }   // namespace
 
-// Stages that leave a repeated application alone still take every change of what they
-// read, also in an engine that has played, and a new rate: what they derive equals what
+// Stages that leave a repeated application alone (the ambience, the transient shaper,
+// the doubler and scatter voices) still take every change of what they read, also in an
+// engine that has played, and a new rate: what they derive equals what
 // an engine prepared at that rate and then given those settings derives.
 TEST(SettingsApplicationWork, StagesKeepingTheirSettingsStillTakeEveryChange)
 {
@@ -119,6 +137,10 @@ TEST(SettingsApplicationWork, StagesKeepingTheirSettingsStillTakeEveryChange)
         {"Transient Attack", {kTransientAttack, 12.0f}, 48000.0, transientDerived},
         {"Transient Tone", {kTransientTone, 6.0f}, 48000.0, transientDerived},
         {"Transient Focus", {kTransientFocus, 1.0f}, 48000.0, transientDerived},
+        {"Micro / Clone High Cut", {kMicroCloneHighCut, 8000.0f}, 48000.0, voicesDerived},
+        {"Delay Drift", {kDelayDrift, 5.0f}, 48000.0, voicesDerived},
+        {"Pitch Drift", {kPitchDrift, 7.0f}, 48000.0, voicesDerived},
+        {"Lo-CPU", {kLoCpu, 1.0f}, 48000.0, voicesDerived},
         {"ambience at a new rate", {kWetMix, 80.0f}, 96000.0, ambienceDerived},
         {"transient shaper at a new rate", {kWetMix, 80.0f}, 96000.0, transientDerived},
     };
