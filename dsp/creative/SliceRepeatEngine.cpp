@@ -162,6 +162,18 @@ float SliceRepeatEngine::feedbackDrive(float v) const noexcept
     return fastTanh((2.65f * d + 0.35f) * v) * driveScale;
 }
 
+// Without feedback the recording takes the input plus feedbackDrive(v) x 0: a zero with
+// the sign of the drive (or NaN), which decides the sign of a silent input. The drive's
+// sign is that of its argument (a NaN argument gives a positive drive), so the drive
+// itself is not worked out.
+float SliceRepeatEngine::feedbackDriveTimesZero(float v) const noexcept
+{
+    const float d = params.feedbackDrive;
+    if (d <= 0.000001f)
+        return v * 0.0f;
+    return (2.65f * d + 0.35f) * v < 0.0f ? -0.0f : 0.0f;
+}
+
 float SliceRepeatEngine::randomLength() noexcept
 {
     const float lo = std::min(params.sizeMs, params.sliceMs), hi = std::max(params.sizeMs, params.sliceMs);
@@ -484,8 +496,13 @@ void SliceRepeatEngine::process(const float* inL, const float* inR, float* outL,
         // Feedback through its low-pass and drive, and recording.
         feedbackState[0] += (lastWet[0] - feedbackState[0]) * feedbackCoef;
         feedbackState[1] += (lastWet[1] - feedbackState[1]) * feedbackCoef;
-        historyL.write(feedbackDrive(feedbackState[0]) * p.feedback + xL);
-        historyR.write(feedbackDrive(feedbackState[1]) * p.feedback + xR);
+        if (p.feedback != 0.0f) {
+            historyL.write(feedbackDrive(feedbackState[0]) * p.feedback + xL);
+            historyR.write(feedbackDrive(feedbackState[1]) * p.feedback + xR);
+        } else {
+            historyL.write(feedbackDriveTimesZero(feedbackState[0]) + xL);
+            historyR.write(feedbackDriveTimesZero(feedbackState[1]) + xR);
+        }
         ++recorded;
 
         // Trigger clock.

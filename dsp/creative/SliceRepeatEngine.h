@@ -154,6 +154,8 @@ private:
     // up to date.
     void updateDerived(SliceVoice& voice) noexcept;
     float feedbackDrive(float v) const noexcept;
+    // feedbackDrive(v) x 0, to the bit.
+    float feedbackDriveTimesZero(float v) const noexcept;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3
