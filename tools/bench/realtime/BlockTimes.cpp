@@ -33,6 +33,13 @@
 #include <utility>
 #include <vector>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define DOVIDAR_HAVE_CALLGRIND 1
+#else
+#define DOVIDAR_HAVE_CALLGRIND 0
+#endif
+
 using namespace Steinberg;
 using namespace radiruzadir::vadorudeda;
 using testhost::HostedPlugin;
@@ -331,6 +338,36 @@ std::unique_ptr<HostedPlugin> startInstance(PluginModule& module, const Case& c,
 
 bool threadClock = false;
 
+// The block chosen with --mark: its phase and its index in the phase (-1: none), and how
+// many blocks before it a profiler starts watching (--warm), so that its caches are as a
+// playing instance's when the marked block starts.
+std::string markedPhase;
+long markedBlock = -1;
+long warmBlocks = 0;
+
+// Under callgrind (run with --instr-atstart=no --collect-atstart=no) the run is watched
+// from `warmBlocks` blocks before the marked block on, and only the marked block counts.
+void startWatching()
+{
+#if DOVIDAR_HAVE_CALLGRIND
+    CALLGRIND_START_INSTRUMENTATION;
+#endif
+}
+
+// The marked block's process() call, kept out of line so that a profile names it.
+[[gnu::noinline]] void markedProcess(ProcessRunner& runner, float* in, float* outL, float* outR, int block)
+{
+#if DOVIDAR_HAVE_CALLGRIND
+    CALLGRIND_TOGGLE_COLLECT;
+#endif
+    runner.process(in, in, outL, outR, block);
+    asm volatile("" ::: "memory");
+#if DOVIDAR_HAVE_CALLGRIND
+    CALLGRIND_TOGGLE_COLLECT;
+    CALLGRIND_STOP_INSTRUMENTATION;
+#endif
+}
+
 double now()
 {
     if (threadClock) {
@@ -353,6 +390,13 @@ std::vector<PhaseTimes> runCase(PluginModule& module, const Case& c, std::string
     VoiceSignal voice;
     voice.rate = c.rate;
     std::vector<PhaseTimes> times;
+    long played = 0, watchFrom = -1;
+    for (const Phase& phase : c.phases) {
+        if (phase.label == markedPhase && markedBlock >= 0)
+            watchFrom = played + markedBlock - warmBlocks;
+        played += static_cast<long>(std::ceil(phase.seconds * c.rate / c.block));
+    }
+    played = 0;
     for (const Phase& phase : c.phases) {
         PhaseTimes t;
         t.label = phase.label;
@@ -378,8 +422,13 @@ std::vector<PhaseTimes> runCase(PluginModule& module, const Case& c, std::string
                     break;
                 }
             }
+            if (played++ == watchFrom)
+                startWatching();
             const double start = now();
-            runner.process(in.data(), in.data(), outL.data(), outR.data(), c.block);
+            if (b == markedBlock && phase.label == markedPhase)
+                markedProcess(runner, in.data(), outL.data(), outR.data(), c.block);
+            else
+                runner.process(in.data(), in.data(), outL.data(), outR.data(), c.block);
             t.seconds.push_back(now() - start);
             t.at.push_back(at);
         }
@@ -427,7 +476,14 @@ void usage(std::FILE* to)
                  "  --top K           also list the K slowest blocks of each phase (ms at seconds)\n"
                  "  --clock wall|thread  wall-clock time (default) or this thread's CPU time\n"
                  "  --tsv             tab-separated lines: case, phase, blocks, slowest, at, p99, median,\n"
-                 "                    block time, fastest (seconds)\n");
+                 "                    block time, fastest (seconds)\n"
+                 "  --mark PHASE:N    play block N (from 0) of each case's phase PHASE through the function\n"
+                 "                    markedProcess, so that callgrind counts that block alone:\n"
+                 "                    valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no\n"
+                 "                    [--cache-sim=yes] dovidar-block-times --repeat 1 --case ... --mark\n"
+                 "                    'switched on:0' --warm 8\n"
+                 "  --warm K          callgrind watches (without counting) from K blocks before the\n"
+                 "                    marked one, so that its simulated caches are warm (default 0)\n");
 }
 
 }   // namespace
@@ -456,6 +512,17 @@ int main(int argc, char** argv)
                 return 2;
             }
             threadClock = clock == "thread";
+        } else if (arg == "--mark" && i + 1 < argc) {
+            const std::string mark = argv[++i];
+            const auto colon = mark.rfind(':');
+            if (colon == std::string::npos) {
+                usage(stderr);
+                return 2;
+            }
+            markedPhase = mark.substr(0, colon);
+            markedBlock = std::atol(mark.c_str() + colon + 1);
+        } else if (arg == "--warm" && i + 1 < argc) {
+            warmBlocks = std::max(0L, std::atol(argv[++i]));
         } else if (arg == "--list") {
             list = true;
         } else if (arg == "--tsv") {
