@@ -41,6 +41,7 @@ void TimeScatterEngine::reset() noexcept
     dcR.clear();
     mixSmoothed = params.enabled ? params.mix : 0.0f;
     gainSmoothed = outputGain;
+    outputRests = false;
     levelGlide.reset();
     params.level = levelGlide[0];
     rng.state = params.seed != 0u ? params.seed : 1u;
@@ -49,6 +50,7 @@ void TimeScatterEngine::reset() noexcept
 void TimeScatterEngine::apply(const TimeScatterParams& record) noexcept
 {
     params = record;
+    outputRests = false;
     TimeScatterParams& q = params;
     q.maxVoices = std::clamp(q.maxVoices, 1, kMaxVoices);
     q.mix = clampOrLow(q.mix, 0.0f, 1.0f);

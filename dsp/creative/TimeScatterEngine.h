@@ -94,6 +94,10 @@ struct TimeScatterEngine
     float gainSmoothed = 1.0f;
     // sin and cos of the mix angle, and the mix they were computed for.
     float mixAngleFor = 0.0f, wetShare = 0.0f, dryShare = 1.0f;
+    // Whether the smoothed mix and gain stand where their next step would leave them (and
+    // the equal-power gains follow the mix): process then takes no step of them. It finds
+    // that out; apply and reset clear it.
+    bool outputRests = false;
     DcBlocker dcL{kFeedbackDcPole}, dcR{kFeedbackDcPole};
 
     // Message thread, processing stopped: sizes the history for historyMs (1000..30000),
@@ -244,13 +248,17 @@ private:
         // DC blocker, equal-power mix with the dry input, output gain.
         const float yL = dcL.process(feedbackL);
         const float yR = dcR.process(feedbackR);
-        mixSmoothed += (mixTarget - mixSmoothed) * mixCoef;
-        gainSmoothed += (outputGain - gainSmoothed) * gainCoef;
-        if (mixSmoothed != mixAngleFor) {   // the equal-power gains, again only when the mix moved
-            const float phi = mixSmoothed * (std::numbers::pi_v<float> * 0.5f);
-            mixAngleFor = mixSmoothed;
-            wetShare = std::sin(phi);
-            dryShare = std::cos(phi);
+        if (!outputRests) {
+            const float mixWas = mixSmoothed, gainWas = gainSmoothed;
+            mixSmoothed += (mixTarget - mixSmoothed) * mixCoef;
+            gainSmoothed += (outputGain - gainSmoothed) * gainCoef;
+            if (mixSmoothed != mixAngleFor) {   // the equal-power gains, again only when the mix moved
+                const float phi = mixSmoothed * (std::numbers::pi_v<float> * 0.5f);
+                mixAngleFor = mixSmoothed;
+                wetShare = std::sin(phi);
+                dryShare = std::cos(phi);
+            }
+            outputRests = mixSmoothed == mixWas && gainSmoothed == gainWas;
         }
         const float dry = q.wetOnly ? 0.0f : dryShare;
         outL[n] = (yL * wetShare + dry * xL) * gainSmoothed;
