@@ -164,8 +164,9 @@ TEST(SettingsApplicationWork, StagesKeepingTheirSettingsStillTakeEveryChange)
         }
         played.apply(changed);
         const std::vector<float> after = row.derived(*played.engine);
-        if (row.rate == 48000.0)
+        if (row.rate == 48000.0) {
             EXPECT_NE(after, before) << "the change moves nothing";
+        }
         EXPECT_EQ(after, row.derived(*fresh));
     }
 }
