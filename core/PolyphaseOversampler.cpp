@@ -54,47 +54,6 @@ inline float dot(const float* a, const float* b, int n) noexcept
     return horizontalSum(_mm256_add_ps(_mm256_add_ps(acc0, acc1), _mm256_add_ps(acc2, acc3)));
 }
 
-// The four sums horizontalSum would give of a, b, c and d, in lanes 0 to 3: each one's
-// halves added, then (lane 0 + lane 2) + (lane 1 + lane 3).
-inline __m128 horizontalSums(__m256 a, __m256 b, __m256 c, __m256 d) noexcept
-{
-    const auto quad = [](__m256 v) { return _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1)); };
-    const __m128 qa = quad(a), qb = quad(b), qc = quad(c), qd = quad(d);
-    // lanes: a0+a2 b0+b2 a1+a3 b1+b3, and the same of c and d
-    const __m128 ab = _mm_add_ps(_mm_unpacklo_ps(qa, qb), _mm_unpackhi_ps(qa, qb));
-    const __m128 cd = _mm_add_ps(_mm_unpacklo_ps(qc, qd), _mm_unpackhi_ps(qc, qd));
-    return _mm_add_ps(_mm_movelh_ps(ab, cd), _mm_movehl_ps(cd, ab));
-}
-
-// dot of two branches with the same samples, before the horizontal sum: each branch's
-// four accumulators run as dot runs them (n is kBranchStride, 17 vectors), and every
-// vector of samples is loaded once for both.
-inline void dotPairLanes(const float* a0, const float* a1, const float* b, int n, __m256& out0, __m256& out1) noexcept
-{
-    __m256 p0 = _mm256_setzero_ps(), p1 = _mm256_setzero_ps(), p2 = _mm256_setzero_ps(), p3 = _mm256_setzero_ps();
-    __m256 q0 = _mm256_setzero_ps(), q1 = _mm256_setzero_ps(), q2 = _mm256_setzero_ps(), q3 = _mm256_setzero_ps();
-    int i = 0;
-    for (; i + 32 <= n; i += 32) {
-        const __m256 b0 = _mm256_loadu_ps(b + i), b1 = _mm256_loadu_ps(b + i + 8);
-        const __m256 b2 = _mm256_loadu_ps(b + i + 16), b3 = _mm256_loadu_ps(b + i + 24);
-        p0 = _mm256_fmadd_ps(_mm256_loadu_ps(a0 + i), b0, p0);
-        q0 = _mm256_fmadd_ps(_mm256_loadu_ps(a1 + i), b0, q0);
-        p1 = _mm256_fmadd_ps(_mm256_loadu_ps(a0 + i + 8), b1, p1);
-        q1 = _mm256_fmadd_ps(_mm256_loadu_ps(a1 + i + 8), b1, q1);
-        p2 = _mm256_fmadd_ps(_mm256_loadu_ps(a0 + i + 16), b2, p2);
-        q2 = _mm256_fmadd_ps(_mm256_loadu_ps(a1 + i + 16), b2, q2);
-        p3 = _mm256_fmadd_ps(_mm256_loadu_ps(a0 + i + 24), b3, p3);
-        q3 = _mm256_fmadd_ps(_mm256_loadu_ps(a1 + i + 24), b3, q3);
-    }
-    for (; i < n; i += 8) {
-        const __m256 bi = _mm256_loadu_ps(b + i);
-        p0 = _mm256_fmadd_ps(_mm256_loadu_ps(a0 + i), bi, p0);
-        q0 = _mm256_fmadd_ps(_mm256_loadu_ps(a1 + i), bi, q0);
-    }
-    out0 = _mm256_add_ps(_mm256_add_ps(p0, p1), _mm256_add_ps(p2, p3));
-    out1 = _mm256_add_ps(_mm256_add_ps(q0, q1), _mm256_add_ps(q2, q3));
-}
-
 // The symmetric filter h of 2c + 1 taps on x: h[c] x[c] + sum over k < c of
 // h[k] (x[k] + x[2c - k]); c a multiple of 16.
 inline float foldedDot(const float* h, const float* x, int c) noexcept
@@ -164,37 +123,18 @@ void PolyphaseOversampler::interpolate(float x, float* out) noexcept
     upHistory_[upIndex_] = x;
     upHistory_[upIndex_ + kUpHistory] = x;
     const float* newestFirst = upHistory_ + upIndex_;
-    if (factor_ == 2) {
-        for (int i = 0; i < factor_; ++i)
-            out[i] = dot(branches_[i], newestFirst, kBranchStride);
-        return;
-    }
-    // Four branches at a time, each summed exactly as dot sums it.
-    for (int i = 0; i < factor_; i += 4) {
-        __m256 s0, s1, s2, s3;
-        dotPairLanes(branches_[i], branches_[i + 1], newestFirst, kBranchStride, s0, s1);
-        dotPairLanes(branches_[i + 2], branches_[i + 3], newestFirst, kBranchStride, s2, s3);
-        _mm_storeu_ps(out + i, horizontalSums(s0, s1, s2, s3));
-    }
+    for (int i = 0; i < factor_; ++i)
+        out[i] = dot(branches_[i], newestFirst, kBranchStride);
 }
 
 float PolyphaseOversampler::decimate(const float* in) noexcept
 {
     if (factor_ == 1)
         return in[0];
-    // downIndex_ stays a multiple of the factor: the period's samples fill the factor
-    // slots below it, newest lowest, without a wrap.
-    downIndex_ = (downIndex_ + kDownHistory - factor_) & (kDownHistory - 1);
-    float* slots = downHistory_ + downIndex_;
-    if (factor_ == 8) {
-        const __m256 reversed = _mm256_permutevar8x32_ps(_mm256_loadu_ps(in), _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
-        _mm256_storeu_ps(slots, reversed);
-        _mm256_storeu_ps(slots + kDownHistory, reversed);
-    } else {
-        for (int p = 0; p < factor_; ++p) {
-            slots[factor_ - 1 - p] = in[p];
-            slots[factor_ - 1 - p + kDownHistory] = in[p];
-        }
+    for (int p = 0; p < factor_; ++p) {
+        downIndex_ = (downIndex_ + kDownHistory - 1) & (kDownHistory - 1);
+        downHistory_[downIndex_] = in[p];
+        downHistory_[downIndex_ + kDownHistory] = in[p];
     }
     // x[k]: k engine samples before the first of the samples just pushed.
     const float* x = downHistory_ + downIndex_ + factor_ - 1;
