@@ -20,6 +20,8 @@ namespace {
 // through every place between two samples: two reads' loss that the tone strip keeps
 // at every rate.
 constexpr int kCubicReadsBeforeStrip = 2;
+
+void lfoPhases(double& phase, double step, int count, float* out);
 }   // namespace
 
 void DoublerVoice::prepare(double sampleRate, double lfoHz, bool isRight)
@@ -75,14 +77,7 @@ void DoublerVoice::plan(int count, float pitchCents, float humanize, const Voice
     constexpr int kMost = DelayPitchShifter::Plan::kMostSamples;
     count = std::min(count, kMost);
     alignas(32) float phases[kMost] = {}, cents[kMost];
-    double phase = lfoPhase;
-    for (int i = 0; i < count; ++i) {
-        phase += lfoStep;
-        if (phase >= 1.0)
-            phase -= 1.0;
-        phases[i] = static_cast<float>(phase);
-    }
-    lfoPhase = phase;
+    lfoPhases(lfoPhase, lfoStep, count, phases);
     for (int i = 0; i < count; i += 8) {
         const F8 lfo = fastSin(load(phases + i));
         store(p.lfo + i, lfo);
