@@ -164,14 +164,22 @@ void SaturatorOversampler::clearHistories()
 
 float SaturatorOversampler::process(float x, float drive)
 {
+    const float* older = upHistory + upIndex; // older[j] = input j + 1 samples ago
+    alignas(16) float clipped[kMaxFactor];
 #if defined(__AVX2__) && defined(__FMA__)
     // The newest input and this period's first clipped sub-sample are used from
     // registers: reading them back right after storing them would stall the vector loads.
-    const float* older = upHistory + upIndex; // older[j] = input j + 1 samples ago
-    alignas(16) float clipped[kMaxFactor];
     for (int p = 0; p < factor; p += 4)
         _mm_store_ps(clipped + p, clipFour(phases + p, older, x, drive));
+#else
+    for (int p = 0; p < factor; ++p) {
+        const float u = phases[p][0] * x + dot64(phases[p] + 1, older);
+        clipped[p] = softClip(drive * u) / drive;
+    }
+#endif
 
+    // s[k]: the sub-sample of age F - 1 + k once this period's F are pushed, so s[0] is
+    // this period's first sub-sample.
     const int32_t base = (downIndex - factor) & (kDownSize - 1);
     const float* s = downHistory + base + factor - 1;
     const float y = symmetricDot(taps, s, clipped[0], 32 * factor);
@@ -182,6 +190,7 @@ float SaturatorOversampler::process(float x, float drive)
     // downIndex stays a multiple of the factor, so the period's sub-samples fill the F
     // slots below it, newest lowest, without a wrap.
     downIndex = base;
+#if defined(__AVX2__) && defined(__FMA__)
     if (factor == 2) {
         for (int32_t k : {base, base + kDownSize}) {
             downHistory[k] = clipped[1];
@@ -195,31 +204,13 @@ float SaturatorOversampler::process(float x, float drive)
             _mm_storeu_ps(downHistory + base + factor - 4 - p + kDownSize, reversed);
         }
     }
-    return y;
 #else
-    const float* older = upHistory + upIndex; // older[j] = input j + 1 samples ago
-    float clipped[kMaxFactor];
     for (int p = 0; p < factor; ++p) {
-        const float u = phases[p][0] * x + dot64(phases[p] + 1, older);
-        clipped[p] = softClip(drive * u) / drive;
+        downHistory[base + factor - 1 - p] = clipped[p];
+        downHistory[base + factor - 1 - p + kDownSize] = clipped[p];
     }
-
-    // s[k]: the sub-sample of age F - 1 + k once this period's F are pushed, so s[0] is
-    // this period's first sub-sample.
-    const int32_t base = (downIndex - factor) & (kDownSize - 1);
-    const float* s = downHistory + base + factor - 1;
-    const float y = symmetricDot(taps, s, clipped[0], 32 * factor);
-
-    upIndex = (upIndex + kUpSize - 1) & (kUpSize - 1);
-    upHistory[upIndex] = x;
-    upHistory[upIndex + kUpSize] = x;
-    for (int p = 0; p < factor; ++p) {
-        downIndex = (downIndex + kDownSize - 1) & (kDownSize - 1);
-        downHistory[downIndex] = clipped[p];
-        downHistory[downIndex + kDownSize] = clipped[p];
-    }
-    return y;
 #endif
+    return y;
 }
 
 } // namespace radiruzadir::vadorudeda::vst3
