@@ -8,6 +8,7 @@
 #include "dsp/DelayLine.h"
 #include "dsp/DelayPitchShifter.h"
 #include "dsp/LaneMath.h"
+#include "dsp/voices/LfoPhases.h"
 #include "dsp/voices/VoiceModulation.h"
 
 #include <algorithm>
@@ -26,14 +27,7 @@ void run(double& lfoPhase, double lfoStep, float& smoothedDelayMs, DelayLine& li
     const int padded = (length + 7) / 8 * 8;
     alignas(32) float phases[kMostPerPass] = {}, delays[kMostPerPass] = {};
     alignas(32) float targets[kMostPerPass], cents[kMostPerPass];
-    double p = lfoPhase;
-    for (int i = 0; i < length; ++i) {
-        p += lfoStep;
-        if (p >= 1.0)
-            p -= 1.0;
-        phases[i] = static_cast<float>(p);
-    }
-    lfoPhase = p;
+    lfoPhases(lfoPhase, lfoStep, length, phases);
     std::copy(delayMs, delayMs + length, delays);
     for (int i = 0; i < padded; i += 8) {
         F8 target, pitch;
