@@ -16,8 +16,8 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kSqrt2 = 1.4142135f;
 constexpr std::int32_t kBurstVoices[2] = {6, 12};   // per burst, low and normal quality
 constexpr double kEdgeFadeSamples = 64.0;
-// The sum's scaling by the number of voices sounding glides over this time after a
-// settings change (see the header), and takes its target once within this share of it.
+// The sum's scaling by the number of voices sounding glides over this time, and takes
+// its target once within this share of it.
 constexpr float kVoiceNormGlideMs = 2.0f;
 constexpr float kVoiceNormSnap = 1e-6f;
 
@@ -66,10 +66,7 @@ void SliceRepeatEngine::reset() noexcept
     feedbackState[0] = feedbackState[1] = 0.0f;
     mixSmoothed = 0.0f;
     gainSmoothed = 1.0f;
-    lastSounding = 0;
     voiceNorm = 1.0f;
-    normGliding = false;
-    settleNextBurst = false;
     dcState[0].clear();
     dcState[1].clear();
 }
@@ -118,16 +115,6 @@ void SliceRepeatEngine::apply(const SliceRepeatParams& block) noexcept
     p.softInMs = clampOrLow(p.softInMs, 0.0f, 250.0f);
     p.softOutMs = clampOrLow(p.softOutMs, 0.0f, 250.0f);
 
-    // A change while the engine runs: the voices playing and the next burst settle under a
-    // gliding scaling of their sum.
-    if (!(p == params) && recorded > 0) {
-        for (SliceVoice& v : voices)
-            v.settling = v.active;
-        settleNextBurst = true;
-        if (!normGliding)
-            voiceNorm = voiceNormFor(lastSounding);
-        normGliding = true;
-    }
     params = p;
 
     mixCoef = smootherCoefFromMs(sampleRate, 7.0f);
@@ -316,7 +303,6 @@ void SliceRepeatEngine::triggerSlice() noexcept
     // In low quality the voices playing at once are capped as well, so that overlapping
     // bursts do not fill every slot.
     std::int32_t room = low ? std::min(p.maxVoices, kLowQualityVoices) - activeVoices() : kVoices;
-    bool started = false;
     for (std::int32_t i = 0; i < n && room > 0; ++i) {
         SliceVoice* slot = nullptr;
         for (SliceVoice& v : voices) {
@@ -328,11 +314,8 @@ void SliceRepeatEngine::triggerSlice() noexcept
         if (!slot)
             break;
         startVoice(*slot, i, n);
-        slot->settling = settleNextBurst && slot->active;
         room -= slot->active ? 1 : 0;
-        started = started || slot->active;
     }
-    settleNextBurst = settleNextBurst && !started;
 }
 
 void SliceRepeatEngine::updateDerived(SliceVoice& v) noexcept
@@ -376,7 +359,6 @@ void SliceRepeatEngine::playVoices(float& accL, float& accR) noexcept
     const float repeatFactor = 0.3f + 0.7f * p.repeatDecay;
     const bool gliding = p.pitchGlideSemitones != 0.0f;   // the ratio changes on every sample
     int sounding = 0;
-    bool settling = false;
     __m128 sumL = _mm_setzero_ps(), sumR = _mm_setzero_ps();
     const __m128d lowest = _mm_set1_pd(2.0), highest = _mm_set1_pd(last);
     const __m128d writeAt = _mm_set1_pd(writeIndex), wrapBy = _mm_set1_pd(size);
@@ -384,7 +366,6 @@ void SliceRepeatEngine::playVoices(float& accL, float& accR) noexcept
     for (SliceVoice& v : voices) {
         if (!v.active)
             continue;
-        settling = settling || v.settling;
         if (++v.elapsed <= v.startDelay)
             continue;
         if (gliding || v.derivedFor != settingsCount)
@@ -459,20 +440,12 @@ void SliceRepeatEngine::playVoices(float& accL, float& accR) noexcept
         }
     }
     sumLanes(sumL, sumR, accL, accR);
-    lastSounding = sounding;
-    if (normGliding) {
-        const float norm = voiceNormFor(sounding);
-        voiceNorm += (norm - voiceNorm) * voiceNormCoef;
-        if (std::fabs(norm - voiceNorm) <= kVoiceNormSnap * norm)
-            voiceNorm = norm;
-        normGliding = settling || settleNextBurst || (voiceNorm != norm && sounding > 0);
-        accL *= voiceNorm;
-        accR *= voiceNorm;
-    } else if (sounding > 1) {
-        const float norm = voiceNormFor(sounding);
-        accL *= norm;
-        accR *= norm;
-    }
+    const float norm = voiceNormFor(sounding);
+    voiceNorm += (norm - voiceNorm) * voiceNormCoef;
+    if (std::fabs(norm - voiceNorm) <= kVoiceNormSnap * norm)
+        voiceNorm = norm;
+    accL *= voiceNorm;
+    accR *= voiceNorm;
 }
 
 void SliceRepeatEngine::process(const float* inL, const float* inR, float* outL, float* outR,

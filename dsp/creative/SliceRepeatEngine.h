@@ -27,14 +27,10 @@
 // voice's pitch and can round onto the end of the history.
 //
 // The sum of the sounding voices is scaled by 1 / sqrt(0.65 n + 0.55) for n > 1 voices
-// sounding, a gain that steps whenever a gate opens or closes. With settings held that
-// step is the stage's own sound. A settings change while the engine runs rebuilds the
-// texture: the voices it catches and the first burst after it no longer overlap as they
-// will once the new settings have settled (a start delay raised from 0 lets that burst's
-// first voice play alone, and the next voice's entry takes the gain from 1 to 0.735 under
-// it). Until those voices have ended the scaling glides (kVoiceNormGlideMs) instead of
-// stepping, and hands back to the stepped scaling once it rests on it or no voice sounds;
-// settings that arrive before the audio start no glide.
+// sounding. That scaling glides (kVoiceNormGlideMs) to its value for the voices sounding
+// instead of stepping when a gate opens or closes: a burst whose start delay lets its
+// first voice play alone would otherwise step its gain from 1 to 0.735 under it when the
+// next voice enters, a click.
 
 #include "dsp/XorShift32.h"
 #include "dsp/creative/ModuleFunctions.h"
@@ -81,9 +77,6 @@ struct SliceVoice
     float fadeOutScale = 1.0f;
     float gain = 1.0f;
     std::uint32_t derivedFor = 0;
-    // Started before, or in the first burst after, a settings change while the engine ran:
-    // while such a voice plays the sum's scaling glides.
-    bool settling = false;
 };
 
 struct SliceRepeatEngine
@@ -110,13 +103,9 @@ struct SliceRepeatEngine
     float feedbackCoef = 0.0f;
     float driveScale = 1.0f;              // 1 / tanh(k) of the feedback drive
     std::uint32_t settingsCount = 1;      // counts applications, never 0
-    // The sum's scaling by the number of voices sounding: the count of the last sample, and
-    // the scaling applied while it glides after a settings change.
-    std::int32_t lastSounding = 0;
+    // The sum's scaling by the number of voices sounding, gliding to its value for them.
     float voiceNorm = 1.0f;
     float voiceNormCoef = 0.0f;           // kVoiceNormGlideMs
-    bool normGliding = false;             // the scaling glides (it may still rest off its target)
-    bool settleNextBurst = false;         // the next burst's voices are settling voices
     // The gate's fade curve sin(e pi / 2)^(2.25 softness + 0.75) at kGateCurvePoints + 1
     // points of e = 0..1, read with linear interpolation; built for `gateCurvePower`
     // whenever softness changes.

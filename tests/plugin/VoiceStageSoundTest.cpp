@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 #include <random>
 #include <string>
@@ -435,8 +436,9 @@ TEST(VoiceStageSound, HighFiltersShapeTheSoundAlikeAtEveryOversamplingFactor)
 namespace {
 
 // The loudest 5 ms window above 3 kHz (an eighth-order Butterworth high-pass, double
-// precision) of either channel from `from` on, in dBFS (a full-scale sine reads 0 dBFS).
-double loudestClickDbfs(const StereoSignal& s, std::size_t from, double rate)
+// precision) of either channel from `from` on (up to `until`, at most the end), in dBFS
+// (a full-scale sine reads 0 dBFS).
+double loudestClickDbfs(const StereoSignal& s, std::size_t from, double rate, std::size_t until = SIZE_MAX)
 {
     const auto window = static_cast<std::size_t>(0.005 * rate);
     double loudest = 0.0;
@@ -455,7 +457,7 @@ double loudestClickDbfs(const StereoSignal& s, std::size_t from, double rate)
                 v = out;
             }
         }
-        for (std::size_t start = from; start + window <= y.size(); start += window / 5) {
+        for (std::size_t start = from; start + window <= std::min(y.size(), until); start += window / 5) {
             double sum = 0.0;
             for (std::size_t i = start; i < start + window; ++i)
                 sum += y[i] * y[i];
@@ -641,4 +643,43 @@ TEST(VoiceStageSound, AutomatedControlsGlideAt96kHzIn37SampleBlocks)
 TEST(VoiceStageSound, AutomatedControlsGlideAt44kHzIn1024SampleBlocks)
 {
     automateControls({44100.0, 1, 1024});
+}
+
+// Slice Repeat held from the first sample with a start delay, on a 200 Hz tone at -10 dBFS
+// in blocks of 512 at 48 kHz: what it adds above 3 kHz (the loudest 5 ms) stays below
+// -85 dBFS, over its first bursts (the first half second) and over those that follow. With
+// a start delay a burst's first voice plays alone for a while, and the next voice's entry
+// takes the scaling of the voices' sum by their number from 1 to 0.735: stepped, that is a
+// click. The sparse cases let bursts end before the next one starts.
+TEST(VoiceStageSound, SliceRepeatBurstsAddNoClick)
+{
+    const Rendering r{48000.0, 1, 512};
+    const Plain slice = {{kDozizOvadaOn, 1}, {kSliceRepeatOn, 1}};
+    const struct
+    {
+        const char* name;
+        Plain values;
+    } cases[] = {
+        {"Slice Delay 12 ms", with(slice, {{kSliceDelay, 12}})},
+        {"Slice Delay 100 ms", with(slice, {{kSliceDelay, 100}})},
+        {"Slice Delay 40 ms, sparse", with(slice, {{kSliceDelay, 40}, {kSliceRate, 3}, {kSliceDensity, 30}})},
+        {"Slice Delay 200 ms, sparse", with(slice, {{kSliceDelay, 200}, {kSliceRate, 3}})},
+    };
+    const double firstSeconds = 0.5, seconds = 3.0, floorDbfs = -85.0;
+    for (const auto& c : cases) {
+        Instance instance(r, c.values);
+        ASSERT_TRUE(instance.runner);
+        const StereoSignal in = tone(200.0, seconds, r.rate);
+        StereoSignal out{std::vector<float>(in.size()), std::vector<float>(in.size())};
+        const auto block = static_cast<std::size_t>(r.block);
+        for (std::size_t pos = 0; pos < in.size(); pos += block) {
+            const int n = static_cast<int>(std::min(block, in.size() - pos));
+            ASSERT_EQ(instance.runner->process(in.left.data() + pos, in.right.data() + pos, out.left.data() + pos,
+                                               out.right.data() + pos, n),
+                      kResultOk);
+        }
+        const auto first = static_cast<std::size_t>(firstSeconds * r.rate);
+        EXPECT_LT(loudestClickDbfs(out, 0, r.rate, first), floorDbfs) << c.name << ", the first bursts";
+        EXPECT_LT(loudestClickDbfs(out, first, r.rate), floorDbfs) << c.name << ", the bursts after them";
+    }
 }
