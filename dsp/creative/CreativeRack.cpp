@@ -111,6 +111,7 @@ void CreativeRack::reset() noexcept
     layersRetune = true;
     layerWindows.reset();
     std::fill(std::begin(layerLevelSmoothed), std::end(layerLevelSmoothed), 0.0f);
+    layerControlsRest = false;
     layersEnvelope = layersFadeIn = 0.0f;
     layersSwitch.reset();
     layersAtRest = false;
@@ -174,6 +175,7 @@ void CreativeRack::setupForgeLayers(const EngineParams& p) noexcept
         layer.shifterR.setLinearInterpolation(s.loCpu);
     }
     layersRetune = true;
+    layerControlsRest = false;
 }
 
 bool CreativeRack::layerSettingsChanged(const EngineParams& p) const noexcept
@@ -214,8 +216,12 @@ void CreativeRack::updateBlock(const EngineParams& p) noexcept
     settingGlides.set(kSketcherPan, p.timeSketcherPan);
     forgeWidth = std::clamp(p.dozizOvadaSpread * 1.65f + 0.35f, 0.0f, 2.0f);
     forgeOutputTarget = std::clamp(p.dozizOvadaMix, 0.0f, 1.0f);
-    for (int k = 0; k < kLayers; ++k)
-        layerLevel[k] = std::clamp(p.forgeLayerLevel[k], 0.0f, 1.5f);
+    for (int k = 0; k < kLayers; ++k) {
+        const float level = std::clamp(p.forgeLayerLevel[k], 0.0f, 1.5f);
+        if (!(level == layerLevel[k]))
+            layerControlsRest = false;
+        layerLevel[k] = level;
+    }
     // Read only while the engines run (a power is not free: the rack switched off costs
     // next to nothing per sample).
     if (modulesActive)

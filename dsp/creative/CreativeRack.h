@@ -259,6 +259,11 @@ struct CreativeRack
     bool layersConfigured = false;
     LayerSnapshot layerSnapshot;
     float layerLevelSmoothed[kLayers] = {};
+    // Whether each layer's delay and pan glides and its smoothed level stand where their
+    // next step would leave them under the present targets: processLayers then takes
+    // none of those steps. A sample whose steps moved none of them sets it; whatever
+    // moves a target or a glide clears it.
+    bool layerControlsRest = false;
     float layersEnvelope = 0.0f;
     float layersFadeIn = 0.0f;
     float layersAttackCoef = 0.0f;   // 15 ms

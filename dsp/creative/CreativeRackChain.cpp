@@ -420,6 +420,7 @@ void CreativeRack::processLayers(float layersInL, float layersInR, const EngineP
 
     const float samplesPerMs = static_cast<float>(sampleRate * 0.001);
     float levelSum = 0.0f;
+    bool controlsMoved = false;
     for (int i = 0; i < kLayers; ++i) {
         ForgeLayer& layer = layers[i];
         float yL = aL, yR = aR;
@@ -431,15 +432,19 @@ void CreativeRack::processLayers(float layersInL, float layersInR, const EngineP
         }
         yL = finiteOr(yL, 0.0f);
         yR = finiteOr(yR, 0.0f);
-        layer.lineL.write(yL);
-        layer.lineR.write(yR);
+        DelayLine::writePair(layer.lineL, layer.lineR, yL, yR);
         // Without delay the read is the sample just written: the line only keeps its
         // history for a later delay.
         float dL = yL, dR = yR;
-        glideToSetting(layer.delayGlideInnerMs, layer.layerDelayMs, rampCoef, kLayerDelaySnapMs);
-        glideToSetting(layer.delayGlideMs, layer.delayGlideInnerMs, rampCoef, kLayerDelaySnapMs);
-        glideToSetting(layer.panGlide[0], layer.layerPanGains[0], rampCoef, kLayerPanSnap);
-        glideToSetting(layer.panGlide[1], layer.layerPanGains[1], rampCoef, kLayerPanSnap);
+        if (!layerControlsRest) {
+            const float was[4] = {layer.delayGlideInnerMs, layer.delayGlideMs, layer.panGlide[0], layer.panGlide[1]};
+            glideToSetting(layer.delayGlideInnerMs, layer.layerDelayMs, rampCoef, kLayerDelaySnapMs);
+            glideToSetting(layer.delayGlideMs, layer.delayGlideInnerMs, rampCoef, kLayerDelaySnapMs);
+            glideToSetting(layer.panGlide[0], layer.layerPanGains[0], rampCoef, kLayerPanSnap);
+            glideToSetting(layer.panGlide[1], layer.layerPanGains[1], rampCoef, kLayerPanSnap);
+            controlsMoved |= !(was[0] == layer.delayGlideInnerMs) || !(was[1] == layer.delayGlideMs) ||
+                             !(was[2] == layer.panGlide[0]) || !(was[3] == layer.panGlide[1]);
+        }
         if (layer.delayGlideMs > 0.0f) {
             const float delay = layer.delayGlideMs * samplesPerMs;
             if (shared)
@@ -447,12 +452,20 @@ void CreativeRack::processLayers(float layersInL, float layersInR, const EngineP
             else
                 DelayLine::readPairSamples(layer.lineL, layer.lineR, delay, 0.0f, dL, dR);
         }
-        rampStep(layerLevelSmoothed[i], layerLevel[i], rampCoef);
+        if (!layerControlsRest) {
+            const float was = layerLevelSmoothed[i];
+            rampStep(layerLevelSmoothed[i], layerLevel[i], rampCoef);
+            controlsMoved |= !(was == layerLevelSmoothed[i]);
+        }
         const float g = layerLevelSmoothed[i] * fade * duck * kSqrt2;
         accL += dL * layer.panGlide[0] * g;
         accR += dR * layer.panGlide[1] * g;
         levelSum += layerLevelSmoothed[i];
     }
+    // A sample whose steps left every glide and level where it stood is followed by
+    // samples whose steps would leave them there too, until a target moves.
+    if (!layerControlsRest && !controlsMoved)
+        layerControlsRest = true;
     const float norm = levelSum > 0.0001f ? 1.0f / std::max(levelSum * 0.5f, 1.0f) : 1.0f;
     const float gain = norm * layersSwitch.gain() * 1.25f;
     accL *= gain;
