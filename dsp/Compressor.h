@@ -30,6 +30,17 @@ struct Compressor
     float gateThresholdDb = 0.0f;
     float gateHalfKneeDb = 0.0f;
     float gateLevel = 0.0f; // below this detector level no reduction needs computing
+    // The arguments of the last call as given (compared bit for bit) and what they
+    // give, worked out again only when one of them changes.
+    bool argumentsTaken = false;
+    int32_t takenModel = 0;
+    uint32_t takenThreshold = 0, takenRatio = 0, takenAttack = 0, takenRelease = 0;
+    float threshold = 0.0f;   // dB, clamped
+    float slope = 0.0f;       // 1 - 1 / ratio
+    float halfKnee = 0.0f;    // dB
+    float kneeDivisor = 1.0f; // twice the knee, at least 0.002 dB
+    float rmsShare = 0.0f;
+    float clipDrive = 0.0f;
 
     static constexpr int32_t kModelCount = 5;
     // Models 1..5; a number below 1 acts as 1, one above 5 as 5.
@@ -39,6 +50,9 @@ struct Compressor
     void reset();
     void process(float inL, float inR, float sideL, float sideR, bool useSidechain, int32_t model,
                  float thresholdDb, float ratio, float attackMs, float releaseMs, float* outL, float* outR);
+
+private:
+    void takeArguments(int32_t model, float thresholdDb, float ratio, float attackMs, float releaseMs);
 };
 
 } // namespace radiruzadir::vadorudeda::vst3
