@@ -617,8 +617,10 @@ private:
         bool motion = false;          // the motion's modulation (see MotionStage::rests)
         bool motionPasses = false;    // ... and its apply adds nothing to the sum
         bool doublerSwitch = false;   // the micro doublers' switch holds its gain
+        bool doublerRuns = false;     // ... and the micro doublers run
         float doublerGain = 0.0f;
         bool cloneSwitch = false;     // the clone doublers' switch holds its gain
+        bool cloneRuns = false;       // ... and the clone doublers run
         bool scatter = false;         // the scatter voices off at rest
         bool whisper = false;         // the whisper off and faded out
         bool ambience = false;        // the ambience off and faded out, its input blend at rest

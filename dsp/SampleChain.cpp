@@ -466,7 +466,9 @@ void DspEngine::glideVoiceTimes(const BlockValues& v, float* microMs, float* clo
                                                           VoiceOutputs& out, int planIndex) noexcept
 {
     const EngineParams& s = settings;
-    const auto microRun = doublerSwitch.process(v.microTarget);
+    // A resting switch answers as it stands without a step.
+    const auto microRun = rests.doublerSwitch ? (rests.doublerRuns ? doublerSwitch.Runs : doublerSwitch.Off)
+                                              : doublerSwitch.process(v.microTarget);
     if (microRun == doublerSwitch.Starts) {
         restartMicroVoices();
         doublerSwitch.holdFor(
@@ -474,7 +476,8 @@ void DspEngine::glideVoiceTimes(const BlockValues& v, float* microMs, float* clo
                                std::min(timeScale * microMs[1] * v.doublerReach, kMaxVoiceDelayMs)));
     }
     out.microGain = doublerSwitch.gain();
-    const auto cloneRun = cloneSwitch.process(cloneTarget());
+    const auto cloneRun = rests.cloneSwitch ? (rests.cloneRuns ? cloneSwitch.Runs : cloneSwitch.Off)
+                                            : cloneSwitch.process(cloneTarget());
     if (cloneRun == cloneSwitch.Starts) {
         restartCloneVoices();
         cloneSwitch.holdFor(
@@ -1060,9 +1063,9 @@ void DspEngine::findRests(const BlockIo& io, const BlockValues& v, bool aux2Sele
     const bool triggerHearsMotion = s.audioTriggerOn && !s.loCpu && s.triggerDetectMotion;
     r.motion = envelopeSilent && motion.rests(s);
     r.motionPasses = r.motion && !triggerHearsMotion && (!motion.moves.active || motion.moves.gain == 1.0f);
-    r.doublerSwitch = doublerSwitch.restsAt(v.microTarget, active);
+    r.doublerSwitch = doublerSwitch.restsAt(v.microTarget, r.doublerRuns);
     r.doublerGain = r.doublerSwitch ? doublerSwitch.gain() : 0.0f;
-    r.cloneSwitch = cloneSwitch.restsAt(cloneTarget(), active);
+    r.cloneSwitch = cloneSwitch.restsAt(cloneTarget(), r.cloneRuns);
     const float scatterGoal = scatterTarget();
     r.scatter = scatterGoal == 0.0f && scatterSwitch.restsAt(scatterGoal, active);
     r.whisper = whisperSwitch.restsAt(v.whisperTarget, active) && !active;
