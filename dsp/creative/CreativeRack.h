@@ -241,7 +241,16 @@ struct CreativeRack
         bool operator==(const AppliedSettings&) const = default;
     };
     AppliedSettings appliedSettings;
+    // The settings of the last application that made the translation; only the fields
+    // the translation reads are compared (sameTranslationReads).
+    EngineParams appliedReads;
     bool appliedSettingsHold = false;
+    // The modules' blocks and the rack's own entries as the settings give them, with the
+    // Voices block's voicesOn as "Voices On" alone (applySettings sets it from the fade).
+    static AppliedSettings translatedSettings(const EngineParams& settings) noexcept;
+    // Whether every field of the record that translatedSettings reads holds the same bits
+    // in both records, none of them a NaN: then both translate to the same.
+    static bool sameTranslationReads(const EngineParams& a, const EngineParams& b) noexcept;
     float rampCoef = 0.002f;         // 8 ms: the enable ramps, layer levels and Voices fades
     float voicesFxSend = 1.0f;
     // The Voices output's fade (an 8 ms glide, gliding only: the synth keeps no lines that

@@ -1,18 +1,165 @@
 // The translation of the engine's effective settings into the parameter blocks of the
 // creative modules. Runs in every settings application (after sanitising and the
-// low-CPU caps); every block is built whole, every time. A module that is switched on
+// low-CPU caps) unless an idle rack finds the fields it reads unchanged; every block is
+// built whole, every time. A module that is switched on
 // (a rising enable between two applications) is restarted; the Voices synth on either
 // edge of "Voices On".
 #include "CreativeRack.h"
 
 #include "dsp/DspMath.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <type_traits>
 
 namespace radiruzadir::vadorudeda::vst3 {
 
 namespace {
+
+// --- The fields the translation reads -------------------------------------------------
+
+// A float or a 32-bit integer (compared as the same four bytes), or a bool.
+enum class FieldKind : std::uint8_t { Word, Bool };
+
+struct FieldRef
+{
+    std::uint16_t offset;
+    FieldKind kind;
+};
+
+template <class T>
+constexpr FieldKind kindOf()
+{
+    static_assert(std::is_same_v<T, float> || std::is_same_v<T, std::int32_t> || std::is_same_v<T, bool>);
+    return std::is_same_v<T, bool> ? FieldKind::Bool : FieldKind::Word;
+}
+
+#define RACK_READ(member) \
+    FieldRef { static_cast<std::uint16_t>(offsetof(EngineParams, member)), kindOf<decltype(EngineParams::member)>() }
+
+// Every field of the record that cloudBlock, sliceBlock, scatterBlock, voicesBlock and
+// applySettings' own entries read, in record order.
+constexpr FieldRef kTranslationReads[] = {
+    RACK_READ(lowLatencyMode), RACK_READ(loCpu), RACK_READ(hostTempo), RACK_READ(voicesOn),
+    RACK_READ(vocalToDistortion), RACK_READ(voicesClipperOn), RACK_READ(dryInputDistortionSend),
+    RACK_READ(voicesClipperDrive), RACK_READ(voicesTrackingCharacter), RACK_READ(voicesAutoTune),
+    RACK_READ(synthAutoTunePitch), RACK_READ(synthAutoTuneReaction), RACK_READ(layersFormant),
+    RACK_READ(layersFormantThroat), RACK_READ(layersFormantVowel), RACK_READ(voicesV117SidechainOn),
+    RACK_READ(voicesV117LimiterOn), RACK_READ(voicesV117SidechainDepth), RACK_READ(voicesV117LimiterCeiling),
+    RACK_READ(voxVoice1Wave), RACK_READ(voxVoice2Wave), RACK_READ(voxVoice3Wave), RACK_READ(voicesSyncPhaseGuard),
+    RACK_READ(voicesDistortionOn), RACK_READ(voices808BassOn), RACK_READ(voicesDistortionDrive),
+    RACK_READ(voicesDistortionAmount), RACK_READ(voicesDistortionType), RACK_READ(voicesDistortion2Type),
+    RACK_READ(voicesDistortionTone), RACK_READ(voicesDistortionPhase), RACK_READ(voicesDistortionOverride),
+    RACK_READ(voicesDistortionTwoStep), RACK_READ(voicesDistortion2Drive), RACK_READ(voicesDistortion2Amount),
+    RACK_READ(voices808SubFrequency), RACK_READ(voices808SubBoost), RACK_READ(voices808BodyBoost),
+    RACK_READ(voices808Harmonics), RACK_READ(voicesAttack), RACK_READ(voicesRelease), RACK_READ(voicesOutput),
+    RACK_READ(voicesDecay), RACK_READ(voicesSustain), RACK_READ(voicesBassBodyFrequency),
+    RACK_READ(forgeVoice1Pitch), RACK_READ(forgeVoice2Pitch), RACK_READ(forgeVoice3Pitch),
+    RACK_READ(forgeVoice1Detune), RACK_READ(forgeVoice2Detune), RACK_READ(forgeVoice3Detune),
+    RACK_READ(forgeVoice1Delay), RACK_READ(forgeVoice2Delay), RACK_READ(forgeVoice3Delay),
+    RACK_READ(forgeVoice1Level), RACK_READ(forgeVoice2Level), RACK_READ(forgeVoice3Level),
+    RACK_READ(cloudEngineOn), RACK_READ(cloudGrainSize), RACK_READ(cloudDensity), RACK_READ(granularAttackTime),
+    RACK_READ(cloudHold), RACK_READ(cloudDecay), RACK_READ(cloudStart), RACK_READ(cloudJitter),
+    RACK_READ(cloudSpray), RACK_READ(cloudPitch), RACK_READ(granularDirection), RACK_READ(granularStereo),
+    RACK_READ(cloudInputFollow), RACK_READ(cloudRate), RACK_READ(cloudGrainCount), RACK_READ(sliceRepeatOn),
+    RACK_READ(dozizOvadaOn), RACK_READ(dozizOvadaTexture), RACK_READ(dozizOvadaDensity),
+    RACK_READ(dozizOvadaSpread), RACK_READ(dozizOvadaInputGain), RACK_READ(sliceTempoSync),
+    RACK_READ(timeScatterType2On), RACK_READ(cloudDelay), RACK_READ(cloudTime), RACK_READ(cloudReverse),
+    RACK_READ(cloudFeedback), RACK_READ(cloudWindow), RACK_READ(cloudEnd), RACK_READ(cloudShift),
+    RACK_READ(cloudHistoryFreeze), RACK_READ(cloudQuality), RACK_READ(cloudFine), RACK_READ(cloudDiffusion),
+    RACK_READ(cloudFeedbackBrightness), RACK_READ(cloudLayer1Pitch), RACK_READ(cloudLayer2Pitch),
+    RACK_READ(cloudLayer3Pitch), RACK_READ(cloudLayer1Level), RACK_READ(cloudLayer2Level),
+    RACK_READ(cloudLayer3Level), RACK_READ(cloudLayer1Direction), RACK_READ(cloudLayer2Direction),
+    RACK_READ(cloudLayer3Direction), RACK_READ(sliceDirection), RACK_READ(sliceLength), RACK_READ(sliceRepeat),
+    RACK_READ(sliceDelay), RACK_READ(sliceDensity), RACK_READ(slicePitch), RACK_READ(sliceGrainSize),
+    RACK_READ(sliceLevel), RACK_READ(sliceTime), RACK_READ(sliceDecay), RACK_READ(sliceRate),
+    RACK_READ(sliceScatter), RACK_READ(sliceStart), RACK_READ(sliceEnd), RACK_READ(sliceReverse),
+    RACK_READ(sliceMix), RACK_READ(sliceFeedback), RACK_READ(slicePan), RACK_READ(sliceOffset),
+    RACK_READ(sliceHold), RACK_READ(sliceRepeatPitchFine), RACK_READ(sliceRepeatDecay), RACK_READ(sliceGate),
+    RACK_READ(sliceStutter), RACK_READ(timeSketcherDirection), RACK_READ(timeSketcherDelay),
+    RACK_READ(timeSketcherDensity), RACK_READ(timeSketcherPitch), RACK_READ(timeSketcherPeriod),
+    RACK_READ(timeSketcherTime), RACK_READ(timeSketcherDecay), RACK_READ(timeSketcherLevel),
+    RACK_READ(timeSketcherPan), RACK_READ(timeSketcherSpread), RACK_READ(timeSketcherJitter),
+    RACK_READ(timeSketcherForward), RACK_READ(timeSketcherBackward), RACK_READ(timeSketcherSize),
+    RACK_READ(timeSketcherFeedback), RACK_READ(timeSketcherMix), RACK_READ(timeSketcherGrainCount),
+    RACK_READ(timeSketcherScatterDirection), RACK_READ(timeSketcherDelayTime), RACK_READ(timeSketcherDensityMod),
+    RACK_READ(timeSketcherPitchShift), RACK_READ(timeSketcherPeriodMod), RACK_READ(timeSketcherDecayCurve),
+    RACK_READ(timeSketcherLevelVariation), RACK_READ(forgeVoice1LR), RACK_READ(forgeVoice2LR),
+    RACK_READ(forgeVoice3LR),
+};
+
+#undef RACK_READ
+
+constexpr std::size_t sizeOf(FieldKind kind)
+{
+    return kind == FieldKind::Bool ? sizeof(bool) : 4;
+}
+
+// The fields above as runs of neighbours of one kind, so that the comparison walks a
+// few runs instead of every field.
+struct FieldRun
+{
+    std::uint16_t offset;
+    std::uint8_t count;
+    FieldKind kind;
+};
+
+struct FieldRuns
+{
+    std::array<FieldRun, std::size(kTranslationReads)> runs{};
+    std::size_t count = 0;
+    bool inRecordOrder = true;
+};
+
+constexpr FieldRuns runsOf()
+{
+    FieldRuns r;
+    for (const FieldRef& f : kTranslationReads) {
+        if (r.count > 0) {
+            FieldRun& last = r.runs[r.count - 1];
+            if (last.kind == f.kind && last.offset + last.count * sizeOf(last.kind) == f.offset && last.count < 255) {
+                ++last.count;
+                continue;
+            }
+            if (f.offset <= last.offset)
+                r.inRecordOrder = false;
+        }
+        r.runs[r.count++] = {f.offset, 1, f.kind};
+    }
+    return r;
+}
+
+constexpr FieldRuns kTranslationRuns = runsOf();
+static_assert(kTranslationRuns.inRecordOrder, "kTranslationReads lists the fields in record order");
+
+// Lanes 0..n-1 (n 1..8) of an eight-lane mask.
+inline __m256i firstLanes(int n) noexcept
+{
+    static constexpr std::int32_t kLanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLanes + 8 - n));
+}
+
+// A run of four-byte fields, eight at a time (the lanes past the run are not read): the
+// same when every field holds the same bits and none of them reads as a NaN float (a NaN
+// setting, or an integer with those bits, counts as a change, as a NaN compares unequal
+// in the translated blocks).
+bool sameWords(const unsigned char* a, const unsigned char* b, int count) noexcept
+{
+    for (int k = 0; k < count; k += 8) {
+        const __m256i lanes = firstLanes(std::min(count - k, 8));
+        const __m256i x = _mm256_maskload_epi32(reinterpret_cast<const int*>(a) + k, lanes);
+        const __m256i y = _mm256_maskload_epi32(reinterpret_cast<const int*>(b) + k, lanes);
+        const __m256 ordered = _mm256_cmp_ps(_mm256_castsi256_ps(x), _mm256_castsi256_ps(x), _CMP_ORD_Q);
+        const __m256 same = _mm256_and_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(x, y)), ordered);
+        if (_mm256_movemask_ps(same) != 0xFF)
+            return false;
+    }
+    return true;
+}
 
 // 1 reverse, 0 forward, otherwise `between`: a direction knob read with a dead band in
 // its middle, or forced to reverse by its switch.
@@ -270,26 +417,57 @@ VoicesSynthParams voicesBlock(const EngineParams& p)
 
 }   // namespace
 
+CreativeRack::AppliedSettings CreativeRack::translatedSettings(const EngineParams& p) noexcept
+{
+    AppliedSettings t;
+    t.cloud = cloudBlock(p);
+    t.slice = sliceBlock(p);
+    t.scatter = scatterBlock(p);
+    t.voices = voicesBlock(p);
+    t.formant = p.layersFormant;
+    t.formantThroat = p.layersFormantThroat;
+    t.formantVowel = p.layersFormantVowel;
+    t.inputGain = p.dozizOvadaInputGain;
+    t.tempo = p.hostTempo;
+    t.voicesOutput = p.voicesOutput;
+    t.voicesOn = p.voicesOn;
+    return t;
+}
+
+bool CreativeRack::sameTranslationReads(const EngineParams& a, const EngineParams& b) noexcept
+{
+    const auto* x = reinterpret_cast<const unsigned char*>(&a);
+    const auto* y = reinterpret_cast<const unsigned char*>(&b);
+    for (std::size_t r = 0; r < kTranslationRuns.count; ++r) {
+        const FieldRun& run = kTranslationRuns.runs[r];
+        const unsigned char* u = x + run.offset;
+        const unsigned char* v = y + run.offset;
+        if (run.kind == FieldKind::Bool) {
+            for (int k = 0; k < run.count; ++k)
+                if (u[k] != v[k])
+                    return false;
+        } else if (!sameWords(u, v, run.count)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void CreativeRack::applySettings(const EngineParams& p) noexcept
 {
     rampsRest = false;
-    AppliedSettings next;
-    next.cloud = cloudBlock(p);
-    next.slice = sliceBlock(p);
-    next.scatter = scatterBlock(p);
-    next.voices = voicesBlock(p);
-    next.voices.voicesOn = voicesSounding(p);
-    next.formant = p.layersFormant;
-    next.formantThroat = p.layersFormantThroat;
-    next.formantVowel = p.layersFormantVowel;
-    next.inputGain = p.dozizOvadaInputGain;
-    next.tempo = p.hostTempo;
-    next.voicesOutput = p.voicesOutput;
-    next.voicesOn = p.voicesOn;
     // Idle, no module runs between applications, and one that gives every module what the
     // last gave it leaves each as it stands: the same targets, designs and switches.
-    if (appliedSettingsHold && idleWith(p) && layersConfigured && !layerSettingsChanged(p) &&
-        next == appliedSettings)
+    // Idle, the Voices synth is silent, which the last application must have recorded too.
+    // The fields the translation reads, equal to those of the last application, translate
+    // to what it gave: the translation is not made then.
+    const bool mayKeep = appliedSettingsHold && idleWith(p) && layersConfigured && !layerSettingsChanged(p);
+    if (mayKeep && !appliedSettings.voices.voicesOn && sameTranslationReads(p, appliedReads))
+        return;
+    AppliedSettings next = translatedSettings(p);
+    next.voices.voicesOn = voicesSounding(p);
+    appliedReads = p;
+    if (mayKeep && next == appliedSettings)
         return;
     appliedSettings = next;
     appliedSettingsHold = true;

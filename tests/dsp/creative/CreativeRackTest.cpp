@@ -1,6 +1,7 @@
 // The creative rack measured: Forge-layer pitch, delay and pan, the fades of the layers
 // and the enable ramps of the engines, the output guard, the settings translation's
 // edge cases, and what a module does around its switch.
+#include "core/ParamTable.h"
 #include "dsp/creative/CreativeRack.h"
 #include "support/SignalAnalysis.h"
 
@@ -600,4 +601,67 @@ TEST(CreativeRackSettings, AnIdleRackSkipsApplicationsThatChangeNothingItReads)
         run.apply(p);
         EXPECT_EQ(run.rack->sliceRepeat.settingsCount != before, row.applied);
     }
+}
+
+// An idle rack compares the fields its translation reads instead of making the
+// translation: every parameter that moves the translated blocks (each at both ends and
+// inside its range), and the host tempo, also moves a compared field; a setting outside
+// the rack moves none.
+TEST(CreativeRackSettings, TheComparedFieldsCoverEveryFieldTheTranslationReads)
+{
+    const EngineParams base;
+    const CreativeRack::AppliedSettings translated = CreativeRack::translatedSettings(base);
+    int moved = 0;
+    auto check = [&](const EngineParams& p, const char* what) {
+        if (CreativeRack::translatedSettings(p) == translated)
+            return;
+        ++moved;
+        EXPECT_FALSE(CreativeRack::sameTranslationReads(p, base)) << what;
+    };
+    for (int i = 0; i < kParamCount; ++i) {
+        const ParamDesc& d = paramAtStateIndex(i);
+        for (double value : {d.minValue, d.maxValue, d.minValue + 0.37 * (d.maxValue - d.minValue)}) {
+            EngineParams p = base;
+            applyParamValue(p, d.id, static_cast<float>(value));
+            check(p, d.title);
+        }
+    }
+    EngineParams tempo = base;
+    tempo.hostTempo = 91.0f;
+    check(tempo, "host tempo");
+    EXPECT_GT(moved, 150) << "the changes reach the translation";
+
+    EngineParams outside = base;
+    outside.roomSize = 0.7f;
+    outside.postEqSideGain1 = 3.0f;
+    EXPECT_TRUE(CreativeRack::sameTranslationReads(outside, base));
+}
+
+// An application made while the Voices synth faded out recorded it sounding: the first
+// one after it fell silent takes the application although no setting moved since.
+TEST(CreativeRackSettings, TheFirstApplicationAfterTheVoicesFadedOutIsTaken)
+{
+    EngineParams p;
+    p.voicesOn = true;
+    RackRun run(p);
+    run.apply(p);
+    auto playVoices = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            float l = 0.0f, r = 0.0f;
+            const float x = 0.3f * std::sin(0.05f * static_cast<float>(i));
+            run.rack->processVoices(x, x, run.p, l, r, 0.0f, 0.0f);
+        }
+    };
+    playVoices(4800);
+    p.voicesOn = false;
+    run.apply(p);
+    ASSERT_TRUE(run.rack->voicesSounding(p)) << "applied while the Voices fade out";
+    playVoices(48000);
+    ASSERT_TRUE(run.rack->idleWith(p)) << "the Voices have not faded out";
+    const std::uint32_t before = run.rack->sliceRepeat.settingsCount;
+    run.apply(p);
+    EXPECT_NE(run.rack->sliceRepeat.settingsCount, before);
+    const std::uint32_t then = run.rack->sliceRepeat.settingsCount;
+    run.apply(p);
+    EXPECT_EQ(run.rack->sliceRepeat.settingsCount, then) << "a second one changes nothing";
 }
