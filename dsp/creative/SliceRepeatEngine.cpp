@@ -15,7 +15,6 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kSqrt2 = 1.4142135f;
 constexpr std::int32_t kBurstVoices[2] = {6, 12};   // per burst, low and normal quality
-constexpr double kEdgeFadeSamples = 64.0;
 // The sum's scaling by the number of voices sounding glides over this time, and takes
 // its target once within this share of it.
 constexpr float kVoiceNormGlideMs = 2.0f;
@@ -25,19 +24,6 @@ constexpr float kVoiceNormSnap = 1e-6f;
 float voiceNormFor(std::int32_t sounding) noexcept
 {
     return sounding > 1 ? 1.0f / std::sqrt(0.65f * static_cast<float>(sounding) + 0.55f) : 1.0f;
-}
-
-// ModuleHistory::cubicWeights of the fractions in lanes 0 and 1, in the low and the high
-// half, each worked out in the same steps.
-inline __m256 cubicWeightsPair(__m128 fractions) noexcept
-{
-    const __m256 f = _mm256_permutevar8x32_ps(_mm256_castps128_ps256(fractions), _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
-    const __m256 v = _mm256_sub_ps(f, _mm256_setr_ps(-1.0f, 0.0f, 1.0f, 2.0f, -1.0f, 0.0f, 1.0f, 2.0f));
-    const __m256 swapped = _mm256_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1));
-    const __m256 pairs = _mm256_mul_ps(v, swapped);
-    const __m256 others = _mm256_mul_ps(swapped, _mm256_shuffle_ps(pairs, pairs, _MM_SHUFFLE(0, 0, 2, 2)));
-    return _mm256_mul_ps(others, _mm256_setr_ps(-1.0f / 6.0f, 0.5f, -0.5f, 1.0f / 6.0f, -1.0f / 6.0f, 0.5f, -0.5f,
-                                                 1.0f / 6.0f));
 }
 
 }   // namespace
@@ -57,8 +43,10 @@ void SliceRepeatEngine::reset() noexcept
 {
     historyL.clear();
     historyR.clear();
-    for (SliceVoice& v : voices)
-        v = SliceVoice{};
+    for (int i = 0; i < kVoices; ++i) {
+        voices[i] = SliceVoice{};
+        lanes.clear(i);
+    }
     rng.state = params.seed == 0 ? 1u : params.seed;
     triggerCountdown = 0.0;
     recorded = 0;
@@ -67,6 +55,7 @@ void SliceRepeatEngine::reset() noexcept
     mixSmoothed = 0.0f;
     gainSmoothed = 1.0f;
     voiceNorm = 1.0f;
+    underived = ~0u;
     dcState[0].clear();
     dcState[1].clear();
 }
@@ -131,13 +120,14 @@ void SliceRepeatEngine::apply(const SliceRepeatParams& block) noexcept
     }
     if (++settingsCount == 0)
         settingsCount = 1;
+    underived = ~0u;
 }
 
 std::int32_t SliceRepeatEngine::activeVoices() const noexcept
 {
     std::int32_t n = 0;
-    for (const SliceVoice& v : voices)
-        n += v.active ? 1 : 0;
+    for (std::int32_t a : lanes.active)
+        n += a;
     return n;
 }
 
@@ -190,7 +180,7 @@ double SliceRepeatEngine::slicePosition(double length) noexcept
     return std::clamp(d, newest, oldest);
 }
 
-void SliceRepeatEngine::startVoice(SliceVoice& voice, std::int32_t i, std::int32_t n) noexcept
+void SliceRepeatEngine::startVoice(int slot, std::int32_t i, std::int32_t n) noexcept
 {
     const SliceRepeatParams& p = params;
     const double fs = sampleRate;
@@ -207,8 +197,10 @@ void SliceRepeatEngine::startVoice(SliceVoice& voice, std::int32_t i, std::int32
 
     // Where the slice starts.
     const double start = slicePosition(length);
+    SliceVoice& voice = voices[slot];
     if (start < 0.0) {
         voice = SliceVoice{};
+        lanes.clear(slot);
         return;
     }
 
@@ -236,40 +228,43 @@ void SliceRepeatEngine::startVoice(SliceVoice& voice, std::int32_t i, std::int32
 
     // The voice.
     voice = SliceVoice{};
-    voice.active = true;
-    voice.direction = direction;
+    lanes.clear(slot);
+    lanes.active[slot] = 1;
+    lanes.direction[slot] = direction;
     voice.repeatCount = std::max(p.repeatCount, hold);
-    voice.startDelay = startDelay;
-    voice.lengthSamples = length;
-    voice.baseDelay = start;
+    lanes.startDelay[slot] = startDelay;
+    lanes.lengthSamples[slot] = length;
+    lanes.baseDelay[slot] = start;
     voice.level = p.level / std::sqrt(static_cast<float>(std::max(n, 1)));
     voice.pitch = pitch;
     voice.pan = pan;
     const float angle = (pan + 1.0f) * kPi * 0.25f;
-    voice.gainL = kSqrt2 * std::cos(angle);
-    voice.gainR = kSqrt2 * std::sin(angle);
+    lanes.gainL[slot] = kSqrt2 * std::cos(angle);
+    lanes.gainR[slot] = kSqrt2 * std::sin(angle);
     const float perDegree = static_cast<float>(length) / 360.0f;
-    voice.offsetL = perDegree * p.phaseShiftLDeg + j;
-    voice.offsetR = perDegree * p.phaseShiftRDeg - j;
+    lanes.offsetL[slot] = perDegree * p.phaseShiftLDeg + j;
+    lanes.offsetR[slot] = perDegree * p.phaseShiftRDeg - j;
     voice.ratio = ratio;
     voice.ratioSemitones = pitch;
     voice.ratioSpeed = p.playbackSpeed;
-    voice.row = pitchRow(ratio);
-    voice.derivedFor = 0;
+    lanes.row[slot] = pitchRow(ratio);
+    underived |= 1u << slot;
 }
 
-void SliceRepeatEngine::nextRepeat(SliceVoice& voice) noexcept
+void SliceRepeatEngine::nextRepeat(int slot) noexcept
 {
     const SliceRepeatParams& p = params;
+    SliceVoice& voice = voices[slot];
     // Direction: set, or alternating from repeat to repeat; now and then reversed.
+    std::int32_t& direction = lanes.direction[slot];
     if (p.direction == 0)
-        voice.direction = 1;
+        direction = 1;
     else if (p.direction == 1)
-        voice.direction = -1;
+        direction = -1;
     else
-        voice.direction = -voice.direction;
+        direction = -direction;
     if (randomUnit(rng) < p.reverseProbability * p.scatter)
-        voice.direction = -voice.direction;
+        direction = -direction;
 
     // A new slice, counted from now, and a new pitch.
     if (!p.randomizeEachRepeat || p.scatter <= 0.00001f)
@@ -277,14 +272,15 @@ void SliceRepeatEngine::nextRepeat(SliceVoice& voice) noexcept
     const double length = std::max(sampleRate * randomLength() * 0.001, 16.0);
     const double start = slicePosition(length);
     if (start > 0.0) {
-        voice.baseDelay = start - voice.elapsed;
-        voice.lengthSamples += (length - voice.lengthSamples) * p.scatter;
-        voice.derivedFor = 0;
+        lanes.baseDelay[slot] = start - lanes.elapsed[slot];
+        double& lengthSamples = lanes.lengthSamples[slot];
+        lengthSamples += (length - lengthSamples) * p.scatter;
+        underived |= 1u << slot;
         const float j =
-            randomBipolar(rng) * p.stereoPhaseRandom * p.scatter * 0.25f * static_cast<float>(voice.lengthSamples);
-        const float perDegree = static_cast<float>(voice.lengthSamples) / 360.0f;
-        voice.offsetL = perDegree * p.phaseShiftLDeg + j;
-        voice.offsetR = perDegree * p.phaseShiftRDeg - j;
+            randomBipolar(rng) * p.stereoPhaseRandom * p.scatter * 0.25f * static_cast<float>(lengthSamples);
+        const float perDegree = static_cast<float>(lengthSamples) / 360.0f;
+        lanes.offsetL[slot] = perDegree * p.phaseShiftLDeg + j;
+        lanes.offsetR[slot] = perDegree * p.phaseShiftRDeg - j;
     }
     voice.pitch += randomBipolar(rng) * p.pitchRandomSemitones * p.scatter * 0.2f;
 }
@@ -304,141 +300,107 @@ void SliceRepeatEngine::triggerSlice() noexcept
     // bursts do not fill every slot.
     std::int32_t room = low ? std::min(p.maxVoices, kLowQualityVoices) - activeVoices() : kVoices;
     for (std::int32_t i = 0; i < n && room > 0; ++i) {
-        SliceVoice* slot = nullptr;
-        for (SliceVoice& v : voices) {
-            if (!v.active) {
-                slot = &v;
-                break;
-            }
-        }
-        if (!slot)
+        int slot = 0;
+        while (slot < kVoices && lanes.active[slot] != 0)
+            ++slot;
+        if (slot == kVoices)
             break;
-        startVoice(*slot, i, n);
-        room -= slot->active ? 1 : 0;
+        startVoice(slot, i, n);
+        room -= lanes.active[slot];
     }
 }
 
-void SliceRepeatEngine::updateDerived(SliceVoice& v) noexcept
+void SliceRepeatEngine::updateDerived(int slot) noexcept
 {
     const SliceRepeatParams& p = params;
+    SliceVoice& v = voices[slot];
     // Playback ratio, with the pitch step of the repeat and the glide over it.
     const float semitones = static_cast<float>(v.repeatIndex) * p.pitchStepSemitones + v.pitch +
-                            p.pitchGlideSemitones * static_cast<float>(v.phase);
+                            p.pitchGlideSemitones * static_cast<float>(lanes.phase[slot]);
     if (semitones != v.ratioSemitones || p.playbackSpeed != v.ratioSpeed) {
         v.ratio = std::clamp(fastExp2(semitones * (1.0f / 12.0f)) * p.playbackSpeed, 0.125f, 8.0f);
         v.ratioSemitones = semitones;
         v.ratioSpeed = p.playbackSpeed;
-        v.row = pitchRow(v.ratio);
+        lanes.row[slot] = pitchRow(v.ratio);
     }
-    v.derivedFor = settingsCount;
-    v.phaseStep = v.ratio / std::max(v.lengthSamples, 16.0);
+    underived &= ~(1u << slot);
+    const double lengthSamples = lanes.lengthSamples[slot];
+    lanes.phaseStep[slot] = v.ratio / std::max(lengthSamples, 16.0);
     // Gate fades as shares of the repeat: at least 16 samples (at most 15 %), at most
     // 45 % of the gate each.
     const float fs = static_cast<float>(sampleRate);
-    const float heard = std::max(static_cast<float>(v.lengthSamples) / v.ratio, 8.0f);   // samples per repeat
+    const float heard = std::max(static_cast<float>(lengthSamples) / v.ratio, 8.0f);   // samples per repeat
     const float shortest = std::min(16.0f / heard, 0.15f);
     const float longest = 0.45f * p.gate;
     const auto share = [&](float ms) { return std::max(std::min(std::max(fs * ms * 0.001f / heard, shortest), longest), 0.00001f); };
-    v.fadeInScale = 1.0f / share(p.softInMs);
-    v.fadeOutScale = 1.0f / share(p.softOutMs);
+    lanes.fadeInScale[slot] = 1.0f / share(p.softInMs);
+    lanes.fadeOutScale[slot] = 1.0f / share(p.softOutMs);
     if (v.cachedRepeat != v.repeatIndex || v.cachedDecay != p.decay) {
         v.decayFactor = std::exp(-p.decay * 2.25f * static_cast<float>(v.repeatIndex) /
                                  static_cast<float>(std::max(v.repeatCount, 1)));
         v.cachedRepeat = v.repeatIndex;
         v.cachedDecay = p.decay;
     }
-    v.gain = v.level * v.repeatGain * v.decayFactor;
+    lanes.gain[slot] = v.level * v.repeatGain * v.decayFactor;
 }
 
 void SliceRepeatEngine::playVoices(float& accL, float& accR) noexcept
 {
     const SliceRepeatParams& p = params;
+    const std::uint32_t live = lanes.countElapsed();
+    // The ratio changes on every sample while the pitch glides.
+    const bool gliding = p.pitchGlideSemitones != 0.0f;
+    for (std::uint32_t m = gliding ? live : live & underived; m != 0; m &= m - 1)
+        updateDerived(__builtin_ctz(m));
     const std::int32_t size = historyL.size;
-    const double last = size - 3;
-    const double writeIndex = historyL.writeIndex;
-    const float repeatFactor = 0.3f + 0.7f * p.repeatDecay;
-    const bool gliding = p.pitchGlideSemitones != 0.0f;   // the ratio changes on every sample
-    int sounding = 0;
+    const SliceVoiceLanes::Shared shared{gateCurve,
+                                         static_cast<float>(kGateCurvePoints),
+                                         p.gate,
+                                         static_cast<double>(size - 3),
+                                         static_cast<double>(historyL.writeIndex),
+                                         static_cast<double>(size),
+                                         size,
+                                         historyL.writeIndex,
+                                         historyL.written,
+                                         ModuleHistory::kFetchAhead};
+    lanes.shape(live, shared, work);
+
+    // Each voice's four samples on either side, added in slot order; a voice whose read
+    // places left the history ends.
     __m128 sumL = _mm_setzero_ps(), sumR = _mm_setzero_ps();
-    const __m128d lowest = _mm_set1_pd(2.0), highest = _mm_set1_pd(last);
-    const __m128d writeAt = _mm_set1_pd(writeIndex), wrapBy = _mm_set1_pd(size);
-    const __m256i kLeftThenRight = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
-    for (SliceVoice& v : voices) {
-        if (!v.active)
-            continue;
-        if (++v.elapsed <= v.startDelay)
-            continue;
-        if (gliding || v.derivedFor != settingsCount)
-            updateDerived(v);
-
-        // Gate: the sounding share of the repeat, with soft fades at both ends.
-        const float phase = static_cast<float>(v.phase);   // 0..1
-        float env = 0.0f;
-        if (phase < p.gate) {
-            const float e = std::min(std::min(phase * v.fadeInScale, (p.gate - phase) * v.fadeOutScale), 1.0f);
-            if (e >= 1.0f) {
-                env = 1.0f;
-            } else if (e > 0.0f) {
-                const float x = e * static_cast<float>(kGateCurvePoints);
-                const auto k = static_cast<int>(x);
-                env = gateCurve[k] + (gateCurve[k + 1] - gateCurve[k]) * (x - static_cast<float>(k));
-            }
-        }
-
-        // Read positions, left and right side by side: the slice stays where it was in the
-        // recording while time moves.
-        const double travel = v.direction < 0 ? v.lengthSamples - v.lengthSamples * v.phase : v.lengthSamples * v.phase;
-        const double base = static_cast<double>(v.elapsed) + v.baseDelay - travel;
-        const __m128d d = _mm_add_pd(_mm_set1_pd(base), _mm_setr_pd(v.offsetL, v.offsetR));
-        if (_mm_movemask_pd(_mm_or_pd(_mm_cmplt_pd(d, lowest), _mm_cmpgt_pd(d, highest))) != 0) {
-            v.active = false;
+    for (std::uint32_t m = work.reads | work.outside; m != 0; m &= m - 1) {
+        const int i = __builtin_ctz(m);
+        if ((work.outside >> i) & 1u) {
+            lanes.active[i] = 0;
             continue;
         }
-        // A closed gate neither sounds nor reads.
-        if (env != 0.0f) {
-            // Reads within 64 samples of either end of the history fade out smoothly.
-            const double dL = _mm_cvtsd_f64(d), dR = _mm_cvtsd_f64(_mm_unpackhi_pd(d, d));
-            float g1 = env;
-            const double edge = std::min(std::min(dL, dR) - 2.0, last - std::max(dL, dR));
-            if (edge < kEdgeFadeSamples) {
-                const auto s = static_cast<float>(edge / kEdgeFadeSamples);
-                g1 *= s * s * (3.0f - 2.0f * s);
-            }
-            sounding += g1 > 0.00001f ? 1 : 0;
-
-            const float g = g1 * v.gain;
-            if (g != 0.0f) {
-                // d lies within 2 .. size - 3: its slots need no clamping.
-                const __m128d place = _mm_sub_pd(writeAt, d);
-                const __m128d pos = _mm_add_pd(place, _mm_and_pd(_mm_cmplt_pd(place, _mm_setzero_pd()), wrapBy));
-                const __m128i slots = _mm_cvttpd_epi32(pos);
-                const __m128 fractions = _mm_cvtpd_ps(_mm_sub_pd(pos, _mm_cvtepi32_pd(slots)));
-                const std::int32_t iL = _mm_cvtsi128_si32(slots), iR = _mm_extract_epi32(slots, 1);
-                // The memory a few samples on in the voice's direction.
-                const std::int32_t ahead = v.direction < 0 ? -ModuleHistory::kFetchAhead : ModuleHistory::kFetchAhead;
-                historyL.prefetch(iL + ahead, v.row);
-                historyR.prefetch(iR + ahead, v.row);
-                const __m128 gains = _mm_mul_ps(_mm_setr_ps(v.gainL, v.gainR, 0.0f, 0.0f), _mm_set1_ps(g));
-                const __m256 w = _mm256_mul_ps(cubicWeightsPair(fractions),
-                                               _mm256_permutevar8x32_ps(_mm256_castps128_ps256(gains), kLeftThenRight));
-                sumL = _mm_fmadd_ps(historyL.tapsAt(iL, v.row), _mm256_castps256_ps128(w), sumL);
-                sumR = _mm_fmadd_ps(historyR.tapsAt(iR, v.row), _mm256_extractf128_ps(w, 1), sumR);
-            }
-        }
-
-        // Progress; at the end of a repeat the next one starts, or the voice ends.
-        v.phase += v.phaseStep;
-        if (v.phase >= 1.0) {
-            v.phase -= std::trunc(v.phase);
-            ++v.repeatIndex;
-            v.repeatGain *= repeatFactor;
-            v.derivedFor = 0;
-            if (v.repeatIndex >= v.repeatCount || v.repeatGain < 0.0001f)
-                v.active = false;
-            else
-                nextRepeat(v);
-        }
+        const std::int32_t iL = work.slotL[i], iR = work.slotR[i], row = lanes.row[i];
+        const float* left = historyL.rows[row].data();
+        const float* right = historyR.rows[row].data();
+        // The memory a few samples on in the voice's direction.
+        _mm_prefetch(reinterpret_cast<const char*>(left + work.fetchL[i]), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(right + work.fetchR[i]), _MM_HINT_T0);
+        const __m128 tapsL = (work.directL >> i) & 1u ? _mm_loadu_ps(left + iL - 1) : historyL.tapsAt(iL, row);
+        const __m128 tapsR = (work.directR >> i) & 1u ? _mm_loadu_ps(right + iR - 1) : historyR.tapsAt(iR, row);
+        sumL = _mm_fmadd_ps(tapsL, _mm_load_ps(work.weights[i]), sumL);
+        sumR = _mm_fmadd_ps(tapsR, _mm_load_ps(work.weights[i] + 4), sumR);
     }
+
+    // At the end of a repeat the next one starts, or the voice ends.
+    const float repeatFactor = 0.3f + 0.7f * p.repeatDecay;
+    for (std::uint32_t m = work.wrapped; m != 0; m &= m - 1) {
+        const int i = __builtin_ctz(m);
+        SliceVoice& v = voices[i];
+        lanes.phase[i] -= std::trunc(lanes.phase[i]);
+        ++v.repeatIndex;
+        v.repeatGain *= repeatFactor;
+        underived |= 1u << i;
+        if (v.repeatIndex >= v.repeatCount || v.repeatGain < 0.0001f)
+            lanes.active[i] = 0;
+        else
+            nextRepeat(i);
+    }
+    const int sounding = work.sounding;
     sumLanes(sumL, sumR, accL, accR);
     const float norm = voiceNormFor(sounding);
     voiceNorm += (norm - voiceNorm) * voiceNormCoef;

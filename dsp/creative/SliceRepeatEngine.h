@@ -36,52 +36,35 @@
 #include "dsp/creative/ModuleFunctions.h"
 #include "dsp/creative/ModuleHistory.h"
 #include "dsp/creative/SliceRepeatParams.h"
+#include "dsp/creative/SliceVoiceLanes.h"
 
 #include <cstdint>
 
 namespace radiruzadir::vadorudeda::vst3 {
 
-// One voice slot.
+// What a voice slot keeps besides its lanes (SliceVoiceLanes): what its start, its repeats
+// and its derived values need.
 struct SliceVoice
 {
-    bool active = false;
-    std::int32_t direction = 1;      // +1 forward, -1 reverse
     std::int32_t repeatIndex = 0;
     std::int32_t repeatCount = 1;
-    std::int32_t startDelay = 0;     // samples before the voice sounds
-    std::int32_t elapsed = 0;        // samples since the trigger
-    double phase = 0.0;              // 0..1 within the current repeat
-    double lengthSamples = 64.0;
-    double baseDelay = 128.0;        // read distance behind the newest sample at the trigger
     float level = 1.0f;
     float repeatGain = 1.0f;
     float pitch = 0.0f;              // semitones
     float pan = 0.0f;
-    float gainL = 1.0f, gainR = 1.0f;
     float cachedDecay = -1.0f;
     float decayFactor = 1.0f;
     std::int32_t cachedRepeat = -1;
-    float offsetL = 0.0f, offsetR = 0.0f;   // extra read distance per channel, samples
-    std::int32_t row = 0;
     // The playback ratio and the pitch (in semitones, before the speed factor) and speed
     // it was computed for: recomputed only when either changes.
     float ratio = 1.0f;
     float ratioSemitones = 0.0f;
     float ratioSpeed = -1.0f;
-    // What follows from the ratio, the slice length, the repeat and the settings,
-    // recomputed when one of them changes (`derivedFor` differs from the engine's
-    // settingsCount): the progress per sample, the reciprocals of the gate's fade shares
-    // and level x repeatGain x decayFactor.
-    double phaseStep = 0.0;
-    float fadeInScale = 1.0f;
-    float fadeOutScale = 1.0f;
-    float gain = 1.0f;
-    std::uint32_t derivedFor = 0;
 };
 
 struct SliceRepeatEngine
 {
-    static constexpr int kVoices = 16;
+    static constexpr int kVoices = SliceVoiceLanes::kVoices;
     static constexpr int kLowQualityVoices = 8;   // voices at once in low quality
 
     double sampleRate = 48000.0;          // at least 8000
@@ -89,6 +72,8 @@ struct SliceRepeatEngine
     SliceRepeatParams params;
     ModuleHistory historyL, historyR;
     SliceVoice voices[kVoices];
+    SliceVoiceLanes lanes;
+    SliceVoiceLanes::Work work;           // one sample's work for the voices' reads
     XorShift32 rng{0x511CE5EDu};
     double triggerCountdown = 0.0;        // samples to the next trigger
     std::uint64_t recorded = 0;           // samples recorded since reset
@@ -103,6 +88,10 @@ struct SliceRepeatEngine
     float feedbackCoef = 0.0f;
     float driveScale = 1.0f;              // 1 / tanh(k) of the feedback drive
     std::uint32_t settingsCount = 1;      // counts applications, never 0
+    // The slots whose progress per sample, gate fades and gain (in the lanes) are to be
+    // worked out again before they next sound: they follow from the ratio, the slice
+    // length, the repeat and the settings, and one of them changed. Bit i for slot i.
+    std::uint32_t underived = ~0u;
     // The sum's scaling by the number of voices sounding, gliding to its value for them.
     float voiceNorm = 1.0f;
     float voiceNormCoef = 0.0f;           // kVoiceNormGlideMs
@@ -124,10 +113,11 @@ struct SliceRepeatEngine
 
     // Starts a burst of voices (from the trigger clock).
     void triggerSlice() noexcept;
-    // Sets voice up as voice i of a burst of n; leaves it inactive when no slice fits.
-    void startVoice(SliceVoice& voice, std::int32_t i, std::int32_t n) noexcept;
-    // Direction, and with randomizeEachRepeat a new slice and pitch, for the next repeat.
-    void nextRepeat(SliceVoice& voice) noexcept;
+    // Sets slot `slot` up as voice i of a burst of n; leaves it inactive when no slice fits.
+    void startVoice(int slot, std::int32_t i, std::int32_t n) noexcept;
+    // Direction, and with randomizeEachRepeat a new slice and pitch, for the next repeat of
+    // the voice in `slot`.
+    void nextRepeat(int slot) noexcept;
     // Read distance of a slice start for a slice of `length` samples, or -1 when the
     // recorded history (or the timeMs window) is too short.
     double slicePosition(double length) noexcept;
@@ -139,9 +129,9 @@ struct SliceRepeatEngine
 private:
     // The wet sum of the playing voices for one sample; advances and ends them.
     void playVoices(float& accL, float& accR) noexcept;
-    // The ratio, row, progress per sample, gate fades, decay and gain of a voice, brought
-    // up to date.
-    void updateDerived(SliceVoice& voice) noexcept;
+    // The ratio, row, progress per sample, gate fades, decay and gain of the voice in
+    // `slot`, brought up to date.
+    void updateDerived(int slot) noexcept;
     float feedbackDrive(float v) const noexcept;
     // feedbackDrive(v) x 0, to the bit.
     float feedbackDriveTimesZero(float v) const noexcept;

@@ -76,8 +76,8 @@ struct SliceRun
     int started() const
     {
         int n = 0;
-        for (const SliceVoice& v : slice->voices)
-            n += v.active && v.elapsed == 1;
+        for (int i = 0; i < SliceRepeatEngine::kVoices; ++i)
+            n += slice->lanes.active[i] != 0 && slice->lanes.elapsed[i] == 1;
         return n;
     }
 };
