@@ -49,30 +49,29 @@ float dot64(const float* a, const float* b)
 }
 #endif
 
-// taps[m] s[m] + sum over j < m of taps[j] (s[j] + s[2m - j]), with s[0] taken as `s0`
-// instead of from memory (it is stored only afterwards); m is a multiple of 16.
-float symmetricDot(const float* taps, const float* s, float s0, int m)
+// taps[m] s[m] + sum over j < m of taps[j] (s[j] + back[j]), where back[j] = s[2m - j]
+// (the window's older half read forwards from the mirrored history), with s[0] taken
+// as `s0` instead of from memory (it is stored only afterwards); m is a multiple of 16.
+template <int m>
+float symmetricDot(const float* taps, const float* s, const float* back, float s0)
 {
 #if defined(__AVX2__) && defined(__FMA__)
-    const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
     __m256 acc0 = _mm256_setzero_ps();
     __m256 acc1 = _mm256_setzero_ps();
-    const float* tail = s + 2 * m; // s[2m - j] = tail[-j]
+#pragma GCC unroll 16
     for (int j = 0; j < m; j += 16) {
         __m256 front0 = _mm256_loadu_ps(s + j);
         if (j == 0)
             front0 = _mm256_blend_ps(front0, _mm256_set1_ps(s0), 1);
-        const __m256 back0 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(tail - j - 7), reverse);
-        const __m256 back1 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(tail - j - 15), reverse);
-        acc0 = _mm256_fmadd_ps(_mm256_loadu_ps(taps + j), _mm256_add_ps(front0, back0), acc0);
-        acc1 = _mm256_fmadd_ps(_mm256_loadu_ps(taps + j + 8), _mm256_add_ps(_mm256_loadu_ps(s + j + 8), back1),
-                               acc1);
+        acc0 = _mm256_fmadd_ps(_mm256_loadu_ps(taps + j), _mm256_add_ps(front0, _mm256_loadu_ps(back + j)), acc0);
+        acc1 = _mm256_fmadd_ps(_mm256_loadu_ps(taps + j + 8),
+                               _mm256_add_ps(_mm256_loadu_ps(s + j + 8), _mm256_loadu_ps(back + j + 8)), acc1);
     }
     return taps[m] * s[m] + horizontalSum(_mm256_add_ps(acc0, acc1));
 #else
-    float acc = taps[m] * s[m] + taps[0] * (s0 + s[2 * m]);
+    float acc = taps[m] * s[m] + taps[0] * (s0 + back[0]);
     for (int j = 1; j < m; ++j)
-        acc += taps[j] * (s[j] + s[2 * m - j]);
+        acc += taps[j] * (s[j] + back[j]);
     return acc;
 #endif
 }
@@ -80,7 +79,7 @@ float symmetricDot(const float* taps, const float* s, float s0, int m)
 #if defined(__AVX2__) && defined(__FMA__)
 // The four sums a + b + c + d of the lanes of four vectors, each summed as
 // horizontalSum sums one: (lane 0 + lane 2) + (lane 1 + lane 3) of its two halves added.
-__m128 horizontalSums(__m256 a, __m256 b, __m256 c, __m256 d)
+[[gnu::always_inline]] inline __m128 horizontalSums(__m256 a, __m256 b, __m256 c, __m256 d)
 {
     const auto halves = [](__m256 v) { return _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1)); };
     const __m128 ha = halves(a), hb = halves(b), hc = halves(c), hd = halves(d);
@@ -94,7 +93,7 @@ __m128 horizontalSums(__m256 a, __m256 b, __m256 c, __m256 d)
 // arithmetic of phases[p][0] x + dot64(phases[p] + 1, older) and softClip(drive u) / drive
 // in the same order, so each lane equals the phase worked out alone. Rows past the
 // factor hold zeros and give lanes nobody reads.
-__m128 clipFour(const float (*rows)[SaturatorOversampler::kBranchTaps], const float* older, float x, float drive)
+[[gnu::always_inline]] inline __m128 clipFour(const float (*rows)[SaturatorOversampler::kBranchTaps], const float* older, float x, float drive)
 {
     __m256 sums[4];
     for (int q = 0; q < 4; ++q) {
@@ -159,58 +158,80 @@ void SaturatorOversampler::clearHistories()
 {
     std::fill(std::begin(upHistory), std::end(upHistory), 0.0f);
     std::fill(std::begin(downHistory), std::end(downHistory), 0.0f);
+    std::fill(std::begin(downMirror), std::end(downMirror), 0.0f);
     upIndex = 0;
 }
 
-float SaturatorOversampler::process(float x, float drive)
+template <int32_t F>
+float SaturatorOversampler::processAt(float x, float drive)
 {
+    constexpr int32_t m = 32 * F; // the decimation filter's centre tap
     const float* older = upHistory + upIndex; // older[j] = input j + 1 samples ago
     alignas(16) float clipped[kMaxFactor];
 #if defined(__AVX2__) && defined(__FMA__)
     // The newest input and this period's first clipped sub-sample are used from
     // registers: reading them back right after storing them would stall the vector loads.
-    for (int p = 0; p < factor; p += 4)
+    for (int p = 0; p < F; p += 4)
         _mm_store_ps(clipped + p, clipFour(phases + p, older, x, drive));
 #else
-    for (int p = 0; p < factor; ++p) {
+    for (int p = 0; p < F; ++p) {
         const float u = phases[p][0] * x + dot64(phases[p] + 1, older);
         clipped[p] = softClip(drive * u) / drive;
     }
 #endif
 
     // s[k]: the sub-sample of age F - 1 + k once this period's F are pushed, so s[0] is
-    // this period's first sub-sample.
-    const int32_t base = (downIndex - factor) & (kDownSize - 1);
-    const float* s = downHistory + base + factor - 1;
-    const float y = symmetricDot(taps, s, clipped[0], 32 * factor);
+    // this period's first sub-sample; back[j] = s[2m - j] in the mirrored history.
+    const int32_t base = (downIndex - F) & (kDownSize - 1);
+    const float* s = downHistory + base + F - 1;
+    const float* back = downMirror + 2 * kDownSize - base - F - 2 * m;
+    const float y = symmetricDot<m>(taps, s, back, clipped[0]);
 
     upIndex = (upIndex + kUpSize - 1) & (kUpSize - 1);
     upHistory[upIndex] = x;
     upHistory[upIndex + kUpSize] = x;
     // downIndex stays a multiple of the factor, so the period's sub-samples fill the F
-    // slots below it, newest lowest, without a wrap.
+    // slots below it, newest lowest, without a wrap; the mirror takes them oldest lowest.
     downIndex = base;
+    float* mirror = downMirror + kDownSize - base - F;
 #if defined(__AVX2__) && defined(__FMA__)
-    if (factor == 2) {
+    if constexpr (F == 2) {
         for (int32_t k : {base, base + kDownSize}) {
             downHistory[k] = clipped[1];
             downHistory[k + 1] = clipped[0];
         }
+        for (float* to : {mirror, mirror + kDownSize}) {
+            to[0] = clipped[0];
+            to[1] = clipped[1];
+        }
     } else {
-        for (int p = 0; p < factor; p += 4) {
-            const __m128 reversed = _mm_shuffle_ps(_mm_load_ps(clipped + p), _mm_load_ps(clipped + p),
-                                                   _MM_SHUFFLE(0, 1, 2, 3));
-            _mm_storeu_ps(downHistory + base + factor - 4 - p, reversed);
-            _mm_storeu_ps(downHistory + base + factor - 4 - p + kDownSize, reversed);
+        for (int p = 0; p < F; p += 4) {
+            const __m128 period = _mm_load_ps(clipped + p);
+            const __m128 reversed = _mm_shuffle_ps(period, period, _MM_SHUFFLE(0, 1, 2, 3));
+            _mm_storeu_ps(downHistory + base + F - 4 - p, reversed);
+            _mm_storeu_ps(downHistory + base + F - 4 - p + kDownSize, reversed);
+            _mm_storeu_ps(mirror + p, period);
+            _mm_storeu_ps(mirror + p + kDownSize, period);
         }
     }
 #else
-    for (int p = 0; p < factor; ++p) {
-        downHistory[base + factor - 1 - p] = clipped[p];
-        downHistory[base + factor - 1 - p + kDownSize] = clipped[p];
+    for (int p = 0; p < F; ++p) {
+        downHistory[base + F - 1 - p] = clipped[p];
+        downHistory[base + F - 1 - p + kDownSize] = clipped[p];
+        mirror[p] = clipped[p];
+        mirror[p + kDownSize] = clipped[p];
     }
 #endif
     return y;
+}
+
+float SaturatorOversampler::process(float x, float drive)
+{
+    if (factor == 8)
+        return processAt<8>(x, drive);
+    if (factor == 4)
+        return processAt<4>(x, drive);
+    return processAt<2>(x, drive);
 }
 
 } // namespace radiruzadir::vadorudeda::vst3

@@ -27,6 +27,9 @@ struct SaturatorOversampler
     // without wrapping.
     float upHistory[2 * kUpSize] = {};
     float downHistory[2 * kDownSize] = {};
+    // downHistory mirrored (slot i of either copy at 2 kDownSize - 1 - i), oldest
+    // lowest, so that the older half of the decimation window reads forwards.
+    float downMirror[2 * kDownSize] = {};
 
     // Designs the prototype and the branches for F = 1, 2, 4 or 8 (the request rounded
     // down to one of them) and clears the histories. Runs off the audio thread.
@@ -34,6 +37,10 @@ struct SaturatorOversampler
     void clearHistories();
     // One input sample in, one out (F > 1 only). drive must be finite and positive.
     float process(float x, float drive);
+
+private:
+    template <int32_t F>
+    float processAt(float x, float drive);
 };
 
 } // namespace radiruzadir::vadorudeda::vst3
