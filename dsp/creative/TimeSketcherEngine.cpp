@@ -224,10 +224,22 @@ void TimeSketcherEngine::placeGrains(int count) noexcept
     GrainWork& w = work;
     const float playingLanes = static_cast<float>(playing);
     const float startStep = playing > 1 ? 1.0f / playingLanes : 0.0f;
+    const __m256 one = _mm256_set1_ps(1.0f);
     for (int j = 0; j < kLanes; j += 8) {
         if (j >= playing && nonZeroLanes(grainGate + j, 8) == 0) {
             _mm256_store_ps(w.live + j, _mm256_setzero_ps());
             continue;
+        }
+        if (j + 8 <= playing) {
+            // Eight grains that play: none starts unless its gate has closed; the gates
+            // rise toward 1 and the grains are live.
+            const __m256 previous = _mm256_load_ps(grainGate + j);
+            if (_mm256_movemask_ps(_mm256_cmp_ps(previous, _mm256_set1_ps(0.000001f), _CMP_LT_OQ)) == 0) {
+                _mm256_store_ps(grainGate + j,
+                                _mm256_fmadd_ps(_mm256_sub_ps(one, previous), _mm256_set1_ps(0.0028f), previous));
+                _mm256_store_ps(w.live + j, one);
+                continue;
+            }
         }
         for (int i = j; i < j + 8; ++i) {
             const float lane = static_cast<float>(i);
@@ -295,14 +307,26 @@ void TimeSketcherEngine::shapeGrains(int lanes, float span) noexcept
 {
     GrainWork& w = work;
     const float phaseRate = 0.75f * std::fabs(direction) + 0.72f + 0.24f * density;
-    for (int i = 0; i < lanes; ++i) {
-        const float next = grainPhase[i] + phaseRate * shape.perSample[i] * laneRate[i];
-        const float wraps = next >= 1.0f ? w.live[i] : 0.0f;
-        grainPhase[i] = w.live[i] > 0.0f ? next - wraps : grainPhase[i];
-        grainCentre[i] = wraps > 0.0f ? centre : grainCentre[i];
-        w.wrapped[i] = wraps;
+    // next = phase + phaseRate x perSample x laneRate; a live grain at 1 or beyond wraps
+    // by 1 and takes the centre.
+    const __m256 rate = _mm256_set1_ps(phaseRate), one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+    std::uint64_t restarts = 0;
+    for (int j = 0; j < lanes; j += 8) {
+        const __m256 live = _mm256_load_ps(w.live + j);
+        const __m256 phase = _mm256_load_ps(grainPhase + j);
+        const __m256 next = _mm256_fmadd_ps(_mm256_mul_ps(rate, _mm256_load_ps(shape.perSample + j)),
+                                            _mm256_load_ps(laneRate + j), phase);
+        const __m256 wraps = _mm256_and_ps(_mm256_cmp_ps(next, one, _CMP_GE_OQ), live);
+        _mm256_store_ps(grainPhase + j,
+                        _mm256_blendv_ps(phase, _mm256_sub_ps(next, wraps), _mm256_cmp_ps(live, zero, _CMP_GT_OQ)));
+        const __m256 restarting = _mm256_cmp_ps(wraps, zero, _CMP_GT_OQ);
+        const int wrapped = _mm256_movemask_ps(restarting);
+        if (wrapped != 0) {
+            _mm256_store_ps(grainCentre + j,
+                            _mm256_blendv_ps(_mm256_load_ps(grainCentre + j), _mm256_set1_ps(centre), restarting));
+            restarts |= static_cast<std::uint64_t>(static_cast<unsigned>(wrapped)) << j;
+        }
     }
-    const std::uint64_t restarts = nonZeroLanes(w.wrapped, lanes);
     for (std::uint64_t wrapped = restarts; wrapped != 0; wrapped &= wrapped - 1) {
         const int i = __builtin_ctzll(wrapped);
         jitterPosition[i] = rng.nextFloat();

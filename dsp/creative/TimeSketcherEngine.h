@@ -95,7 +95,6 @@ private:
     struct GrainWork
     {
         alignas(32) float live[kLanes];       // 1 while the grain plays or fades
-        alignas(32) float wrapped[kLanes];    // 1 when the grain restarted this sample
         alignas(32) float envelope[kLanes];
         alignas(32) float release[kLanes];    // the release curve's base, then its value
         alignas(32) float delayL[kLanes];     // read delays in ms
