@@ -15,13 +15,15 @@
 
 namespace radiruzadir::vadorudeda::vst3 {
 
-// How far a dropped point may lie from the drawn line, in device pixels: a fifth of a
-// pixel, below what the anti-aliased edge of a stroke shows.
-inline constexpr double kThinningTolerancePixels = 0.2;
+// How far a dropped point may lie from the drawn line, in device pixels. The points of a
+// stroke are put on the centres of whole device pixels when it is drawn, each moved by up
+// to half a pixel that way: a dropped point within 0.4 of a pixel moves the line by less
+// than that rounding does.
+inline constexpr double kThinningTolerancePixels = 0.4;
 // The same for the wide translucent glow strokes drawn under a live line (6 pixels wide
-// and more, at most about a quarter opaque): half a pixel moves their soft edge by less
-// than the line's own anti-aliasing shows.
-inline constexpr double kGlowThinningTolerancePixels = 0.5;
+// and more, at most about a quarter opaque): a pixel moves their soft edge by less than
+// their own width fades over.
+inline constexpr double kGlowThinningTolerancePixels = 1.0;
 
 // Keeps, in order at the front of points, the first and the last point and those needed
 // so that every dropped point lies within tolerance of the segment between the kept
