@@ -61,22 +61,9 @@ float AudioTrigger::chaosWave() noexcept
     return chaosAhead[chaosAheadNext];
 }
 
-float AudioTrigger::detect(float t, float key, bool sc1On, const EngineParams& s) noexcept
+[[gnu::always_inline]] inline float AudioTrigger::follow(float x, bool& open, bool& rising) noexcept
 {
-    // The key.
-    const float x = s.triggerSource == 2 ? (sc1On ? key : 0.0f) : t;
     const float a = std::isfinite(x) ? std::fabs(x) : 0.0f;
-
-    // Off: release and rest.
-    if (!s.audioTriggerOn || s.loCpu) {
-        output += (0.0f - output) * coef[kOffFall];
-        if (output < 1e-6f) {
-            output = 0.0f;
-            stage = kIdle;
-        }
-        gate = 0.0f;
-        return output;
-    }
 
     // Level against the threshold.
     envelopeFast += (a - envelopeFast) * (envelopeFast < a ? coef[kFastUp] : coef[kFastDown]);
@@ -85,19 +72,15 @@ float AudioTrigger::detect(float t, float key, bool sc1On, const EngineParams& s
 
     // The gate, with hysteresis.
     const bool wasOpen = gate > 0.5f;
-    const bool open = wasOpen ? keyLevel > 0.72f * threshold : keyLevel >= threshold;
-    const bool rising = open && !wasOpen;
+    open = wasOpen ? keyLevel > 0.72f * threshold : keyLevel >= threshold;
+    rising = open && !wasOpen;
     gate = open ? 1.0f : 0.0f;
+    return keyLevel;
+}
 
-    // FOLLOW: the level itself, smoothed by the envelope's attack and release.
-    const int mode = s.triggerMode;
-    if (mode == kFollow) {
-        const float w = clamp01((keyLevel - 0.6f * threshold) / std::max(3.4f * threshold, 1e-6f));
-        output += (w - output) * (w > output ? coef[kEnvelopeAttack] : coef[kEnvelopeRelease]);
-        stage = w > 1e-5f ? kSustain : kIdle;
-        return clamp01(output);
-    }
-
+[[gnu::always_inline]] inline float AudioTrigger::envelope(int mode, bool open, bool rising,
+                                                           const EngineParams& s) noexcept
+{
     // A note starts on a rising edge (PULSE only from rest or release).
     if (rising && (mode != kPulse || stage == kIdle || stage == kRelease)) {
         stage = kAttack;
@@ -167,6 +150,63 @@ float AudioTrigger::detect(float t, float key, bool sc1On, const EngineParams& s
 
     // The note's level, shaped.
     return clamp01(output * level * shape);
+}
+
+float AudioTrigger::detect(float t, float key, bool sc1On, const EngineParams& s) noexcept
+{
+    // The key.
+    const float x = s.triggerSource == 2 ? (sc1On ? key : 0.0f) : t;
+
+    // Off: release and rest.
+    if (!s.audioTriggerOn || s.loCpu) {
+        output += (0.0f - output) * coef[kOffFall];
+        if (output < 1e-6f) {
+            output = 0.0f;
+            stage = kIdle;
+        }
+        gate = 0.0f;
+        return output;
+    }
+
+    bool open = false, rising = false;
+    const float keyLevel = follow(x, open, rising);
+
+    // FOLLOW: the level itself, smoothed by the envelope's attack and release.
+    const int mode = s.triggerMode;
+    if (mode == kFollow) {
+        const float w = clamp01((keyLevel - 0.6f * threshold) / std::max(3.4f * threshold, 1e-6f));
+        output += (w - output) * (w > output ? coef[kEnvelopeAttack] : coef[kEnvelopeRelease]);
+        stage = w > 1e-5f ? kSustain : kIdle;
+        return clamp01(output);
+    }
+    return envelope(mode, open, rising, s);
+}
+
+float AudioTrigger::envelopeOpen(const EngineParams& s) noexcept
+{
+    return envelope(s.triggerMode, true, false, s);
+}
+
+void AudioTrigger::hearKey(float t, float key, bool sc1On, const EngineParams& s) noexcept
+{
+    bool open = false, rising = false;
+    follow(s.triggerSource == 2 ? (sc1On ? key : 0.0f) : t, open, rising);
+}
+
+bool AudioTrigger::staysOpen(int n, const EngineParams& s) const noexcept
+{
+    if (!(gate > 0.5f) || s.triggerMode == kFollow || !s.audioTriggerOn || s.loCpu ||
+        !std::isfinite(envelopeFast) || !std::isfinite(envelopeSlow))
+        return false;
+    // Each step leaves a follower at no less than (1 - its release coefficient) of where
+    // it was; the margin covers the rounding of n steps many times over.
+    constexpr double kMargin = 0.999;
+    double fast = envelopeFast, slow = envelopeSlow;
+    for (int i = 0; i < n; ++i) {
+        fast *= 1.0 - static_cast<double>(coef[kFastDown]);
+        slow *= 1.0 - static_cast<double>(coef[kSlowDown]);
+    }
+    return kMargin * (0.36 * slow + 0.64 * fast) > static_cast<double>(0.72f * threshold);
 }
 
 bool AudioTrigger::stateIsFinite() const noexcept

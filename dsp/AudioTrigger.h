@@ -58,6 +58,17 @@ struct AudioTrigger
     // "Trigger Source" SIDECHAIN while sc1On). Returns the envelope times the note's level
     // and chaos shape, 0..1.
     float detect(float t, float key, bool sc1On, const EngineParams& s) noexcept;
+    // detect in two halves while the gate is open and stays open (staysOpen): what
+    // detect returns depends then on the envelope alone, not on the key. envelopeOpen
+    // takes detect's steps of the envelope, the note and its shape, with the gate held
+    // open and no note starting; hearKey takes its steps of the level followers and the
+    // gate, the same key given. Either may run ahead of the other.
+    float envelopeOpen(const EngineParams& s) noexcept;
+    void hearKey(float t, float key, bool sc1On, const EngineParams& s) noexcept;
+    // Whether the gate, open now in a mode other than FOLLOW, stays open over the next n
+    // samples whatever the key: the followers, which a key never below 0 cannot bring
+    // down faster than their release, cannot fall to the closing level in n steps.
+    bool staysOpen(int n, const EngineParams& s) const noexcept;
     // Whether detect, switched off, leaves everything as it is and returns 0: released
     // to exact rest.
     bool restsOff() const noexcept { return output == 0.0f && stage == kIdle && gate == 0.0f; }
@@ -66,6 +77,10 @@ struct AudioTrigger
 private:
     // The chaos wave at the current phase, for "Trigger Mode" RANDOM TRIGGER.
     float chaosWave() noexcept;
+    // detect's level followers and gate on the key x; the followers' level.
+    float follow(float x, bool& open, bool& rising) noexcept;
+    // detect's envelope, note and shape after the gate, in a mode other than FOLLOW.
+    float envelope(int mode, bool open, bool rising, const EngineParams& s) noexcept;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3

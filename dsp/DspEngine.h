@@ -541,8 +541,14 @@ private:
     Key readKey(const BlockIo& io, int i) noexcept;
     TransientShaper::Sample shapeTransient(Pair& wetIn, const Detection& d, const Key& key, const BlockValues& v,
                                            BlockTotals& totals) noexcept;
+    // The audio trigger's key: the dry signal and the levels of the stages it hears.
+    float triggerKey(Pair dry, PreviousLevels previous) noexcept;
+    // With triggerAhead, the audio trigger takes only its envelope's step (see
+    // AudioTrigger::envelopeOpen); the rest of the sample then takes its key's step
+    // (hearTriggerKey).
     Triggers runTriggers(const BlockIo& io, Pair dry, const Detection& d, const Key& key, PreviousLevels previous,
-                         float rotationStep, const BlockValues& v, BlockTotals& totals) noexcept;
+                         float rotationStep, const BlockValues& v, BlockTotals& totals,
+                         bool triggerAhead = false) noexcept;
     Triggers restingTriggers(float rotationStep) noexcept;
     void linkTriggerEnvelope(Triggers& out) noexcept;
     void modulateMotion(const BlockIo& io, const Detection& d, const Key& key, const Triggers& t,
@@ -668,7 +674,8 @@ private:
     };
     // The head of sample i; `times` are its voice delays, already moved on.
     void runHead(const BlockIo& io, int i, const BlockValues& v, const HeadSettings& hs, BlockTotals& totals,
-                 FollowerLanes& followers, HeadSample& h) noexcept;
+                 FollowerLanes& followers, HeadSample& h, bool triggerAhead = false) noexcept;
+    void hearTriggerKey(const BlockIo& io, const HeadSample& h) noexcept;
     // The rest of sample i after the doublers, from its head.
     void runTail(const BlockIo& io, int i, const BlockValues& v, const HeadSettings& hs, const VoiceTimes& times,
                  bool reverbAAtRest, bool comp1UsesSidechain, const HeadSample& h, VoiceOutputs& voices,
@@ -678,13 +685,17 @@ private:
                     VoiceTimes& times, bool reverbAAtRest, bool comp1UsesSidechain, BlockTotals& totals) noexcept;
     // Samples [from, to) with the heads run first, then the doublers over the whole chunk,
     // then the rest of each sample (see headsRunAhead).
+    // With triggerAhead, the heads take the audio trigger's envelope alone and the rest of
+    // each sample its key (the trigger's gate stays open over the chunk).
     void runChunkHeadsFirst(const BlockIo& io, int from, int to, const BlockValues& v, const HeadSettings& hs,
-                            VoiceTimes& times, bool reverbAAtRest, bool comp1UsesSidechain,
-                            BlockTotals& totals) noexcept;
+                            VoiceTimes& times, bool reverbAAtRest, bool comp1UsesSidechain, BlockTotals& totals,
+                            bool triggerAhead = false) noexcept;
     // Whether the heads of a chunk may run before the rest of its samples: no stage of the
     // head listens to what the rest of the previous sample left (the transient shaper to
     // the previous wet output, the audio trigger to the stages' levels).
-    bool headsRunAhead() const noexcept;
+    // aheadOfTrigger: they may not, only because the running audio trigger listens to
+    // the stages' levels; a chunk over which its gate stays open may then run ahead.
+    bool headsRunAhead(bool& aheadOfTrigger) const noexcept;
     // Whether the doublers and the scatter voices run on every sample of the coming chunk
     // without a switch starting, stopping or restarting them: the doublers then in
     // `running` run, and the scatter voices where `scatterRuns`.

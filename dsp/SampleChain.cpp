@@ -358,16 +358,9 @@ void DspEngine::returnFollowers(const FollowerLanes& lanes) noexcept
 
 // The audio trigger, on the dry key and the stages' levels of the previous sample, with
 // its links; then the 3D trigger on the key (or the wet input) and its rotation.
-[[gnu::always_inline]] inline DspEngine::Triggers DspEngine::runTriggers(const BlockIo& io, Pair dry,
-                                                                          const Detection& d, const Key& key,
-                                                                          PreviousLevels previous, float rotationStep,
-                                                                          const BlockValues& v,
-                                                                          BlockTotals& totals) noexcept
+[[gnu::always_inline]] inline float DspEngine::triggerKey(Pair dry, PreviousLevels previous) noexcept
 {
     const EngineParams& s = settings;
-    Triggers out;
-    if (rests.triggers)
-        return restingTriggers(rotationStep);
     dryKeyMix += ((s.triggerDryKey ? 1.0f : 0.0f) - dryKeyMix) * smoothCoef;
     float t = 0.0f;
     if (s.audioTriggerOn && !s.loCpu) {
@@ -388,8 +381,25 @@ void DspEngine::returnFollowers(const FollowerLanes& lanes) noexcept
         if (count > 1.0f)
             t /= count;
     }
+    return t;
+}
 
-    out.gate = trigger.detect(t, key.mono, io.sc1On, s);
+[[gnu::always_inline]] inline DspEngine::Triggers DspEngine::runTriggers(const BlockIo& io, Pair dry,
+                                                                          const Detection& d, const Key& key,
+                                                                          PreviousLevels previous, float rotationStep,
+                                                                          const BlockValues& v, BlockTotals& totals,
+                                                                          bool triggerAhead) noexcept
+{
+    const EngineParams& s = settings;
+    Triggers out;
+    if (rests.triggers)
+        return restingTriggers(rotationStep);
+    // Ahead of the rest of its sample, the audio trigger takes only its envelope's step;
+    // the key's waits for the levels of the sample before (hearTriggerKey).
+    if (triggerAhead)
+        out.gate = trigger.envelopeOpen(s);
+    else
+        out.gate = trigger.detect(triggerKey(dry, previous), key.mono, io.sc1On, s);
     totals.triggerPeak = std::max(totals.triggerPeak, out.gate);
     linkTriggerEnvelope(out);
 
@@ -929,7 +939,8 @@ void DspEngine::restoreControls(const ChainControls& c, VoiceTimes& times) noexc
 
 [[gnu::always_inline]] inline void DspEngine::runHead(const BlockIo& io, int i, const BlockValues& v,
                                                       const HeadSettings& hs, BlockTotals& totals,
-                                                      FollowerLanes& followers, HeadSample& h) noexcept
+                                                      FollowerLanes& followers, HeadSample& h,
+                                                      bool triggerAhead) noexcept
 {
     const EngineParams& s = settings;
     h.transientOn = s.transientOn && qualityFade > 0.0f;
@@ -952,7 +963,15 @@ void DspEngine::restoreControls(const ChainControls& c, VoiceTimes& times) noexc
     if (h.transientOn)
         h.transient = shapeTransient(in.wetIn, h.d, h.key, v, totals);
     const PreviousLevels previous{motion.level, ambience.level, reverbAReturn.level};
-    h.t = runTriggers(io, in.dry, h.d, h.key, previous, hs.rotationStep, v, totals);
+    h.t = runTriggers(io, in.dry, h.d, h.key, previous, hs.rotationStep, v, totals, triggerAhead);
+}
+
+// The audio trigger's step of its key, for a head that took only its envelope's step:
+// the key made of the levels the stages left at the sample before.
+[[gnu::always_inline]] inline void DspEngine::hearTriggerKey(const BlockIo& io, const HeadSample& h) noexcept
+{
+    const PreviousLevels previous{motion.level, ambience.level, reverbAReturn.level};
+    trigger.hearKey(triggerKey(h.in.dry, previous), h.key.mono, io.sc1On, settings);
 }
 
 [[gnu::always_inline]] inline void DspEngine::runTail(const BlockIo& io, int i, const BlockValues& v,
@@ -1085,7 +1104,7 @@ void DspEngine::findRests(const BlockIo& io, const BlockValues& v, bool aux2Sele
     r.detail = !r.motion || !r.scatter || !r.whisper || (!r.rack && rack.sketcherMayRun(s));
 }
 
-bool DspEngine::headsRunAhead() const noexcept
+bool DspEngine::headsRunAhead(bool& aheadOfTrigger) const noexcept
 {
     const EngineParams& s = settings;
     const bool transientHearsWet = s.transientOn && s.transientDetector == 1;
@@ -1095,6 +1114,7 @@ bool DspEngine::headsRunAhead() const noexcept
     const bool triggerHearsStages =
         s.audioTriggerOn && !s.loCpu &&
         ((s.triggerDetectMotion && !motionSilent) || s.triggerDetectAmbience || s.triggerDetectReverb);
+    aheadOfTrigger = !transientHearsWet && triggerHearsStages && !rests.triggers;
     return !transientHearsWet && !triggerHearsStages;
 }
 
@@ -1125,7 +1145,7 @@ bool DspEngine::planDoublers(const BlockValues& v, int n) noexcept
 
 void DspEngine::runChunkHeadsFirst(const BlockIo& io, int from, int to, const BlockValues& v,
                                    const HeadSettings& hs, VoiceTimes& times, bool reverbAAtRest,
-                                   bool comp1UsesSidechain, BlockTotals& totals) noexcept
+                                   bool comp1UsesSidechain, BlockTotals& totals, bool triggerAhead) noexcept
 {
     const EngineParams& s = settings;
     unsigned running = 0;
@@ -1144,7 +1164,7 @@ void DspEngine::runChunkHeadsFirst(const BlockIo& io, int from, int to, const Bl
             eventCallback(eventContext);
         advanceControls(v, hs.aux2Selected, times);
         HeadSample& h = heads[k];
-        runHead(io, i, v, hs, totals, followers, h);
+        runHead(io, i, v, hs, totals, followers, h, triggerAhead);
         const float timeScale = h.t.timeScale;
         dc.x[0][k] = h.in.wetIn.l;
         dc.x[1][k] = h.in.wetIn.r;
@@ -1203,6 +1223,8 @@ void DspEngine::runChunkHeadsFirst(const BlockIo& io, int from, int to, const Bl
         // What the rest of the sample reads of the head's state, as the head left it here.
         sidechain3D = h.t.sidechain3D;
         rotationPhase = h.t.rotationPhase;
+        if (triggerAhead)
+            hearTriggerKey(io, h);
         modulateMotion(io, h.d, h.key, h.t, totals);
         VoiceOutputs voices;
         if (!rests.doublerSwitch)
@@ -1254,14 +1276,21 @@ void DspEngine::runSampleChain(const BlockIo& io, const BlockValues& v, BlockTot
     // While the head of a sample does not listen to the end of the one before, and the
     // doublers run steadily at a resting drift depth, a chunk's heads run first and the
     // doublers take the whole chunk at once; else each sample runs whole before the next.
-    const bool ahead = headsRunAhead();
+    // While the audio trigger alone listens to the end of the sample before, a chunk over
+    // which its gate stays open whatever it hears runs its heads first too: the heads
+    // take the trigger's envelope, which does not depend on what it hears then, and the
+    // rest of each sample its key.
+    bool triggerAhead = false;
+    const bool ahead = headsRunAhead(triggerAhead);
     for (int from = 0; from < io.n; from += kHeadChunk) {
         const int to = std::min(io.n, from + kHeadChunk);
         unsigned running = 0;
         bool scatterRuns = false;
-        if (ahead && !delayDriftDepth.anyMoving() && voicesSteady(v, running, scatterRuns) &&
+        const bool chunkTriggerAhead = triggerAhead && trigger.staysOpen(to - from, s);
+        if ((ahead || chunkTriggerAhead) && !delayDriftDepth.anyMoving() && voicesSteady(v, running, scatterRuns) &&
             (running != 0 || scatterRuns))
-            runChunkHeadsFirst(io, from, to, v, hs, times, reverbAAtRest, comp1UsesSidechain, totals);
+            runChunkHeadsFirst(io, from, to, v, hs, times, reverbAAtRest, comp1UsesSidechain, totals,
+                               chunkTriggerAhead);
         else
             runSamples(io, from, to, v, hs, times, reverbAAtRest, comp1UsesSidechain, totals);
     }

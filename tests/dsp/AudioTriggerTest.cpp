@@ -301,3 +301,72 @@ TEST(AudioTrigger, HearsTheMotionLevelWithinTheBlock)
     e.runInto(in, out, block, block, block);
     EXPECT_GT(e.engine->status.triggerEnvelope, 0.02f);
 }
+
+// While staysOpen promises the gate stays open over a chunk, the chunk's envelope steps
+// taken ahead of its key steps (as the engine takes them when the trigger hears the
+// stages' levels) give every output and leave every state of detect, to the bit, in each
+// mode with notes; and the promise holds right up to the gate's closing: on 40 ms bursts
+// every 150 ms, not far above the threshold (a key that drops to silence at once), the
+// gate opens and closes with every burst, and wherever staysOpen is asked, the gate
+// stays open over the samples it promises.
+TEST(AudioTrigger, EnvelopeAheadOfTheKeyGivesWhatDetectGives)
+{
+    constexpr int kChunk = 64;
+    const std::size_t n = static_cast<std::size_t>(kRate);
+    const auto period = static_cast<std::size_t>(150.0 * kPerMs);
+    const auto burst = static_cast<std::size_t>(40.0 * kPerMs);
+    std::vector<float> key(n);
+    for (std::size_t i = 0; i < n; ++i)
+        key[i] = i % period < burst ? static_cast<float>(0.06 * std::sin(0.031 * static_cast<double>(i))) : 0.0f;
+    for (int mode : {kGate, kPulse, kRetrigger, kRandom}) {
+        SCOPED_TRACE(mode);
+        const EngineParams s = triggerSettings(mode);
+        AudioTrigger whole, split;
+        for (AudioTrigger* t : {&whole, &split}) {
+            t->prepare(kRate);
+            t->reset();
+            t->updateCoefficients(s);
+        }
+        std::size_t ahead = 0;
+        int closings = 0;
+        std::size_t promisedUntil = 0;
+        for (std::size_t from = 0; from < n; from += kChunk) {
+            const int count = static_cast<int>(std::min<std::size_t>(kChunk, n - from));
+            std::vector<float> y(static_cast<std::size_t>(count));
+            if (split.staysOpen(count, s)) {
+                ahead += static_cast<std::size_t>(count);
+                for (int k = 0; k < count; ++k)
+                    y[static_cast<std::size_t>(k)] = split.envelopeOpen(s);
+                for (int k = 0; k < count; ++k)
+                    split.hearKey(key[from + static_cast<std::size_t>(k)], 0.0f, false, s);
+            } else {
+                for (int k = 0; k < count; ++k)
+                    y[static_cast<std::size_t>(k)] = split.detect(key[from + static_cast<std::size_t>(k)], 0.0f, false, s);
+            }
+            for (int k = 0; k < count; ++k) {
+                const std::size_t i = from + static_cast<std::size_t>(k);
+                // The promise asked at every sample, not only at the chunks' starts.
+                if (whole.staysOpen(kChunk, s))
+                    promisedUntil = i + kChunk;
+                const float wasOpen = whole.gate;
+                ASSERT_EQ(whole.detect(key[i], 0.0f, false, s), y[static_cast<std::size_t>(k)]) << "sample " << i;
+                if (i < promisedUntil) {
+                    ASSERT_EQ(whole.gate, 1.0f) << "sample " << i;
+                }
+                closings += wasOpen > whole.gate ? 1 : 0;
+            }
+            ASSERT_EQ(whole.envelopeFast, split.envelopeFast);
+            ASSERT_EQ(whole.envelopeSlow, split.envelopeSlow);
+            ASSERT_EQ(whole.gate, split.gate);
+            ASSERT_EQ(whole.output, split.output);
+            ASSERT_EQ(whole.stage, split.stage);
+            ASSERT_EQ(whole.holdCounter, split.holdCounter);
+            ASSERT_EQ(whole.level, split.level);
+            ASSERT_EQ(whole.chaosPhase, split.chaosPhase);
+        }
+        // Each burst opens the gate and its end closes it; much of the time runs ahead.
+        EXPECT_EQ(closings, static_cast<int>((n + period - 1) / period));
+        EXPECT_GT(ahead, n / 5);
+        EXPECT_LT(ahead, n * 4 / 5);
+    }
+}
