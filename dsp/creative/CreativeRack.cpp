@@ -130,6 +130,8 @@ void CreativeRack::reset() noexcept
     movementStep.forget();
     scatterPeriodStep.forget();
     scatterNorm.forget();
+    for (Remembered* value : {&sumNorm, &sketcherPanLeft, &sketcherPanRight})
+        value->forget();
     layersMonoRun = 0;
     layersShared = false;
 }

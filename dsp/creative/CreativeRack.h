@@ -200,6 +200,9 @@ struct CreativeRack
     Remembered movementStep;        // the Movement oscillator's phase step, by its amount
     Remembered scatterPeriodStep;   // the Time Scatter level variation's phase step, by the period
     Remembered scatterNorm;         // the two Time Sketcher engines' normalisation, by their power
+    Remembered sumNorm;             // the engines' sum's normalisation, by the sum of their ramps
+    // The Time Sketcher's equal-power pan gains, by its pan's glide.
+    Remembered sketcherPanLeft, sketcherPanRight;
     bool sliceWasOn = false;
     float inputGain = 1.0f;          // smoothed gain at the input of the four engines
     float inputGainTarget = 1.0f;

@@ -271,8 +271,15 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
         const float direction = std::clamp(k.directionBase + k.directionSwing * periodLfo, -1.0f, 1.0f);
         // The output's pan and level, worked out before the engine runs (they do not wait
         // for it).
-        const float pan = std::clamp(settingGlides[kSketcherPan], -1.0f, 1.0f);
-        const float toLeft = std::sqrt((1.0f - pan) * 0.5f), toRight = std::sqrt((1.0f + pan) * 0.5f);
+        const float panGlide = settingGlides[kSketcherPan];
+        const float toLeft = sketcherPanLeft.of(panGlide, [&] {
+            const float pan = std::clamp(panGlide, -1.0f, 1.0f);
+            return std::sqrt((1.0f - pan) * 0.5f);
+        });
+        const float toRight = sketcherPanRight.of(panGlide, [&] {
+            const float pan = std::clamp(panGlide, -1.0f, 1.0f);
+            return std::sqrt((1.0f + pan) * 0.5f);
+        });
         const float g = kSqrt2 * settingGlides[kSketcherLevel] * sketcherMix *
                         (1.0f + periodLfo * p.timeSketcherLevelVariation) * timeSketcherRamp;
         float tL = 0.0f, tR = 0.0f;
@@ -320,7 +327,7 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
     sumR = cloudR + sliceR + sketchR;
     const float n = cloudRamp + sliceRamp + std::max(timeSketcherRamp, timeScatterRamp);
     if (n > 1.0f) {
-        const float g = 1.0f / std::sqrt(n);
+        const float g = sumNorm.of(n, [&] { return 1.0f / std::sqrt(n); });
         sumL *= g;
         sumR *= g;
     }
