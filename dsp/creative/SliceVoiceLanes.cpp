@@ -9,63 +9,71 @@ namespace {
 constexpr double kEdgeFadeSamples = 64.0;   // reads this close to either end of the history fade out
 constexpr float kSoundingFloor = 0.00001f;  // a voice counts as sounding above this gain
 
-// The four weights of the cubic read at `fractions` (one voice per lane), each in the
-// steps of ModuleHistory::cubicWeights, times `gains`, handed out as one vector of four
-// weights per voice.
-inline void cubicWeights(__m128 fractions, __m128 gains, float (*weights)[8], int offset) noexcept
+// The four weights of the cubic reads at `fractions` (four voices' left reads in the low
+// half, their right reads in the high half), each in the steps of
+// ModuleHistory::cubicWeights, times `gains`: for each voice its left four weights, then
+// its right four, one row of `weights` each.
+inline void cubicWeights(__m256 fractions, __m256 gains, float (*weights)[8]) noexcept
 {
-    const __m128 v0 = _mm_sub_ps(fractions, _mm_set1_ps(-1.0f));   // t + 1
-    const __m128 v1 = fractions;                                   // t
-    const __m128 v2 = _mm_sub_ps(fractions, _mm_set1_ps(1.0f));    // t - 1
-    const __m128 v3 = _mm_sub_ps(fractions, _mm_set1_ps(2.0f));    // t - 2
-    const __m128 p01 = _mm_mul_ps(v0, v1);
-    const __m128 p23 = _mm_mul_ps(v2, v3);
-    __m128 w0 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(v1, p23), _mm_set1_ps(-1.0f / 6.0f)), gains);
-    __m128 w1 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(v0, p23), _mm_set1_ps(0.5f)), gains);
-    __m128 w2 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(v3, p01), _mm_set1_ps(-0.5f)), gains);
-    __m128 w3 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(v2, p01), _mm_set1_ps(1.0f / 6.0f)), gains);
-    _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
-    _mm_storeu_ps(weights[0] + offset, w0);
-    _mm_storeu_ps(weights[1] + offset, w1);
-    _mm_storeu_ps(weights[2] + offset, w2);
-    _mm_storeu_ps(weights[3] + offset, w3);
+    const __m256 v0 = _mm256_sub_ps(fractions, _mm256_set1_ps(-1.0f));   // t + 1
+    const __m256 v1 = fractions;                                         // t
+    const __m256 v2 = _mm256_sub_ps(fractions, _mm256_set1_ps(1.0f));    // t - 1
+    const __m256 v3 = _mm256_sub_ps(fractions, _mm256_set1_ps(2.0f));    // t - 2
+    const __m256 p01 = _mm256_mul_ps(v0, v1);
+    const __m256 p23 = _mm256_mul_ps(v2, v3);
+    const __m256 w0 = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v1, p23), _mm256_set1_ps(-1.0f / 6.0f)), gains);
+    const __m256 w1 = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v0, p23), _mm256_set1_ps(0.5f)), gains);
+    const __m256 w2 = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v3, p01), _mm256_set1_ps(-0.5f)), gains);
+    const __m256 w3 = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v2, p01), _mm256_set1_ps(1.0f / 6.0f)), gains);
+    // Within each half, weight by voice into voice by weight.
+    const __m256 t0 = _mm256_unpacklo_ps(w0, w1), t1 = _mm256_unpackhi_ps(w0, w1);
+    const __m256 t2 = _mm256_unpacklo_ps(w2, w3), t3 = _mm256_unpackhi_ps(w2, w3);
+    _mm256_store_ps(weights[0], _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)));
+    _mm256_store_ps(weights[1], _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)));
+    _mm256_store_ps(weights[2], _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)));
+    _mm256_store_ps(weights[3], _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2)));
 }
 
-// The slots and fractions of the read places `d` (delays behind writeAt), wrapped; the
-// slots to prefetch, `ahead` on (wrapped); and which reads find their four samples side
-// by side and written (ModuleHistory::tapsAt's fast path), a bit per voice.
-inline __m128 placesOf(__m256d d, __m256d writeAt, __m256d size, __m128i ahead,
-                       const SliceVoiceLanes::Shared& shared, std::int32_t* slots, std::int32_t* fetch,
-                       std::uint32_t& direct) noexcept
+// The slot and the fraction of the read places `d` (delays behind writeAt), wrapped.
+inline __m128i placesOf(__m256d d, __m256d writeAt, __m256d size, __m128& fractions) noexcept
 {
     const __m256d place = _mm256_sub_pd(writeAt, d);
     const __m256d pos =
         _mm256_add_pd(place, _mm256_and_pd(_mm256_cmp_pd(place, _mm256_setzero_pd(), _CMP_LT_OS), size));
     const __m128i whole = _mm256_cvttpd_epi32(pos);
-    _mm_store_si128(reinterpret_cast<__m128i*>(slots), whole);
+    fractions = _mm256_cvtpd_ps(_mm256_sub_pd(pos, _mm256_cvtepi32_pd(whole)));
+    return whole;
+}
 
-    const __m128i count = _mm_set1_epi32(shared.slots);
-    const __m128i on = _mm_add_epi32(whole, ahead);
-    const __m128i under = _mm_cmplt_epi32(on, _mm_setzero_si128());
-    const __m128i over = _mm_cmpgt_epi32(on, _mm_sub_epi32(count, _mm_set1_epi32(1)));
-    const __m128i wrapped =
-        _mm_sub_epi32(_mm_add_epi32(on, _mm_and_si128(under, count)), _mm_and_si128(over, count));
-    _mm_store_si128(reinterpret_cast<__m128i*>(fetch), wrapped);
+// For the slots `whole` (left reads low, right reads high): the slots to prefetch, `ahead`
+// on (wrapped), and which reads find their four samples side by side and written
+// (ModuleHistory::tapsAt's fast path), a bit per read.
+inline std::uint32_t fetchesOf(__m256i whole, __m256i ahead, const SliceVoiceLanes::Shared& shared,
+                               std::int32_t* fetchL, std::int32_t* fetchR) noexcept
+{
+    const __m256i count = _mm256_set1_epi32(shared.slots);
+    const __m256i on = _mm256_add_epi32(whole, ahead);
+    const __m256i under = _mm256_cmpgt_epi32(_mm256_setzero_si256(), on);
+    const __m256i over = _mm256_cmpgt_epi32(on, _mm256_set1_epi32(shared.slots - 1));
+    const __m256i wrapped =
+        _mm256_sub_epi32(_mm256_add_epi32(on, _mm256_and_si256(under, count)), _mm256_and_si256(over, count));
+    _mm_store_si128(reinterpret_cast<__m128i*>(fetchL), _mm256_castsi256_si128(wrapped));
+    _mm_store_si128(reinterpret_cast<__m128i*>(fetchR), _mm256_extracti128_si256(wrapped, 1));
 
     // The first of the four samples, whole - 1, lies within 0 .. size - 4, and all four
     // were written since the last clear (the oldest of them at least three slots back).
-    const __m128i first = _mm_sub_epi32(whole, _mm_set1_epi32(1));
-    const __m128i inside = _mm_andnot_si128(_mm_cmplt_epi32(first, _mm_setzero_si128()),
-                                            _mm_cmplt_epi32(first, _mm_set1_epi32(shared.slots - 3)));
-    __m128i filled = _mm_set1_epi32(-1);
+    const __m256i first = _mm256_sub_epi32(whole, _mm256_set1_epi32(1));
+    const __m256i inside = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), first),
+                                               _mm256_cmpgt_epi32(_mm256_set1_epi32(shared.slots - 3), first));
+    __m256i filled = _mm256_set1_epi32(-1);
     if (shared.written != shared.slots) {
-        const __m128i back = _mm_sub_epi32(_mm_set1_epi32(shared.newest), whole);
-        const __m128i age = _mm_add_epi32(back, _mm_and_si128(_mm_cmplt_epi32(back, _mm_setzero_si128()), count));
-        filled = _mm_and_si128(_mm_cmplt_epi32(age, _mm_set1_epi32(shared.written)),
-                               _mm_cmpgt_epi32(age, _mm_set1_epi32(2)));
+        const __m256i back = _mm256_sub_epi32(_mm256_set1_epi32(shared.newest), whole);
+        const __m256i age =
+            _mm256_add_epi32(back, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), back), count));
+        filled = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(shared.written), age),
+                                  _mm256_cmpgt_epi32(age, _mm256_set1_epi32(2)));
     }
-    direct = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(inside, filled))));
-    return _mm256_cvtpd_ps(_mm256_sub_pd(pos, _mm256_cvtepi32_pd(whole)));
+    return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(inside, filled))));
 }
 
 // A mask of four 32-bit lanes as four 64-bit lanes, and back.
@@ -174,17 +182,21 @@ void SliceVoiceLanes::shape(std::uint32_t live, const Shared& shared, Work& work
         const __m128 g = _mm_mul_ps(g1, _mm_load_ps(gain + i));
         const auto reads = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmp_ps(g, zero, _CMP_NEQ_UQ))) & playing;
         if (reads != 0) {
+            __m128 fractionsL, fractionsR;
+            const __m128i wholeL = placesOf(dL, writeAt, size, fractionsL);
+            const __m128i wholeR = placesOf(dR, writeAt, size, fractionsR);
+            _mm_store_si128(reinterpret_cast<__m128i*>(work.slotL + i), wholeL);
+            _mm_store_si128(reinterpret_cast<__m128i*>(work.slotR + i), wholeR);
             const __m128i ahead = _mm_sign_epi32(_mm_set1_epi32(shared.fetchAhead),
                                                  _mm_load_si128(reinterpret_cast<const __m128i*>(direction + i)));
-            std::uint32_t directL = 0, directR = 0;
-            const __m128 fractionsL =
-                placesOf(dL, writeAt, size, ahead, shared, work.slotL + i, work.fetchL + i, directL);
-            const __m128 fractionsR =
-                placesOf(dR, writeAt, size, ahead, shared, work.slotR + i, work.fetchR + i, directR);
-            work.directL |= directL << i;
-            work.directR |= directR << i;
-            cubicWeights(fractionsL, _mm_mul_ps(_mm_load_ps(gainL + i), g), work.weights + i, 0);
-            cubicWeights(fractionsR, _mm_mul_ps(_mm_load_ps(gainR + i), g), work.weights + i, 4);
+            const std::uint32_t direct =
+                fetchesOf(_mm256_set_m128i(wholeR, wholeL), _mm256_set_m128i(ahead, ahead), shared, work.fetchL + i,
+                          work.fetchR + i);
+            work.directL |= (direct & 0xFu) << i;
+            work.directR |= (direct >> 4) << i;
+            cubicWeights(_mm256_set_m128(fractionsR, fractionsL),
+                         _mm256_set_m128(_mm_mul_ps(_mm_load_ps(gainR + i), g), _mm_mul_ps(_mm_load_ps(gainL + i), g)),
+                         work.weights + i);
         }
 
         // Progress, for the voices that go on.
