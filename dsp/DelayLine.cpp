@@ -87,7 +87,9 @@ GatherLine gatherLine(const DelayLine& low, const DelayLine& high) noexcept
 
 // Eight reads of readCubicMany: the delays lowMs (lanes 0..3) and highMs (4..7). Returns
 // the lanes left to the scalar read in `special`: reads across the ring's seam, non-finite
-// delays, and reads within a sample of the newest, whose fourth point is extrapolated.
+// delays, and reads within a sample of the newest, whose fourth point is extrapolated
+// (the last two only when Checked: the caller's delays may be such).
+template <bool Checked = true>
 [[gnu::always_inline]] inline __m256 readEight(const GatherLine& g, __m128 lowMs, __m128 highMs, int& special) noexcept
 {
     auto samples = [&](__m128 ms) {
@@ -98,6 +100,10 @@ GatherLine gatherLine(const DelayLine& low, const DelayLine& high) noexcept
     int seam = 0;
     const __m256 y =
         cubicgather::read(g.low, g.high, _mm256_setzero_si256(), at, g.writeIndex, g.written, g.size, seam);
+    if constexpr (!Checked) {
+        special = seam;
+        return y;
+    }
     const __m256 ms = _mm256_set_m128(highMs, lowMs);
     const __m256 nonFinite = _mm256_cmp_ps(_mm256_sub_ps(ms, ms), _mm256_setzero_ps(), _CMP_NEQ_UQ);
     const __m256 extrapolated = _mm256_castsi256_ps(
@@ -107,12 +113,13 @@ GatherLine gatherLine(const DelayLine& low, const DelayLine& high) noexcept
 }
 
 // Eight reads of readCubicMany into out, the lanes readEight leaves to it read one by one.
+template <bool Checked = true>
 [[gnu::always_inline]] inline void readGroup(const DelayLine& line, const GatherLine& g, const float* delayMs,
                                              float* out) noexcept
 {
     const __m256 ms = _mm256_loadu_ps(delayMs);
     int special = 0;
-    _mm256_storeu_ps(out, readEight(g, _mm256_castps256_ps128(ms), _mm256_extractf128_ps(ms, 1), special));
+    _mm256_storeu_ps(out, readEight<Checked>(g, _mm256_castps256_ps128(ms), _mm256_extractf128_ps(ms, 1), special));
     for (; special != 0; special &= special - 1) {
         const int j = __builtin_ctz(static_cast<unsigned>(special));
         out[j] = line.readCubic(delayMs[j]);
@@ -240,16 +247,23 @@ void DelayLine::writeAndReadRun(const float* x, const float* delayMs, float blen
 }
 
 void DelayLine::readCubicManyPair(const DelayLine& a, const DelayLine& b, const float* delayMsA, const float* delayMsB,
-                                  float* outA, float* outB, int32_t count)
+                                  float* outA, float* outB, int32_t count, bool farFromNewest)
 {
     const int32_t whole = count & ~7;
     const bool together = a.size() > 0 && b.size() == a.size() && b.writeIndex == a.writeIndex &&
                           b.written == a.written && b.sampleRate == a.sampleRate;
     if (together) {   // the groups of both lines in one loop
         const GatherLine ga = gatherLine(a, a), gb = gatherLine(b, b);
-        for (int32_t k = 0; k < whole; k += 8) {
-            readGroup(a, ga, delayMsA + k, outA + k);
-            readGroup(b, gb, delayMsB + k, outB + k);
+        if (farFromNewest) {
+            for (int32_t k = 0; k < whole; k += 8) {
+                readGroup<false>(a, ga, delayMsA + k, outA + k);
+                readGroup<false>(b, gb, delayMsB + k, outB + k);
+            }
+        } else {
+            for (int32_t k = 0; k < whole; k += 8) {
+                readGroup(a, ga, delayMsA + k, outA + k);
+                readGroup(b, gb, delayMsB + k, outB + k);
+            }
         }
     } else {
         a.readCubicMany(delayMsA, outA, whole);
@@ -259,8 +273,10 @@ void DelayLine::readCubicManyPair(const DelayLine& a, const DelayLine& b, const 
     if (count - k == 4 && together) {
         int special = 0;
         alignas(32) float out[8];
-        _mm256_store_ps(out, readEight(gatherLine(a, b), _mm_loadu_ps(delayMsA + k), _mm_loadu_ps(delayMsB + k),
-                                       special));
+        const GatherLine g = gatherLine(a, b);
+        const __m128 lowMs = _mm_loadu_ps(delayMsA + k), highMs = _mm_loadu_ps(delayMsB + k);
+        _mm256_store_ps(out, farFromNewest ? readEight<false>(g, lowMs, highMs, special)
+                                           : readEight(g, lowMs, highMs, special));
         for (; special != 0; special &= special - 1) {
             const int j = __builtin_ctz(static_cast<unsigned>(special));
             out[j] = j < 4 ? a.readCubic(delayMsA[k + j]) : b.readCubic(delayMsB[k + j - 4]);

@@ -160,9 +160,11 @@ struct DelayLine
     void readCubicMany(const float* delayMs, float* out, int32_t count) const;
     // readCubicMany of two lines prepared, cleared and written together (a stereo pair),
     // `count` reads of each; four reads of each left over after the groups of eight are
-    // taken together as one group of eight.
+    // taken together as one group of eight. farFromNewest: the caller's delays are all
+    // finite and at least two samples long, so that no read's lanes need testing for them.
     static void readCubicManyPair(const DelayLine& a, const DelayLine& b, const float* delayMsA,
-                                  const float* delayMsB, float* outA, float* outB, int32_t count);
+                                  const float* delayMsB, float* outA, float* outB, int32_t count,
+                                  bool farFromNewest = false);
 
     // readCubic of four delays on each of two lines, a (delayMs[0..3] into out[0..3]) and
     // b (delayMs[4..7] into out[4..7]), the eight side by side: the same reads to the bit.

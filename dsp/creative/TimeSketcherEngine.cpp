@@ -41,6 +41,7 @@ void TimeSketcherEngine::prepare(double rate, float ms)
     historyR.prepare(sampleRate, historyMs);
     shifterL.prepare(sampleRate, kShifterWindowMs);
     shifterR.prepare(sampleRate, kShifterWindowMs);
+    readsFarFromNewest = kNearestReadMs * (1.0f - kStretchDepth) * 0.001 * sampleRate >= 3.0;
     // 1 + 0.018 i in one rounding, as a multiply-add gives it.
     for (int i = 0; i < kLanes; ++i)
         laneRate[i] = std::fma(0.018f, static_cast<float>(i), 1.0f);
@@ -200,15 +201,18 @@ void TimeSketcherEngine::placeGrains(int count) noexcept
     const float first = count > 1 ? -1.0f : 0.0f;
     const float last = static_cast<float>(count - 1);
     const float shared = spread * 0.70710678f;   // each read's share of the mono sum, panned
+    const float own = 1.0f - spread;
     for (int i = 0; i < kLanes; ++i) {
         const float p = std::min(static_cast<float>(i), last) * step + first;
         const float sp = p * spread;
         place.alternation[i] = (0.32f * std::fabs(p) + 0.18f) * ((i & 1) != 0 ? 1.0f : -1.0f);
-        place.stretchL[i] = 1.0f + 0.018f * sp;
-        place.stretchR[i] = 1.0f - 0.018f * sp;
+        place.stretchL[i] = 1.0f + kStretchDepth * sp;
+        place.stretchR[i] = 1.0f - kStretchDepth * sp;
         const float angle = (sp + 1.0f) * 0.125f;
         place.toLeft[i] = shared * fastCos(angle);
         place.toRight[i] = shared * fastSin(angle);
+        place.ownLeft[i] = own + place.toLeft[i];
+        place.ownRight[i] = own + place.toRight[i];
     }
 }
 
@@ -381,7 +385,6 @@ void TimeSketcherEngine::shapeGrains(int lanes, float span) noexcept
     const float sweepBase = 2.0f + 1.2f * randomness;
     const float positionScale = 0.35f * scatter + 0.65f * randomness;
     const float maxDelay = std::max(span - 0.25f, 0.25f);
-    const float own = 1.0f - spread;
     for (int i = 0; i < lanes; ++i) {
         const float phase = grainPhase[i];
         const float env = w.envelope[i] * w.release[i];
@@ -393,12 +396,13 @@ void TimeSketcherEngine::shapeGrains(int lanes, float span) noexcept
         const float sweep =
             dir > 0.015f ? (0.5f - phase) * sweepSpan : (dir < -0.015f ? (phase - 0.5f) * sweepSpan : 0.0f);
         const float range = shape.range[i];
-        const float delay = bound(positionScale * jitterPosition[i] * range + sweep + grainCentre[i], 0.2f, maxDelay);
+        const float delay =
+            bound(positionScale * jitterPosition[i] * range + sweep + grainCentre[i], kNearestReadMs, maxDelay);
         w.delayL[i] = place.stretchL[i] * delay;
         w.delayR[i] = place.stretchR[i] * delay;
-        w.gainLL[i] = env * (own + place.toLeft[i]);
+        w.gainLL[i] = env * place.ownLeft[i];
         w.gainLR[i] = env * place.toLeft[i];
-        w.gainRR[i] = env * (own + place.toRight[i]);
+        w.gainRR[i] = env * place.ownRight[i];
         w.gainRL[i] = env * place.toRight[i];
     }
 }
@@ -409,7 +413,8 @@ void TimeSketcherEngine::shapeGrains(int lanes, float span) noexcept
                                                                   float& accR) noexcept
 {
     GrainWork& w = work;
-    DelayLine::readCubicManyPair(historyL, historyR, w.delayL, w.delayR, w.readL, w.readR, readLanes);
+    DelayLine::readCubicManyPair(historyL, historyR, w.delayL, w.delayR, w.readL, w.readR, readLanes,
+                                 readsFarFromNewest);
     Float8 sumL = Float8::all(0.0f), sumR = Float8::all(0.0f);
     for (int j = 0; j < lanes; j += 8) {
         const Float8 gL = Float8::load(w.readL + j), gR = Float8::load(w.readR + j);

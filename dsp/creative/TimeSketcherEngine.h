@@ -27,6 +27,11 @@ struct TimeSketcherEngine
     // The grains are computed eight at a time; the lanes beyond the 36th never play.
     static constexpr int kLanes = 40;
     static constexpr float kShifterWindowMs = 30.0f;
+    // The nearest a grain reads (ms before the stereo stretch), and the stretch's depth:
+    // a grain's left and right reads lie 1 +- kStretchDepth x its place in the spread
+    // times its delay back.
+    static constexpr float kNearestReadMs = 0.2f;
+    static constexpr float kStretchDepth = 0.018f;
 
     double sampleRate = 48000.0;
     float historyMs = 12000.0f;
@@ -35,6 +40,9 @@ struct TimeSketcherEngine
     float levelReleaseCoef = 0.0f;   // 110 ms
     float onsetPole = 0.0f;          // 85 ms
     DelayPitchShifter shifterL, shifterR;
+    // Every read lies at least two samples back at this rate (the reads skip the tests
+    // for reads near the newest sample).
+    bool readsFarFromNewest = false;
 
     // Per grain.
     alignas(32) float grainPhase[kLanes] = {};       // 0..1 through the grain
@@ -118,6 +126,8 @@ private:
         alignas(32) float stretchR[kLanes];
         alignas(32) float toLeft[kLanes];        // share of the mono sum panned left and right
         alignas(32) float toRight[kLanes];
+        alignas(32) float ownLeft[kLanes];       // 1 - spread (each read's own share) + toLeft
+        alignas(32) float ownRight[kLanes];
     };
     Placement place{};
 
