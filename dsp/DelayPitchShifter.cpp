@@ -28,6 +28,130 @@ constexpr float kCubicWeights[16] = {-0.5f, 1.5f, -1.5f, 0.5f, 1.0f, -2.5f, 2.0f
                                      -0.5f, 0.0f, 0.5f,  0.0f, 0.0f, 1.0f,  0.0f, 0.0f};
 constexpr float kLinearWeights[16] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                       0.0f, -1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+
+// Where DelayLine::read finds eight delays (ms) on a line of n slots at `sampleRate`, each
+// read made with the write position in its lane: the slot at or before each read and the
+// fraction beyond it, and which reads can be taken side by side (`fast`): a finite delay
+// at least two samples and at most the line's length less twelve back, with its four
+// points inside the ring.
+struct CheckedPlaces
+{
+    lanes::I8 slot;
+    lanes::F8 t;
+    lanes::I8 fast;
+};
+
+[[gnu::always_inline]] inline CheckedPlaces placeChecked(lanes::F8 ms, lanes::I8 position, std::int32_t n,
+                                                         double sampleRate)
+{
+    using namespace lanes;
+    const double maxD = static_cast<double>(n - 4);
+    const double farthest = static_cast<double>(n - 12);
+    D4 dLow = lowHalf(ms) * sampleRate * 0.001, dHigh = highHalf(ms) * sampleRate * 0.001;
+    dLow = dLow < 0.0 ? D4{} : (dLow > maxD ? maxD + D4{} : dLow);
+    dHigh = dHigh < 0.0 ? D4{} : (dHigh > maxD ? maxD + D4{} : dHigh);
+    D4 posLow = lowDoubles(position) - 1.0 - dLow, posHigh = highDoubles(position) - 1.0 - dHigh;
+    posLow = posLow < 0.0 ? posLow + static_cast<double>(n) : posLow;
+    posHigh = posHigh < 0.0 ? posHigh + static_cast<double>(n) : posHigh;
+    const I8 slot = truncate(posLow, posHigh);
+    const F8 t = joinFloats(posLow - lowDoubles(slot), posHigh - highDoubles(slot));
+    const auto inReach = [&](D4 d) { return (d >= 2.0) & (d <= farthest); };
+    const auto reachLow = inReach(dLow), reachHigh = inReach(dHigh);
+    const I8 reach =
+        __builtin_convertvector(__builtin_shufflevector(reachLow, reachHigh, 0, 1, 2, 3, 4, 5, 6, 7), I8);
+    return {slot, t, reach & finite(ms) & (slot >= 1) & (slot <= n - 3)};
+}
+
+// The reads at those places as DelayLine::read(ms, 1) (linear) or read(ms, 0) (cubic)
+// gives them, lanes 0..3 from `low` and 4..7 from `high` (lines written in step), the
+// points that lie `writtenThen` or more slots behind each read's newest sample taken as
+// 0 (not written since the last clear). Lanes not `fast` read slots 0..3 and give
+// nothing meaningful.
+[[gnu::always_inline]] inline lanes::F8 readCheckedLanes(const float* low, const float* high, const CheckedPlaces& at,
+                                                    lanes::I8 position, lanes::I8 writtenThen, std::int32_t n,
+                                                    bool linear)
+{
+    using namespace lanes;
+    alignas(32) std::int32_t first[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(first), reinterpret_cast<__m256i>((at.slot - 1) & at.fast));
+    Points p = loadPoints(low, high, first);
+    const auto written = [&](F8 y, int offset) {
+        I8 age = position - (1 + offset) - at.slot;
+        age = age < 0 ? age + n : age;
+        return writtenThen > age ? y : F8{};
+    };
+    p = {written(p.ym1, -1), written(p.y0, 0), written(p.y1, 1), written(p.y2, 2)};
+    return linear ? p.y0 + at.t * (p.y1 - p.y0) : lanes::cubic(p, at.t);
+}
+
+// The crossfade of the two taps' line reads as readChecked weighs them: tap B's term fused
+// into tap A's.
+[[gnu::always_inline]] inline lanes::F8 weighChecked(lanes::F8 weightA, lanes::F8 tapA, lanes::F8 weightB,
+                                                     lanes::F8 tapB)
+{
+    using namespace lanes;
+    const F8 termA = weightA * tapA;
+    return reinterpret_cast<F8>(_mm256_fmadd_ps(reinterpret_cast<__m256>(weightB), reinterpret_cast<__m256>(tapB),
+                                                reinterpret_cast<__m256>(termA)));
+}
+
+// placeChecked and readCheckedLanes of four reads made at one write position: lanes 0 and
+// 1 on the line at `low`, 2 and 3 on the one at `high` (lines written in step). The
+// line's read of each fast lane (bits of `fast`) in y.
+struct CheckedFour
+{
+    __m128 y;
+    int fast;
+};
+
+[[gnu::always_inline]] inline CheckedFour readCheckedFour(const float* low, const float* high, __m128 ms,
+                                                           std::int32_t writeIndex, std::int32_t written,
+                                                           std::int32_t n, double sampleRate, bool linear)
+{
+    using F4 = float __attribute__((vector_size(16)));
+    using I4 = std::int32_t __attribute__((vector_size(16)));
+    using D4 = lanes::D4;
+    const double maxD = static_cast<double>(n - 4);
+    const double farthest = static_cast<double>(n - 12);
+    const F4 delays = reinterpret_cast<F4>(ms);
+    D4 d = __builtin_convertvector(delays, D4) * sampleRate * 0.001;
+    d = d < 0.0 ? D4{} : (d > maxD ? maxD + D4{} : d);
+    D4 pos = static_cast<double>(writeIndex) + D4{} - 1.0 - d;
+    pos = pos < 0.0 ? pos + static_cast<double>(n) : pos;
+    const I4 slot = __builtin_convertvector(pos, I4);
+    const F4 t = __builtin_convertvector(pos - __builtin_convertvector(slot, D4), F4);
+    const I4 reach = __builtin_convertvector((d >= 2.0) & (d <= farthest), I4);
+    const I4 fastLanes = reach & ((delays - delays) == F4{}) & (slot >= 1) & (slot <= n - 3);
+    const int fast = _mm_movemask_ps(reinterpret_cast<__m128>(fastLanes));
+    const I4 first = (slot - 1) & fastLanes;
+    __m128 ym1 = _mm_loadu_ps(low + first[0]), y0 = _mm_loadu_ps(low + first[1]);
+    __m128 y1 = _mm_loadu_ps(high + first[2]), y2 = _mm_loadu_ps(high + first[3]);
+    _MM_TRANSPOSE4_PS(ym1, y0, y1, y2);
+    // Points not written since the last clear count as 0.
+    const auto kept = [&](__m128 y, int offset) {
+        I4 age = writeIndex - (1 + offset) - slot;
+        age = age < 0 ? age + n : age;
+        return _mm_and_ps(y, reinterpret_cast<__m128>(written > age));
+    };
+    ym1 = kept(ym1, -1);
+    y0 = kept(y0, 0);
+    y1 = kept(y1, 1);
+    y2 = kept(y2, 2);
+    const __m128 x = reinterpret_cast<__m128>(t);
+    if (linear)
+        return {_mm_fmadd_ps(x, _mm_sub_ps(y1, y0), y0), fast};
+    // lanes::cubic on four lanes: the half and one-and-a-half multiples rounded on their
+    // own, summed, then Horner's scheme in fused steps, as the one-sample read rounds.
+    __m128 halfYm1 = _mm_mul_ps(_mm_set1_ps(0.5f), ym1), halfY1 = _mm_mul_ps(_mm_set1_ps(0.5f), y1);
+    __m128 halfY2 = _mm_mul_ps(_mm_set1_ps(0.5f), y2);
+    __m128 threeHalvesY0 = _mm_mul_ps(_mm_set1_ps(1.5f), y0), threeHalvesY1 = _mm_mul_ps(_mm_set1_ps(1.5f), y1);
+    asm("" : "+x"(halfYm1), "+x"(halfY1), "+x"(halfY2), "+x"(threeHalvesY0), "+x"(threeHalvesY1));
+    const __m128 ym1Less = _mm_fnmadd_ps(_mm_set1_ps(2.5f), y0, ym1);
+    const __m128 c3 = _mm_add_ps(_mm_sub_ps(_mm_sub_ps(threeHalvesY0, halfYm1), threeHalvesY1), halfY2);
+    const __m128 c2 = _mm_sub_ps(_mm_add_ps(ym1Less, _mm_add_ps(y1, y1)), halfY2);
+    const __m128 c1 = _mm_sub_ps(halfY1, halfYm1);
+    return {_mm_fmadd_ps(_mm_fmadd_ps(_mm_fmadd_ps(c3, x, c2), x, c1), x, y0), fast};
+}
 } // namespace
 
 void DelayPitchShifter::prepare(double rate, float ms)
@@ -157,6 +281,24 @@ float DelayPitchShifter::readChecked(const DelayLine& l, float delayA, float del
     return weightA * l.read(delayA, readBlend) + weightB * l.read(delayB, readBlend);
 }
 
+bool DelayPitchShifter::readCheckedPair(const DelayLine& a, const DelayLine& b, const Taps& t, float& wetA,
+                                        float& wetB) const
+{
+    const int32_t n = a.size();
+    if (n == 0 || !(readBlend == 0.0f || readBlend == 1.0f))
+        return false;
+    // Both taps of both lines side by side: lanes 0 and 1 on line a, 2 and 3 on line b.
+    const CheckedFour r = readCheckedFour(a.buffer.data(), b.buffer.data(), _mm_movelh_ps(t.delays, t.delays),
+                                          a.writeIndex, a.written, n, a.sampleRate, readBlend == 1.0f);
+    if (r.fast != 0xF)
+        return false;
+    alignas(16) float y[4];
+    _mm_store_ps(y, r.y);
+    wetA = __builtin_fmaf(t.weightB, y[1], t.weightA * y[0]);
+    wetB = __builtin_fmaf(t.weightB, y[3], t.weightA * y[2]);
+    return true;
+}
+
 [[gnu::always_inline]] inline void DelayPitchShifter::processTogether(DelayPitchShifter& left,
                                                                       DelayPitchShifter& right, float& xL, float& xR)
 {
@@ -171,9 +313,14 @@ float DelayPitchShifter::readChecked(const DelayLine& l, float delayA, float del
     Located at;
     const bool together = left.line.size() == right.line.size() && left.line.writeIndex == right.line.writeIndex &&
                           left.line.written == right.line.written;
+    float wetL, wetR;
     if (together && left.locate(left.line, t, at)) {
         xL = left.mix(left.readLocated(left.line, at, t), xL);
         xR = right.mix(right.readLocated(right.line, at, t), xR);
+    } else if (together && left.line.sampleRate == right.line.sampleRate && left.readBlend == right.readBlend &&
+               left.readCheckedPair(left.line, right.line, t, wetL, wetR)) {
+        xL = left.mix(wetL, xL);
+        xR = right.mix(wetR, xR);
     } else {
         xL = left.mix(left.read(left.line, t), xL);
         xR = right.mix(right.read(right.line, t), xR);
@@ -423,6 +570,24 @@ void DelayPitchShifter::processRun(float* x, const float* requestedCents, int co
             const I8 insideA = locateTap(delayA, slotA, fractionA);
             const I8 insideB = locateTap(delayB, slotB, fractionB);
             if (bits(fullThen & insideA & insideB) != 0xFF) {
+                const I8 heardLanes = (I8{1, 2, 4, 8, 16, 32, 64, 128} & heard) != 0;
+                if (line.written + kGroup < n) {
+                    // The line not yet full: every heard sample reads through readChecked,
+                    // side by side where each tap's read can be.
+                    const CheckedPlaces atA = placeChecked(delayA, position, n, line.sampleRate);
+                    const CheckedPlaces atB = placeChecked(delayB, position, n, line.sampleRate);
+                    if (bits(~heardLanes | (atA.fast & atB.fast)) == 0xFF) {
+                        const I8 writtenThen = splatInt(line.written) + ahead;
+                        line.writeEight(reinterpret_cast<const float*>(&toLine));
+                        const float* b = line.buffer.data();
+                        const F8 wet = weighChecked(weightA, readCheckedLanes(b, b, atA, position, writtenThen, n, linear),
+                                                    weightB, readCheckedLanes(b, b, atB, position, writtenThen, n, linear));
+                        const F8 dry = load(dries + i);
+                        const F8 mixed = dry <= 0.0005f ? wet : wet + (in - wet) * dry;
+                        store(io + i, heardLanes ? mixed : in);
+                        continue;
+                    }
+                }
                 // Sample by sample, as process takes them.
                 for (int k = i; k < i + kGroup; ++k) {
                     const float sample = io[k];

@@ -460,3 +460,56 @@ TEST(DelayPitchShifter, SkippingSettledWorkKeepsTheOutputOfThePlainAlgorithm)
         EXPECT_LE(worst, 1e-6f) << s.name << ", worst at sample " << worstAt;
     }
 }
+
+// While the line fills after a reset (every read then takes the line's own checked read)
+// and once it is full, a run of samples and a linked pair give to the bit what the same
+// shifters give sample by sample: pitched up and down, in both read modes, at short and
+// long windows, through a retune, a reset while playing, and a non-finite sample.
+TEST(DelayPitchShifter, RunsAndPairsFromAResetMatchSampleBySampleToTheBit)
+{
+    struct Case
+    {
+        float cents, windowMs;
+        bool linear;
+    };
+    const Case cases[] = {{700.0f, 8.0f, false}, {-500.0f, 18.0f, false}, {1200.0f, 3.0f, true},
+                          {-2400.0f, 18.0f, true}, {30.0f, 8.0f, false},   {2400.0f, 18.0f, true},
+                          {2400.0f, 3.0f, false}};
+    constexpr size_t kLength = 24000, kRetune = 9000, kReset = 15000;
+    auto in = whiteNoise(kLength, 7u);
+    for (size_t n = 0; n < kLength; ++n)
+        in[n] = 0.5f * std::sin(0.013f * static_cast<float>(n)) + 0.3f * in[n];
+    in[1500] = std::numeric_limits<float>::quiet_NaN();
+    const auto other = whiteNoise(kLength, 11u);
+    const auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const Case& c : cases) {
+        DelayPitchShifter run, plain, pairL, pairR, aloneR;
+        for (DelayPitchShifter* s : {&run, &plain, &pairL, &pairR, &aloneR}) {
+            s->prepare(kRate, 18.0f);
+            s->setLinearInterpolation(c.linear);
+            s->setWindow(c.windowMs);
+            s->setPitch(c.cents);
+            s->reset();
+        }
+        std::vector<float> ran(in), asked(kLength, c.cents);
+        std::fill(asked.begin() + kRetune, asked.begin() + kRetune + 500, 0.5f * c.cents);
+        int mismatches = 0;
+        for (size_t start = 0; start < kLength; start += 8) {
+            if (start == kReset)
+                for (DelayPitchShifter* s : {&run, &plain, &pairL, &pairR, &aloneR})
+                    s->reset();
+            run.processRun(ran.data() + start, asked.data() + start, 8);
+            for (size_t n = start; n < start + 8; ++n) {
+                plain.setPitch(asked[n]);
+                const float expected = plain.process(in[n]);
+                float l = in[n], r = other[n];
+                pairL.setPitch(asked[n]);
+                DelayPitchShifter::processLinked(pairL, pairR, l, r);
+                aloneR.setPitch(asked[n]);
+                const float expectedR = aloneR.process(other[n]);
+                mismatches += !same(ran[n], expected) + !same(l, expected) + !same(r, expectedR);
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << c.cents << " cents, " << c.windowMs << " ms, linear " << c.linear;
+    }
+}
