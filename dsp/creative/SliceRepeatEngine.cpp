@@ -352,18 +352,24 @@ void SliceRepeatEngine::playVoices(float& accL, float& accR) noexcept
     const bool gliding = p.pitchGlideSemitones != 0.0f;
     for (std::uint32_t m = gliding ? live : live & underived; m != 0; m &= m - 1)
         updateDerived(__builtin_ctz(m));
-    const std::int32_t size = historyL.size;
-    const SliceVoiceLanes::Shared shared{gateCurve,
-                                         static_cast<float>(kGateCurvePoints),
-                                         p.gate,
-                                         static_cast<double>(size - 3),
-                                         static_cast<double>(historyL.writeIndex),
-                                         static_cast<double>(size),
-                                         size,
-                                         historyL.writeIndex,
-                                         historyL.written,
-                                         ModuleHistory::kFetchAhead};
-    lanes.shape(live, shared, work);
+    if (live == 0) {
+        // No voice past its start delay: nothing sounds, reads or moves on.
+        work.reads = work.outside = work.wrapped = 0;
+        work.sounding = 0;
+    } else {
+        const std::int32_t size = historyL.size;
+        const SliceVoiceLanes::Shared shared{gateCurve,
+                                             static_cast<float>(kGateCurvePoints),
+                                             p.gate,
+                                             static_cast<double>(size - 3),
+                                             static_cast<double>(historyL.writeIndex),
+                                             static_cast<double>(size),
+                                             size,
+                                             historyL.writeIndex,
+                                             historyL.written,
+                                             ModuleHistory::kFetchAhead};
+        lanes.shape(live, shared, work);
+    }
 
     // Each voice's four samples on either side, added in slot order; a voice whose read
     // places left the history ends.
