@@ -285,14 +285,17 @@ void TimeScatterEngine::upkeep() noexcept
 // While the upper eight slots all stand free (as they do while no more than eight voices
 // play), only the lower eight move: a free slot's state does not change and it adds
 // nothing. Likewise only the slots up to the last group of four with a voice in it are
-// read (twelve at the rack's cap of twelve voices).
+// read (twelve at the rack's cap of twelve voices), and while the last four stand free
+// their double-precision steps (grain cycles, heads, read places) are left out.
 float TimeScatterEngine::processVoices(int cap, double lo, double hi, float& wetL, float& wetR) noexcept
 {
     const __m256 upper = _mm256_load_ps(voices.active + kLowerSlots);
     const int used = _mm256_movemask_ps(_mm256_cmp_ps(upper, _mm256_setzero_ps(), _CMP_NEQ_UQ));
     if (used == 0)
         return moveVoices<kLowerSlots>(cap, lo, hi, kLowerSlots, wetL, wetR);
-    return moveVoices<kMaxVoices>(cap, lo, hi, used < 0x10 ? 12 : kMaxVoices, wetL, wetR);
+    if (used < 0x10)
+        return moveVoices<12>(cap, lo, hi, 12, wetL, wetR);
+    return moveVoices<kMaxVoices>(cap, lo, hi, kMaxVoices, wetL, wetR);
 }
 
 // The steps of moveVoices. The first five take eight slots at a time, all in registers
@@ -364,6 +367,7 @@ inline __m256 smoothed(__m256 g, __m256 x) noexcept
 }
 
 // Ages and grain cycles; grain gates with their fades, and transpositions.
+template <int Halves>
 [[gnu::always_inline]] inline void TimeScatterEngine::gateGrains(VoiceBlock& b) noexcept
 {
     TimeScatterVoices& v = voices;
@@ -372,8 +376,8 @@ inline __m256 smoothed(__m256 g, __m256 x) noexcept
     const int k = b.first;
     const __m256 one = _mm256_set1_ps(1.0f);
     const double cycle = grainSamples;
-    __m128 halves[2];
-    for (int h = 0; h < 2; ++h) {
+    __m128 halves[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
+    for (int h = 0; h < Halves; ++h) {
         const __m256d live = widenMask(b.live, h);
         __m256i age = _mm256_load_si256(reinterpret_cast<const __m256i*>(v.age + k + 4 * h));
         age = _mm256_sub_epi64(age, _mm256_castpd_si256(live));   // + 1 where live (the mask is -1)
@@ -436,14 +440,15 @@ inline __m256 smoothed(__m256 g, __m256 x) noexcept
 // window [lo, hi] jumps (its old position crossfades out): it bounces (its speed turns
 // round) or wraps by whole window lengths. Leaving is seldom: the jump's arithmetic waits
 // for it.
+template <int Halves>
 [[gnu::always_inline]] inline void TimeScatterEngine::moveHeads(VoiceBlock& b, double lo, double hi) noexcept
 {
     TimeScatterVoices& v = voices;
     const VoiceControls& vc = voiceControls;
     const int k = b.first;
     const double width = hi - lo;
-    __m256d left[2];
-    for (int h = 0; h < 2; ++h) {
+    __m256d left[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
+    for (int h = 0; h < Halves; ++h) {
         const __m256d live = widenMask(b.live, h);
         const __m256d step = _mm256_and_pd(live, _mm256_sub_pd(_mm256_set1_pd(1.0), toDouble(b.speed, h)));
         const __m256d d = _mm256_add_pd(_mm256_load_pd(v.delay + k + 4 * h), step);
@@ -487,6 +492,7 @@ inline __m256 smoothed(__m256 g, __m256 x) noexcept
 
 // Where each head reads: the row for its speed and the read offsets, in degrees of the
 // modulation cycle, triangle-modulated (the right channel's modulation leads).
+template <int Halves>
 [[gnu::always_inline]] inline void TimeScatterEngine::placeReads(const VoiceBlock& b) noexcept
 {
     const TimeScatterVoices& v = voices;
@@ -514,7 +520,7 @@ inline __m256 smoothed(__m256 g, __m256 x) noexcept
     _mm256_store_ps(w.offsetL + k, offsetL);
     _mm256_store_ps(w.offsetR + k, offsetR);
     const __m256d nearest = _mm256_set1_pd(2.0), farthest = _mm256_set1_pd(static_cast<double>(historyL.size - 5));
-    for (int h = 0; h < 2; ++h) {
+    for (int h = 0; h < Halves; ++h) {
         const __m256d delay = _mm256_load_pd(v.delay + k + 4 * h);
         auto limited = [&](__m256d x) { return _mm256_min_pd(_mm256_max_pd(x, nearest), farthest); };
         _mm256_store_pd(w.readL + k + 4 * h, limited(_mm256_add_pd(delay, toDouble(offsetL, h))));
@@ -613,10 +619,17 @@ float TimeScatterEngine::moveVoices(int cap, double lo, double hi, int readSlots
         VoiceBlock b;
         b.first = k;
         changed = fadeEnvelopes(b, capSlots) || changed;
-        gateGrains(b);
-        glideSpeeds(b, wobbles);
-        moveHeads(b, lo, hi);
-        placeReads(b);
+        if (k + 8 > Slots) {   // the upper four slots of the block stand free
+            gateGrains<1>(b);
+            glideSpeeds(b, wobbles);
+            moveHeads<1>(b, lo, hi);
+            placeReads<1>(b);
+        } else {
+            gateGrains<2>(b);
+            glideSpeeds(b, wobbles);
+            moveHeads<2>(b, lo, hi);
+            placeReads<2>(b);
+        }
         _mm256_store_ps(work.amount + k, b.amount);
         // The sounding heads that still crossfade from their old places.
         const __m256 old = _mm256_cmp_ps(_mm256_load_ps(voices.crossfade + k), _mm256_set1_ps(1.0f), _CMP_LT_OQ);

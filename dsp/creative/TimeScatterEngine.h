@@ -160,7 +160,7 @@ private:
     // One sample of the voices: every voice moved on by one sample and read; returns the sum of
     // their amounts (the weight) and adds their output to wetL/wetR.
     float processVoices(int cap, double lo, double hi, float& wetL, float& wetR) noexcept;
-    // processVoices over the first Slots slots (8 or 16), reading the first readSlots of
+    // processVoices over the first Slots slots (8, 12 or 16), reading the first readSlots of
     // them (a multiple of 4); the others must stand free.
     template <int Slots>
     float moveVoices(int cap, double lo, double hi, int readSlots, float& wetL, float& wetR) noexcept;
@@ -173,12 +173,17 @@ private:
         __m256 ratio;    // the transposition's speed ratio
         __m256 speed;
     };
-    // The steps of moveVoices, in order: the first five on a block of eight slots.
+    // The steps of moveVoices, in order: the first five on a block of eight slots. Halves:
+    // the block's groups of four slots whose double-precision values move (1: the upper
+    // four stand free and keep theirs; their grain gates read the cycle's start).
     bool fadeEnvelopes(VoiceBlock& b, float capSlots) noexcept;
+    template <int Halves>
     void gateGrains(VoiceBlock& b) noexcept;
     // wobbles: the wobble or flutter depth is above 0.
     void glideSpeeds(VoiceBlock& b, bool wobbles) noexcept;
+    template <int Halves>
     void moveHeads(VoiceBlock& b, double lo, double hi) noexcept;
+    template <int Halves>
     void placeReads(const VoiceBlock& b) noexcept;
     template <int Slots>
     void advancePhases(bool wobbles) noexcept;
