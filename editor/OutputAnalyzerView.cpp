@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <span>
 
 using namespace VSTGUI;
 using Steinberg::Vst::ParamID;
@@ -27,6 +28,8 @@ namespace {
 // and count as none, so that the view comes to rest.
 constexpr float kBarFall = 0.88f;
 constexpr float kInvisible = 1e-3f;
+// The envelope line's width (view units).
+constexpr double kEnvelopeWidth = 1.5;
 // The window display parameter carries the frame length in ms / 1000.
 constexpr double kWindowScaleMs = 1000.0;
 
@@ -63,6 +66,7 @@ OutputAnalyzerView::~OutputAnalyzerView() = default;
 bool OutputAnalyzerView::removed(CView* parent)
 {
     frameLayer.forget();
+    envelopeLine.forget();
     return DataView::removed(parent);
 }
 
@@ -254,20 +258,23 @@ void OutputAnalyzerView::draw(CDrawContext* context)
         }
     } else {
         const double centre = (plot.bottom + plot.top) / 2.0;
-        if (auto line = owned(context->createGraphicsPath())) {
-            std::array<CPoint, kEnvelopePoints> points;
-            for (int i = 0; i < kEnvelopePoints; ++i)
-                points[static_cast<std::size_t>(i)] =
-                    CPoint(plot.left + i * plot.getWidth() / (kEnvelopePoints - 1),
-                           centre - std::clamp(envelope[static_cast<std::size_t>(i)], -1.0f, 1.0f) * 0.45 * ph);
-            // Points that do not move the line by a visible amount are not stroked.
-            const std::size_t kept = thinPolyline(points, thinningTolerance(context));
-            line->beginSubpath(points[0]);
-            for (std::size_t i = 1; i < kept; ++i)
-                line->addLine(points[i]);
-            context->setFrameColor(accent);
-            context->setLineWidth(1.5);
-            context->drawGraphicsPath(line, CDrawContext::kPathStroked);
+        std::array<CPoint, kEnvelopePoints> points;
+        for (int i = 0; i < kEnvelopePoints; ++i)
+            points[static_cast<std::size_t>(i)] =
+                CPoint(plot.left + i * plot.getWidth() / (kEnvelopePoints - 1),
+                       centre - std::clamp(envelope[static_cast<std::size_t>(i)], -1.0f, 1.0f) * 0.45 * ph);
+        // Points that do not move the line by a visible amount are not drawn.
+        const std::size_t kept = thinPolyline(points, thinningTolerance(context));
+        const std::span<const CPoint> line(points.data(), kept);
+        if (!envelopeLine.draw(context, line, kEnvelopeWidth, accent)) {
+            if (auto path = owned(context->createGraphicsPath())) {
+                path->beginSubpath(line[0]);
+                for (std::size_t i = 1; i < line.size(); ++i)
+                    path->addLine(line[i]);
+                context->setFrameColor(accent);
+                context->setLineWidth(kEnvelopeWidth);
+                context->drawGraphicsPath(path, CDrawContext::kPathStroked);
+            }
         }
     }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "DataView.h"
+#include "PixelPolyline.h"
 
 #include <array>
 #include <string>
@@ -59,6 +60,8 @@ private:
     // The outline, the grid and the centre line, for the mode they were painted in.
     CachedLayer frameLayer;
     bool frameLayerSpectrum = false;
+    // The envelope's line, drawn on the device's pixels.
+    PixelPolyline envelopeLine;
 };
 
 }   // namespace radiruzadir::vadorudeda::vst3
