@@ -523,6 +523,10 @@ private:
         bool transientOn = false;
     };
     HeadSample heads[kHeadChunk];   // a chunk's heads while they run first
+    // The motion's controls over a chunk whose heads ran first, and its moves.
+    MotionStage::ChunkInputs motionChunk;
+    MotionStage::Moves motionMoves[kHeadChunk];
+    static_assert(kHeadChunk <= MotionStage::kMaxChunk);
     float spatialWrites[2][kHeadChunk] = {};   // see writeSpatialLines
     // The chain's stages, in the order a sample passes them; each is inlined into the
     // loop, so that the compiler optimises the chain as one body.

@@ -2,6 +2,7 @@
 
 #include "dsp/DspMath.h"
 #include "dsp/FastSine.h"
+#include "dsp/LaneMath.h"
 #include "dsp/PhaseJump.h"
 #include "dsp/VariationWaves.h"
 
@@ -126,6 +127,206 @@ bool MotionStage::stateIsFinite() const noexcept
 {
     return allFinite(smoothed, 16) &&
            allFinite({onFade, gain, gainTarget, tremoloPhase, panPhase, panVariationPhase, panVariation, level});
+}
+
+}   // namespace radiruzadir::vadorudeda::vst3
+
+namespace radiruzadir::vadorudeda::vst3 {
+namespace {
+
+using lanes::F8;
+
+F8 sqrt8(F8 x) { return reinterpret_cast<F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(x))); }
+// clamp01 and std::clamp, lane by lane.
+F8 clamp01x8(F8 x) { return x > 1.0f ? lanes::splat(1.0f) : (x > 0.0f ? x : lanes::splat(0.0f)); }
+F8 clamp8(F8 x, float low, float high)
+{
+    return x < low ? lanes::splat(low) : (x > high ? lanes::splat(high) : x);
+}
+
+}   // namespace
+
+void MotionStage::modulateChunk(int n, ChunkInputs& in, const EngineParams& s, float& pan, Moves* out) noexcept
+{
+    // Sample by sample until the smoothers rest.
+    Inputs one;
+    one.sc1On = in.sc1On;
+    int k = 0;
+    for (; k < n && (!s.motionOn || !smoothersRest || (s.panVariationOn && panVariationWave.family == 1)); ++k) {
+        one.onset = in.onset[k];
+        one.scopeOut = in.scopeOut[k];
+        one.keyEnvOut = in.keyEnvOut[k];
+        one.triggerEnvelope = in.triggerEnvelope[k];
+        one.sidechain3D = in.sidechain3D[k];
+        one.rotVal = in.rotVal[k];
+        modulate(one, s, pan);
+        out[k] = moves;
+    }
+    if (k < n)
+        modulateLanes(k, n, in, s, pan, out);
+}
+
+void MotionStage::modulateLanes(int first, int n, ChunkInputs& in, const EngineParams& s, float& pan,
+                                Moves* out) noexcept
+{
+    using namespace lanes;
+    // The lanes past n hold zeros; their results are not used.
+    const int padded = first + ((n - first + 7) & ~7);
+    for (float* a : {in.onset, in.scopeOut, in.keyEnvOut, in.triggerEnvelope, in.sidechain3D, in.rotVal})
+        std::fill(a + n, a + padded, 0.0f);
+    constexpr int kRoom = ChunkInputs::kRoom;
+
+    const float triggerFade = smoothed[kTriggerToMotion];
+    const float tremoloDryWet = smoothed[kTremoloDryWet];
+    const float tremoloDepth = smoothed[kTremoloDepth];
+    const float tremoloRate = smoothed[kTremoloRate];
+    const float tremoloStereoPhase = smoothed[kTremoloStereoPhase];
+    const float panDryWet = smoothed[kPanDryWet];
+    const float panDepth = smoothed[kPanDepth];
+    const float panRate = smoothed[kPanRate];
+    const float response = smoothed[kResponse];
+    const float panSelfDuck = smoothed[kPanSelfDuck];
+    const float panSidechain = smoothed[kPanSidechain];
+    const float panVariationFrequency = smoothed[kPanVariationFrequency];
+    const float panVariationDepth = smoothed[kPanVariationDepth];
+    const float resp = 0.82f * response + 0.18f;
+    const bool tremolo = tremoloDryWet > 1e-6f;
+    const bool panning = panDryWet > 1e-6f;
+    const bool variation = panning && s.panVariationOn;
+
+    // The drive and the phases' steps (before the rate's last factor), in lanes.
+    alignas(32) float drive[kRoom], tremoloSteps[kRoom], panSteps[kRoom], variationSteps[kRoom];
+    for (int j = first; j < padded; j += 8) {
+        const F8 scope = load(in.scopeOut + j);
+        const F8 activity = clamp01x8(sqrt8((scope > 0.0f ? scope : splat(0.0f)) * 7.5f));
+        const F8 d = clamp01x8(0.46f * load(in.onset + j) + 0.72f * activity);
+        store(drive + j, d);
+        store(tremoloSteps + j, (resp * 1.1f * d + 0.72f) * tremoloRate);
+        store(panSteps + j, (1.55f * resp * d + 0.62f) * panRate);
+        store(variationSteps + j, (1.25f * d + 0.7f) * panVariationFrequency);
+    }
+
+    // The phases and the on-fade, sample by sample.
+    alignas(32) float tremoloPhases[kRoom], panPhases[kRoom], variationPhases[kRoom];
+    float onFades[kRoom];
+    for (int k = first; k < n; ++k) {
+        onFade += (1.0f - onFade) * switchCoef;
+        onFades[k] = onFade;
+        if (tremolo)
+            advancePhase(tremoloPhase, tremoloSteps[k] * inverseRate);
+        if (panning) {
+            advancePhase(panPhase, panSteps[k] * inverseRate);
+            advancePhase(panVariationPhase, variationSteps[k] * inverseRate);
+        }
+        tremoloPhases[k] = tremoloPhase;
+        panPhases[k] = panPhase;
+        variationPhases[k] = panVariationPhase;
+    }
+    for (float* a : {tremoloPhases, panPhases, variationPhases})
+        std::fill(a + n, a + padded, 0.0f);
+
+    // The tremolo's gains, the pan's span and the parts of its position that need no
+    // one-pole, in lanes.
+    alignas(32) float depths[kRoom], scalesL[kRoom], scalesR[kRoom];
+    alignas(32) float moving[kRoom], variationTargets[kRoom], sidechainPans[kRoom];
+    for (int j = first; j < padded; j += 8) {
+        const F8 d = load(drive + j);
+        if (tremolo) {
+            const F8 phase = load(tremoloPhases + j);
+            F8 right = phase + tremoloStereoPhase;
+            right = right >= 1.0f ? right - 1.0f : right;
+            const F8 gL = 0.5f + 0.5f * fastSin(phase);
+            const F8 gR = 0.5f + 0.5f * fastSin(right);
+            const F8 depth = clamp01x8((0.72f * d + 0.48f) * tremoloDepth);
+            store(depths + j, depth);
+            store(scalesL + j, depth * gL);
+            store(scalesR + j, depth * gR);
+        }
+        if (panning) {
+            const F8 phase = load(panPhases + j);
+            const F8 sinPan = fastSin(phase);
+            const F8 sinWobble = fastSin(0.5f * phase + 0.125f);
+            const F8 span = clamp01x8((0.72f * d + 0.45f) * panDepth +
+                                      0.3f * load(in.triggerEnvelope + j) * triggerFade +
+                                      0.38f * load(in.sidechain3D + j) * s.trigger3dWidth);
+            const F8 duck = clamp8(1.0f - d * panSelfDuck * resp, 0.08f, 1.0f);
+            F8 lfo = sinPan * span * duck;
+            F8 wobble = sinWobble * span * d * resp * 0.42f;
+            // Both products rounded before their sum, as modulate's compiled code rounds
+            // them: the empty asm keeps the compiler from fusing either into the add.
+            asm("" : "+x"(lfo), "+x"(wobble));
+            store(moving + j, wobble + lfo);
+            if (variation) {
+                alignas(32) float wave[8];
+                variationWave8(panVariationWave, variationPhases + j, 0, wave);
+                store(variationTargets + j, load(wave) * panVariationDepth * span);
+            }
+            if (in.sc1On) {
+                const F8 keyEnv = load(in.keyEnvOut + j);
+                const F8 key = clamp01x8(sqrt8((keyEnv > 0.0f ? keyEnv : splat(0.0f)) * 7.5f));
+                store(sidechainPans + j, (2.0f * key - 1.0f) * panSidechain * span * resp);
+            }
+        }
+    }
+
+    // The pan variation's and the gain's one-poles, sample by sample.
+    alignas(32) float variations[kRoom];
+    float gains[kRoom];
+    for (int k = first; k < n; ++k) {
+        const float variationTarget = variation ? variationTargets[k] : 0.0f;
+        panVariation += (variationTarget - panVariation) * panVariationCoef;
+        variations[k] = panVariation;
+        const float db = std::clamp(6.0f * triggerFade * in.triggerEnvelope[k] + s.motionGain, -18.0f, 18.0f);
+        if (db != gainDb) {
+            gainDb = db;
+            gainTarget = dbToGain(db);
+        }
+        gain += (gainTarget - gain) * paramCoef;
+        gains[k] = gain;
+    }
+    std::fill(variations + n, variations + padded, 0.0f);
+
+    // The pan positions and their gains, in lanes.
+    alignas(32) float positions[kRoom], panGainsL[kRoom], panGainsR[kRoom];
+    if (panning) {
+        const float rotation = 0.75f * s.trigger3dDepth + 0.25f;
+        for (int j = first; j < padded; j += 8) {
+            F8 sum = load(moving + j) + load(variations + j);
+            if (in.sc1On)
+                sum = sum + load(sidechainPans + j);
+            else
+                sum = sum + 0.0f;
+            const F8 position = clamp8(sum + rotation * load(in.rotVal + j), -1.0f, 1.0f);
+            store(positions + j, position);
+            const F8 angle = (position + 1.0f) * 0.125f;
+            store(panGainsL + j, fastSin(angle + 0.25f));
+            store(panGainsR + j, fastSin(angle));
+        }
+        pan = positions[n - 1];
+    }
+
+    Moves mv = moves;
+    mv.active = true;
+    mv.tremolo = tremolo;
+    mv.panned = panning;
+    mv.dryWetInFade = smoothed[kDryWetIn];
+    mv.tremoloDryWet = tremoloDryWet;
+    mv.panDryWet = panDryWet;
+    for (int k = first; k < n; ++k) {
+        mv.onFade = onFades[k];
+        if (tremolo) {
+            mv.tremoloDepth = depths[k];
+            mv.tremoloScaleL = scalesL[k];
+            mv.tremoloScaleR = scalesR[k];
+        }
+        if (panning) {
+            mv.panGainL = panGainsL[k];
+            mv.panGainR = panGainsR[k];
+        }
+        mv.gain = gains[k];
+        out[k] = mv;
+    }
+    moves = mv;
 }
 
 }   // namespace radiruzadir::vadorudeda::vst3

@@ -112,6 +112,25 @@ struct MotionStage
     // that the modulation's long chain of dependent steps runs beside the stages before
     // the sum instead of after them.
     bool modulate(const Inputs& in, const EngineParams& s, float& pan) noexcept;
+    // modulate over up to kMaxChunk samples whose controls are all known: out[k] gets the
+    // moves of sample k, and the stage ends in modulate's state after the last. While
+    // the stage is on and its smoothers rest, only the phases and the two one-poles step
+    // sample by sample; the rest runs eight samples at a time, lane by lane the same
+    // arithmetic as modulate.
+    static constexpr int kMaxChunk = 64;
+    struct ChunkInputs
+    {
+        // Room for a last group of eight lanes from any sample on.
+        static constexpr int kRoom = kMaxChunk + 8;
+        alignas(32) float onset[kRoom];
+        alignas(32) float scopeOut[kRoom];
+        alignas(32) float keyEnvOut[kRoom];
+        alignas(32) float triggerEnvelope[kRoom];
+        alignas(32) float sidechain3D[kRoom];
+        alignas(32) float rotVal[kRoom];
+        bool sc1On = false;
+    };
+    void modulateChunk(int n, ChunkInputs& in, const EngineParams& s, float& pan, Moves* out) noexcept;
     // Whether modulate, with no trigger envelope, changes nothing: the stage on at full
     // fade (or off and faded out), every smoother at its target, neither tremolo nor pan,
     // the pan variation at 0 and the gain at its setting. apply then adds nothing to the
@@ -125,6 +144,9 @@ struct MotionStage
     bool stateIsFinite() const noexcept;
 
 private:
+    // modulateChunk's samples first..n-1 in lanes, for a stage that is on with resting
+    // smoothers.
+    void modulateLanes(int first, int n, ChunkInputs& in, const EngineParams& s, float& pan, Moves* out) noexcept;
     // One step of the smoothers; whether it left every one where it was.
     bool stepSmoothers() noexcept;
     // Advances a phase in cycles, wrapping on reaching 1.

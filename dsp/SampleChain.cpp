@@ -1180,6 +1180,22 @@ void DspEngine::runChunkHeadsFirst(const BlockIo& io, int from, int to, const Bl
     }
     returnFollowers(followers);
 
+    // The motion's modulation over the chunk: it needs only the heads' controls.
+    if (!rests.motion) {
+        MotionStage::ChunkInputs& mc = motionChunk;
+        mc.sc1On = io.sc1On;
+        for (int k = 0; k < n; ++k) {
+            const HeadSample& h = heads[k];
+            mc.onset[k] = h.d.onset;
+            mc.scopeOut[k] = h.d.scope;
+            mc.keyEnvOut[k] = h.key.envelope;
+            mc.triggerEnvelope[k] = h.t.envelope;
+            mc.sidechain3D[k] = h.t.sidechain3D;
+            mc.rotVal[k] = h.t.rotation;
+        }
+        motion.modulateChunk(n, mc, s, totals.motionPan, motionMoves);
+    }
+
     // The doublers over the chunk.
     DoublerBank::Run run;
     run.x[0] = run.x[2] = dc.x[0];
@@ -1225,7 +1241,8 @@ void DspEngine::runChunkHeadsFirst(const BlockIo& io, int from, int to, const Bl
         rotationPhase = h.t.rotationPhase;
         if (triggerAhead)
             hearTriggerKey(io, h);
-        modulateMotion(io, h.d, h.key, h.t, totals);
+        if (!rests.motion)
+            motion.moves = motionMoves[k];
         VoiceOutputs voices;
         if (!rests.doublerSwitch)
             doublerSwitch.process(v.microTarget);

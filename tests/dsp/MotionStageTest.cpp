@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -236,4 +238,97 @@ TEST(MotionStage, MotionGainAndInputModes)
     EXPECT_NEAR(L, 0.3f + 0.5f * (g - 1.0f), 1e-5f);
     EXPECT_NEAR(R, 0.1f - 0.2f * (g - 1.0f), 1e-5f);
     EXPECT_NEAR(m.level, g * (0.5f - 0.2f) / 2.0f, 1e-5f);
+}
+
+// The modulation over a chunk gives modulate's moves and state to the bit, sample by
+// sample: with tremolo, auto-pan, each family of pan-variation algorithms, the sidechain's
+// pan and the 3D trigger's rotation, over blocks whose settings move (the smoothers run)
+// and blocks where they rest, in whole and partial chunks.
+TEST(MotionStage, ChunkGivesWhatModulateGives)
+{
+    const std::vector<Setting> moving = {{kTremoloDryWet, 60}, {kMotionPanDryWet, 60}, {kPanVariationOn, 1},
+                                         {kMotionGain, 3},     {kMotionResponse, 70},  {kPanSelfDuck, 40},
+                                         {kPanSidechain, 50}};
+    struct Case
+    {
+        float algorithm, tremolo, pan;
+        bool sc1On;
+    };
+    for (const Case c : {Case{1, 60, 60, false}, Case{4, 60, 60, true}, Case{13, 30, 60, false},
+                         Case{24, 0, 60, true}, Case{37, 60, 60, false}, Case{42, 60, 60, true},
+                         Case{45, 60, 0, false}, Case{50, 60, 60, false}}) {
+        const EngineParams first =
+            paramsWith(moving, {{kPanVariationAlgorithm, c.algorithm}, {kTremoloDryWet, c.tremolo},
+                                {kMotionPanDryWet, c.pan}});
+        const EngineParams second = paramsWith(
+            moving, {{kPanVariationAlgorithm, c.algorithm}, {kTremoloDryWet, c.tremolo}, {kMotionPanDryWet, c.pan},
+                     {kTremoloRate, 7}, {kMotionPanRate, 3}, {kPanVariationDepth, 80}});
+        MotionStage single, chunked;
+        for (MotionStage* m : {&single, &chunked}) {
+            m->prepare(kRate);
+            m->reset(first);
+        }
+        std::uint32_t seed = 12345;
+        auto noise = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<float>(seed >> 8) / 16777216.0f;
+        };
+        MotionStage::ChunkInputs in;
+        in.sc1On = c.sc1On;
+        MotionStage::Moves out[MotionStage::kMaxChunk];
+        int mismatches = 0;
+        for (int block = 0; block < 8; ++block) {
+            const EngineParams& s = block == 2 || block >= 5 ? second : first;
+            single.beginBlock(s);
+            chunked.beginBlock(s);
+            for (int from = 0; from < 512;) {
+                const int n = std::min(block % 2 == 0 ? 64 : 37, 512 - from);
+                for (int k = 0; k < n; ++k) {
+                    in.onset[k] = noise() < 0.05f ? noise() : 0.0f;
+                    in.scopeOut[k] = 0.2f * noise();
+                    in.keyEnvOut[k] = 0.1f * noise();
+                    in.triggerEnvelope[k] = k % 16 < 8 ? 0.5f * noise() : 0.0f;
+                    in.sidechain3D[k] = 0.5f * noise();
+                    in.rotVal[k] = noise() - 0.5f;
+                }
+                float panSingle = 0.0f, panChunked = 0.0f;
+                MotionStage::ChunkInputs copy = in;
+                chunked.modulateChunk(n, copy, s, panChunked, out);
+                for (int k = 0; k < n; ++k) {
+                    MotionStage::Inputs one;
+                    one.onset = in.onset[k];
+                    one.scopeOut = in.scopeOut[k];
+                    one.keyEnvOut = in.keyEnvOut[k];
+                    one.triggerEnvelope = in.triggerEnvelope[k];
+                    one.sidechain3D = in.sidechain3D[k];
+                    one.rotVal = in.rotVal[k];
+                    one.sc1On = c.sc1On;
+                    single.modulate(one, s, panSingle);
+                    const MotionStage::Moves& a = single.moves;
+                    const MotionStage::Moves& b = out[k];
+                    const bool same = a.active == b.active && a.tremolo == b.tremolo && a.panned == b.panned &&
+                                      std::bit_cast<std::uint32_t>(a.onFade) == std::bit_cast<std::uint32_t>(b.onFade) &&
+                                      std::bit_cast<std::uint32_t>(a.gain) == std::bit_cast<std::uint32_t>(b.gain) &&
+                                      (!a.tremolo || (a.tremoloDepth == b.tremoloDepth &&
+                                                      a.tremoloScaleL == b.tremoloScaleL &&
+                                                      a.tremoloScaleR == b.tremoloScaleR)) &&
+                                      (!a.panned || (a.panGainL == b.panGainL && a.panGainR == b.panGainR)) &&
+                                      a.dryWetInFade == b.dryWetInFade && a.tremoloDryWet == b.tremoloDryWet &&
+                                      a.panDryWet == b.panDryWet;
+                    if (!same && ++mismatches <= 3)
+                        ADD_FAILURE() << "algorithm " << c.algorithm << " block " << block << " sample " << from + k
+                                      << ": gain " << a.gain << " / " << b.gain << ", pan gains " << a.panGainL
+                                      << " / " << b.panGainL << ", tremolo " << a.tremoloScaleL << " / "
+                                      << b.tremoloScaleL;
+                }
+                EXPECT_EQ(panSingle, panChunked);
+                from += n;
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << "algorithm " << c.algorithm;
+        EXPECT_EQ(single.panVariation, chunked.panVariation);
+        EXPECT_EQ(single.panPhase, chunked.panPhase);
+        EXPECT_EQ(single.tremoloPhase, chunked.tremoloPhase);
+        EXPECT_EQ(single.gain, chunked.gain);
+    }
 }
