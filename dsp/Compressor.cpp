@@ -21,10 +21,6 @@ constexpr CompressorModel kModels[Compressor::kModelCount] = {
     {1.05f, 1.45f, 8.0f, 0.35f, 1.018f},   // Glue Bus
 };
 
-// dbToGain and gainToDb of DspMath.h, with the library's exp2f and log2f inline.
-constexpr float kDbToLog2 = 0.16609640474436813f;
-constexpr float kLog2ToDb = 6.0205999132796239f;
-
 
 } // namespace
 
@@ -80,56 +76,6 @@ void Compressor::takeArguments(int32_t modelNumber, float thresholdDb, float rat
         gateValid = true;
         gateLevel = libmExp2((threshold - halfKnee) * kDbToLog2) * 0.5f;
     }
-}
-
-void Compressor::process(float inL, float inR, float sideL, float sideR, bool useSidechain, int32_t modelNumber,
-                         float thresholdDb, float ratio, float attackMs, float releaseMs, float* outL, float* outR)
-{
-    if (!argumentsTaken || modelNumber != takenModel || std::bit_cast<uint32_t>(thresholdDb) != takenThreshold ||
-        std::bit_cast<uint32_t>(ratio) != takenRatio || std::bit_cast<uint32_t>(attackMs) != takenAttack ||
-        std::bit_cast<uint32_t>(releaseMs) != takenRelease)
-        takeArguments(modelNumber, thresholdDb, ratio, attackMs, releaseMs);
-
-    // Detector.
-    // A non-finite detector sample would stay in the envelope for good: the detector
-    // hears silence in its place.
-    float a = useSidechain ? sideR : inR;
-    float b = useSidechain ? sideL : inL;
-    if (!std::isfinite(a))
-        a = 0.0f;
-    if (!std::isfinite(b))
-        b = 0.0f;
-    const float peak = std::max(std::fabs(a), std::fabs(b));
-    const float rms = std::sqrt((a * a + b * b) * 0.5f + 1e-12f);
-    float level = peak + (rms - peak) * rmsShare;
-    if (!(level <= std::numeric_limits<float>::max())) // the squares overflowed
-        level = peak;
-
-    envelope = (envelope - level) * (envelope < level ? attackCoef : releaseCoef) + level;
-
-    float reduction = 0.0f;
-    if (envelope >= gateLevel) {
-        const float over = std::fma(libmLog2(std::max(envelope, 1e-9f)), kLog2ToDb, -threshold);
-        if (over >= halfKnee) {
-            reduction = slope * over;
-        } else if (over > -halfKnee) {
-            const float k = halfKnee + over;
-            reduction = k * k * slope / kneeDivisor;
-        }
-    }
-
-    const float target = -std::max(reduction, 0.0f);
-    gainDb = (gainDb - target) * (target < gainDb ? attackCoef : releaseCoef) + target;
-
-    const float gain = gainDb == 0.0f ? 1.0f : libmExp2(gainDb * kDbToLog2);
-    float yL = gain * inL;
-    float yR = gain * inR;
-    if (clipDrive > 0.0f) {
-        yL = softClip(clipDrive * yL) / clipDrive;
-        yR = softClip(clipDrive * yR) / clipDrive;
-    }
-    *outL = yL;
-    *outR = yR;
 }
 
 } // namespace radiruzadir::vadorudeda::vst3
