@@ -432,13 +432,13 @@ void CreativeRack::processLayers(float layersInL, float layersInR, const EngineP
         ForgeLayer& layer = layers[i];
         float yL = aL, yR = aR;
         if (shared) {
-            yL = yR = layer.shifterL.process(aL);
+            yL = yR = finiteOr(layer.shifterL.process(aL), 0.0f);
             layer.shifterR.line.write(aR);
         } else {
             DelayPitchShifter::processPair(layer.shifterL, layer.shifterR, yL, yR);
+            yL = finiteOr(yL, 0.0f);
+            yR = finiteOr(yR, 0.0f);
         }
-        yL = finiteOr(yL, 0.0f);
-        yR = finiteOr(yR, 0.0f);
         DelayLine::writePair(layer.lineL, layer.lineR, yL, yR);
         // Without delay the read is the sample just written: the line only keeps its
         // history for a later delay.
