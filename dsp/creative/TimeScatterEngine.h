@@ -232,8 +232,8 @@ private:
             wR += _mm_cvtss_f32(_mm_movehdup_ps(limited)) * q.feedback;
         }
         if (!q.freezeHistory) {
-            historyL.write(std::clamp(wL, -2.0f, 2.0f));
-            historyR.write(std::clamp(wR, -2.0f, 2.0f));
+            TimeScatterHistory::writePair(historyL, historyR, std::clamp(wL, -2.0f, 2.0f),
+                                          std::clamp(wR, -2.0f, 2.0f));
             ++samplesWritten;
         }
         const double hi =

@@ -39,6 +39,30 @@ struct TimeScatterHistory
     {
         if (size == 0)
             return;
+        record(x);
+        if (++writeIndex >= size)
+            writeIndex = 0;
+        if (filled < size)
+            ++filled;
+    }
+    // x into a and y into b: two histories prepared and cleared together, so that they
+    // share one write position and count.
+    static void writePair(TimeScatterHistory& a, TimeScatterHistory& b, float x, float y) noexcept
+    {
+        if (a.size == 0)
+            return;
+        a.record(x);
+        b.record(y);
+        const std::int32_t next = a.writeIndex + 1 < a.size ? a.writeIndex + 1 : 0;
+        const std::int32_t count = a.filled < a.size ? a.filled + 1 : a.filled;
+        a.writeIndex = b.writeIndex = next;
+        a.filled = b.filled = count;
+    }
+
+private:
+    // x and its filtered versions into the slot at the write position.
+    void record(float x) noexcept
+    {
         float* const slot = data.data() + writeIndex;
         const auto n = static_cast<std::size_t>(size);
         slot[0] = x;
@@ -49,11 +73,9 @@ struct TimeScatterHistory
         slot[2 * n] = state[2];
         state[3] += (state[2] - state[3]) * coef[3];
         slot[3 * n] = state[3];
-        if (++writeIndex >= size)
-            writeIndex = 0;
-        if (filled < size)
-            ++filled;
     }
+
+public:
     // The sample `delay` slots behind the newest in row clamp(row, 0, 3); 0 for a history
     // of fewer than 8 slots and for slots not written since the last clear.
     float read(double delay, std::int32_t row) const noexcept;
