@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace radiruzadir::vadorudeda::vst3 {
 
@@ -48,6 +49,15 @@ inline void glideMixWhileSounding(float& mix, float target, bool sounds, float c
         mix = target;
     else
         rampStep(mix, target, coef);
+}
+
+// Each lane of x, or 0 where it is not finite (finiteOr of four at once): a lane is kept
+// where its magnitude is at most the largest finite float, which an infinity and a NaN
+// are not.
+inline __m128 finiteOrZero(__m128 x) noexcept
+{
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
+    return _mm_and_ps(x, _mm_cmple_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::max())));
 }
 
 // Advances a phase 0..1 by `step`, wrapping at 1.
@@ -91,10 +101,14 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
 
     // A non-finite input sample would stay in the modules' histories and followers for
     // good: it enters as silence.
-    inL = finiteOr(inL, 0.0f);
-    inR = finiteOr(inR, 0.0f);
-    voicesL = finiteOr(voicesL, 0.0f);
-    voicesR = finiteOr(voicesR, 0.0f);
+    {
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, finiteOrZero(_mm_setr_ps(inL, inR, voicesL, voicesR)));
+        inL = lanes[0];
+        inR = lanes[1];
+        voicesL = lanes[2];
+        voicesR = lanes[3];
+    }
 
     // Input gain of the engines.
     if (!rampsRest)
@@ -294,8 +308,11 @@ void CreativeRack::processSample(float inL, float inR, float inputLevel, float o
                              std::clamp(0.55f * std::fabs(periodLfo) * p.timeSketcherPeriodMod + 0.15f, 0.0f, 1.0f),
                              std::clamp(rate, 1.0f, 240.0f), 0.5f, k.grainCount, false,
                              p.lowLatencyMode, p.deadSpaceMode, &tL, &tR);
-        sketcherFeedback[0] = finiteClamp(tL, 3.0f);
-        sketcherFeedback[1] = finiteClamp(tR, 3.0f);
+        // finiteClamp of both at once.
+        const __m128 fed = _mm_min_ps(_mm_max_ps(finiteOrZero(_mm_setr_ps(tL, tR, 0.0f, 0.0f)), _mm_set1_ps(-3.0f)),
+                                      _mm_set1_ps(3.0f));
+        sketcherFeedback[0] = _mm_cvtss_f32(fed);
+        sketcherFeedback[1] = _mm_cvtss_f32(_mm_movehdup_ps(fed));
         sketchL = tL * toLeft * g;
         sketchR = tR * toRight * g;
     } else {
