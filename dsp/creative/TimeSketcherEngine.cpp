@@ -347,20 +347,16 @@ void TimeSketcherEngine::shapeGrains(int lanes, float span) noexcept
     GrainWork& w = work;
     const float k = bound(0.92f * decay + 0.08f, 0.08f, 1.0f);
     const float releaseCurve = (1.0f - k) * 2.65f + 0.35f;
-    Float8 energy = Float8::all(0.0f);
-    for (int j = 0; j < lanes; j += 8) {
-        const Float8 gate = Float8::load(grainGate + j);
-        energy = fma(Float8::load(w.live + j) * gate, gate, energy);
-    }
     for (int i = 0; i < lanes; ++i)
         w.envelope[i] = 0.5f - 0.5f * fastCos(grainPhase[i]);   // the window
-    // The attack ramp and the release curve. Written out, as the compiler would not turn
-    // their limits into single minimum and maximum steps. The ramps need no test of where
-    // the phase stands: past the attack its ramp is limited to 1, and before the release
-    // starts its base is limited to 1 too.
+    // The attack ramp and the release curve, and the gates' energy. Written out, as the
+    // compiler would not turn the ramps' limits into single minimum and maximum steps. The
+    // ramps need no test of where the phase stands: past the attack its ramp is limited
+    // to 1, and before the release starts its base is limited to 1 too.
     const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
     // min(max(x, lo), hi), as bound() gives it.
     auto limited = [](__m256 x, __m256 lo, __m256 hi) { return _mm256_min_ps(hi, _mm256_max_ps(lo, x)); };
+    Float8 energy = Float8::all(0.0f);
     for (int j = 0; j < lanes; j += 8) {
         const __m256 phase = _mm256_load_ps(grainPhase + j);
         const __m256 attack = limited(_mm256_div_ps(phase, _mm256_load_ps(shape.attackFraction + j)), zero, one);
@@ -368,7 +364,9 @@ void TimeSketcherEngine::shapeGrains(int lanes, float span) noexcept
         const __m256 release = _mm256_sub_ps(
             one, limited(_mm256_div_ps(_mm256_sub_ps(phase, rs), _mm256_load_ps(shape.releaseSpan + j)), zero, one));
         _mm256_store_ps(w.release + j, powUnit(release, _mm256_set1_ps(releaseCurve)));
-        const __m256 gated = _mm256_mul_ps(_mm256_load_ps(w.live + j), _mm256_load_ps(grainGate + j));
+        const __m256 gate = _mm256_load_ps(grainGate + j);
+        const __m256 gated = _mm256_mul_ps(_mm256_load_ps(w.live + j), gate);
+        energy = fma(Float8{gated}, Float8{gate}, energy);
         _mm256_store_ps(w.envelope + j, _mm256_mul_ps(_mm256_mul_ps(gated, attack), _mm256_load_ps(w.envelope + j)));
     }
     return energy.sum();
