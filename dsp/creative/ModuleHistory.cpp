@@ -30,20 +30,4 @@ void ModuleHistory::clear() noexcept
     written = 0;
 }
 
-void ModuleHistory::write(float x) noexcept
-{
-    if (size == 0)
-        return;
-    const auto i = static_cast<std::size_t>(writeIndex);
-    rows[0][i] = x;
-    for (int k = 0; k < 3; ++k) {
-        lowpassState[k] += (x - lowpassState[k]) * lowpassCoef[k];
-        rows[k + 1][i] = lowpassState[k];
-    }
-    if (++writeIndex >= size)
-        writeIndex = 0;
-    if (written < size)
-        ++written;
-}
-
 }   // namespace radiruzadir::vadorudeda::vst3

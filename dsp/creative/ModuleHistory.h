@@ -40,7 +40,21 @@ struct ModuleHistory
     // are zeroed; writing restarts at slot 0.
     void clear() noexcept;
     // Stores one sample in every row; nothing before prepare.
-    void write(float x) noexcept;
+    void write(float x) noexcept
+    {
+        if (size == 0)
+            return;
+        const auto i = static_cast<std::size_t>(writeIndex);
+        rows[0][i] = x;
+        for (int k = 0; k < 3; ++k) {
+            lowpassState[k] += (x - lowpassState[k]) * lowpassCoef[k];
+            rows[k + 1][i] = lowpassState[k];
+        }
+        if (++writeIndex >= size)
+            writeIndex = 0;
+        if (written < size)
+            ++written;
+    }
     // The sample `delay` slots behind the write position in row clamp(row, 0, 3); 0 while
     // the history holds fewer than 5 slots.
     float readLinear(double delay, std::int32_t row) const noexcept
