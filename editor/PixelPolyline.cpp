@@ -93,6 +93,8 @@ bool PixelPolyline::draw(CDrawContext* context, std::span<const CPoint> points, 
         const double dx = bx - ax, dy = by - ay;
         const double length2 = dx * dx + dy * dy;
         const double length = std::sqrt(length2);
+        const double perLength2 = length2 > 0.0 ? 1.0 / length2 : 0.0;
+        const double perLength = length > 0.0 ? 1.0 / length : 0.0;
         const int cx0 = std::max(0, static_cast<int>(std::floor(std::min(ax, bx) - half - 1.0)));
         const int cx1 = std::min(w, static_cast<int>(std::ceil(std::max(ax, bx) + half + 1.0)));
         const int cy0 = std::max(0, static_cast<int>(std::floor(std::min(ay, by) - half - 1.0)));
@@ -101,11 +103,11 @@ bool PixelPolyline::draw(CDrawContext* context, std::span<const CPoint> points, 
             float* row = coverage.data() + static_cast<std::size_t>(py) * static_cast<std::size_t>(w);
             for (int px = cx0; px < cx1; ++px) {
                 const double qx = px + 0.5 - ax, qy = py + 0.5 - ay;
-                const double along = length2 > 0.0 ? (qx * dx + qy * dy) / length2 : 0.0;
+                const double along = (qx * dx + qy * dy) * perLength2;
                 double distance = 0.0, cut = 1.0;
                 if (length > 0.0 && ((k == 0 && along < 0.0) || (k == last && along > 1.0))) {
                     // Beyond an end of the line: the square cut across it.
-                    distance = std::fabs(qx * dy - qy * dx) / length;
+                    distance = std::fabs(qx * dy - qy * dx) * perLength;
                     cut = std::clamp(0.5 - (along < 0.0 ? -along : along - 1.0) * length, 0.0, 1.0);
                 } else {
                     const double t = std::clamp(along, 0.0, 1.0);
@@ -192,10 +194,11 @@ bool PixelPolyline::draw(CDrawContext* context, std::span<const CPoint> points, 
                     std::memset(out, 0, 4);
                     continue;
                 }
-                out[r] = static_cast<std::uint8_t>(std::lround(colour.red * opacity));
-                out[g] = static_cast<std::uint8_t>(std::lround(colour.green * opacity));
-                out[b] = static_cast<std::uint8_t>(std::lround(colour.blue * opacity));
-                out[a] = static_cast<std::uint8_t>(std::lround(255.0 * opacity));
+                // (Rounded to the nearest level: each value lies in 0..255.)
+                out[r] = static_cast<std::uint8_t>(colour.red * opacity + 0.5);
+                out[g] = static_cast<std::uint8_t>(colour.green * opacity + 0.5);
+                out[b] = static_cast<std::uint8_t>(colour.blue * opacity + 0.5);
+                out[a] = static_cast<std::uint8_t>(255.0 * opacity + 0.5);
             }
         }
     }
