@@ -215,14 +215,11 @@ void DelayLine::writeAndReadRun(const float* x, const float* delayMs, float blen
             posHigh = posHigh < 0.0 ? posHigh + static_cast<double>(n) : posHigh;
             const I8 slot = truncate(posLow, posHigh);
             const F8 t = joinFloats(posLow - lowDoubles(slot), posHigh - highDoubles(slot));
-            // Each read's points: written, inside the ring, no nearer than the newest
-            // sample and no farther than the slots this run writes after it.
-            const auto inReach = [&](D4 d, D4 writtenWide) {
-                return (d >= 2.0) & (d <= farthest) & ((writtenWide == static_cast<double>(n)) | (writtenWide > d + 3.0));
-            };
-            const D4 writtenLow = lowDoubles(writtenThen > n ? splatInt(n) : writtenThen);
-            const D4 writtenHigh = highDoubles(writtenThen > n ? splatInt(n) : writtenThen);
-            const auto reachLow = inReach(dLow, writtenLow), reachHigh = inReach(dHigh, writtenHigh);
+            // Each read's points: inside the ring, no nearer than the newest sample and no
+            // farther than the slots this run writes after it (points not written since
+            // the last clear are taken as 0 below).
+            const auto inReach = [&](D4 d) { return (d >= 2.0) & (d <= farthest); };
+            const auto reachLow = inReach(dLow), reachHigh = inReach(dHigh);
             const I8 reach = __builtin_convertvector(
                 __builtin_shufflevector(reachLow, reachHigh, 0, 1, 2, 3, 4, 5, 6, 7), I8);
             const I8 fast = reach & finite(ms) & (slot >= 1) & (slot <= n - 3);
@@ -236,7 +233,21 @@ void DelayLine::writeAndReadRun(const float* x, const float* delayMs, float blen
             writeEight(x + i);
             alignas(32) int32_t first[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(first), reinterpret_cast<__m256i>(slot - 1));
-            const Points p = loadPoints(buffer.data(), first);
+            Points p = loadPoints(buffer.data(), first);
+            if (written < n) {
+                // As fetch reads them: a point `writtenThen` or more slots behind its
+                // read's newest sample was not written since the last clear. The oldest
+                // point (ym1) tells whether any is.
+                const I8 writtenNow = writtenThen > n ? splatInt(n) : writtenThen;
+                const auto age = [&](int offset) {
+                    const I8 a = position - (1 + offset) - slot;
+                    return a < 0 ? a + n : a;
+                };
+                if (bits(writtenNow > age(-1)) != 0xFF) {
+                    const auto kept = [&](F8 v, int offset) { return writtenNow > age(offset) ? v : F8{}; };
+                    p = {kept(p.ym1, -1), kept(p.y0, 0), kept(p.y1, 1), kept(p.y2, 2)};
+                }
+            }
             store(y + i, linear ? p.y0 + t * (p.y1 - p.y0) : lanes::cubic(p, t));
         }
     }

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -306,5 +309,55 @@ TEST(DelayLine, BlockWritesLeaveWhatSampleWritesLeave)
         for (int k = 0; k < 16; ++k)
             EXPECT_EQ(byBlock.buffer[static_cast<std::size_t>(k)], bySample.buffer[static_cast<std::size_t>(k)])
                 << "slot " << k;
+    }
+}
+
+// Runs of writes and reads give to the bit what sample-by-sample writes and reads give,
+// while the line fills after a clear (the points not yet written read as 0), after an
+// invalidation and once it is full: in both read modes, at 48 and 384 kHz, for delays
+// sweeping the line, within a sample of the newest and jittering.
+TEST(DelayLine, RunsOfWritesAndReadsMatchSampleBySampleToTheBit)
+{
+    constexpr int kLength = 12000;
+    std::vector<float> x(kLength), delays(kLength), ran(kLength), plain(kLength);
+    uint32_t seed = 3u;
+    const auto noise = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+    };
+    for (double rate : {48000.0, 384000.0}) {
+        for (float blend : {0.0f, 1.0f}) {
+            for (int shape = 0; shape < 3; ++shape) {
+                for (int i = 0; i < kLength; ++i) {
+                    x[i] = noise();
+                    const float t = static_cast<float>(i) / kLength;
+                    delays[i] = shape == 0   ? 12.0f + 10.0f * std::sin(0.001f * static_cast<float>(i))
+                                : shape == 1 ? 29.0f * t
+                                             : 3.0f + 0.1f * noise() + 0.2f * std::fabs(std::sin(0.01f * static_cast<float>(i)));
+                }
+                DelayLine a, b;
+                for (DelayLine* l : {&a, &b}) {
+                    l->prepare(rate, 30.0f);
+                    l->clear();
+                }
+                for (int start = 0; start < kLength; start += 61) {
+                    const int count = std::min(61, kLength - start);
+                    if (start == 61 * 100 || start == 61 * 150) {
+                        const bool clear = start == 61 * 100;
+                        for (DelayLine* l : {&a, &b})
+                            clear ? l->clear() : l->invalidate();
+                    }
+                    a.writeAndReadRun(x.data() + start, delays.data() + start, blend, count, ran.data() + start);
+                    for (int i = start; i < start + count; ++i) {
+                        b.write(x[i]);
+                        plain[i] = b.read(delays[i], blend);
+                    }
+                }
+                int mismatches = 0;
+                for (int i = 0; i < kLength; ++i)
+                    mismatches += std::memcmp(&ran[i], &plain[i], sizeof(float)) != 0;
+                EXPECT_EQ(mismatches, 0) << rate << " Hz, blend " << blend << ", delays " << shape;
+            }
+        }
     }
 }
