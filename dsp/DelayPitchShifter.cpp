@@ -281,22 +281,25 @@ float DelayPitchShifter::readChecked(const DelayLine& l, float delayA, float del
     return weightA * l.read(delayA, readBlend) + weightB * l.read(delayB, readBlend);
 }
 
-bool DelayPitchShifter::readCheckedPair(const DelayLine& a, const DelayLine& b, const Taps& t, float& wetA,
-                                        float& wetB) const
+[[gnu::noinline]] DelayPitchShifter::CheckedPair DelayPitchShifter::readCheckedPair(const DelayPitchShifter& other,
+                                                                                   __m128 delays, float weightA,
+                                                                                   float weightB) const
 {
+    const DelayLine& a = line;
+    const DelayLine& b = other.line;
     const int32_t n = a.size();
-    if (n == 0 || !(readBlend == 0.0f || readBlend == 1.0f))
-        return false;
+    if (n == 0 || !(readBlend == 0.0f || readBlend == 1.0f) || other.readBlend != readBlend ||
+        b.sampleRate != a.sampleRate)
+        return {};
     // Both taps of both lines side by side: lanes 0 and 1 on line a, 2 and 3 on line b.
-    const CheckedFour r = readCheckedFour(a.buffer.data(), b.buffer.data(), _mm_movelh_ps(t.delays, t.delays),
+    const CheckedFour r = readCheckedFour(a.buffer.data(), b.buffer.data(), _mm_movelh_ps(delays, delays),
                                           a.writeIndex, a.written, n, a.sampleRate, readBlend == 1.0f);
     if (r.fast != 0xF)
-        return false;
+        return {};
     alignas(16) float y[4];
     _mm_store_ps(y, r.y);
-    wetA = __builtin_fmaf(t.weightB, y[1], t.weightA * y[0]);
-    wetB = __builtin_fmaf(t.weightB, y[3], t.weightA * y[2]);
-    return true;
+    return {__builtin_fmaf(weightB, y[1], weightA * y[0]), __builtin_fmaf(weightB, y[3], weightA * y[2]),
+            true};
 }
 
 [[gnu::always_inline]] inline void DelayPitchShifter::processTogether(DelayPitchShifter& left,
@@ -313,14 +316,14 @@ bool DelayPitchShifter::readCheckedPair(const DelayLine& a, const DelayLine& b, 
     Located at;
     const bool together = left.line.size() == right.line.size() && left.line.writeIndex == right.line.writeIndex &&
                           left.line.written == right.line.written;
-    float wetL, wetR;
     if (together && left.locate(left.line, t, at)) {
         xL = left.mix(left.readLocated(left.line, at, t), xL);
         xR = right.mix(right.readLocated(right.line, at, t), xR);
-    } else if (together && left.line.sampleRate == right.line.sampleRate && left.readBlend == right.readBlend &&
-               left.readCheckedPair(left.line, right.line, t, wetL, wetR)) {
-        xL = left.mix(wetL, xL);
-        xR = right.mix(wetR, xR);
+    } else if (const CheckedPair wet =
+                   together ? left.readCheckedPair(right, t.delays, t.weightA, t.weightB) : CheckedPair{};
+               wet.read) {
+        xL = left.mix(wet.left, xL);
+        xR = right.mix(wet.right, xR);
     } else {
         xL = left.mix(left.read(left.line, t), xL);
         xR = right.mix(right.read(right.line, t), xR);

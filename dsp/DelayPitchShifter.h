@@ -191,10 +191,16 @@ private:
     // Takes the taps as plain values so that the hot path need not store them for it.
     float readChecked(const DelayLine& l, float delayA, float delayB, float weightA, float weightB) const;
     float read(const DelayLine& l, const Taps& t) const;
-    // The two taps' readChecked of two lines written in step (sizes, write positions and
-    // written counts alike) at once, into wetA and wetB; false, with nothing read, where
-    // one of the reads cannot be taken side by side.
-    bool readCheckedPair(const DelayLine& a, const DelayLine& b, const Taps& t, float& wetA, float& wetB) const;
+    // The two taps' readChecked of this shifter's line and `other`'s, written in step
+    // (sizes, write positions and written counts alike), at once, for shifters in the same
+    // read mode, with the taps' delays (lanes 0 and 1) and weights; `read` false, with
+    // nothing read, where one of the reads cannot be taken side by side.
+    struct CheckedPair
+    {
+        float left = 0.0f, right = 0.0f;
+        bool read = false;
+    };
+    CheckedPair readCheckedPair(const DelayPitchShifter& other, __m128 delays, float weightA, float weightB) const;
     // The crossfaded taps, mixed with the dry input by the dry share.
     float mix(float wet, float x) const { return mixAt(wet, x, dryMix); }
     static float mixAt(float wet, float x, float dry);
