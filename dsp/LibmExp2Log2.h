@@ -6,6 +6,10 @@
 // call and the spills around it and keeps its sound. Arguments outside the main range
 // (and NaN, infinities, zeros, negatives and subnormals for the logarithm) go to the
 // library itself.
+//
+// The algorithms, tables and polynomial coefficients are those of Arm's Optimized
+// Routines, which the C library's functions are built from:
+// Copyright (c) 2017-2018, Arm Limited. SPDX-License-Identifier: MIT
 
 #include <bit>
 #include <cmath>
