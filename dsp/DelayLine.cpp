@@ -1,6 +1,7 @@
 #include "dsp/DelayLine.h"
 
 #include "dsp/CubicGather.h"
+#include "dsp/DelayReadPlaces.h"
 #include "dsp/LaneMath.h"
 
 #include <algorithm>
@@ -197,8 +198,6 @@ void DelayLine::writeAndReadRun(const float* x, const float* delayMs, float blen
     const bool cubicOnly = !(blend >= 0.0001f);
     int32_t i = 0;
     if (n > 0 && (linear || cubicOnly)) {
-        const double maxD = static_cast<double>(n - 4);
-        const double farthest = static_cast<double>(n - 12);
         const I8 ahead = I8{1, 2, 3, 4, 5, 6, 7, 8};
         for (; i + 8 <= count; i += 8) {
             // Where each read stands once its own sample is written: the write position
@@ -207,22 +206,13 @@ void DelayLine::writeAndReadRun(const float* x, const float* delayMs, float blen
             position = position >= n ? position - n : position;
             const I8 writtenThen = splatInt(written) + ahead;
             const F8 ms = load(delayMs + i);
-            D4 dLow = lowHalf(ms) * sampleRate * 0.001, dHigh = highHalf(ms) * sampleRate * 0.001;
-            dLow = dLow < 0.0 ? D4{} : (dLow > maxD ? maxD + D4{} : dLow);
-            dHigh = dHigh < 0.0 ? D4{} : (dHigh > maxD ? maxD + D4{} : dHigh);
-            D4 posLow = lowDoubles(position) - 1.0 - dLow, posHigh = highDoubles(position) - 1.0 - dHigh;
-            posLow = posLow < 0.0 ? posLow + static_cast<double>(n) : posLow;
-            posHigh = posHigh < 0.0 ? posHigh + static_cast<double>(n) : posHigh;
-            const I8 slot = truncate(posLow, posHigh);
-            const F8 t = joinFloats(posLow - lowDoubles(slot), posHigh - highDoubles(slot));
             // Each read's points: inside the ring, no nearer than the newest sample and no
             // farther than the slots this run writes after it (points not written since
             // the last clear are taken as 0 below).
-            const auto inReach = [&](D4 d) { return (d >= 2.0) & (d <= farthest); };
-            const auto reachLow = inReach(dLow), reachHigh = inReach(dHigh);
-            const I8 reach = __builtin_convertvector(
-                __builtin_shufflevector(reachLow, reachHigh, 0, 1, 2, 3, 4, 5, 6, 7), I8);
-            const I8 fast = reach & finite(ms) & (slot >= 1) & (slot <= n - 3);
+            const CheckedPlaces at = placeChecked(ms, position, n, sampleRate);
+            const I8 slot = at.slot;
+            const F8 t = at.t;
+            const I8 fast = at.fast;
             if (bits(fast) != 0xFF) {
                 for (int32_t k = i; k < i + 8; ++k) {
                     write(x[k]);
