@@ -149,17 +149,9 @@ F8 clamp8(F8 x, float low, float high)
 void MotionStage::modulateChunk(int n, ChunkInputs& in, const EngineParams& s, float& pan, Moves* out) noexcept
 {
     // Sample by sample until the smoothers rest.
-    Inputs one;
-    one.sc1On = in.sc1On;
     int k = 0;
     for (; k < n && (!s.motionOn || !smoothersRest || (s.panVariationOn && panVariationWave.family == 1)); ++k) {
-        one.onset = in.onset[k];
-        one.scopeOut = in.scopeOut[k];
-        one.keyEnvOut = in.keyEnvOut[k];
-        one.triggerEnvelope = in.triggerEnvelope[k];
-        one.sidechain3D = in.sidechain3D[k];
-        one.rotVal = in.rotVal[k];
-        modulate(one, s, pan);
+        modulate(in.at(k), s, pan);
         out[k] = moves;
     }
     if (k < n)

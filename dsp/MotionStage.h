@@ -129,6 +129,20 @@ struct MotionStage
         alignas(32) float sidechain3D[kRoom];
         alignas(32) float rotVal[kRoom];
         bool sc1On = false;
+
+        // Sample k of the chunk as modulate takes it (no wet input: modulate reads none).
+        Inputs at(int k) const noexcept
+        {
+            Inputs one;
+            one.onset = onset[k];
+            one.scopeOut = scopeOut[k];
+            one.keyEnvOut = keyEnvOut[k];
+            one.triggerEnvelope = triggerEnvelope[k];
+            one.sidechain3D = sidechain3D[k];
+            one.rotVal = rotVal[k];
+            one.sc1On = sc1On;
+            return one;
+        }
     };
     void modulateChunk(int n, ChunkInputs& in, const EngineParams& s, float& pan, Moves* out) noexcept;
     // Whether modulate, with no trigger envelope, changes nothing: the stage on at full
